@@ -1,0 +1,135 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include "essentials/Containers/refCount.h"
+#include "essentials/Strings/rString.h"
+#include "img/Picture/packedColor.h"
+#include "img/Picture/texFormat.h"
+
+struct TextureHints;
+class QIStream;
+class QOStream;
+
+// One image level in memory: 8-bit palette indices with a palette, or 32-bit
+// pixels, with the average and maximum colour a texture file records, the
+// format it came from, the procedural source text and a premultiplied flag.
+class Picture
+{
+public:
+  static constexpr int MaxPalette = 256;
+
+protected:
+  int _width = 0;
+  int _height = 0;
+  PackedColor _palette[MaxPalette] = {};
+  int _paletteCount = 0;
+  PackedColor _averageColor{0};
+  PackedColor _maxColor = PackedWhite;
+  std::unique_ptr<uint8_t[]> _indices;
+  std::unique_ptr<PackedColor[]> _pixels;
+  TexFormat _format = TexFormDefault;
+  RString _procedural;
+  bool _premultiplied = false;
+
+public:
+  Picture() = default;
+  Picture(const Picture &src);
+  Picture &operator=(const Picture &src);
+  Picture(Picture &&) noexcept = default;
+  Picture &operator=(Picture &&) noexcept = default;
+  virtual ~Picture();
+
+  // Frees indices and pixels and zeroes the size; average 0, maximum white,
+  // default format, no procedural text.
+  void Clear();
+  // width x height pixels of opaque middle grey.
+  bool Create(int width, int height);
+
+  // Outside-input guard: true when width x height x 4 fits in 32 bits and
+  // both sides are positive.
+  static bool SizeFits(long long width, long long height);
+  // Replaces the pixels (and frees the indices) with width x height zeroed
+  // pixels; false when the size is refused or memory is short.
+  bool AllocPixels(int width, int height);
+  // Replaces the indices with width x height zeroed indices.
+  bool AllocIndices(int width, int height);
+
+  // --- content
+  int Width() const { return _width; }
+  int Height() const { return _height; }
+  int W() const { return _width; }
+  int H() const { return _height; }
+  void SetSize(int width, int height) { _width = width; _height = height; }
+  int PaletteCount() const { return _paletteCount; }
+  void SetPaletteCount(int n) { _paletteCount = n < 0 ? 0 : n > MaxPalette ? MaxPalette : n; }
+  PackedColor *Palette() { return _palette; }
+  const PackedColor *Palette() const { return _palette; }
+  // A palette entry; indices at or beyond the count read entry 0.
+  PackedColor PaletteEntry(int index) const;
+  PackedColor GetAverageColorRaw() const { return _averageColor; }
+  void SetAverageColor(PackedColor c) { _averageColor = c; }
+  PackedColor GetMaxColorRaw() const { return _maxColor; }
+  void SetMaxColor(PackedColor c) { _maxColor = c; }
+  TexFormat GetFormat() const { return _format; }
+  void SetFormat(TexFormat f) { _format = f; }
+  const RString &GetProcedural() const { return _procedural; }
+  void SetProcedural(const RString &text) { _procedural = text; }
+  bool IsPremultiplied() const { return _premultiplied; }
+  void SetPremultiplied(bool p) { _premultiplied = p; }
+  bool HasPixels() const { return _pixels != nullptr; }
+  bool HasIndices() const { return _indices != nullptr; }
+  PackedColor *Pixels() { return _pixels.get(); }
+  const PackedColor *Pixels() const { return _pixels.get(); }
+  uint8_t *Indices() { return _indices.get(); }
+  const uint8_t *Indices() const { return _indices.get(); }
+  // Takes ownership of a pixel buffer of width x height.
+  void AdoptPixels(std::unique_ptr<PackedColor[]> pixels, int width, int height);
+
+  PackedColor GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, PackedColor c);
+  PackedColor ScaleByMaxColor(PackedColor c) const;
+
+  // --- palette
+  void ExpandToArgb();
+  void FreeArgb() { _pixels.reset(); }
+  void FixPaletteKeys();
+  int FindNearestPaletteIndex(PackedColor c, int count) const;
+  int GetTransparentIndex() const;
+  void ConvertToPalette();
+
+  // --- files by extension
+  int Load(const char *fileName, int level);
+  int Save(const char *fileName, const TextureHints *hints = nullptr, RString *errorText = nullptr);
+  void LoadTransparent();
+  int LoadTga(const char *fileName);
+  int SaveTga(const char *fileName);
+
+  // --- pixel formats and swizzles
+  void Premultiply();
+  void Unpremultiply();
+
+  // --- colour statistics
+  PackedColor CalcAverageColor();
+  bool LooksPremultiplied();
+  void ApplyMaxColor();
+
+  // --- palette quantisation and order
+  int SortPalette();
+
+  // --- PAA and PAC reading
+
+  // --- PAA and PAC writing
+
+  // --- PNG, JPEG and DDS
+
+  // --- mipmap filters
+};
+
+// A reference-counted picture, as shared by the document and the view.
+class PictureData : public RefCount, public Picture
+{
+public:
+  PictureData() = default;
+  PictureData(const Picture &src) : Picture(src) {}
+  ~PictureData() override = default;
+};

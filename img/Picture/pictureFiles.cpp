@@ -1,0 +1,67 @@
+#include <cstring>
+#include "img/Picture/picture.h"
+#include "img/Picture/pictureFormats.h"
+#include "img/Picture/tga.h"
+#include "essentials/Strings/charTests.h"
+#include "essentials/Strings/pathNames.h"
+
+int Picture::Load(const char *fileName, int level)
+{
+  Clear();
+  const char *ext = GetFileNameExtension(fileName);
+  if (AsciiCompareNoCase(ext, ".pac") == 0 || AsciiCompareNoCase(ext, ".paa") == 0)
+    return LoadPaaFile(*this, fileName, level, AsciiCompareNoCase(ext, ".paa") == 0);
+  if (AsciiCompareNoCase(ext, ".dds") == 0) return LoadDdsFile(*this, fileName, level);
+  if (level > 0) return -1;
+  if (AsciiCompareNoCase(fileName, "#transparent#") == 0)
+  {
+    LoadTransparent();
+    return 0;
+  }
+  if (AsciiCompareNoCase(ext, ".tga") == 0) return LoadTga(fileName);
+  if (AsciiCompareNoCase(ext, ".jpg") == 0) return LoadJpgFile(*this, fileName);
+  if (AsciiCompareNoCase(ext, ".png") == 0) return LoadPngFile(*this, fileName);
+  return -1;
+}
+
+int Picture::LoadTga(const char *fileName)
+{
+  int w, h, bits;
+  std::unique_ptr<uint8_t[]> data = ReadTga(fileName, w, h, bits);
+  if (!data || bits != 32) return -1;
+  std::unique_ptr<PackedColor[]> pixels(new PackedColor[static_cast<size_t>(w) * h]);
+  memcpy(static_cast<void *>(pixels.get()), data.get(), static_cast<size_t>(w) * h * 4);
+  AdoptPixels(std::move(pixels), w, h);
+  _paletteCount = 0;
+  _maxColor = PackedWhite;
+  _procedural = RString();
+  _premultiplied = false;
+  _premultiplied = LooksPremultiplied();
+  return 0;
+}
+
+int Picture::SaveTga(const char *fileName)
+{
+  ExpandToArgb();
+  ApplyMaxColor();
+  if (!_pixels) return -1;
+  return WriteTga(fileName, _width, _height, reinterpret_cast<const uint32_t *>(_pixels.get()));
+}
+
+int Picture::Save(const char *fileName, const TextureHints *hints, RString *errorText)
+{
+  const char *ext = GetFileNameExtension(fileName);
+  if (AsciiCompareNoCase(ext, ".tga") == 0) return SaveTga(fileName);
+  if (AsciiCompareNoCase(ext, ".png") == 0)
+  {
+    ExpandToArgb();
+    ApplyMaxColor();
+    return SavePngFile(*this, fileName);
+  }
+  if (AsciiCompareNoCase(ext, ".paa") == 0 || AsciiCompareNoCase(ext, ".pac") == 0)
+    return SavePaaFile(*this, fileName, hints, errorText, AsciiCompareNoCase(ext, ".paa") == 0);
+  // No writer for this extension: refuse rather than write another format's
+  // bytes under its name.
+  if (errorText) *errorText = Format("No writer for the extension '%s'", ext);
+  return -1;
+}

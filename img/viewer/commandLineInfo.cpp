@@ -1,0 +1,43 @@
+#include "img/viewer/commandLineInfo.h"
+#include "essentials/Strings/charTests.h"
+#include "img/Picture/picture.h"
+#include <cstdio>
+
+void CMorwickCommandLineInfo::ParseParam(const char *text, bool isFlag, bool)
+{
+  if (isFlag)
+  {
+    if (AsciiCompareNoCase(text, "-convert") == 0) _state = 1;
+    return;
+  }
+  if (_state == 1)
+  {
+    _source = text;
+    _state = 2;
+  }
+  else if (_state == 2)
+  {
+    _destination = text;
+    _state = 0;
+  }
+}
+
+bool CMorwickCommandLineInfo::RunConversion()
+{
+  if (_source.empty() || _destination.empty()) return false;
+  _failed = false;
+  Picture pic;
+  int loaded = pic.Load(_source.c_str(), 0);
+  if (loaded < 0 || (!pic.HasIndices() && !pic.HasPixels()))
+  {
+    fprintf(stderr, "Error while loading %s\n", _source.c_str());
+    _failed = true;
+    return true;
+  }
+  if (pic.SortPalette() < 0 || pic.Save(_destination.c_str()) < 0)
+  {
+    fprintf(stderr, "Error while saving %s\n", _destination.c_str());
+    _failed = true;
+  }
+  return true;
+}

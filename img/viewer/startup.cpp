@@ -1,0 +1,58 @@
+#include "img/viewer/startup.h"
+#include "img/viewer/commandLineInfo.h"
+#include "platform/commandLine.h"
+#include "platform/programPath.h"
+#include <cstdio>
+
+std::string FormatString2(const char *tmpl, const char *arg1, const char *arg2)
+{
+  std::string out;
+  for (const char *s = tmpl; *s; ++s)
+  {
+    if (s[0] == '%' && (s[1] == '1' || s[1] == '2'))
+    {
+      const char *arg = s[1] == '1' ? arg1 : arg2;
+      out += arg ? arg : "";
+      ++s;
+    }
+    else out += *s;
+  }
+  return out;
+}
+
+std::string ConfigCheckMessage(int result, const char *text, const std::string &programFileName)
+{
+  const char *tmpl;
+  switch (result)
+  {
+  case CCRNoRegistry: tmpl = "Missing registry entry %1.\nVerify application is installed correctly ."; break;
+  case CCRBad: tmpl = "Config file %1 is bad.\nContact config administrator."; break;
+  case CCRTooNew: tmpl = "Newer version of %2 is required by %1."; break;
+  default: tmpl = "Config file %1 not found.\nVerify config folder can be accessed."; break;
+  }
+  return FormatString2(tmpl, text, programFileName.c_str());
+}
+
+int RunMorwick(int argc, const char *const *argv)
+{
+  SetProgramPathFallback(argc > 0 ? argv[0] : nullptr);
+
+  RString configText;
+  ConverterConfigResult config = LoadConverterConfig(configText);
+  if (config != CCROk)
+  {
+    std::string msg = ConfigCheckMessage(config, configText.Data(), GetProgramFileName());
+    fprintf(stderr, "%s\n", msg.c_str());
+    return 1;
+  }
+
+  CMorwickCommandLineInfo info;
+  SplitCommandLine(argc, argv, [&info](const char *text, bool isFlag, bool isLast) {
+    info.ParseParam(text, isFlag, isLast);
+  });
+  if (info.RunConversion()) return info.Failed() ? 1 : 0;
+
+  fprintf(stderr, "The texture viewer window is not part of this build yet; "
+                  "use --convert SOURCE DESTINATION.\n");
+  return 1;
+}

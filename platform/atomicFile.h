@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+
+// Writes a file so that a failed save never destroys what was there: the
+// bytes go to a temporary file in the same folder, which Commit renames over
+// the target. Dropping the writer without Commit removes the temporary.
+class AtomicFileWriter
+{
+  std::string _target;
+  std::string _temp;
+  int _fd = -1;
+  int _errno = 0;
+
+public:
+  AtomicFileWriter() = default;
+  AtomicFileWriter(const AtomicFileWriter &) = delete;
+  AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+  ~AtomicFileWriter() { Abort(); }
+
+  // Creates the temporary; false (with Errno) when the folder refuses it or
+  // the target is a directory.
+  bool Open(const char *target);
+  bool IsOpen() const { return _fd >= 0; }
+  int Fd() const { return _fd; }
+  // Writes all bytes, looping over short writes; false and Errno on failure.
+  bool Write(const void *data, size_t size);
+  // Writes at an absolute offset (for patching what was written before).
+  bool WriteAt(const void *data, size_t size, long long offset);
+  // Flushes to disk and renames over the target.
+  bool Commit();
+  void Abort();
+  int Errno() const { return _errno; }
+  void SetErrno(int err) { _errno = err; }
+  const std::string &Target() const { return _target; }
+};

@@ -1,0 +1,71 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// A fresh temporary folder, removed with its content at the end of the test.
+class TempDir
+{
+  std::string _path;
+
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &Path() const { return _path; }
+  std::string File(const std::string &name) const { return _path + "/" + name; }
+};
+
+// Collects every engine log line while it lives.
+class LogCapture
+{
+public:
+  LogCapture();
+  ~LogCapture();
+  std::vector<std::string> lines;
+  std::string Text() const;
+};
+
+// Redirects standard error into a file while it lives.
+class StderrCapture
+{
+  int _saved = -1;
+  std::string _file;
+
+public:
+  StderrCapture();
+  ~StderrCapture();
+  // What was written so far (ends the capture).
+  std::string Finish();
+};
+
+bool WriteFileBytes(const std::string &path, const std::vector<unsigned char> &bytes);
+bool WriteFileText(const std::string &path, const std::string &text);
+std::vector<unsigned char> ReadFileBytes(const std::string &path);
+bool FileExists(const std::string &path);
+
+// Little-endian byte builder for hand-made fixtures.
+struct ByteBuilder
+{
+  std::vector<unsigned char> bytes;
+  ByteBuilder &U8(unsigned v) { bytes.push_back(static_cast<unsigned char>(v)); return *this; }
+  ByteBuilder &U16(unsigned v) { U8(v & 0xFF); return U8((v >> 8) & 0xFF); }
+  ByteBuilder &U24(unsigned v) { U16(v & 0xFFFF); return U8((v >> 16) & 0xFF); }
+  ByteBuilder &U32(unsigned v) { U16(v & 0xFFFF); return U16(v >> 16); }
+  ByteBuilder &Str(const std::string &s) { bytes.insert(bytes.end(), s.begin(), s.end()); return *this; }
+  ByteBuilder &Raw(const std::vector<unsigned char> &b) { bytes.insert(bytes.end(), b.begin(), b.end()); return *this; }
+  size_t Size() const { return bytes.size(); }
+};
+
+// Points the machine registry and the user profile at a folder of the test.
+class RegistrySandbox
+{
+  std::string _oldDirs, _oldHome;
+  bool _hadDirs, _hadHome;
+
+public:
+  explicit RegistrySandbox(const std::string &folder);
+  ~RegistrySandbox();
+  // Writes configPath for the converter config key.
+  void SetConfigPath(const std::string &folder, const std::string &configPath);
+};
