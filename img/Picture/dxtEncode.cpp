@@ -55,70 +55,94 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
   pal[2] = {(c0.r + c1.r) >> 1, (c0.g + c1.g) >> 1, (c0.b + c1.b) >> 1};
 }
 
-// A histogram colour with its channels already multiplied by the weights.
-struct WeightedEntry
+// The histogram with its channels already multiplied by the weights, laid
+// out channel by channel and padded to 16 entries of count 0, so that the
+// error of a palette is computed for all entries at once (the compiler turns
+// the loop into vector code). With weights of at most 15 every sum fits in
+// 32 bits: 16 pixels x 3 x (255 x 15)^2 < 2^31.
+struct WeightedHistogram
 {
-  int r, g, b, count;
+  alignas(32) int r[16], g[16], b[16], count[16];
+  int groups; // entries in use, in groups of four
 };
-
-inline int WeightedDistance(const WeightedEntry &e, const Rgb &p)
-{
-  int dr = e.r - p.r, dg = e.g - p.g, db = e.b - p.b;
-  return dr * dr + dg * dg + db * db;
-}
 
 struct BlockSearch
 {
   const WideningTables &widen;
   ErrorWeights w;
-  WeightedEntry entries[16];
-  int n = 0;
-  int64_t best = INT64_MAX;
+  WeightedHistogram h;
+  int best = INT32_MAX;
   int best0 = 0, best1 = 0; // RGB565 endpoints in output order
 
-  BlockSearch(const ErrorWeights &weights) : widen(Widening()), w(weights) {}
+  static int Weight(int v) { return v < 0 ? 0 : v > 15 ? 15 : v; }
+  BlockSearch(const ErrorWeights &weights)
+    : widen(Widening()), w{Weight(weights.r), Weight(weights.g), Weight(weights.b)}
+  {
+  }
+
+  void SetHistogram(const DXTHistogramEntry *hist, int n)
+  {
+    for (int i = 0; i < 16; ++i)
+    {
+      PackedColor c = i < n ? hist[i].color : PackedColor(0);
+      h.r[i] = c.R8() * w.r;
+      h.g[i] = c.G8() * w.g;
+      h.b[i] = c.B8() * w.b;
+      h.count[i] = i < n ? hist[i].count : 0;
+    }
+    h.groups = (n + 3) / 4;
+  }
 
   Rgb Weighted(Rgb c) const { return {c.r * w.r, c.g * w.g, c.b * w.b}; }
 
-  // Sum over the histogram of count x the least distance; stops once it
-  // reaches the bound, since it can then only be rejected.
+  // Sum over the histogram of count x the least distance to a palette colour.
   template <int PaletteSize>
-  int64_t Error(const Rgb pal[PaletteSize], int64_t bound) const
+  int Error(const Rgb pal[PaletteSize]) const
   {
     Rgb wp[PaletteSize];
     for (int k = 0; k < PaletteSize; ++k) wp[k] = Weighted(pal[k]);
-    int64_t sum = 0;
-    for (int i = 0; i < n; ++i)
+    int sum = 0;
+    for (int i = 0; i < 4 * h.groups; ++i)
     {
-      int d = WeightedDistance(entries[i], wp[0]);
+      int dr = h.r[i] - wp[0].r, dg = h.g[i] - wp[0].g, db = h.b[i] - wp[0].b;
+      int d = dr * dr + dg * dg + db * db;
       for (int k = 1; k < PaletteSize; ++k)
       {
-        int dk = WeightedDistance(entries[i], wp[k]);
+        dr = h.r[i] - wp[k].r;
+        dg = h.g[i] - wp[k].g;
+        db = h.b[i] - wp[k].b;
+        int dk = dr * dr + dg * dg + db * db;
         d = dk < d ? dk : d;
       }
-      sum += static_cast<int64_t>(d) * entries[i].count;
-      if (sum >= bound) return sum;
+      sum += d * h.count[i];
     }
     return sum;
   }
 
   // Measures endpoints c0, c1 (RGB565, in output order) with the palette the
-  // decoder would build for a four- or three-colour block.
+  // decoder builds for a four- or three-colour block; a strictly smaller
+  // error becomes the best.
   void Try4(int c0, int c1)
   {
     Rgb pal[4];
     DXTPalette4(Widen(widen, c0), Widen(widen, c1), pal);
-    int64_t e = Error<4>(pal, best);
+    int e = Error<4>(pal);
     if (e < best) { best = e; best0 = c0; best1 = c1; }
   }
   void Try3(int c0, int c1)
   {
     Rgb pal[3];
     DXTPalette3(Widen(widen, c0), Widen(widen, c1), pal);
-    int64_t e = Error<3>(pal, best);
+    int e = Error<3>(pal);
     if (e < best) { best = e; best0 = c0; best1 = c1; }
   }
 };
+
+inline int WeightedDistance(const Rgb &a, const Rgb &b)
+{
+  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
 
 inline int Max(int a, int b) { return a > b ? a : b; }
 inline int Min(int a, int b) { return a < b ? a : b; }
@@ -165,6 +189,12 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
   return CompressDXTColorBlock(out, pixels, fourColourOnly, ErrorMetricWeights);
 }
 
+// The search is integer arithmetic only, so the vector build for AVX2 gives
+// the same bytes as the baseline one; the loader picks it where the
+// processor has it.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
                              const ErrorWeights &w)
 {
@@ -192,30 +222,21 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
   }
 
   BlockSearch search(w);
-  auto setEntries = [&]() {
-    search.n = n;
-    for (int i = 0; i < n; ++i)
-    {
-      PackedColor c = hist[i].color;
-      search.entries[i] = {c.R8() * w.r, c.G8() * w.g, c.B8() * w.b, hist[i].count};
-    }
-  };
 
   if (allTransparent)
   {
     // 3. The colours do not show; the first pixel's colour is kept for them.
     hist[0] = {pixels[0], 1};
     n = 1;
-    setEntries();
+    search.SetHistogram(hist, n);
     int c = Argb8888ToRgb565(pixels[0]);
     search.Try3(c, c);
   }
   else
   {
-    // 4. Most frequent colours first, so that errors pass the bound early.
-    for (int i = 1; i < n; ++i)
-      for (int j = i; j > 0 && hist[j].count > hist[j - 1].count; --j) std::swap(hist[j], hist[j - 1]);
-    setEntries();
+    // 4. The order of the histogram does not change any error: each is
+    // summed in full.
+    search.SetHistogram(hist, n);
 
     // The distinct RGB565 values with their summed counts.
     int list565[16], listCount[16], m = 0;
@@ -232,7 +253,7 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
     for (const DXTEndpointGenerator *gen = DXTEndpointGenerators; *gen && search.best > 0; ++gen)
     {
       PackedColor ends[2];
-      (*gen)(hist, n, w, ends);
+      (*gen)(hist, n, search.w, ends);
       int a = Argb8888ToRgb565(ends[0]), b = Argb8888ToRgb565(ends[1]);
       if (anyTransparent) search.Try3(Min(a, b), Max(a, b));
       else search.Try4(Max(a, b), Min(a, b));
@@ -260,7 +281,8 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
           else
           {
             search.Try4(hi, lo);
-            if (!fourColourOnly) search.Try3(lo, hi);
+            // One colour twice gives the same palette in both modes.
+            if (!fourColourOnly && lo != hi) search.Try3(lo, hi);
           }
         }
     }
@@ -280,8 +302,17 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
       alt0[ch] = own0[ch] > own1[ch] ? Min(own0[ch] + 1, limits[ch]) : Max(own0[ch] - 1, 0);
       alt1[ch] = own1[ch] < own0[ch] ? Max(own1[ch] - 1, 0) : Min(own1[ch] + 1, limits[ch]);
     }
+    // A step that the clamp cancels repeats an earlier combination, which
+    // cannot be strictly better than itself.
+    int dead = 0;
+    for (int ch = 0; ch < 3; ++ch)
+    {
+      if (alt0[ch] == own0[ch]) dead |= 1 << ch;
+      if (alt1[ch] == own1[ch]) dead |= 1 << (ch + 3);
+    }
     for (int mask = 0; mask < 64; ++mask)
     {
+      if (mask & dead) continue;
       int c0 = 0, c1 = 0;
       for (int ch = 0; ch < 3; ++ch)
       {
@@ -289,7 +320,7 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
         c1 |= ((mask >> (ch + 3)) & 1 ? alt1[ch] : own1[ch]) << shifts[ch];
       }
       if (!anyTransparent) search.Try4(Max(c0, c1), Min(c0, c1));
-      if (!fourColourOnly) search.Try3(Min(c0, c1), Max(c0, c1));
+      if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Try3(Min(c0, c1), Max(c0, c1));
     }
   }
 
@@ -316,7 +347,7 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
     int index = 3;
     if (counts[i])
     {
-      WeightedEntry e = {pixels[i].R8() * w.r, pixels[i].G8() * w.g, pixels[i].B8() * w.b, 1};
+      Rgb e = search.Weighted({pixels[i].R8(), pixels[i].G8(), pixels[i].B8()});
       int d = WeightedDistance(e, wpal[0]);
       index = 0;
       for (int k = 1; k < paletteSize; ++k)
