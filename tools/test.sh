@@ -9,7 +9,8 @@ bash "$root/tools/install-deps.sh"
 
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORWICK_TESTS=ON > /dev/null
 ninja -C "$root/build" -j "$jobs"
-ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 300
+ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 300 | tee "$root/build/ctest.log"
+summary="$(grep -E 'tests passed, [0-9]+ tests failed' "$root/build/ctest.log" | tail -1)"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORWICK_FUZZ=ON -DMORWICK_TESTS=OFF > /dev/null
@@ -29,5 +30,7 @@ for target in "$root"/build-fuzz/fuzz/fuzz_*; do
   fi
   ran=$((ran + 1))
 done
-echo "fuzz: $((ran - failed)) passed, $failed failed"
+echo "fuzzing: $ran targets run, $failed with findings"
+# The test run's own summary closes the output.
+echo "$summary"
 exit $((failed > 0))
