@@ -2,6 +2,7 @@
 #include "engine/QStream/lzssDecoder.h"
 #include "engine/QStream/lzssEncoder.h"
 #include "essentials/appFrame.h"
+#include "essentials/perfCounters.h"
 #include <memory>
 
 void LzssCompress(QOStream &out, const void *data, int size)
@@ -30,6 +31,10 @@ void ReportSsFailure(int line, const char *text)
 bool SsDecompress(char *ring, void *out, int size, QIStream &in)
 {
   if (size <= 0) return true;
+  // Timed into the timeline (which records it only when asked to).
+  static PerfCounter ssDec(TimelineCounters, "ssDec", "other", PerfTickRate);
+  ssDec.Register();
+  PerfScope scope(ssDec, ssDec.IsEnabled());
   LzssDecoder decoder(reinterpret_cast<unsigned char *>(ring));
   switch (decoder.Decode(out, size, in, true))
   {

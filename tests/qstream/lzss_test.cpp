@@ -1,6 +1,7 @@
 // LZSS packer and both unpackers: exact bytes for small inputs, round trips,
 // hand-built streams for the format's corners, and damaged streams.
 #include "engine/QStream/lzss.h"
+#include "essentials/perfCounters.h"
 #include "tests/support/testSupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -429,4 +430,16 @@ TEST(LzssUnpack, DecodersRunningAtOnceDoNotInterfere)
   tb.join();
   EXPECT_TRUE(okA);
   EXPECT_TRUE(okB);
+}
+
+TEST(LzssUnpack, BankDecodingRegistersItsTimelineCounter)
+{
+  int events = TimelineCounters.UsedEvents();
+  ASSERT_TRUE(UnpackBank(StreamBuilder().Literal('a').Sum(97).Get(), 1).ok);
+  int slot = TimelineCounters.Find("ssDec");
+  ASSERT_GE(slot, 0);
+  EXPECT_STREQ(TimelineCounters.Slot(slot).group, "other");
+  EXPECT_EQ(TimelineCounters.Slot(slot).scale, PerfTickRate);
+  // Group "other" is not timed on the main thread.
+  EXPECT_EQ(TimelineCounters.UsedEvents(), events);
 }
