@@ -15,8 +15,7 @@ void LzssCompress(QOStream &out, const void *data, int size)
 bool LzssDecompress(void *out, int size, QIStream &in)
 {
   if (size <= 0) return false;
-  unsigned char ring[LzssDecoder::RingSize];
-  LzssDecoder decoder(ring);
+  LzssDecoder decoder;
   return decoder.Decode(out, size, in, false) == LzssStatus::Ok;
 }
 

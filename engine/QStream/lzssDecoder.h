@@ -14,21 +14,27 @@ enum class LzssStatus
   ChecksumMismatch,
 };
 
-// One decoding of the LZSS format over a window owned by the caller. All
-// state lives here (and in the window), so decoders do not interfere.
+// One decoding of the LZSS format. All state lives in the object (and the
+// output), so decoders do not interfere. The window starts as blanks at
+// 0..4077 and zeros behind them on every call.
 class LzssDecoder
 {
 public:
   static constexpr int RingSize = 4096;
   static constexpr int FirstWrite = 4078; // 4096 - longest match
 
-  // ring must hold RingSize bytes; it is initialised by Decode.
-  explicit LzssDecoder(unsigned char *ring) : _ring(ring) {}
+  // ring (RingSize bytes, or null) receives the window as decoding left it.
+  explicit LzssDecoder(unsigned char *ring = nullptr) : _ring(ring) {}
 
   // Decodes exactly size bytes (size > 0) into out; the checksum adds the
   // bytes as unsigned (bank members) or signed (textures) values.
   LzssStatus Decode(void *out, int size, QIStream &in, bool unsignedSum);
 
 private:
+  void LeaveWindow(const unsigned char *out, int produced);
   unsigned char *_ring;
 };
+
+// Sum of the bytes modulo 2^32, as unsigned (0..255) or signed (-128..127)
+// values.
+uint32_t LzssChecksum(const unsigned char *data, int size, bool unsignedSum);

@@ -1,4 +1,5 @@
 #include "engine/QStream/lzssEncoder.h"
+#include <bit>
 #include <cstring>
 
 namespace
@@ -27,6 +28,25 @@ public:
     _used = 0;
   }
 };
+// How many leading bytes two keys share (1 to MaxMatch): their first bytes
+// are equal, bytes 1 to 17 are compared eight at a time.
+inline int MatchingBytes(const unsigned char *a, const unsigned char *b)
+{
+  for (int i = 1; i < 17; i += 8)
+  {
+    uint64_t x, y;
+    memcpy(&x, a + i, 8);
+    memcpy(&y, b + i, 8);
+    if (x != y)
+    {
+      if constexpr (std::endian::native == std::endian::little)
+        return i + __builtin_ctzll(x ^ y) / 8;
+      else
+        return i + __builtin_clzll(x ^ y) / 8;
+    }
+  }
+  return a[17] == b[17] ? LzssEncoder::MaxMatch : 17;
+}
 } // namespace
 
 void LzssEncoder::InitTree()
@@ -70,12 +90,8 @@ void LzssEncoder::InsertNode(int r)
       }
       p = _left[p];
     }
-    int i = 1;
-    for (; i < MaxMatch; ++i)
-    {
-      cmp = key[i] - _ring[p + i];
-      if (cmp != 0) break;
-    }
+    int i = MatchingBytes(key, &_ring[p]);
+    cmp = i < MaxMatch ? key[i] - _ring[p + i] : 0;
     if (i > _matchLength)
     {
       _matchPosition = p;

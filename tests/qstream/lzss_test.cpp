@@ -443,3 +443,16 @@ TEST(LzssUnpack, BankDecodingRegistersItsTimelineCounter)
   // Group "other" is not timed on the main thread.
   EXPECT_EQ(TimelineCounters.UsedEvents(), events);
 }
+
+TEST(LzssUnpack, BankWindowIsSetUpOnEveryCall)
+{
+  char ring[SsRingSize];
+  memset(ring, 0x77, sizeof ring); // left over from anything before
+  Bytes out(3);
+  Bytes stream = StreamBuilder().Literal('a').Literal('b').Literal('c').Sum(294).Get();
+  QIStrStream in(stream.data(), static_cast<int>(stream.size()));
+  ASSERT_TRUE(SsDecompress(ring, out.data(), 3, in));
+  EXPECT_EQ(std::string(ring + 4078, 3), "abc");
+  EXPECT_EQ(std::string(ring, 4078), std::string(4078, ' '));
+  EXPECT_EQ(std::string(ring + 4081, 15), std::string(15, '\0'));
+}
