@@ -16,6 +16,8 @@
 #include <stb_dxt.h>
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtEncode.h"
+#include "img/Picture/dxtLevelEncode.h"
+#include <thread>
 
 namespace {
 
@@ -203,6 +205,18 @@ int main(int argc, char **argv)
                     ref.rgbRmse > 0 ? r.rgbRmse / ref.rgbRmse : 1.0);
         std::fflush(stdout);
       }
+      // The whole level on every core: the same bytes as one thread.
+      const TexFormat f = dxt5 ? TexFormDXT5 : TexFormDXT1;
+      std::vector<uint8_t> one(Side * Side), all(Side * Side);
+      auto time = [&](std::vector<uint8_t> &out, int threads) {
+        auto t0 = std::chrono::steady_clock::now();
+        EncodeDXTLevel(out.data(), im.px.data(), Side, Side, f, uniform, threads);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      };
+      double t1 = time(one, 1), tn = time(all, 0);
+      std::printf("%-10s %-5s %-15s %10.1f %9s %9s %8.2f %8s  (%u threads, 1 thread %.1f ms, bytes %s)\n",
+                  im.name.c_str(), dxt5 ? "DXT5" : "DXT1", "ours level", tn * 1000, "", "", tn / ref.seconds, "",
+                  std::thread::hardware_concurrency(), t1 * 1000, one == all ? "identical" : "DIFFER");
     }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "img/Picture/dxtEncode.h"
 #include <climits>
 #include <cstring>
+#include "essentials/perfCounters.h"
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/pixelFormats.h"
 
@@ -184,6 +185,23 @@ void EstimateDXTEndpoints(const DXTHistogramEntry *histogram, int count, const E
 
 const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, nullptr};
 
+void CountDXTPairSearches(int blocks, int64_t cubedSum)
+{
+  static PerfCounter evaluationsM(FrameCounters, "clErM", "\"other\"");
+  static PerfCounter evaluationsE(FrameCounters, "clErE", "\"other\"");
+  if (blocks <= 0) return;
+  evaluationsM.Add(14336 * static_cast<int64_t>(blocks));
+  evaluationsE.Add(cubedSum);
+}
+
+double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w)
+{
+  int n;
+  double e = EncodeDXTColorBlock(out, pixels, fourColourOnly, w, n);
+  if (n >= 0) CountDXTPairSearches(1, n * n * n * 7 / 2);
+  return e;
+}
+
 double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly)
 {
   return CompressDXTColorBlock(out, pixels, fourColourOnly, ErrorMetricWeights);
@@ -195,9 +213,10 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
-                             const ErrorWeights &w)
+double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
+                           int &pairListLength)
 {
+  pairListLength = -1;
   // 1. Transparency (DXT1 only).
   bool counts[16];
   int counted = 0;
@@ -264,6 +283,7 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
     // depends on the sort.
     if (search.best > 0)
     {
+      pairListLength = m;
       for (int i = 1; i < m; ++i)
         for (int j = i; j > 0; --j)
         {

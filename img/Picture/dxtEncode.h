@@ -35,6 +35,15 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
                              const ErrorWeights &w);
 double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly);
 
+// The search itself, for callers that encode on several threads: it counts
+// nothing and answers the length of the colour list of the exhaustive pair
+// search (-1 when that phase did not run); CountDXTPairSearches then adds
+// the performance counts on the calling thread ("clErM" 14336 a block,
+// "clErE" n^3 x 7 / 2 summed over blocks).
+double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
+                           int &pairListLength);
+void CountDXTPairSearches(int blocks, int64_t cubedSum);
+
 // The interpolated alpha half (DXT4, DXT5); returns its summed |error|.
 double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16]);
 

@@ -400,3 +400,81 @@ TEST(DxtAlphaOnOff, Tiles)
 }
 
 } // namespace
+
+#include "img/Picture/dxtLevelEncode.h"
+
+namespace {
+
+TEST(DxtLevelEncode, SameBytesOnAnyThreadCount)
+{
+  const int w = 64, h = 36;
+  std::mt19937 rng(11);
+  std::vector<PackedColor> px(w * h);
+  for (int i = 0; i < w * h; ++i) px[i] = i % 7 < 3 ? PackedColor(rng()) : PackedColor(0xFF000000u | (i * 2654435761u >> 8));
+  for (TexFormat f : {TexFormDXT1, TexFormDXT3, TexFormDXT5})
+  {
+    const int bytes = f == TexFormDXT1 ? 8 : 16;
+    // Reference: block by block with the single-block entry points.
+    std::vector<uint8_t> ref(static_cast<size_t>(w / 4) * (h / 4) * bytes);
+    for (int by = 0; by < h / 4; ++by)
+      for (int bx = 0; bx < w / 4; ++bx)
+      {
+        Block b;
+        for (int i = 0; i < 16; ++i) b.px[i] = px[(4 * by + i / 4) * w + 4 * bx + i % 4];
+        uint8_t *dst = &ref[(by * (w / 4) + bx) * bytes];
+        if (f == TexFormDXT1) CompressDXTColorBlock(dst, b.px, false, MetricWeights(TexErrEye));
+        else
+        {
+          if (f == TexFormDXT3) PackDXTExplicitAlpha(b.px, dst);
+          else CompressDXTAlphaBlock(dst, b.px);
+          CompressDXTColorBlock(dst + 8, b.px, true, MetricWeights(TexErrEye));
+        }
+      }
+    for (int threads : {1, 3, 8, 0})
+    {
+      std::vector<uint8_t> out(ref.size(), 0xCD);
+      ASSERT_TRUE(EncodeDXTLevel(out.data(), px.data(), w, h, f, MetricWeights(TexErrEye), threads));
+      EXPECT_EQ(out, ref) << f << " " << threads;
+    }
+  }
+  std::vector<uint8_t> out(64 * 16);
+  EXPECT_FALSE(EncodeDXTLevel(out.data(), px.data(), 6, 4, TexFormDXT1, MetricWeights(TexErrEye), 1));
+  EXPECT_FALSE(EncodeDXTLevel(out.data(), px.data(), 8, 4, TexFormARGB8888, MetricWeights(TexErrEye), 1));
+}
+
+} // namespace
+
+#include "essentials/perfCounters.h"
+
+namespace {
+
+TEST(DxtEncode, CountsPairSearches)
+{
+  bool was = FrameCounters.IsCounting();
+  FrameCounters.SetCounting(true);
+  Block noisy;
+  std::mt19937 rng(3);
+  for (auto &p : noisy.px) p = Opaque(rng());
+  uint8_t out[8];
+  CompressDXTColorBlock(out, noisy.px, true, MetricWeights(TexErrEye)); // registers the counters
+  int m = FrameCounters.Find("clErM"), e = FrameCounters.Find("clErE");
+  ASSERT_GE(m, 0);
+  ASSERT_GE(e, 0);
+  EXPECT_STREQ(FrameCounters.Slot(m).group, "\"other\"");
+  int64_t m0 = FrameCounters.Slot(m).sum, e0 = FrameCounters.Slot(e).sum;
+  CompressDXTColorBlock(out, noisy.px, true, MetricWeights(TexErrEye));
+  EXPECT_EQ(FrameCounters.Slot(m).sum - m0, 14336);
+  EXPECT_EQ(FrameCounters.Slot(e).sum - e0, 16 * 16 * 16 * 7 / 2);
+  // A uniform block ends in the guess step and counts nothing.
+  Block flat = Uniform(PackedWhite);
+  CompressDXTColorBlock(out, flat.px, true, MetricWeights(TexErrEye));
+  EXPECT_EQ(FrameCounters.Slot(m).sum - m0, 14336);
+  // The level encoder adds its totals once, on the calling thread.
+  std::vector<PackedColor> level(8 * 4);
+  for (int i = 0; i < 32; ++i) level[i] = noisy.px[(i % 4) + 4 * (i / 8 % 4)];
+  ASSERT_TRUE(EncodeDXTLevel(std::vector<uint8_t>(16).data(), level.data(), 8, 4, TexFormDXT1, MetricWeights(TexErrEye), 2));
+  EXPECT_EQ(FrameCounters.Slot(m).sum - m0, 3 * 14336);
+  FrameCounters.SetCounting(was);
+}
+
+} // namespace
