@@ -45,6 +45,7 @@ int Picture::LoadPaa(QIStream &in, int level)
   // No type word (or a typed file that failed, which the legacy layout
   // refuses too: a type word is above any palette count).
   Clear();
+  _premultiplied = false;
   in.clear();
   in.SeekG(static_cast<unsigned>(start));
   int recorded[4] = {TSAlpha, TSRed, TSGreen, TSBlue};

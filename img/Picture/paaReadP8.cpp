@@ -92,12 +92,14 @@ int Picture::LoadPac(QIStream &in, int level)
   in.clear();
   in.SeekG(static_cast<unsigned>(start));
   result = LoadPalettised(*this, in, level);
-  if (result == 1 || result < 0)
+  if (result == 1)
   {
-    // Missing level: empty picture; failure: no indices.
-    _indices.reset();
-    if (result == 1) Clear();
+    // The file ends before the wanted level: an empty picture.
+    Clear();
+    _premultiplied = false;
+    return 1;
   }
+  if (result < 0) _indices.reset();
   // Palette colours count as premultiplied when they are expanded.
   _premultiplied = true;
   return result;

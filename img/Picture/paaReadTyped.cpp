@@ -54,6 +54,7 @@ int Picture::LoadPaaTyped(QIStream &in, int level)
     {
       // The file ends before the wanted level.
       Clear();
+      _premultiplied = false;
       return 1;
     }
     int width = widthField & ~PaaLayout::LevelLzoFlag;
@@ -66,13 +67,14 @@ int Picture::LoadPaaTyped(QIStream &in, int level)
       size_t rawSize = static_cast<size_t>(width) * static_cast<size_t>(height);
       if (format == TexFormDXT1) rawSize /= 2;
       const bool lzo = (widthField & PaaLayout::LevelLzoFlag) != 0;
-      if (lzo ? static_cast<int64_t>(rawSize) > LzoMaxOutput(packed) : static_cast<int64_t>(rawSize) > BytesLeft(in))
-        return -1;
+      // Nothing is allocated for data the rest of the stream cannot hold.
+      const int64_t stored = lzo ? packed : static_cast<int64_t>(rawSize);
+      if (stored > BytesLeft(in) || (lzo && static_cast<int64_t>(rawSize) > LzoMaxOutput(packed))) return -1;
       if (!wanted)
       {
         // An earlier level is replaced by the next one: its size is known,
         // so its data is passed over without decoding.
-        if (!SkipExactly(in, lzo ? packed : static_cast<int64_t>(rawSize))) return -1;
+        if (!SkipExactly(in, stored)) return -1;
         continue;
       }
       std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawSize]());
