@@ -226,7 +226,7 @@ TEST(PaaRead, Dxt5LzoLevelsAndPremultipliedKinds)
   {
     ByteBuilder b;
     b.U16(type);
-    Tag(b, 0x5357495A, Bytes{TSAlpha, TSRed, TSGreen, TSBlue});
+    Tag(b, 0x5357495A, Bytes{TSRed, TSAlpha, TSGreen, TSBlue});
     b.U16(0);
     Level(b, 0x8000 | 8, 8, Lzo999(level0));
     Level(b, 0x8000 | 4, 4, Lzo999(level1));
@@ -238,13 +238,14 @@ TEST(PaaRead, Dxt5LzoLevelsAndPremultipliedKinds)
     EXPECT_EQ(top.pic.IsPremultiplied(), type == 0xFF04u);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x)
-        EXPECT_EQ(top.pic.Pixels()[y * 8 + x], Argb(AlphaRamp[((y % 4) * 4 + x % 4) % 8], 255, 255, 255));
+        EXPECT_EQ(top.pic.Pixels()[y * 8 + x], Argb(255, AlphaRamp[((y % 4) * 4 + x % 4) % 8], 255, 255));
     Loaded second = LoadBytes(b.bytes, 1, false);
     ASSERT_EQ(second.result, 0);
     EXPECT_EQ(second.pic.Width(), 4);
     EXPECT_EQ(second.pic.Height(), 4);
     const int up[8] = {0, 255, 51, 102, 153, 204, 0, 255};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(second.pic.Pixels()[i], Argb(up[i % 8], 255, 255, 255)) << i;
+    // The recorded swizzle (R, A, G, B) is undone: red and alpha swap back.
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(second.pic.Pixels()[i], Argb(255, up[i % 8], 255, 255)) << i;
   }
 }
 
