@@ -185,36 +185,14 @@ void EstimateDXTEndpoints(const DXTHistogramEntry *histogram, int count, const E
 
 const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, nullptr};
 
-void CountDXTPairSearches(int blocks, int64_t cubedSum)
-{
-  static PerfCounter evaluationsM(FrameCounters, "clErM", "\"other\"");
-  static PerfCounter evaluationsE(FrameCounters, "clErE", "\"other\"");
-  if (blocks <= 0) return;
-  evaluationsM.Add(14336 * static_cast<int64_t>(blocks));
-  evaluationsE.Add(cubedSum);
-}
-
-double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w)
-{
-  int n;
-  double e = EncodeDXTColorBlock(out, pixels, fourColourOnly, w, n);
-  if (n >= 0) CountDXTPairSearches(1, n * n * n * 7 / 2);
-  return e;
-}
-
-double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly)
-{
-  return CompressDXTColorBlock(out, pixels, fourColourOnly, ErrorMetricWeights);
-}
-
 // The search is integer arithmetic only, so the vector build for AVX2 gives
 // the same bytes as the baseline one; the loader picks it where the
 // processor has it.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
-                           int &pairListLength)
+static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
+                               const ErrorWeights &w, int &pairListLength)
 {
   pairListLength = -1;
   // 1. Transparency (DXT1 only).
@@ -384,6 +362,35 @@ double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fo
   // A block without visible pixels has no error: its colours never show.
   return allTransparent ? 0.0 : static_cast<double>(search.best);
 }
+
+double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
+                           int &pairListLength)
+{
+  return SearchColorBlock(out, pixels, fourColourOnly, w, pairListLength);
+}
+
+void CountDXTPairSearches(int blocks, int64_t cubedSum)
+{
+  static PerfCounter evaluationsM(FrameCounters, "clErM", "\"other\"");
+  static PerfCounter evaluationsE(FrameCounters, "clErE", "\"other\"");
+  if (blocks <= 0) return;
+  evaluationsM.Add(14336 * static_cast<int64_t>(blocks));
+  evaluationsE.Add(cubedSum);
+}
+
+double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w)
+{
+  int n;
+  double e = EncodeDXTColorBlock(out, pixels, fourColourOnly, w, n);
+  if (n >= 0) CountDXTPairSearches(1, n * n * n * 7 / 2);
+  return e;
+}
+
+double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly)
+{
+  return CompressDXTColorBlock(out, pixels, fourColourOnly, ErrorMetricWeights);
+}
+
 
 namespace {
 
