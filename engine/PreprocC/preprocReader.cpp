@@ -13,6 +13,8 @@ void PreprocToken::Set(int k, const char *t, int len)
 
 int PreprocReader::GetChar()
 {
+  for (; _uncountedLines > 0; --_uncountedLines)
+    if (lineOwner) lineOwner->OnNewLine();
   if (_pushedCount > 0) return _pushed[--_pushedCount];
   for (;;)
   {
@@ -28,7 +30,7 @@ int PreprocReader::GetChar()
       return c;
     }
     ++pendingNewlines;
-    if (lineOwner) lineOwner->OnNewLine();
+    ++_uncountedLines;
   }
 }
 

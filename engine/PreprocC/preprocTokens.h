@@ -49,6 +49,9 @@ class PreprocReader
   QIStream &_in;
   int _pushed[10];
   int _pushedCount = 0;
+  // Continuations removed while looking one character ahead; their lines
+  // count from the next read, so a word just before one keeps its line.
+  int _uncountedLines = 0;
 
 public:
   // The preprocessor whose current line this input advances; null for the
