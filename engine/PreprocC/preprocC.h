@@ -103,6 +103,7 @@ private:
   long long _outputBytes = 0;
   long long _expansionBytes = 0;
   int _expansionDepth = 0;
+  int _expansionLine = 0; // line of the outermost macro use in progress
   int _includeDepth = 0;
 
   PreprocMacroTable _macros;

@@ -97,9 +97,12 @@ bool Preproc::ExpandIdentifier(PreprocReader &r, PreprocSink &sink)
   }
   if (strcmp(_token.text, "__LINE__") == 0)
   {
+    // In a macro body the line is that of the outermost use, even when the
+    // token after the use (a newline) was already read.
     RString path;
     int line = 0;
     GetCurrentSource(path, line);
+    if (!r.lineOwner && _expansionDepth > 0) line = _expansionLine;
     char number[16];
     snprintf(number, sizeof number, "%d", line);
     Emit(sink, number);
@@ -127,7 +130,12 @@ bool Preproc::ExpandIdentifier(PreprocReader &r, PreprocSink &sink)
     return false;
   }
   // The output limit counts from the outermost use.
-  if (_expansionDepth++ == 0) _expansionBytes = 0;
+  if (_expansionDepth++ == 0)
+  {
+    _expansionBytes = 0;
+    RString path;
+    GetCurrentSource(path, _expansionLine);
+  }
   bool ok = ExpandMacro(r, sink, *macro);
   --_expansionDepth;
   return ok;
