@@ -35,7 +35,15 @@ void Preproc::KeepErrorSource()
 
 void Preproc::SetError(int code)
 {
-  if (_error == PPNoError) _error = code;
+  if (_error != PPNoError) return;
+  _error = code;
+  // An error of a macro use is reported at the line of the use: the tokens
+  // after it may already have been read.
+  if (_expansionDepth > 0 && !_errorSourceKept && GetCurrentSource(_errorPath, _errorLine))
+  {
+    _errorLine = _expansionLine;
+    _errorSourceKept = true;
+  }
 }
 
 void Preproc::Emit(PreprocSink &sink, const char *text, int length)
