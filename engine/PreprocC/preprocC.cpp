@@ -321,6 +321,8 @@ bool Preproc::Process(PreprocReader &r)
     }
   }
   if (_error != PPNoError) return false;
+  // A continuation on the last line still keeps its line.
+  for (; r.pendingNewlines > 0; --r.pendingNewlines) Emit(out, "\n", 1);
   if (!conditionals.IsEmpty())
   {
     SetError(PPUnclosedConditional);
