@@ -1,6 +1,6 @@
 // Preprocessing of files: include names, the include stack, "#line" lines.
 #include "engine/PreprocC/preprocC.h"
-#include "engine/PreprocC/utf8Input.h"
+#include "engine/QStream/utf8.h"
 #include "essentials/appFrame.h"
 #include <string>
 
@@ -18,6 +18,7 @@ QIStrStream *LoadPreprocSourceFile(const char *path)
   file.Open(osPath.c_str());
   if (file.fail()) return nullptr;
   // The file is read whole into memory.
+  file.PreReadSequential(file.GetDataSize());
   QOStrStream whole;
   file.CopyTo(whole);
   QIStrStream *text = new QIStrStream;

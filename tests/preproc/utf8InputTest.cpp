@@ -1,6 +1,6 @@
 // Source texts with byte-order signatures are read as UTF-8.
 #include <gtest/gtest.h>
-#include "engine/PreprocC/utf8Input.h"
+#include "engine/QStream/utf8.h"
 #include "tests/preproc/preprocTestUtil.h"
 
 namespace
