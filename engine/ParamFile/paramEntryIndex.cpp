@@ -26,7 +26,11 @@ void ParamEntryIndex::Rehash(int buckets)
   {
     Bucket *table = new Bucket[static_cast<size_t>(buckets)];
     for (int b = 0; b < _bucketCount; ++b)
-      for (Slot &slot : _table[b]) AddToBucket(table[HashStringNoCase(slot.name.Data(), buckets)], std::move(slot));
+      for (Slot &slot : _table[b])
+      {
+        Bucket &to = table[HashStringNoCase(slot.name.Data(), buckets)]; // before the slot is moved
+        AddToBucket(to, std::move(slot));
+      }
     delete[] _table;
     _table = table;
   }

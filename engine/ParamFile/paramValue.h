@@ -21,6 +21,7 @@ public:
   float GetFloat() const override { return R::GetFloat(); }
   int ToInt() const override { return R::GetInt(); }
   bool GetBool() const override { return R::GetInt() != 0; }
+  using ParamEntry::GetInt;
   void SetValue(int value) override { R::SetValue(value); }
   void SetValue(float value) override { R::SetValue(value); }
   void SetValue(const RStringB &value) override { R::SetValue(value); }
