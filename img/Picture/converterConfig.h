@@ -1,6 +1,8 @@
 #pragma once
 #include "essentials/Strings/rString.h"
 
+class ParamEntryHandle;
+
 // Outcome of loading the texture-conversion config at start-up.
 enum ConverterConfigResult
 {
@@ -11,10 +13,23 @@ enum ConverterConfigResult
   CCRTooNew = 4,     // config needs a newer program
 };
 
+// The newest convertVersion this program understands.
+const int ConverterConfigVersion = 8;
+// Longest registry value of the config path, its terminating NUL included.
+const int ConverterConfigPathBytes = 1024;
+
 // The registry key that holds configPath, as the message shows it.
 extern const char *const ConverterConfigKeyDisplay;
 // The machine registry section of that key.
 extern const char *const ConverterConfigKeyPath;
+
+// The config path from the machine registry, or empty (missing, empty or
+// too long for its 1024 bytes). text receives the key as the message shows it.
+RString GetConverterConfigPath(RString &text);
+
+// Loads the class "textureHints" of a config's root into TextureHintsList.
+// Bad items are only logged; always true.
+bool LoadTextureHints(const ParamEntryHandle &root);
 
 // Reads the config path from the machine registry, loads the config and the
 // texture hints it holds. text receives the key (result 1) or the config path.

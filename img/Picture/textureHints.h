@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/ParamArchive/serializeClass.h"
 #include "essentials/Containers/array.h"
 #include "essentials/Strings/rString.h"
 #include "img/Picture/errorMetric.h"
@@ -7,9 +8,8 @@
 
 // How a texture is written to PAA or PAC. The converter config holds a list of
 // these, each matched by a wildcard pattern against the texture's file name.
-// Reading a hint from the config (Serialize, through the archive) is added
-// with the archive; the fields and their constructor defaults are complete.
-struct TextureHints
+// Hints read from the config go through the archive (Serialize).
+struct TextureHints : public SerializeClass
 {
   // Wildcard pattern matched against the file name without its folder.
   RString _name;
@@ -29,6 +29,11 @@ struct TextureHints
   bool _virtualSwizzle = true;
   // A uniform picture is cut to 4 x 4; an opaque DXT2..DXT5 choice becomes DXT1.
   bool _autoreduce = false;
+
+  // --- serialization (textureHintsSerialize.cpp)
+  // The config keys, with the config's own defaults (limitSize 4096). 0, or
+  // the archive's code of the first key that failed (logged).
+  int Serialize(ParamArchive &ar) override;
 };
 
 // The hints loaded from the converter config, in config order; empty until

@@ -1,4 +1,5 @@
 #include "img/viewer/startup.h"
+#include "img/Picture/textureHints.h"
 #include "img/viewer/commandLineInfo.h"
 #include "platform/commandLine.h"
 #include "platform/programPath.h"
@@ -33,7 +34,8 @@ std::string ConfigCheckMessage(int result, const char *text, const std::string &
   return FormatString2(tmpl, text, programFileName.c_str());
 }
 
-int RunMorwick(int argc, const char *const *argv)
+// Start-up up to the end of the run; the caller unloads the hints on every path.
+static int RunLoaded(int argc, const char *const *argv)
 {
   SetProgramPathFallback(argc > 0 ? argv[0] : nullptr);
 
@@ -55,4 +57,11 @@ int RunMorwick(int argc, const char *const *argv)
   fprintf(stderr, "The texture viewer window is not part of this build yet; "
                   "use --convert SOURCE DESTINATION.\n");
   return 1;
+}
+
+int RunMorwick(int argc, const char *const *argv)
+{
+  int status = RunLoaded(argc, argv);
+  UnloadTextureHints(); // application exit: whatever the config check loaded goes
+  return status;
 }
