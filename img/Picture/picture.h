@@ -121,6 +121,13 @@ public:
   // --- PAA and PAC writing
 
   // --- PNG, JPEG and DDS
+  // Each answers 0 or -1 and leaves a failed picture to be cleared.
+  int LoadPng(const char *fileName);
+  // Bakes the maximum colour into the pixels first.
+  int SavePng(const char *fileName);
+  int LoadJpg(const char *fileName);
+  // Reads mipmap level `level` of the file (0 = the largest).
+  int LoadDds(const char *fileName, int level);
 
   // --- mipmap filters
 };
