@@ -49,6 +49,8 @@ int Picture::LoadDds(const char *fileName, int level)
   DdsHeader header;
   DdsSurfaceKind kind;
   if (!ReadDdsHeader(in, header) || !GetDdsSurfaceKind(header, kind)) return -1;
+  // No side of a picture exceeds 2^30 (and SizeFits multiplies the two).
+  if (header.width > (1u << 30) || header.height > (1u << 30)) return -1;
   if (!SizeFits(header.width, header.height)) return -1;
 
   // The header's data size must cover the top level's blocks (DXT) or

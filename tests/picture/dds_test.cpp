@@ -219,6 +219,9 @@ TEST_F(DdsLoad, RefusedFiles)
   oddSides.width = 6;
   DdsSpec hugeSides;
   hugeSides.width = hugeSides.height = 0x10000;
+  DdsSpec overflowingSides;
+  overflowingSides.width = 0xF8000000u;
+  overflowingSides.height = 0xFFFFFFF8u;
   DdsSpec bigInSmallFile;
   bigInSmallFile.width = bigInSmallFile.height = 16384;
 
@@ -236,6 +239,7 @@ TEST_F(DdsLoad, RefusedFiles)
     {"truncated blocks", DdsSpec(), 7},
     {"truncated pixels", Rgb(4, 4, 32), 63},
     {"sides too large for a picture", hugeSides, 8},
+    {"sides whose product overflows", overflowingSides, 8},
     {"blocks beyond the file", bigInSmallFile, 64},
   };
   for (const Case &c : cases)
