@@ -109,9 +109,42 @@ public:
   void Unpremultiply();
 
   // --- colour statistics
+  // width x height, 0 for an empty picture.
+  uint64_t PixelCount() const;
+  // Alpha is the mean over all pixels, the colour the alpha-weighted mean.
   PackedColor CalcAverageColor();
-  bool LooksPremultiplied();
+  // As CalcAverageColor, averaged in linear light.
+  PackedColor CalcAverageColorLinear();
+  void UpdateAverageColor();
+  void UpdateAverageColorLinear();
+  // The stored average, scaled by the maximum colour.
+  PackedColor GetAverageColor() const;
+  // CalcAverageColor scaled by the maximum colour; 0 without pixels.
+  PackedColor ComputeAverageColor();
+  // Per-channel extremes over the pixels of alpha above 0; without pixels the
+  // minima are 0 and the maxima 255. Answer the least (greatest) of r, g, b.
+  int GetMinChannels(int &r, int &g, int &b, int &a) const;
+  int GetMaxChannels(int &r, int &g, int &b, int &a) const;
+  int GetMaxChannelsScaled(int &r, int &g, int &b, int &a) const;
+  PackedColor GetMinColorUnscaled();
+  PackedColor GetMaxColorUnscaled();
+  PackedColor GetMinColor();
+  PackedColor GetMaxColor();
+  // Bakes the maximum colour's red, green and blue into the pixels.
   void ApplyMaxColor();
+  // ApplyMaxColor, then a warning when the 8-bit range is poorly used.
+  void CheckDynamicRange();
+  bool IsUniform() const;
+  // Every alpha at least 240.
+  bool IsOpaque() const;
+  // Every alpha 0 or 255.
+  bool IsAlphaOnOff() const;
+  bool LooksPremultiplied();
+  // Weighted RMS difference of red, green and blue; -1 when the sizes differ
+  // or either picture has no pixels.
+  double Difference(const Picture &other) const;
+  double DifferenceEye(const Picture &other) const;
+  double DifferenceDistance(const Picture &other) const;
 
   // --- palette quantisation and order
   int SortPalette();
