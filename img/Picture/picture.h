@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include "essentials/Containers/array.h"
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rString.h"
 #include "img/Picture/packedColor.h"
 #include "img/Picture/texFormat.h"
 
 struct TextureHints;
+struct ColorHistogramEntry;
 class QIStream;
 class QOStream;
 
@@ -147,6 +149,14 @@ public:
   double DifferenceDistance(const Picture &other) const;
 
   // --- palette quantisation and order
+  // Distinct colours of the pixels, lowest 24-bit value first; true when a
+  // pixel counts as transparent.
+  bool BuildColorHistogram(AutoArray<ColorHistogramEntry> &list);
+  // Replaces the palette by a median cut of the pixels (at most 256 colours,
+  // or 255 and the transparent key).
+  void Quantize();
+  // Sorts the palette brightest first, merges duplicates and renumbers the
+  // indices; -1 (nothing changed) when an index lies beyond the palette.
   int SortPalette();
 
   // --- PAA and PAC reading
