@@ -162,6 +162,41 @@ public:
   // --- PAA and PAC reading
 
   // --- PAA and PAC writing
+  // Chooses the format from the hints and the picture and writes the whole
+  // file; consumes the picture (it ends as the last level halved). 0 or -1.
+  int SavePaa(QOStream &f, const TextureHints &hints, bool isPaa);
+  int SavePaaArgb1555(QOStream &f, const TextureHints &hints);
+  int SavePaaArgb4444(QOStream &f, const TextureHints &hints);
+  int SavePaaAi88(QOStream &f, const TextureHints &hints);
+  int SavePaaDXT1(QOStream &f, const TextureHints &hints);
+  // DXT2 to DXT5 by format; any other value writes DXT5.
+  int SavePaaDXT2to5(QOStream &f, const TextureHints &hints, TexFormat format = TexFormDXT5);
+  int SavePaaP8(QOStream &f, const TextureHints &hints);
+  int WriteTags(QOStream &f, const TextureHints &hints, int alphaKind);
+  // OFFS with count values, or sixteen 0xFFFFFFFF when values is null.
+  static int WriteOffsets(QOStream &f, const int *values, int count);
+  int WritePalette(QOStream &f) const;
+  static int WriteEmptyPalette(QOStream &f);
+  // One level header and its data, from this picture as it is.
+  int WriteLevelArgb1555(QOStream &f) const;
+  int WriteLevelArgb4444(QOStream &f) const;
+  int WriteLevelAi88(QOStream &f) const;
+  int WriteLevelP8(QOStream &f) const;
+  int WriteLevelDXT1(QOStream &f) const;
+  int WriteLevelDXT2to5(QOStream &f, TexFormat format) const;
+  // The picture becomes what writing it as PAC and reading it back gives.
+  void ConvertViaPaa(const TextureHints &hints);
+  // w x h copies of the first pixel.
+  void ResizeFilled(int w, int h);
+  // Bakes the whole maximum colour, alpha included, into the pixels (or the
+  // palette) and makes it white.
+  void BakeMaxColor();
+
+private:
+  int PrepareForPaa(const TextureHints &hints, TexFormat format);
+  int WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat format, int alphaKind, int minSide);
+
+public:
 
   // --- PNG, JPEG and DDS
 
