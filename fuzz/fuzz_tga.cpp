@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   Picture pic;
   if (pic.Load(path.c_str(), 0) == 0 && pic.HasPixels())
   {
-    volatile uint32_t sum = 0;
+    // Touch every pixel so that reads of uninitialised memory are caught.
+    uint32_t sum = 0;
     for (int i = 0; i < pic.Width() * pic.Height(); ++i) sum += pic.Pixels()[i];
+    if (sum == 0x12345678u) fputc(0, stderr);
   }
   return 0;
 }

@@ -22,6 +22,22 @@ bool AtomicFileWriter::Open(const char *target)
     _errno = EISDIR;
     return false;
   }
+  if (exists && !S_ISREG(st.st_mode))
+  {
+    // A device, FIFO or socket has no contents to keep, and renaming a file
+    // over it would destroy the node: it is written directly.
+    int fd;
+    do fd = ::open(_target.c_str(), O_WRONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+      _errno = errno;
+      return false;
+    }
+    _fd = fd;
+    _direct = true;
+    return true;
+  }
   // The temporary lives beside the target so that the rename stays on one
   // file system.
   std::string tmpl = _target + ".tmp-XXXXXX";
@@ -73,6 +89,7 @@ bool AtomicFileWriter::WriteAt(const void *data, size_t size, long long offset)
   while (size > 0)
   {
     ssize_t n = ::pwrite(_fd, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == ESPIPE && _direct) return Write(p, size); // a pipe: in order
     if (n < 0)
     {
       if (errno == EINTR) continue;
@@ -96,6 +113,16 @@ bool AtomicFileWriter::Commit()
   }
   int fd = _fd;
   _fd = -1;
+  if (_direct)
+  {
+    _direct = false;
+    if (::close(fd) != 0)
+    {
+      _errno = errno;
+      return false;
+    }
+    return true;
+  }
   if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
   {
     _errno = errno;
@@ -129,6 +156,7 @@ void AtomicFileWriter::Abort()
     ::close(_fd);
     _fd = -1;
   }
+  _direct = false;
   if (!_temp.empty())
   {
     unlink(_temp.c_str());

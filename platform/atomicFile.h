@@ -10,6 +10,7 @@ class AtomicFileWriter
   std::string _temp;
   int _fd = -1;
   int _errno = 0;
+  bool _direct = false; // the target is a device or FIFO, written in place
 
 public:
   AtomicFileWriter() = default;

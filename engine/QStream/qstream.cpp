@@ -1,44 +1,110 @@
 #include "engine/QStream/qstream.h"
-#include "platform/atomicFile.h"
+#include <algorithm>
+#include <climits>
 #include <cstring>
-#include <fstream>
-#include <sys/stat.h>
 
-int QIStream::Read(void *dst, int size)
+// --- QIStream
+
+namespace
 {
-  if (size <= 0) return 0;
-  int available = _size - _pos;
-  if (available <= 0)
+// Requests at least this big skip the windows when the source can copy
+// straight into the destination.
+const int DirectReadMinimum = 4096;
+} // namespace
+
+void QIStream::SetWindow(QIStreamBufferRef &&w, long long pos)
+{
+  _buf = std::move(w);
+  if (pos < _buf.start || pos > _buf.End() || _buf.size < 0 || (_buf.size > 0 && _buf.buffer.IsNull()))
   {
-    _eof = true;
-    return 0;
+    // Nothing of this window belongs to the position.
+    _buf.start = pos;
+    _buf.size = 0;
   }
-  int n = size < available ? size : available;
-  memcpy(dst, _data + _pos, static_cast<size_t>(n));
-  _pos += n;
-  if (n < size)
-  {
-    _eof = true;
-    _fail = true;
-  }
-  return n;
+  _data = _buf.buffer.NotNull() ? _buf.buffer->GetData() : nullptr;
+  _readFromBuf = static_cast<int>(pos - _buf.start);
 }
 
-int QIStream::Get()
+bool QIStream::Refill()
 {
-  if (_pos >= _size)
+  int pos = TellG();
+  QIStreamBufferRef w = ReadBuffer(_buf, pos);
+  SetWindow(std::move(w), pos);
+  return _readFromBuf < _buf.size;
+}
+
+int QIStream::GetSlow()
+{
+  if (!Refill())
   {
     _eof = true;
     return -1;
   }
-  return static_cast<unsigned char>(_data[_pos++]);
+  return static_cast<unsigned char>(_data[_readFromBuf++]);
+}
+
+int QIStream::ReadDirect(void *, int, int) { return -1; }
+
+int QIStream::Read(void *dst, int size)
+{
+  char *out = static_cast<char *>(dst);
+  int total = 0;
+  while (size > 0)
+  {
+    int available = _buf.size - _readFromBuf;
+    if (available <= 0)
+    {
+      if (size >= DirectReadMinimum)
+      {
+        int pos = TellG();
+        int n = ReadDirect(out, pos, size);
+        if (n > 0)
+        {
+          n = std::min(n, size);
+          SetWindow(QIStreamBufferRef::Empty(static_cast<long long>(pos) + n), static_cast<long long>(pos) + n);
+          out += n;
+          total += n;
+          size -= n;
+          continue;
+        }
+      }
+      if (!Refill())
+      {
+        _eof = true;
+        if (total > 0) _fail = true;
+        return total;
+      }
+      available = _buf.size - _readFromBuf;
+    }
+    int n = std::min(available, size);
+    memcpy(out, _data + _readFromBuf, static_cast<size_t>(n));
+    _readFromBuf += n;
+    out += n;
+    total += n;
+    size -= n;
+  }
+  return total;
 }
 
 void QIStream::SeekG(unsigned position)
 {
-  unsigned size = static_cast<unsigned>(GetDataSize());
-  _pos = static_cast<int>(position > size ? size : position);
+  long long size = std::max(GetDataSize(), 0);
+  long long pos = std::min<long long>(position, size);
+  if (pos >= _buf.start && pos <= _buf.End()) _readFromBuf = static_cast<int>(pos - _buf.start);
+  else
+  {
+    // An empty window at the position; its buffer stays until the next one.
+    _buf.start = pos;
+    _buf.size = 0;
+    _readFromBuf = 0;
+  }
   _fail = _eof = false;
+}
+
+void QIStream::SetBuffer(QIStreamBuffer *buffer)
+{
+  int size = buffer ? buffer->GetSize() : 0;
+  SetWindow(QIStreamBufferRef(buffer, 0, size), 0);
 }
 
 void QIStream::CopyTo(QOStream &out)
@@ -51,143 +117,78 @@ void QIStream::CopyTo(QOStream &out)
   }
 }
 
+// --- QIStrStream
+
 void QIStrStream::Init(const void *data, int size)
 {
-  _owned.reset();
-  _data = static_cast<const char *>(data);
-  _size = size > 0 ? size : 0;
-  _pos = 0;
+  if (!data || size < 0) size = 0;
+  SetWindow(QIStreamBufferRef(new QIStreamBufferTemp(data, size), 0, size), 0);
   _fail = _eof = false;
 }
 
 void QIStrStream::Init(const QOStream &out)
 {
-  const QOStrStream *mem = dynamic_cast<const QOStrStream *>(&out);
-  auto copy = std::make_shared<std::vector<char>>();
-  if (mem) copy->assign(mem->str(), mem->str() + mem->pcount());
-  _owned = copy;
-  _data = copy->data();
-  _size = static_cast<int>(copy->size());
-  _pos = 0;
+  QIStreamBuffer *buffer = out.GetBuffer();
+  // Only what the buffer holds from position 0 on is there to read: a file
+  // stream that has already written pieces out offers nothing.
+  int size = 0;
+  if (buffer && out.GetBase() == 0) size = std::min(out.GetTotal(), buffer->GetSize());
+  SetWindow(QIStreamBufferRef(buffer, 0, size), 0);
   _fail = _eof = false;
 }
 
-void QIFStream::Open(const char *name, unsigned offset, unsigned size)
-{
-  _owned.reset();
-  _data = nullptr;
-  _size = _pos = 0;
-  _fail = true;
-  _eof = false;
-  struct stat st;
-  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return;
-  auto data = std::make_shared<std::vector<char>>(std::istreambuf_iterator<char>(in),
-                                                  std::istreambuf_iterator<char>());
-  unsigned long long fileSize = data->size();
-  unsigned long long begin = offset < fileSize ? offset : fileSize;
-  unsigned long long end = begin + size < fileSize ? begin + size : fileSize;
-  _owned = data;
-  _data = data->data() + begin;
-  _size = static_cast<int>(end - begin);
-  _fail = false;
-}
+QIStreamBufferRef QIStrStream::ReadBuffer(QIStreamBufferRef &current, int) { return current; }
 
-QOStream::QOStream() : _buffer(65536) {}
+// --- QOStream
+
+QOStream::QOStream() : _buffer(new QIStreamBuffer(65536))
+{
+  // Zeroed, so that bytes skipped by a seek read as zero.
+  memset(_buffer->DataLock(), 0, static_cast<size_t>(_buffer->GetSize()));
+}
 
 int QOStream::Write(const void *data, int size)
 {
   const char *src = static_cast<const char *>(data);
   while (size > 0)
   {
-    if (static_cast<int>(_buffer.size()) < _offset + size)
+    long long need = static_cast<long long>(_offset) + size;
+    if (_buffer->GetSize() < need)
     {
-      long long m = static_cast<long long>(_buffer.size());
-      while (m < static_cast<long long>(_offset) + size) m *= 2;
-      Overflow(static_cast<int>(m > 0x7FFFFFFF ? 0x7FFFFFFF : m));
+      long long m = std::max(_buffer->GetSize(), 1);
+      while (m < need) m *= 2;
+      Overflow(static_cast<int>(std::min<long long>(m, INT_MAX)));
     }
-    int room = static_cast<int>(_buffer.size()) - _offset;
-    int n = size < room ? size : room;
-    memcpy(_buffer.data() + _offset, src, static_cast<size_t>(n));
+    long long room = static_cast<long long>(_buffer->GetSize()) - _offset;
+    if (room <= 0) break; // the buffer cannot grow any further
+    int n = static_cast<int>(std::min<long long>(size, room));
+    memcpy(_buffer->DataLock() + _offset, src, static_cast<size_t>(n));
     _offset += n;
-    if (_filled < _offset) _filled = _offset;
+    NoteWritten();
     src += n;
     size -= n;
   }
-  if (_total < _base + _offset) _total = _base + _offset;
+  NoteWritten();
   return _base + _offset;
 }
 
-void QOStream::Put(char c) { Write(&c, 1); }
+void QOStream::PutSlow(char c) { Write(&c, 1); }
 
-void QOStrStream::Overflow(int newSize) { _buffer.resize(static_cast<size_t>(newSize)); }
+// --- QOStrStream
 
-void QOStrStream::SeekP(int position)
+void QOStrStream::Overflow(int newSize)
 {
-  if (position < 0) position = 0;
-  if (position > static_cast<int>(_buffer.size())) Overflow(position);
-  // Bytes between the old end and a far position read as zero.
-  _offset = position;
-}
-
-struct QOFStream::Impl
-{
-  AtomicFileWriter writer;
-};
-
-QOFStream::QOFStream() : _impl(std::make_unique<Impl>()) {}
-QOFStream::QOFStream(const char *name) : QOFStream() { Open(name); }
-QOFStream::~QOFStream() { Close(); }
-
-void QOFStream::Open(const char *name)
-{
-  _fail = false;
-  _error = LSNoError;
-  _offset = _filled = _base = _total = 0;
-  if (!_impl->writer.Open(name))
+  if (newSize <= _buffer->GetSize()) return;
+  int keep = std::min(_total, _buffer->GetSize());
+  if (_buffer->RefCounter() > 1)
   {
-    _fail = true;
-    _error = LSErrorFromErrno(_impl->writer.Errno());
+    // A reader shares the buffer: it keeps the old block, we take a copy.
+    QIStreamBuffer *grown = new QIStreamBuffer(newSize);
+    memcpy(grown->DataLock(), _buffer->GetData(), static_cast<size_t>(keep));
+    _buffer = grown;
   }
+  else _buffer->Resize(newSize, keep);
+  memset(_buffer->DataLock() + keep, 0, static_cast<size_t>(newSize - keep));
 }
 
-void QOFStream::Flush()
-{
-  if (_impl->writer.IsOpen() && !_fail && _filled > 0)
-  {
-    if (!_impl->writer.WriteAt(_buffer.data(), static_cast<size_t>(_filled), _base))
-    {
-      _fail = true;
-      _error = LSErrorFromErrno(_impl->writer.Errno());
-    }
-  }
-  _base += _offset;
-  _offset = _filled = 0;
-}
-
-void QOFStream::Overflow(int) { Flush(); }
-
-void QOFStream::SeekP(int position)
-{
-  if (position >= _base && position <= _base + _filled)
-  {
-    _offset = position - _base;
-    return;
-  }
-  Flush();
-  _base = position;
-}
-
-void QOFStream::Close()
-{
-  if (!_impl->writer.IsOpen()) return;
-  Flush();
-  if (_fail) _impl->writer.Abort();
-  else if (!_impl->writer.Commit())
-  {
-    _fail = true;
-    if (_error == LSNoError) _error = LSErrorFromErrno(_impl->writer.Errno());
-  }
-  _offset = _filled = _base = _total = 0;
-}
+void QOStrStream::SeekP(int position) { _offset = std::max(position, 0); }

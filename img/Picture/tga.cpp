@@ -36,11 +36,6 @@ bool ReadHeader(FILE *f, int &width, int &height, int &bits, int &descriptor)
 {
   int idLength, mapType, imageType, mapFirst, mapLength, mapEntry, x0, y0;
   if (!ReadByte(f, idLength)) return false;
-  for (int i = 0; i < idLength; ++i)
-  {
-    int skip;
-    if (!ReadByte(f, skip)) return false;
-  }
   if (!ReadByte(f, mapType) || mapType != 0) return false;
   if (!ReadByte(f, imageType) || imageType != 2) return false;
   if (!ReadWord(f, mapFirst) || mapFirst != 0) return false;
@@ -50,6 +45,12 @@ bool ReadHeader(FILE *f, int &width, int &height, int &bits, int &descriptor)
   if (!ReadWord(f, y0) || y0 != 0) return false;
   if (!ReadWord(f, width) || !ReadWord(f, height)) return false;
   if (!ReadByte(f, bits) || !ReadByte(f, descriptor)) return false;
+  // The image id follows the 18-byte header.
+  for (int i = 0; i < idLength; ++i)
+  {
+    int skip;
+    if (!ReadByte(f, skip)) return false;
+  }
   int kind = descriptor & ~0x20;
   switch (bits)
   {

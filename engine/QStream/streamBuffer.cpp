@@ -1,0 +1,82 @@
+#include "engine/QStream/streamBuffer.h"
+#include "engine/QStream/fileServer.h"
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+QIStreamBuffer::QIStreamBuffer(int size)
+{
+  if (size > 0)
+  {
+    _buffer = static_cast<char *>(::operator new(static_cast<size_t>(size)));
+    _bufferSize = size;
+  }
+}
+
+QIStreamBuffer::~QIStreamBuffer()
+{
+  if (_buffer) ::operator delete(_buffer);
+}
+
+void QIStreamBuffer::Resize(int newSize, int keep)
+{
+  if (newSize < 0) newSize = 0;
+  if (newSize == _bufferSize) return;
+  char *block = newSize > 0 ? static_cast<char *>(::operator new(static_cast<size_t>(newSize))) : nullptr;
+  if (keep > newSize) keep = newSize;
+  if (keep > _bufferSize) keep = _bufferSize;
+  if (keep > 0) memcpy(block, _buffer, static_cast<size_t>(keep));
+  if (_buffer) ::operator delete(_buffer);
+  _buffer = block;
+  _bufferSize = newSize;
+}
+
+QIStreamBufferTemp::QIStreamBufferTemp(const void *data, int size)
+{
+  _buffer = static_cast<char *>(const_cast<void *>(data));
+  _bufferSize = data && size > 0 ? size : 0;
+}
+
+QIStreamBufferTemp::~QIStreamBufferTemp() { _buffer = nullptr; }
+
+namespace
+{
+// The list of live pages; its destructor at exit unlinks every page left.
+struct LivePages
+{
+  TListBidir<QIStreamBufferPage> list;
+  int count = 0;
+};
+
+LivePages &LivePageList()
+{
+  static LivePages pages;
+  return pages;
+}
+} // namespace
+
+int LivePageCount() { return LivePageList().count; }
+
+QIStreamBufferPage::QIStreamBufferPage()
+{
+  int size = QIFileServerFunctionsHook->GetPageSize();
+  if (size > 0)
+  {
+    _buffer = static_cast<char *>(malloc(static_cast<size_t>(size)));
+    _bufferSize = _buffer ? size : 0;
+  }
+  LivePageList().list.Add(this);
+  ++LivePageList().count;
+}
+
+QIStreamBufferPage::~QIStreamBufferPage()
+{
+  free(_buffer);
+  _buffer = nullptr;
+  // After exit the list has let go of every page: nothing to unlink then.
+  if (IsLinked())
+  {
+    --LivePageList().count;
+    Unlink();
+  }
+}

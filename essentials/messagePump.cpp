@@ -1,0 +1,3 @@
+#include "essentials/messagePump.h"
+
+MessagePumpState GlobalMessagePumpState;

@@ -1,0 +1,92 @@
+#include "platform/atomicFile.h"
+#include "platform/debugOutput.h"
+#include "platform/programPath.h"
+#include "platform/registry.h"
+#include "tests/support/testSupport.h"
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+TEST(Registry, IniSectionsAndNamesIgnoreCase)
+{
+  TempDir dir;
+  WriteFileText(dir.File("r.ini"), "; comment\n[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\n"
+                                   "configPath = /data/conv.cfg \n\n[Other]\nx=1\n");
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(dir.File("r.ini")));
+  std::string v;
+  ASSERT_TRUE(ini.Get("hkey_local_machine\\software\\kelvarn\\quarnel", "CONFIGPATH", v));
+  EXPECT_EQ(v, "/data/conv.cfg");
+  EXPECT_FALSE(ini.Get("Other", "y", v));
+  ini.Set("Scc", "connected", "1");
+  ASSERT_TRUE(ini.Save(dir.File("r2.ini")));
+  IniFile back;
+  ASSERT_TRUE(back.Load(dir.File("r2.ini")));
+  ASSERT_TRUE(back.Get("scc", "Connected", v));
+  EXPECT_EQ(v, "1");
+  EXPECT_FALSE(IniFile().Load(dir.File("missing.ini")));
+}
+
+TEST(Registry, XdgPaths)
+{
+  TempDir dir;
+  {
+    RegistrySandbox sandbox(dir.Path());
+    EXPECT_EQ(MachineRegistryPath(), dir.Path() + "/xdg/morwick/registry.ini");
+    EXPECT_EQ(UserProfilePath("Haldrune", "morwick"), dir.Path() + "/home/Haldrune/morwick.ini");
+    std::string v;
+    EXPECT_FALSE(ReadMachineRegistryValue("HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel", "configPath", v));
+    sandbox.SetConfigPath(dir.Path(), "/x.cfg");
+    ASSERT_TRUE(ReadMachineRegistryValue("HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel", "configPath", v));
+    EXPECT_EQ(v, "/x.cfg");
+    setenv("XDG_CONFIG_DIRS", (dir.Path() + "/first:/second").c_str(), 1);
+    EXPECT_EQ(MachineRegistryPath(), dir.Path() + "/first/morwick/registry.ini");
+    setenv("XDG_CONFIG_DIRS", "", 1);
+    EXPECT_EQ(MachineRegistryPath(), "/etc/xdg/morwick/registry.ini");
+  }
+}
+
+TEST(AtomicFile, CommitReplacesAbortKeeps)
+{
+  TempDir dir;
+  std::string target = dir.File("t.bin");
+  WriteFileText(target, "old");
+  {
+    AtomicFileWriter w;
+    ASSERT_TRUE(w.Open(target.c_str()));
+    ASSERT_TRUE(w.Write("new!", 4));
+    // Dropped without Commit: the old file stays, the temporary goes.
+  }
+  EXPECT_EQ(ReadFileBytes(target), std::vector<unsigned char>({'o', 'l', 'd'}));
+  {
+    AtomicFileWriter w;
+    ASSERT_TRUE(w.Open(target.c_str()));
+    ASSERT_TRUE(w.Write("new!", 4));
+    ASSERT_TRUE(w.WriteAt("N", 1, 0));
+    ASSERT_TRUE(w.Commit());
+  }
+  EXPECT_EQ(ReadFileBytes(target), std::vector<unsigned char>({'N', 'e', 'w', '!'}));
+  int entries = 0;
+  for (auto &e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++entries;
+  EXPECT_EQ(entries, 1);
+  AtomicFileWriter bad;
+  EXPECT_FALSE(bad.Open(dir.Path().c_str())); // a directory is not a file
+  EXPECT_FALSE(bad.Open(dir.File("no/such/folder").c_str()));
+}
+
+TEST(DebugOutput, EnvironmentChoosesTarget)
+{
+  TempDir dir;
+  std::string log = dir.File("log.txt");
+  setenv("MORWICK_LOG", log.c_str(), 1);
+  PlatformDebugOutput("one\n");
+  PlatformDebugOutput("two\n");
+  unsetenv("MORWICK_LOG");
+  PlatformDebugOutput("silent\n");
+  EXPECT_EQ(ReadFileBytes(log), std::vector<unsigned char>({'o', 'n', 'e', '\n', 't', 'w', 'o', '\n'}));
+}
+
+TEST(ProgramPath, FileNameOfRunningProgram)
+{
+  EXPECT_EQ(GetProgramFileName(), "test_platform");
+}

@@ -1,0 +1,226 @@
+#include "engine/QStream/qstream.h"
+#include "streamFixtures.h"
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace
+{
+int FilesIn(const std::string &folder)
+{
+  int n = 0;
+  for (auto &entry : std::filesystem::directory_iterator(folder))
+  {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+} // namespace
+
+TEST(QOStrStream, GrowsByDoubling)
+{
+  std::vector<unsigned char> bytes = PatternBytes(100000);
+  QOStrStream out;
+  EXPECT_EQ(out.GetBuffer()->GetSize(), 65536);
+  EXPECT_EQ(out.Write(bytes.data(), 100000), 100000);
+  EXPECT_EQ(out.GetBuffer()->GetSize(), 131072);
+  EXPECT_EQ(out.pcount(), 100000);
+  EXPECT_EQ(memcmp(out.str(), bytes.data(), 100000), 0);
+  EXPECT_FALSE(out.IsError());
+}
+
+TEST(QOStrStream, FarSeekThenPutZeroFillsTheGap)
+{
+  QOStrStream out;
+  out.Write("ab", 2);
+  out.SeekP(200000);
+  out.Put('z');
+  ASSERT_EQ(out.pcount(), 200001);
+  EXPECT_GE(out.GetBuffer()->GetSize(), 200001);
+  EXPECT_EQ(out.str()[0], 'a');
+  EXPECT_EQ(out.str()[200000], 'z');
+  for (int i = 2; i < 200000; ++i)
+    ASSERT_EQ(out.str()[i], 0) << i;
+  // A seek back overwrites in place.
+  out.SeekP(1);
+  out.Put('B');
+  EXPECT_EQ(out.TellP(), 2);
+  EXPECT_EQ(out.pcount(), 200001);
+  EXPECT_EQ(out.str()[1], 'B');
+  out.SeekP(-5);
+  EXPECT_EQ(out.TellP(), 0);
+}
+
+TEST(QOStrStream, ReadBackSharesTheBuffer)
+{
+  QIStrStream in;
+  {
+    QOStrStream out;
+    out.Write("hello", 5);
+    in.Init(out);
+    // Growing afterwards leaves the reader's bytes alone.
+    std::vector<unsigned char> more = PatternBytes(200000);
+    out.Write(more.data(), 200000);
+  }
+  EXPECT_EQ(in.GetDataSize(), 5);
+  char buf[5];
+  EXPECT_EQ(in.Read(buf, 5), 5);
+  EXPECT_EQ(std::string(buf, 5), "hello");
+}
+
+TEST(QOFStream, WritesInBufferFullsAndPatchesFlushedBytes)
+{
+  TempDir dir;
+  std::string path = dir.File("out.bin");
+  std::vector<unsigned char> bytes = PatternBytes(100000);
+  QOFStream out(path.c_str());
+  ASSERT_FALSE(out.IsError());
+  out.Write("\xFF\xFF\xFF\xFF", 4); // a placeholder, written out with the first buffer-full
+  EXPECT_EQ(out.Write(bytes.data(), 100000), 100004);
+  EXPECT_EQ(out.GetBase(), 65540); // the 4 bytes went first, then one buffer-full
+  out.SeekP(0);
+  out.Write("HEAD", 4);
+  out.SeekP(100004);
+  out.Put('!');
+  EXPECT_FALSE(FileExists(path)); // nothing shows before the close
+  out.Close();
+  EXPECT_FALSE(out.IsError());
+  EXPECT_EQ(out.GetError(), LSNoError);
+  std::vector<unsigned char> file = ReadFileBytes(path);
+  ASSERT_EQ(file.size(), 100005u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "HEAD");
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin() + 4));
+  EXPECT_EQ(file[100004], '!');
+  EXPECT_EQ(FilesIn(dir.Path()), 1); // no temporary left
+}
+
+TEST(QOFStream, KeepsTheRestInTheBufferUntilClose)
+{
+  TempDir dir;
+  std::string path = dir.File("fresh.bin");
+  std::vector<unsigned char> bytes = PatternBytes(100000);
+  QOFStream out(path.c_str());
+  out.Write(bytes.data(), 100000);
+  EXPECT_EQ(out.GetBase(), 65536);
+  EXPECT_EQ(out.TellP() - out.GetBase(), 34464);
+  EXPECT_EQ(out.GetTotal(), 100000);
+  out.Close();
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+}
+
+TEST(QOFStream, SeekBackInsideTheBufferKeepsLaterBytes)
+{
+  TempDir dir;
+  std::string path = dir.File("s.txt");
+  {
+    QOFStream out(path.c_str());
+    out.Write("abcdefgh", 8);
+    out.SeekP(2);
+    out.Write("XY", 2);
+    EXPECT_EQ(out.TellP(), 4);
+  } // the destructor closes
+  EXPECT_EQ(FileText(path), "abXYefgh");
+}
+
+TEST(QOFStream, ReplacesAnOldFileOnlyOnSuccess)
+{
+  TempDir dir;
+  std::string path = dir.File("keep.txt");
+  ASSERT_TRUE(WriteFileText(path, "old"));
+  QOFStream out(path.c_str());
+  out.Write("new text", 8);
+  EXPECT_EQ(FileText(path), "old");
+  out.Close();
+  EXPECT_EQ(FileText(path), "new text");
+}
+
+TEST(QOFStream, OpenFailures)
+{
+  TempDir dir;
+  QOFStream missingFolder((dir.Path() + "/no/such/x.bin").c_str());
+  EXPECT_TRUE(missingFolder.IsError());
+  EXPECT_EQ(missingFolder.GetError(), LSNoSuchFile);
+  missingFolder.Write("abc", 3); // buffered, never written
+  missingFolder.Close();
+  EXPECT_TRUE(missingFolder.IsError());
+
+  QOFStream folder(dir.Path().c_str());
+  EXPECT_TRUE(folder.IsError());
+
+  // Reopening clears the error.
+  missingFolder.Open(dir.File("ok.bin").c_str());
+  EXPECT_FALSE(missingFolder.IsError());
+  missingFolder.Write("ok", 2);
+  missingFolder.Close();
+  EXPECT_EQ(FileText(dir.File("ok.bin")), "ok");
+}
+
+TEST(QOFStream, BackslashSeparatesFolders)
+{
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("sub"));
+  QOFStream out((dir.Path() + "\\sub\\b.txt").c_str());
+  out.Write("b", 1);
+  out.Close();
+  EXPECT_FALSE(out.IsError());
+  EXPECT_EQ(FileText(dir.File("sub/b.txt")), "b");
+}
+
+TEST(QOFStream, DiskFullDeviceReportsOnClose)
+{
+  struct stat st;
+  if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
+  QOFStream out("/dev/full");
+  if (out.IsError()) GTEST_SKIP() << "/dev/full cannot be opened for writing";
+  out.Write("0123456789", 10);
+  EXPECT_FALSE(out.IsError()); // still buffered
+  out.Close();
+  EXPECT_TRUE(out.IsError());
+  EXPECT_EQ(out.GetError(), LSDiskFull);
+  // The device is still the device: nothing was renamed over it.
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A file-size limit makes the OS refuse the bytes like a full disk.
+TEST(QOFStream, FailedWriteKeepsTheOldFile)
+{
+  TempDir dir;
+  std::string path = dir.File("target.bin");
+  ASSERT_TRUE(WriteFileText(path, "previous contents"));
+  std::vector<unsigned char> bytes = PatternBytes(200000);
+
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 100000) GTEST_SKIP() << "file size limit already low";
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = saved;
+  low.rlim_cur = 50000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  bool errorBeforeClose;
+  {
+    QOFStream out(path.c_str());
+    out.Write(bytes.data(), 200000);
+    errorBeforeClose = out.IsError();
+    out.Close();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(out.IsError());
+    EXPECT_EQ(out.GetError(), LSDiskFull);
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_TRUE(errorBeforeClose); // the second buffer-full already failed
+  EXPECT_EQ(FileText(path), "previous contents");
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+TEST(PathHelper, ReplaceChar)
+{
+  EXPECT_EQ(ReplaceChar('/', "a/b/c", '\\'), "a\\b\\c");
+  EXPECT_EQ(ReplaceChar('/', "", '\\'), "");
+  EXPECT_EQ(ReplaceChar('x', "abc", 'y'), "abc");
+  EXPECT_EQ(OsPathName("dir\\file.txt"), "dir/file.txt");
+}
