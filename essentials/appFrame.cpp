@@ -22,8 +22,23 @@ void AppFrameFunctions::ReportErrorAlt(const char *format, va_list args) { LogMe
 void AppFrameFunctions::ShowMessage(int *, int, int, const char *) {}
 int AppFrameFunctions::TickCount() { return 0; }
 
-static AppFrameFunctions DefaultAppFrameFunctions;
-AppFrameFunctions *AppFrameFunctionsHook = &DefaultAppFrameFunctions;
+// The default hooks are built at compile time and never destroyed, so that
+// statics destroyed at exit (the string banks' late-release report) can
+// still log through them.
+namespace
+{
+template <class T>
+union Immortal
+{
+  T object;
+  constexpr Immortal() : object() {}
+  ~Immortal() {}
+};
+constinit Immortal<AppFrameFunctions> DefaultAppFrameFunctions;
+constinit Immortal<LocalizeStringFunctions> DefaultLocalizeStringFunctions;
+} // namespace
+
+AppFrameFunctions *AppFrameFunctionsHook = &DefaultAppFrameFunctions.object;
 
 #define FORWARD(call)                                                          \
   va_list args;                                                                \
@@ -102,5 +117,4 @@ void ShowWrappedMessage(int duration, const char *text, int *lineHandles, int ha
 
 RString LocalizeStringFunctions::Localize(const char *key) { return RString(key); }
 
-static LocalizeStringFunctions DefaultLocalizeStringFunctions;
-LocalizeStringFunctions *LocalizeStringFunctionsHook = &DefaultLocalizeStringFunctions;
+LocalizeStringFunctions *LocalizeStringFunctionsHook = &DefaultLocalizeStringFunctions.object;

@@ -9,5 +9,17 @@ void *MemFunctions::ReallocAt(void *mem, size_t size, const char *, int) { retur
 void *MemFunctions::Realloc(void *mem, size_t size) { return realloc(mem, size); }
 bool MemFunctions::ResizeInPlace(void *, size_t) { return false; }
 
-static MemFunctions DefaultMemFunctions;
-MemFunctions *MemFunctionsHook = &DefaultMemFunctions;
+// Built at compile time and never destroyed: containers freed at exit still
+// reach it.
+namespace
+{
+union ImmortalMem
+{
+  MemFunctions object;
+  constexpr ImmortalMem() : object() {}
+  ~ImmortalMem() {}
+};
+constinit ImmortalMem DefaultMemFunctions;
+} // namespace
+
+MemFunctions *MemFunctionsHook = &DefaultMemFunctions.object;

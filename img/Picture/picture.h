@@ -109,6 +109,11 @@ public:
   // --- pixel formats and swizzles
   void Premultiply();
   void Unpremultiply();
+  // Bytes of the pixels in _format.
+  int GetDataSize() const;
+  // Rebuilds every pixel from the codes for alpha, red, green, blue.
+  void ApplySwizzle(const int codes[4]);
+  void ApplySwizzle(const TexSwizzle codes[4]);
 
   // --- colour statistics
   // width x height, 0 for an empty picture.
@@ -160,6 +165,13 @@ public:
   int SortPalette();
 
   // --- PAA and PAC reading
+  // 0 read, -1 failed, 1 the file has no such level (the picture is empty).
+  int LoadPaaStream(QIStream &in, int level, bool isPaa);
+  int LoadPaa(QIStream &in, int level);
+  int LoadPac(QIStream &in, int level);
+  int LoadPaaTyped(QIStream &in, int level);
+  // The tag list: average and maximum colour, procedural text, swizzle.
+  void ReadTags(QIStream &in, int swizzle[4]);
 
   // --- PAA and PAC writing
   // Chooses the format from the hints and the picture and writes the whole

@@ -96,7 +96,7 @@ TEST(RStringBank, GrowsAndShrinks)
   {
     keep.emplace_back(("s" + std::to_string(i)).c_str());
     bank.Add(keep.back());
-    if (i == 239) EXPECT_EQ(bank.BucketCount(), 15);
+    if (i == 239) { EXPECT_EQ(bank.BucketCount(), 15); }
   }
   EXPECT_EQ(bank.BucketCount(), 31);
   for (int i = 0; i < 241; ++i)

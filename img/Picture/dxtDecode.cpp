@@ -1,0 +1,152 @@
+#include "img/Picture/dxtDecode.h"
+#include <new>
+#include "img/Picture/pixelFormats.h"
+
+namespace
+{
+inline uint16_t Word16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+inline uint32_t Word32(const uint8_t *p)
+{
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The four colours of one colour half.
+inline void BuildColorPalette(uint16_t w0, uint16_t w1, uint32_t out[4])
+{
+  PackedColor c0 = Rgb565ToArgb8888(w0), c1 = Rgb565ToArgb8888(w1);
+  out[0] = c0.value;
+  out[1] = c1.value;
+  if (w0 > w1)
+  {
+    int tr = DXTThirdTable[c1.R8() - c0.R8() + 256];
+    int tg = DXTThirdTable[c1.G8() - c0.G8() + 256];
+    int tb = DXTThirdTable[c1.B8() - c0.B8() + 256];
+    out[2] = PackedColor(c0.R8() + tr, c0.G8() + tg, c0.B8() + tb, 255).value;
+    out[3] = PackedColor(c1.R8() - tr, c1.G8() - tg, c1.B8() - tb, 255).value;
+  }
+  else if (w0 == w1)
+  {
+    out[2] = c0.value;
+    out[3] = c0.value & 0x00FFFFFFu;
+  }
+  else
+  {
+    // The transparent entry keeps the midpoint's colour.
+    PackedColor mid((c0.R8() + c1.R8()) / 2, (c0.G8() + c1.G8()) / 2, (c0.B8() + c1.B8()) / 2, 255);
+    out[2] = mid.value;
+    out[3] = mid.value & 0x00FFFFFFu;
+  }
+}
+
+// Q(x): x - 0.5 formed in double, rounded to single, then to the nearest
+// integer with halves to even.
+inline uint8_t AlphaStep(int n, float scale)
+{
+  float x = static_cast<float>(n) * scale;
+  float shifted = static_cast<float>(static_cast<double>(x) - 0.5);
+  return static_cast<uint8_t>(RoundToInt(shifted));
+}
+} // namespace
+
+void BuildAlphaPalette8(int a0, int a1, uint8_t out[8])
+{
+  const float c7 = 1.0f / 7.0f;
+  out[0] = static_cast<uint8_t>(a0);
+  out[1] = static_cast<uint8_t>(a1);
+  for (int k = 1; k <= 6; ++k) out[k + 1] = AlphaStep((7 - k) * a0 + k * a1 + 3, c7);
+}
+
+void BuildAlphaPalette6(int a0, int a1, uint8_t out[8])
+{
+  const float c5 = 0.2f;
+  out[0] = static_cast<uint8_t>(a0);
+  out[1] = static_cast<uint8_t>(a1);
+  for (int k = 1; k <= 4; ++k) out[k + 1] = AlphaStep((5 - k) * a0 + k * a1 + 2, c5);
+  out[6] = 0;
+  out[7] = 255;
+}
+
+std::unique_ptr<PackedColor[]> DecodeDXTColorBlocks(int height, const uint8_t *blocks, int width, int blockStep)
+{
+  if (width <= 0 || height <= 0) return nullptr;
+  size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::unique_ptr<PackedColor[]> pixels(new (std::nothrow) PackedColor[count]);
+  if (!pixels) return nullptr;
+  const size_t stride = 8 * static_cast<size_t>(blockStep);
+  const uint8_t *block = blocks;
+  uint32_t *rows = reinterpret_cast<uint32_t *>(pixels.get());
+  for (int by = 0; by < height / 4; ++by)
+  {
+    uint32_t *blockRow = rows + static_cast<size_t>(by) * 4 * static_cast<size_t>(width);
+    for (int bx = 0; bx < width / 4; ++bx, block += stride)
+    {
+      uint32_t colors[4];
+      BuildColorPalette(Word16(block), Word16(block + 2), colors);
+      uint32_t bits = Word32(block + 4);
+      uint32_t *out = blockRow + 4 * bx;
+      for (int y = 0; y < 4; ++y, out += width, bits >>= 8)
+      {
+        out[0] = colors[bits & 3];
+        out[1] = colors[(bits >> 2) & 3];
+        out[2] = colors[(bits >> 4) & 3];
+        out[3] = colors[(bits >> 6) & 3];
+      }
+    }
+  }
+  return pixels;
+}
+
+void DecodeDXTExplicitAlpha(int height, const uint8_t *blocks, PackedColor *pixels, int width)
+{
+  const uint8_t *block = blocks;
+  for (int by = 0; by < height / 4; ++by)
+  {
+    PackedColor *blockRow = pixels + static_cast<size_t>(by) * 4 * static_cast<size_t>(width);
+    for (int bx = 0; bx < width / 4; ++bx, block += 16)
+    {
+      PackedColor *out = blockRow + 4 * bx;
+      for (int y = 0; y < 4; ++y, out += width)
+      {
+        unsigned lo = block[2 * y], hi = block[2 * y + 1];
+        unsigned nibbles[4] = {lo & 15, lo >> 4, hi & 15, hi >> 4};
+        for (int x = 0; x < 4; ++x) out[x].value = (out[x].value & 0x00FFFFFFu) | ((nibbles[x] * 17u) << 24);
+      }
+    }
+  }
+}
+
+void DecodeDXTInterpolatedAlpha(int height, const uint8_t *blocks, PackedColor *pixels, int width)
+{
+  const uint8_t *block = blocks;
+  int lastA0 = -1, lastA1 = -1;
+  uint8_t values[8] = {};
+  for (int by = 0; by < height / 4; ++by)
+  {
+    PackedColor *blockRow = pixels + static_cast<size_t>(by) * 4 * static_cast<size_t>(width);
+    for (int bx = 0; bx < width / 4; ++bx, block += 16)
+    {
+      int a0 = block[0], a1 = block[1];
+      // Neighbouring blocks often share their endpoints.
+      if (a0 != lastA0 || a1 != lastA1)
+      {
+        if (a0 > a1) BuildAlphaPalette8(a0, a1, values);
+        else BuildAlphaPalette6(a0, a1, values);
+        lastA0 = a0;
+        lastA1 = a1;
+      }
+      uint32_t halves[2] = {
+        static_cast<uint32_t>(block[2]) | (static_cast<uint32_t>(block[3]) << 8) | (static_cast<uint32_t>(block[4]) << 16),
+        static_cast<uint32_t>(block[5]) | (static_cast<uint32_t>(block[6]) << 8) | (static_cast<uint32_t>(block[7]) << 16),
+      };
+      PackedColor *out = blockRow + 4 * bx;
+      for (int y = 0; y < 4; ++y, out += width)
+      {
+        uint32_t bits = halves[y >> 1] >> (12 * (y & 1));
+        for (int x = 0; x < 4; ++x, bits >>= 3)
+          out[x].value = (out[x].value & 0x00FFFFFFu) | (static_cast<uint32_t>(values[bits & 7]) << 24);
+      }
+    }
+  }
+}

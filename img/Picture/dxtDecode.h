@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include "img/Picture/packedColor.h"
+
+// DXT blocks to 32-bit pixels. A level of width x height (multiples of 4) is
+// (width/4) x (height/4) blocks, row of blocks by row, left to right.
+
+// d / 3 rounded to the nearest integer, sign(d) x floor((|d| + 1) / 3), for
+// d = -256..255 at index d + 256: the third of a colour difference.
+struct DXTThirds
+{
+  int8_t values[512];
+  constexpr int operator[](int index) const { return values[index]; }
+};
+
+constexpr DXTThirds BuildDXTThirdTable()
+{
+  DXTThirds table{};
+  for (int d = -256; d < 256; ++d)
+  {
+    int t = ((d < 0 ? -d : d) + 1) / 3;
+    table.values[d + 256] = static_cast<int8_t>(d < 0 ? -t : t);
+  }
+  return table;
+}
+
+inline constexpr DXTThirds DXTThirdTable = BuildDXTThirdTable();
+
+// Decodes the colour halves into a new width x height pixel array (null when
+// it cannot be had). blockStep 1: 8-byte blocks (DXT1); 2: 16-byte blocks,
+// with `blocks` pointing at the first block's colour half (its byte 8).
+std::unique_ptr<PackedColor[]> DecodeDXTColorBlocks(int height, const uint8_t *blocks, int width, int blockStep);
+
+// Replace the alpha of pixels decoded by DecodeDXTColorBlocks from the alpha
+// halves of 16-byte blocks (`blocks` points at the first block).
+void DecodeDXTExplicitAlpha(int height, const uint8_t *blocks, PackedColor *pixels, int width);
+void DecodeDXTInterpolatedAlpha(int height, const uint8_t *blocks, PackedColor *pixels, int width);
+
+// The eight alpha values of an interpolated block: a0 > a1 uses eight graded
+// values, a0 <= a1 six and then 0 and 255.
+void BuildAlphaPalette8(int a0, int a1, uint8_t out[8]);
+void BuildAlphaPalette6(int a0, int a1, uint8_t out[8]);

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <vector>
+#include "img/Picture/dxtDecode.h"
+
+namespace
+{
+PackedColor Argb(int a, int r, int g, int b) { return PackedColor(r, g, b, a); }
+
+void PutColorHalf(uint8_t *p, uint16_t c0, uint16_t c1, uint32_t indices)
+{
+  p[0] = c0 & 0xFF;
+  p[1] = c0 >> 8;
+  p[2] = c1 & 0xFF;
+  p[3] = c1 >> 8;
+  for (int i = 0; i < 4; ++i) p[4 + i] = (indices >> (8 * i)) & 0xFF;
+}
+
+// Every pixel of a block with the same 2-bit index.
+uint32_t AllIndices(unsigned index)
+{
+  uint32_t v = 0;
+  for (int i = 0; i < 16; ++i) v |= index << (2 * i);
+  return v;
+}
+
+std::vector<PackedColor> DecodeDxt1Block(uint16_t c0, uint16_t c1, uint32_t indices)
+{
+  uint8_t block[8];
+  PutColorHalf(block, c0, c1, indices);
+  auto px = DecodeDXTColorBlocks(4, block, 4, 1);
+  return std::vector<PackedColor>(px.get(), px.get() + 16);
+}
+
+// Exact value of one interpolated alpha step, for n x (nearest float to 1/q):
+// products and differences rounded to 24 significant bits, halves to even,
+// then to the nearest integer, halves to even, all in integers.
+int64_t RoundToSignificant24(int64_t x)
+{
+  bool neg = x < 0;
+  uint64_t m = static_cast<uint64_t>(neg ? -x : x);
+  int bits = 0;
+  while ((m >> bits) != 0) ++bits;
+  if (bits > 24)
+  {
+    int shift = bits - 24;
+    uint64_t q = m >> shift, rem = m & ((1ull << shift) - 1), half = 1ull << (shift - 1);
+    if (rem > half || (rem == half && (q & 1))) ++q;
+    m = q << shift;
+  }
+  return neg ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+}
+
+int ExactAlphaStep(int n, int divisor)
+{
+  const int k = 26; // 1/5 and 1/7 both lie in [2^-3, 2^-2): 24-bit mantissa at 2^-26
+  int64_t mantissa = ((int64_t(1) << k) * 2 + divisor) / (2 * divisor);
+  int64_t product = RoundToSignificant24(n * mantissa);
+  int64_t shifted = RoundToSignificant24(product - (int64_t(1) << (k - 1)));
+  // nearest integer of shifted / 2^k, halves to even
+  int64_t unit = int64_t(1) << k;
+  int64_t floorQ = shifted >= 0 ? shifted / unit : -((-shifted + unit - 1) / unit);
+  int64_t rem = shifted - floorQ * unit;
+  if (rem * 2 > unit || (rem * 2 == unit && (floorQ & 1))) ++floorQ;
+  return static_cast<int>(floorQ);
+}
+} // namespace
+
+TEST(DxtDecode, ThirdTableIsTheNearestThird)
+{
+  for (int d = -256; d < 256; ++d)
+  {
+    int t = DXTThirdTable[d + 256];
+    EXPECT_LE(std::abs(3 * t - d), 1) << d;
+  }
+  EXPECT_EQ(DXTThirdTable[-255 + 256], -85);
+  EXPECT_EQ(DXTThirdTable[2 + 256], 1);
+  EXPECT_EQ(DXTThirdTable[-2 + 256], -1);
+}
+
+TEST(DxtDecode, FourColourModeUsesRoundedThirds)
+{
+  for (PackedColor c : DecodeDxt1Block(0xFFFF, 0x0000, AllIndices(2))) EXPECT_EQ(c, Argb(255, 170, 170, 170));
+  for (PackedColor c : DecodeDxt1Block(0xFFFF, 0x0000, AllIndices(3))) EXPECT_EQ(c, Argb(255, 85, 85, 85));
+  EXPECT_EQ(DecodeDxt1Block(0xFFFF, 0x0000, AllIndices(0))[0], PackedWhite);
+  EXPECT_EQ(DecodeDxt1Block(0xFFFF, 0x0000, AllIndices(1))[0], PackedBlack);
+}
+
+TEST(DxtDecode, ThreeColourModeTransparentEntryKeepsMidpoint)
+{
+  EXPECT_EQ(DecodeDxt1Block(0x0000, 0xF800, AllIndices(3))[5], Argb(0, 127, 0, 0));
+  EXPECT_EQ(DecodeDxt1Block(0x0000, 0xF800, AllIndices(2))[5], Argb(255, 127, 0, 0));
+  EXPECT_EQ(DecodeDxt1Block(0x07E0, 0x07E0, AllIndices(3))[0], Argb(0, 0, 255, 0));
+  EXPECT_EQ(DecodeDxt1Block(0x07E0, 0x07E0, AllIndices(2))[0], Argb(255, 0, 255, 0));
+}
+
+TEST(DxtDecode, IndexBitsAndBlockPlacement)
+{
+  // 8 x 4: two blocks; the first has pixel i index i % 4, the second index 1 everywhere.
+  uint8_t data[16];
+  uint32_t ramp = 0;
+  for (int i = 0; i < 16; ++i) ramp |= static_cast<uint32_t>(i % 4) << (2 * i);
+  PutColorHalf(data, 0xFFFF, 0x0000, ramp);
+  PutColorHalf(data + 8, 0xF800, 0x001F, AllIndices(1));
+  auto px = DecodeDXTColorBlocks(4, data, 8, 1);
+  const PackedColor ramps[4] = {PackedWhite, PackedBlack, Argb(255, 170, 170, 170), Argb(255, 85, 85, 85)};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+    {
+      EXPECT_EQ(px[y * 8 + x], ramps[x]) << x << "," << y;
+      EXPECT_EQ(px[y * 8 + 4 + x], Argb(255, 0, 0, 255)) << x << "," << y;
+    }
+}
+
+TEST(DxtDecode, ExplicitAlphaNibbles)
+{
+  // One 16-byte block: alpha half with pixel i holding nibble i, colour half c0 < c1.
+  uint8_t block[16];
+  for (int i = 0; i < 8; ++i) block[i] = static_cast<uint8_t>((2 * i) | ((2 * i + 1) << 4));
+  PutColorHalf(block + 8, 0x0000, 0xF800, AllIndices(3));
+  auto px = DecodeDXTColorBlocks(4, block + 8, 4, 2);
+  DecodeDXTExplicitAlpha(4, block, px.get(), 4);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(px[i], Argb(i * 17, 127, 0, 0)) << i;
+  block[0] = 0x88;
+  px = DecodeDXTColorBlocks(4, block + 8, 4, 2);
+  DecodeDXTExplicitAlpha(4, block, px.get(), 4);
+  EXPECT_EQ(px[0].A8(), 136);
+}
+
+TEST(DxtDecode, AlphaPaletteVectors)
+{
+  uint8_t v[8];
+  BuildAlphaPalette8(255, 0, v);
+  const int down[8] = {255, 0, 219, 182, 146, 109, 73, 36};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(v[i], down[i]) << i;
+  BuildAlphaPalette6(0, 255, v);
+  const int up[8] = {0, 255, 51, 102, 153, 204, 0, 255};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(v[i], up[i]) << i;
+  BuildAlphaPalette6(0, 3, v);
+  EXPECT_EQ(v[2], 0);
+  BuildAlphaPalette8(5, 2, v);
+  EXPECT_EQ(v[2], 4);
+}
+
+TEST(DxtDecode, EveryAlphaEndpointPairMatchesExactRounding)
+{
+  uint8_t v[8];
+  for (int a0 = 0; a0 < 256; ++a0)
+    for (int a1 = 0; a1 < 256; ++a1)
+    {
+      if (a0 > a1)
+      {
+        BuildAlphaPalette8(a0, a1, v);
+        for (int k = 1; k <= 6; ++k)
+          ASSERT_EQ(v[k + 1], ExactAlphaStep((7 - k) * a0 + k * a1 + 3, 7)) << a0 << " " << a1 << " " << k;
+      }
+      else
+      {
+        BuildAlphaPalette6(a0, a1, v);
+        for (int k = 1; k <= 4; ++k)
+          ASSERT_EQ(v[k + 1], ExactAlphaStep((5 - k) * a0 + k * a1 + 2, 5)) << a0 << " " << a1 << " " << k;
+        ASSERT_EQ(v[6], 0);
+        ASSERT_EQ(v[7], 255);
+      }
+      ASSERT_EQ(v[0], a0);
+      ASSERT_EQ(v[1], a1);
+    }
+}
+
+TEST(DxtDecode, InterpolatedAlphaIndexLayout)
+{
+  // 8 x 4, two blocks: the first with pixel i at index i % 8, the second all index 1.
+  uint8_t data[32] = {};
+  data[0] = 255;
+  data[1] = 0;
+  uint64_t bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<uint64_t>(i % 8) << (3 * i);
+  for (int i = 0; i < 6; ++i) data[2 + i] = (bits >> (8 * i)) & 0xFF;
+  PutColorHalf(data + 8, 0x001F, 0x001F, 0);
+  data[16] = 10;
+  data[17] = 200;
+  for (int i = 2; i < 8; ++i) data[16 + i] = 0;
+  data[18] = 0x49; // pixels 0-2 at index 1: 001 001 001
+  PutColorHalf(data + 24, 0x001F, 0x001F, 0);
+  auto px = DecodeDXTColorBlocks(4, data + 8, 8, 2);
+  DecodeDXTInterpolatedAlpha(4, data, px.get(), 8);
+  const int down[8] = {255, 0, 219, 182, 146, 109, 73, 36};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(px[(i / 4) * 8 + i % 4], Argb(down[i % 8], 0, 0, 255)) << i;
+  EXPECT_EQ(px[4].A8(), 200);
+  EXPECT_EQ(px[6].A8(), 200);
+  EXPECT_EQ(px[7].A8(), 10);
+  EXPECT_EQ(px[3 * 8 + 7], Argb(10, 0, 0, 255));
+}
