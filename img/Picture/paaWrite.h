@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <vector>
+#include "img/Picture/paaLayout.h"
 
 class QOStream;
 
@@ -8,15 +9,6 @@ class QOStream;
 void PutWord16(QOStream &f, uint32_t value);
 void PutWord24(QOStream &f, uint32_t value);
 void PutWord32(QOStream &f, uint32_t value);
-
-// Tag record names and their signature, as four-letter numbers.
-constexpr uint32_t PaaTagSignature = 0x54414747u; // "GGAT"
-constexpr uint32_t PaaTagAVGC = 0x41564743u;
-constexpr uint32_t PaaTagMAXC = 0x4D415843u;
-constexpr uint32_t PaaTagFLAG = 0x464C4147u;
-constexpr uint32_t PaaTagSWIZ = 0x5357495Au;
-constexpr uint32_t PaaTagPROC = 0x50524F43u;
-constexpr uint32_t PaaTagOFFS = 0x4F464653u;
 
 // At most this many levels are written; OFFS has room for 16.
 constexpr int PaaMaxLevels = 13;
