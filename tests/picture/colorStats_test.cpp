@@ -220,3 +220,22 @@ TEST(ColorStats, ExtremesWithoutPixels)
   EXPECT_EQ(t.GetMinChannels(r, g, b, a), 255);
   EXPECT_EQ(t.GetMaxChannels(r, g, b, a), 0);
 }
+
+#include <cmath>
+#include "img/Picture/errorMetric.h"
+TEST(ColorStats, DifferenceUsesTheMetricWeights)
+{
+  Picture a = MakePicture(1, 1, {0xFF102030u});
+  Picture b = MakePicture(1, 1, {0xFF132430u});
+  // 625 / (75 x 0.33333334): the single-precision third is a little above 1/3.
+  EXPECT_NEAR(a.DifferenceDistance(b), 5.0, 1e-6);
+  EXPECT_EQ(a.Difference(a), 0.0);
+  // Eye: sqrt((9*25 + 16*81) / ((25 + 81 + 4) / 3)).
+  EXPECT_NEAR(a.DifferenceEye(b), std::sqrt((9.0 * 25 + 16 * 81) / (110 / 3.0)), 1e-6);
+  Picture c = MakePicture(2, 1, {0xFF102030u, 0});
+  EXPECT_EQ(a.Difference(c), -1);
+  Picture empty;
+  EXPECT_EQ(a.Difference(empty), -1);
+  EXPECT_EQ(empty.Difference(empty), -1);
+  SetErrorMetricEye();
+}
