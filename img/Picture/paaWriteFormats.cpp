@@ -4,13 +4,14 @@
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/paaWrite.h"
 #include "img/Picture/picture.h"
+#include "img/Picture/powerOfTwo.h"
 #include "img/Picture/textureHints.h"
 
 namespace
 {
 bool IsDxt(TexFormat f) { return f >= TexFormDXT1 && f <= TexFormDXT5; }
 bool IsPremultipliedType(TexFormat f) { return f == TexFormDXT2 || f == TexFormDXT4; }
-bool IsPowerOfTwoSide(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool IsPowerOfTwoSide(int n) { return n > 0 && RoundUpToPowerOfTwo(n) == n; }
 } // namespace
 
 void Picture::ResizeFilled(int w, int h)
