@@ -9,7 +9,7 @@
 // How a texture is written to PAA or PAC. The converter config holds a list of
 // these, each matched by a wildcard pattern against the texture's file name.
 // Hints read from the config go through the archive (Serialize).
-struct TextureHints : public SerializeClass
+struct TextureHints final : public SerializeClass
 {
   // Wildcard pattern matched against the file name without its folder.
   RString _name;

@@ -28,7 +28,7 @@ inline int &Pass2Visits()
   return visits;
 }
 
-struct FakePart : SerializeClass
+struct FakePart final : SerializeClass
 {
   int id = 0;
   RString label;
@@ -62,7 +62,7 @@ struct FakeShape : RefCount, SerializeClass
   }
 };
 
-struct FakeObject : SerializeClass
+struct FakeObject final : SerializeClass
 {
   bool flag = false;
   int count = 0;

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "img/Picture/converterConfig.h"
+#include "img/Picture/paaLayout.h"
+#include "img/Picture/picture.h"
+#include "img/Picture/textureHints.h"
+#include "img/Picture/tga.h"
+#include "img/viewer/startup.h"
+#include "platform/programPath.h"
+#include "tests/support/testSupport.h"
+
+namespace
+{
+const std::string MissingRegistry = "Missing registry entry HKEY_LOCAL_MACHINE/Software\\Kelvarn\\Quarnel.\n"
+                                    "Verify application is installed correctly .\n";
+
+std::string NotFound(const std::string &path)
+{
+  return "Config file " + path + " not found.\nVerify config folder can be accessed.\n";
+}
+
+// A machine registry in a temporary folder, and the program run on it.
+class ConfigStartup : public ::testing::Test
+{
+protected:
+  TempDir dir;
+  RegistrySandbox reg{dir.Path()};
+  std::string source = dir.File("src.tga");
+
+  void SetUp() override
+  {
+    ClearTextureHints();
+    WriteNoiseTga(source, 64, 64);
+  }
+  void TearDown() override { ClearTextureHints(); }
+
+  static void WriteNoiseTga(const std::string &path, int w, int h, bool uniform = false)
+  {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    uint32_t seed = 1;
+    for (uint32_t &p : px)
+    {
+      seed = seed * 1103515245u + 12345u;
+      p = uniform ? 0xFF408020u : (0xFF000000u | (seed >> 8));
+    }
+    ASSERT_EQ(WriteTga(path.c_str(), w, h, px.data()), 0);
+  }
+
+  void UseConfig(const std::string &path) { reg.SetConfigPath(dir.Path(), path); }
+  std::string WriteConfig(const std::string &text)
+  {
+    std::string path = dir.File("texconvert.cfg");
+    WriteFileText(path, text);
+    UseConfig(path);
+    return path;
+  }
+
+  // Runs the program on a command line; the exit status, standard error kept.
+  int Run(const std::vector<std::string> &args, std::string &err)
+  {
+    std::vector<const char *> argv = {"morwick"};
+    for (const std::string &a : args) argv.push_back(a.c_str());
+    StderrCapture capture;
+    int status = RunMorwick(static_cast<int>(argv.size()), argv.data());
+    err = capture.Finish();
+    return status;
+  }
+  int Convert(const std::string &destination, std::string &err)
+  {
+    return Run({"--convert", source, destination}, err);
+  }
+};
+
+struct PaaShape
+{
+  int typeWord = -1;
+  int levels = 0;
+  int width = 0, height = 0;
+};
+
+PaaShape InspectPaa(const std::string &path)
+{
+  PaaShape s;
+  std::vector<unsigned char> bytes = ReadFileBytes(path);
+  if (bytes.size() < 2) return s;
+  s.typeWord = bytes[0] | bytes[1] << 8;
+  for (int level = 0; level < 16; ++level)
+  {
+    Picture pic;
+    if (pic.Load(path.c_str(), level) != 0 || pic.W() == 0) break;
+    if (level == 0)
+    {
+      s.width = pic.W();
+      s.height = pic.H();
+    }
+    ++s.levels;
+  }
+  return s;
+}
+} // namespace
+
+TEST_F(ConfigStartup, RegistryEntryMissingEmptyOrTooLong)
+{
+  std::string err;
+  std::string out = dir.File("out.tga");
+  EXPECT_EQ(Convert(out, err), 1); // no registry file at all
+  EXPECT_EQ(err, MissingRegistry);
+  EXPECT_FALSE(FileExists(out));
+
+  std::filesystem::create_directories(dir.File("xdg/morwick"));
+  const std::string ini = dir.File("xdg/morwick/registry.ini");
+  struct Case
+  {
+    std::string text;
+    std::string message;
+  } cases[] = {
+    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\n", MissingRegistry},
+    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Other]\nconfigPath=/x.cfg\n", MissingRegistry},
+    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=\n", MissingRegistry},
+    // The value and its NUL must fit in 1024 bytes.
+    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=/" + std::string(1023, 'a') + "\n",
+     MissingRegistry},
+    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=/" + std::string(1022, 'a') + "\n",
+     NotFound("/" + std::string(1022, 'a'))},
+  };
+  for (const Case &c : cases)
+  {
+    WriteFileText(ini, c.text);
+    EXPECT_EQ(Convert(out, err), 1);
+    EXPECT_EQ(err, c.message) << c.text.substr(0, 80);
+    EXPECT_FALSE(FileExists(out));
+  }
+}
+
+TEST_F(ConfigStartup, ConfigFileMissingOrWithoutEntries)
+{
+  const std::string path = dir.File("texconvert.cfg");
+  std::filesystem::create_directories(dir.File("folder.cfg"));
+  struct Case
+  {
+    const char *name;
+    const char *text; // null: no file is written
+  } cases[] = {
+    {"missing.cfg", nullptr},
+    {"folder.cfg", nullptr},
+    {"empty.cfg", ""},
+    {"comments.cfg", "// only a comment\n/* and another */\n"},
+    {"include.cfg", "#include \"not-there.h\"\nconvertVersion = 8;\n"},
+  };
+  for (const Case &c : cases)
+  {
+    std::string cfg = dir.File(c.name);
+    if (c.text) WriteFileText(cfg, c.text);
+    UseConfig(cfg);
+    std::string err;
+    std::string out = dir.File("out.tga");
+    EXPECT_EQ(Convert(out, err), 1) << c.name;
+    EXPECT_EQ(err, NotFound(cfg)) << c.name;
+    EXPECT_FALSE(FileExists(out)) << c.name;
+  }
+}
+
+TEST_F(ConfigStartup, VersionDecides)
+{
+  std::string err;
+  std::string out = dir.File("out.tga");
+  std::string cfg = WriteConfig("convertVersion = 9;\nclass textureHints { class A { name = \"*\"; }; };\n");
+  EXPECT_EQ(Convert(out, err), 1);
+  EXPECT_EQ(err, "Newer version of " + GetProgramFileName() + " is required by " + cfg + ".\n");
+  EXPECT_FALSE(FileExists(out));
+  // The hints were loaded all the same.
+  RString text;
+  EXPECT_EQ(LoadConverterConfig(text), CCRTooNew);
+  EXPECT_STREQ(text.Data(), cfg.c_str());
+  EXPECT_EQ(TextureHintsList.Size(), 1);
+  ClearTextureHints();
+
+  for (const char *config : {"convertVersion = 8;\n", "convertVersion = -5;\n",
+                             "// no version\nclass textureHints {};\n"})
+  {
+    WriteConfig(config);
+    std::filesystem::remove(out);
+    EXPECT_EQ(Convert(out, err), 0) << config;
+    EXPECT_EQ(err, "") << config;
+    EXPECT_TRUE(FileExists(out)) << config;
+  }
+  {
+    LogCapture log;
+    EXPECT_EQ(LoadConverterConfig(text), CCROk);
+    EXPECT_NE(log.Text().find("No entry"), std::string::npos) << log.Text();
+  }
+  // Result 3 cannot arise (the hints load always succeeds); its message:
+  EXPECT_EQ(ConfigCheckMessage(CCRBad, cfg.c_str(), "morwick"),
+            "Config file " + cfg + " is bad.\nContact config administrator.");
+}
+
+TEST_F(ConfigStartup, HintsByPatternReachTheWrittenFile)
+{
+  WriteConfig("convertVersion = 8;\n"
+              "class textureHints\n"
+              "{\n"
+              "  class Normal { name = \"*_NOHQ.*\"; format = \"dxt5\"; mipmapFilter = \"NormalizeNormalMap\";\n"
+              "                 channelSwizzleA = \"R\"; channelSwizzleR = \"1\"; };\n"
+              "  class Small { name = \"*_small.*\"; format = \"ARGB4444\"; limitSize = 16; };\n"
+              "  class Big { name = \"*_big.*\"; format = \"ARGB4444\"; };\n"
+              "  class Grey { name = \"*_grey.*\"; format = \"AI88\"; errorMetrics = \"Distance\"; };\n"
+              "  class Flat { name = \"*_co.*\"; autoreduce = 1; };\n"
+              "};\n");
+  struct Case
+  {
+    const char *destination;
+    int typeWord;
+    int width, levels;
+  } cases[] = {
+    {"plain.paa", PaaLayout::TypeDxt1, 64, 5}, // no pattern: the default hints
+    {"rock_nohq.paa", PaaLayout::TypeDxt5, 64, 5},
+    {"rock_big.paa", PaaLayout::TypeArgb4444, 64, 7},
+    {"rock_small.paa", PaaLayout::TypeArgb4444, 16, 5},
+    {"rock_grey.pac", PaaLayout::TypeAi88, 64, 7},
+  };
+  for (const Case &c : cases)
+  {
+    std::string out = dir.File(c.destination);
+    std::string err;
+    ASSERT_EQ(Convert(out, err), 0) << c.destination;
+    EXPECT_EQ(err, "");
+    PaaShape shape = InspectPaa(out);
+    EXPECT_EQ(shape.typeWord, c.typeWord) << c.destination;
+    EXPECT_EQ(shape.width, c.width) << c.destination;
+    EXPECT_EQ(shape.levels, c.levels) << c.destination;
+  }
+  // A uniform colour texture is cut to 4 x 4 by autoreduce.
+  WriteNoiseTga(source, 64, 64, true);
+  std::string err;
+  ASSERT_EQ(Convert(dir.File("flat_co.paa"), err), 0);
+  PaaShape flat = InspectPaa(dir.File("flat_co.paa"));
+  EXPECT_EQ(flat.width, 4);
+  EXPECT_EQ(flat.levels, 1);
+  ASSERT_EQ(Convert(dir.File("flat.paa"), err), 0);
+  EXPECT_EQ(InspectPaa(dir.File("flat.paa")).width, 64);
+}
+
+TEST_F(ConfigStartup, ShippedExampleConfigLoads)
+{
+  const char *root = getenv("MORWICK_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  UseConfig(std::string(root) + "/examples/texconvert.cfg");
+  LogCapture log;
+  RString text;
+  ASSERT_EQ(LoadConverterConfig(text), CCROk);
+  EXPECT_EQ(log.Text(), ""); // every key and name is known
+  ASSERT_GE(TextureHintsList.Size(), 4);
+  EXPECT_EQ(FindTextureHints("data/rock_nohq.paa")->_format, TexFormDXT5);
+  EXPECT_EQ(FindTextureHints("data/rock_nohq.paa")->_mipmapFilter, TexMipNormalizeNormalMap);
+  EXPECT_EQ(FindTextureHints("data/rock_nohq.paa")->_errorMode, TexErrDistance);
+  EXPECT_EQ(FindTextureHints("grass_dt.paa")->_mipmapFilter, TexMipFadeOut);
+  EXPECT_EQ(FindTextureHints("sky_day.paa")->_format, TexFormARGB8888);
+  EXPECT_FALSE(FindTextureHints("ui_button.paa")->_enableDXT);
+  EXPECT_EQ(FindTextureHints("other.paa"), &DefaultTextureHints);
+}
