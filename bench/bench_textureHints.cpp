@@ -1,0 +1,53 @@
+// Loading texture hints through the archive from a config tree built in
+// code (with and without "items"), and matching file names against the list.
+#include <benchmark/benchmark.h>
+#include <string>
+#include "engine/ParamFile/paramFile.h"
+#include "img/Picture/converterConfig.h"
+#include "img/Picture/textureHints.h"
+
+static void BuildHints(ParamFile &file, int n, bool withItems)
+{
+  ParamClass *hints = file.AddClass("textureHints");
+  if (withItems) hints->Add("items", n);
+  for (int i = 0; i < n; ++i)
+  {
+    ParamClass *item = hints->AddClass(RStringB(("Item" + std::to_string(i)).c_str()));
+    item->Add("name", RStringB(("*_k" + std::to_string(i) + ".*").c_str()));
+    item->Add("format", "DXT5");
+    item->Add("mipmapFilter", "NormalizeNormalMap");
+    item->Add("limitSize", 1024);
+    item->Add("channelSwizzleA", "R");
+  }
+}
+
+static void LoadHints(benchmark::State &state, bool withItems)
+{
+  ParamFile file;
+  BuildHints(file, static_cast<int>(state.range(0)), withItems);
+  for (auto _ : state)
+  {
+    LoadTextureHints(ParamEntryHandle(&file, &file));
+    benchmark::DoNotOptimize(TextureHintsList.Data());
+    ClearTextureHints();
+  }
+  file.Clear();
+}
+
+static void BM_LoadHintsByName(benchmark::State &state) { LoadHints(state, true); }
+static void BM_LoadHintsByEntry(benchmark::State &state) { LoadHints(state, false); }
+BENCHMARK(BM_LoadHintsByName)->Arg(10)->Arg(200);
+BENCHMARK(BM_LoadHintsByEntry)->Arg(10)->Arg(200);
+
+static void BM_FindHints(benchmark::State &state)
+{
+  ParamFile file;
+  BuildHints(file, static_cast<int>(state.range(0)), true);
+  LoadTextureHints(ParamEntryHandle(&file, &file));
+  for (auto _ : state) benchmark::DoNotOptimize(FindTextureHints("data\\textures\\rock_unmatched.paa"));
+  ClearTextureHints();
+  file.Clear();
+}
+BENCHMARK(BM_FindHints)->Arg(10)->Arg(200);
+
+BENCHMARK_MAIN();
