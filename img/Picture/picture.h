@@ -135,6 +135,21 @@ public:
   // --- PNG, JPEG and DDS
 
   // --- mipmap filters
+  // count halvings with the kernel the hints pick; false when one fails or a
+  // side drops below minSize (the picture keeps the halved size).
+  bool Reduce(int count, int minSize, const TextureHints &hints);
+  // The hints' filter at the fade factor of the current size; always true.
+  bool ApplyMipmapFilter(int level, const TextureHints &hints);
+  // 2 x 2 kernels; false without pixels or with an odd side.
+  bool HalveGammaCorrect();
+  bool HalveAlphaWeighted();
+  bool HalveBox();
+  // Every channel toward 128 by factor (16-bit fixed point); false for 1.
+  bool FadeOut(float factor);
+  // Renormalises RGB as a normal, flattened toward (0, 0, 1) by factor < 1.
+  void NormalizeNormalMap(float factor);
+  // Alpha mixed with noise, then equalised over 0..255.
+  bool AlphaNoise(float alphaWeight, float noiseWeight);
 };
 
 // A reference-counted picture, as shared by the document and the view.

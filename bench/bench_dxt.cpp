@@ -1,0 +1,222 @@
+// DXT1 and DXT5 encoding of 1024 x 1024 test images, ours beside libsquish
+// (cluster fit, range fit) and stb_dxt (high quality), all on one thread.
+// Each output is decoded by its own library's decoder (stb has none: its
+// blocks go through libsquish's), and one RMSE is taken for all.
+// Usage: bench_dxt [repeats]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+#include <squish.h>
+#define STB_DXT_IMPLEMENTATION
+#include <stb_dxt.h>
+#include "img/Picture/dxtDecode.h"
+#include "img/Picture/dxtEncode.h"
+#include "img/Picture/dxtLevelEncode.h"
+#include <thread>
+
+namespace {
+
+constexpr int Side = 1024;
+
+struct Image
+{
+  std::string name;
+  std::vector<PackedColor> px;
+};
+
+uint32_t Lcg(uint32_t &s) { return s = s * 1664525u + 1013904223u; }
+
+std::vector<Image> MakeImages()
+{
+  std::vector<Image> images;
+  auto add = [&](const char *name, auto f) {
+    Image im{name, std::vector<PackedColor>(Side * Side)};
+    for (int y = 0; y < Side; ++y)
+      for (int x = 0; x < Side; ++x) im.px[y * Side + x] = f(x, y);
+    images.push_back(std::move(im));
+  };
+  add("gradient", [](int x, int y) { return PackedColor(x / 4, y / 4, (x + y) / 8, 255); });
+  uint32_t s = 1;
+  add("noise", [&](int, int) { return PackedColor(Lcg(s) | 0xFF000000u); });
+  // Rectangles of flat colour with hard edges.
+  std::vector<uint32_t> cells(64 * 64);
+  for (auto &c : cells) c = Lcg(s) | 0xFF000000u;
+  add("edges", [&](int x, int y) {
+    int cx = (x + (y / 37) * 13) / 23 % 64, cy = (y + (x / 41) * 7) / 19 % 64;
+    return PackedColor(cells[cy * 64 + cx]);
+  });
+  add("normalmap", [](int x, int y) {
+    float dx = 0.6f * std::cos(x * 0.031f) + 0.3f * std::cos((x + y) * 0.11f);
+    float dy = 0.6f * std::sin(y * 0.023f) + 0.3f * std::cos((x - y) * 0.07f);
+    float k = 1.0f / std::sqrt(dx * dx + dy * dy + 1.0f);
+    auto ch = [](float v) { return static_cast<int>(std::lround((v + 1.0f) * 127.5f)); };
+    return PackedColor(ch(dx * k), ch(dy * k), ch(k), 255);
+  });
+  add("cutout", [&](int x, int y) {
+    // Leaves: discs with a soft 6-pixel rim, green shades with noise.
+    float best = 1e9f;
+    for (int i = 0; i < 9; ++i)
+    {
+      float cx = 110.0f + (i % 3) * 400.0f, cy = 120.0f + (i / 3) * 390.0f;
+      float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) - 90.0f - 50.0f * std::sin(i + x * 0.02f);
+      best = std::min(best, d);
+    }
+    int a = best <= 0 ? 255 : best >= 6 ? 0 : static_cast<int>(255 * (1 - best / 6));
+    uint32_t n = Lcg(s) & 31;
+    return PackedColor(40 + static_cast<int>(n), 110 + x / 16 + static_cast<int>(n), 30 + y / 32, a);
+  });
+  return images;
+}
+
+using Encoder = std::function<void(const PackedColor block[16], uint8_t *out, bool dxt5)>;
+using Decoder = std::function<void(const uint8_t *in, PackedColor block[16], bool dxt5)>;
+
+void ToRgba(const PackedColor block[16], uint8_t rgba[64])
+{
+  for (int i = 0; i < 16; ++i)
+  {
+    rgba[4 * i] = static_cast<uint8_t>(block[i].R8());
+    rgba[4 * i + 1] = static_cast<uint8_t>(block[i].G8());
+    rgba[4 * i + 2] = static_cast<uint8_t>(block[i].B8());
+    rgba[4 * i + 3] = static_cast<uint8_t>(block[i].A8());
+  }
+}
+
+void SquishDecode(const uint8_t *in, PackedColor block[16], bool dxt5)
+{
+  uint8_t rgba[64];
+  squish::Decompress(rgba, in, dxt5 ? squish::kDxt5 : squish::kDxt1);
+  for (int i = 0; i < 16; ++i) block[i] = PackedColor(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
+}
+
+void OurDecode(const uint8_t *in, PackedColor block[16], bool dxt5)
+{
+  auto px = DecodeDXTColorBlocks(4, dxt5 ? in + 8 : in, 4, dxt5 ? 2 : 1);
+  if (dxt5) DecodeDXTInterpolatedAlpha(4, in, px.get(), 4);
+  std::memcpy(block, px.get(), 16 * sizeof(PackedColor));
+}
+
+struct Result
+{
+  double seconds, rgbRmse, alphaRmse;
+};
+
+Result Run(const Image &im, bool dxt5, const Encoder &enc, const Decoder &dec, int repeats)
+{
+  const int blockBytes = dxt5 ? 16 : 8;
+  const int blocks = (Side / 4) * (Side / 4);
+  std::vector<PackedColor> gathered(static_cast<size_t>(blocks) * 16);
+  for (int b = 0; b < blocks; ++b)
+    for (int i = 0; i < 16; ++i)
+    {
+      int x = (b % (Side / 4)) * 4 + i % 4, y = (b / (Side / 4)) * 4 + i / 4;
+      gathered[b * 16 + i] = im.px[y * Side + x];
+    }
+  std::vector<uint8_t> out(static_cast<size_t>(blocks) * blockBytes);
+  double best = 1e30;
+  for (int r = 0; r < repeats; ++r)
+  {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int b = 0; b < blocks; ++b) enc(&gathered[b * 16], &out[static_cast<size_t>(b) * blockBytes], dxt5);
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    best = std::min(best, t);
+  }
+  // RGB over visible pixels (DXT1: source alpha 128 and more), alpha for DXT5.
+  double rgb = 0, alpha = 0;
+  long visible = 0;
+  for (int b = 0; b < blocks; ++b)
+  {
+    PackedColor decoded[16];
+    dec(&out[static_cast<size_t>(b) * blockBytes], decoded, dxt5);
+    for (int i = 0; i < 16; ++i)
+    {
+      PackedColor s = gathered[b * 16 + i], d = decoded[i];
+      if (dxt5 || s.A8() >= 128)
+      {
+        int dr = s.R8() - d.R8(), dg = s.G8() - d.G8(), db = s.B8() - d.B8();
+        rgb += dr * dr + dg * dg + db * db;
+        ++visible;
+      }
+      int da = s.A8() - d.A8();
+      alpha += da * da;
+    }
+  }
+  return {best, std::sqrt(rgb / (3.0 * std::max(visible, 1L))), std::sqrt(alpha / (Side * Side))};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  const ErrorWeights uniform = MetricWeights(TexErrDistance);
+  const ErrorWeights eye = MetricWeights(TexErrEye);
+  struct Codec
+  {
+    const char *name;
+    Encoder enc;
+    Decoder dec;
+  };
+  auto ours = [](const ErrorWeights &w) {
+    return [w](const PackedColor block[16], uint8_t *out, bool dxt5) {
+      if (dxt5)
+      {
+        CompressDXTAlphaBlock(out, block);
+        CompressDXTColorBlock(out + 8, block, true, w);
+      }
+      else CompressDXTColorBlock(out, block, false, w);
+    };
+  };
+  auto squishWith = [](int fit) {
+    return [fit](const PackedColor block[16], uint8_t *out, bool dxt5) {
+      uint8_t rgba[64];
+      ToRgba(block, rgba);
+      squish::Compress(rgba, out, fit | (dxt5 ? squish::kDxt5 : squish::kDxt1));
+    };
+  };
+  const Codec codecs[] = {
+    {"squish cluster", squishWith(squish::kColourClusterFit), SquishDecode},
+    {"squish range", squishWith(squish::kColourRangeFit), SquishDecode},
+    {"stb hq", [](const PackedColor block[16], uint8_t *out, bool dxt5) {
+       uint8_t rgba[64];
+       ToRgba(block, rgba);
+       stb_compress_dxt_block(out, rgba, dxt5 ? 1 : 0, STB_DXT_HIGHQUAL);
+     }, SquishDecode},
+    {"ours distance", ours(uniform), OurDecode},
+    {"ours eye", ours(eye), OurDecode},
+  };
+  std::printf("%-10s %-5s %-15s %10s %9s %9s %8s %8s\n", "image", "fmt", "encoder", "ms", "rgb rmse", "a rmse",
+              "t/clus", "e/clus");
+  for (const Image &im : MakeImages())
+    for (bool dxt5 : {false, true})
+    {
+      Result ref{};
+      for (const Codec &c : codecs)
+      {
+        Result r = Run(im, dxt5, c.enc, c.dec, repeats);
+        if (&c == &codecs[0]) ref = r;
+        std::printf("%-10s %-5s %-15s %10.1f %9.3f %9.3f %8.2f %8.3f\n", im.name.c_str(), dxt5 ? "DXT5" : "DXT1",
+                    c.name, r.seconds * 1000, r.rgbRmse, r.alphaRmse, r.seconds / ref.seconds,
+                    ref.rgbRmse > 0 ? r.rgbRmse / ref.rgbRmse : 1.0);
+        std::fflush(stdout);
+      }
+      // The whole level on every core: the same bytes as one thread.
+      const TexFormat f = dxt5 ? TexFormDXT5 : TexFormDXT1;
+      std::vector<uint8_t> one(Side * Side), all(Side * Side);
+      auto time = [&](std::vector<uint8_t> &out, int threads) {
+        auto t0 = std::chrono::steady_clock::now();
+        EncodeDXTLevel(out.data(), im.px.data(), Side, Side, f, uniform, threads);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      };
+      double t1 = time(one, 1), tn = time(all, 0);
+      std::printf("%-10s %-5s %-15s %10.1f %9s %9s %8.2f %8s  (%u threads, 1 thread %.1f ms, bytes %s)\n",
+                  im.name.c_str(), dxt5 ? "DXT5" : "DXT1", "ours level", tn * 1000, "", "", tn / ref.seconds, "",
+                  std::thread::hardware_concurrency(), t1 * 1000, one == all ? "identical" : "DIFFER");
+    }
+  return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <memory>
+#include "engine/ParamFile/evaluator.h"
+#include "engine/ParamFile/paramClass.h"
+#include "essentials/appFrame.h"
+#include "essentials/lsError.h"
+
+class QIStream;
+class QOStream;
+
+// The config files' own localisation hook for "$STR" texts (separate from the
+// application frame's); the default gives the key back.
+extern LocalizeStringFunctions *ParamLocalizeStringFunctionsHook;
+
+// The root class of one config file: named after the file, owns the evaluator
+// and the list of its classes that could be unloaded to free memory.
+class ParamFile : public ParamClass
+{
+  std::unique_ptr<Evaluator> _evaluator;
+  ParamClassUnloadLink _unloadList; // list head
+  int _unloadCount = 0;
+
+  friend class ParamClass;
+  void AddToUnloadList(ParamClass *cls);
+  void RemoveFromUnloadList(ParamClass *cls);
+
+public:
+  ParamFile();
+  ~ParamFile() override;
+
+  ParamFile *GetFileInterface() override { return this; }
+  int GetObjectSize() const override { return sizeof(*this); }
+  // Empties the whole file: links released, entries deleted, name and
+  // evaluator dropped, source released. The access mode stays.
+  void Clear() override;
+
+  Evaluator *GetEvaluator() const { return _evaluator.get(); }
+  void SetEvaluator(Evaluator *evaluator) { _evaluator.reset(evaluator); }
+  // The evaluator's text of an __EVAL; empty without an evaluator.
+  RString EvaluateText(const char *text) const;
+  // The name without its folders (after the last '\\' or '/', else without a drive).
+  RString GetDebugName() const;
+  int GetUnloadCount() const { return _unloadCount; }
+  ParamClass *FirstUnloadable() const;
+  // Unloads the first listed class; the answer is the bytes freed (estimate).
+  int FreeOneItem();
+
+  // Text and binarized forms (filled in by the parser, writer and binarized
+  // reader and writer).
+  LSError Parse(const char *fileName, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
+  LSError Parse(QIStream &in, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
+  LSError Save(const char *fileName) const;
+  using ParamClass::Save;
+  bool ParseBin(QIStream &in);
+  bool ParseBin(const char *fileName);
+  bool SaveBin(QOStream &out) const;
+  bool SaveBin(const char *fileName) const;
+};

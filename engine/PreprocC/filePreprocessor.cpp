@@ -1,0 +1,131 @@
+// Preprocessing of files: include names, the include stack, "#line" lines.
+#include "engine/PreprocC/preprocC.h"
+#include "engine/QStream/utf8.h"
+#include "essentials/appFrame.h"
+#include <string>
+
+namespace
+{
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+} // namespace
+
+QIStrStream *LoadPreprocSourceFile(const char *path)
+{
+  std::string osPath(path);
+  for (char &c : osPath)
+    if (c == '\\') c = '/';
+  QIFStream file;
+  file.Open(osPath.c_str());
+  if (file.fail()) return nullptr;
+  // The file is read whole into memory.
+  file.PreReadSequential(file.GetDataSize());
+  QOStrStream whole;
+  file.CopyTo(whole);
+  QIStrStream *text = new QIStrStream;
+  text->Init(whole);
+  return text;
+}
+
+FilePreprocessor::FilePreprocessor(const PreprocOptions &options)
+  : Preproc(options), _lineDirectives(options.lineDirectives)
+{
+}
+
+void FilePreprocessor::OnNewLine()
+{
+  if (!_includeStack.IsEmpty()) ++_includeStack.Last().line;
+}
+
+bool FilePreprocessor::GetCurrentSource(RString &path, int &line) const
+{
+  if (_includeStack.IsEmpty()) return false;
+  path = _includeStack.Last().path;
+  line = _includeStack.Last().line;
+  return true;
+}
+
+// '/' and '\' separate folders alike. The top file is taken as given; an
+// include name is relative to the including file's folder, except that one
+// leading separator makes it relative to the working folder and two leading
+// separators take it as it is.
+RString FilePreprocessor::ResolveName(const char *fileName) const
+{
+  if (!fileName[0])
+  {
+    ReportFailure("%s(%d) : Assertion failed '%s'", "PreprocC/preprocC", 42, "filename.GetLength() > 0");
+    return RString();
+  }
+  if (_includeStack.IsEmpty()) return RString(fileName);
+  if (IsSeparator(fileName[0]))
+  {
+    if (IsSeparator(fileName[1])) return RString(fileName);
+    return RString(fileName + 1);
+  }
+  const char *current = _includeStack.Last().path;
+  int folder = 0;
+  for (int i = 0; current[i]; ++i)
+    if (IsSeparator(current[i])) folder = i + 1;
+  return RString(current, folder) + RString(fileName);
+}
+
+QIStrStream *FilePreprocessor::LoadSource(const RString &path) { return LoadPreprocSourceFile(path); }
+
+QIStream *FilePreprocessor::OpenInclude(const char *fileName)
+{
+  RString path = ResolveName(fileName);
+  QIStrStream *raw = path.IsEmpty() ? nullptr : LoadSource(path);
+  if (!raw)
+  {
+    ReportWarning("Include file %s not found.", path.Data());
+    return nullptr;
+  }
+  IncludeEntry entry;
+  entry.path = path;
+  _includeStack.Add(entry);
+  QIStrStream *text = ConvertToUtf8(*raw, nullptr);
+  if (text != raw) delete raw;
+  if (_lineDirectives)
+  {
+    EmitLineStart();
+    EmitOut("#line 1 \"");
+    EmitOut(path);
+    EmitOut("\"\n");
+  }
+  return text;
+}
+
+void FilePreprocessor::CloseInclude(QIStream *stream)
+{
+  delete stream;
+  if (_includeStack.IsEmpty()) return;
+  int n = _includeStack.Size();
+  if (n >= 2 && _lineDirectives)
+  {
+    const IncludeEntry &includer = _includeStack[n - 2];
+    EmitLineStart();
+    EmitOut(Format("#line %d \"", includer.line));
+    EmitOut(includer.path);
+    EmitOut("\"\n");
+  }
+  _includeStack.Delete(n - 1);
+}
+
+BankPreprocessor::BankPreprocessor(const PreprocOptions &options, const char *bankFolder)
+  : FilePreprocessor(options), _bank(bankFolder)
+{
+}
+
+QIStrStream *BankPreprocessor::LoadSource(const RString &path)
+{
+  // Only names inside the bank: no parent folders, no absolute paths.
+  const char *p = path;
+  if (IsSeparator(p[0])) return nullptr;
+  for (const char *s = p; *s; ++s)
+  {
+    bool start = s == p || IsSeparator(s[-1]);
+    if (start && s[0] == '.' && s[1] == '.' && (!s[2] || IsSeparator(s[2]))) return nullptr;
+  }
+  RString full = _bank;
+  if (!full.IsEmpty() && !IsSeparator(full.Data()[full.GetLength() - 1])) full = full + RString("/");
+  return LoadPreprocSourceFile(full + path);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// Locale-free number scanning for text that the system parses (config values,
+// scripts). Only plain decimal syntax is read: no hexadecimal floats, no
+// "inf" or "nan", and '.' is the only decimal point whatever the locale.
+// Integers behave as the 32-bit values of the original.
+
+// Reads what a base-10 strtol of a 32-bit long reads: leading ASCII blanks, an
+// optional sign and digits. Out-of-range values saturate at INT_MIN / INT_MAX.
+// consumed receives the number of characters read (0 when there are no digits).
+int ScanLongPrefix(const char *text, int &consumed);
+
+// Reads what strtod reads of a decimal number: leading ASCII blanks, an optional
+// sign, digits with an optional '.', an optional exponent. Overflow gives an
+// infinity, underflow 0. consumed is 0 when no number starts the text.
+double ScanDoublePrefix(const char *text, int &consumed);
+
+// A double converted to the nearest float; out-of-range values become infinite.
+float DoubleToFloat(double value);
+
+// True when the whole non-empty text is one decimal number (ScanDoublePrefix).
+bool IsWholeDecimal(const char *text);
+
+// Config number recognition. ok tells whether the text is a number.
+// ScanInt: a whole base-10 integer (saturating), or "0x"/"0X" followed only by
+// hexadecimal digits (wrapping to 32 bits).
+int ScanInt(const char *text, bool &ok);
+// ScanFloat: a whole decimal number as a float, or a text beginning with "db"
+// (decibels: 10^(x * 0.05), where x is the decimal number after "db").
+float ScanFloat(const char *text, bool &ok);

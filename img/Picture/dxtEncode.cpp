@@ -1,0 +1,507 @@
+#include "img/Picture/dxtEncode.h"
+#include <climits>
+#include <cstring>
+#include "essentials/perfCounters.h"
+#include "img/Picture/dxtDecode.h"
+#include "img/Picture/pixelFormats.h"
+
+namespace {
+
+// RGB565 channels widened exactly as the decoder widens them.
+struct WideningTables
+{
+  uint8_t red[32], green[64], blue[32];
+  WideningTables()
+  {
+    for (int v = 0; v < 32; ++v)
+    {
+      red[v] = static_cast<uint8_t>(Rgb565ToArgb8888(static_cast<uint16_t>(v << 11)).R8());
+      blue[v] = static_cast<uint8_t>(Rgb565ToArgb8888(static_cast<uint16_t>(v)).B8());
+    }
+    for (int v = 0; v < 64; ++v) green[v] = static_cast<uint8_t>(Rgb565ToArgb8888(static_cast<uint16_t>(v << 5)).G8());
+  }
+};
+
+const WideningTables &Widening()
+{
+  static const WideningTables tables;
+  return tables;
+}
+
+struct Rgb
+{
+  int r, g, b;
+};
+
+inline Rgb Widen(const WideningTables &t, int c565) { return {t.red[c565 >> 11], t.green[(c565 >> 5) & 63], t.blue[c565 & 31]}; }
+
+inline int Third(int d) { return DXTThirdTable[d + 256]; }
+
+// The decoder's palettes: four colours with rounded thirds, or three with the
+// mean (remainder dropped). Colour 3 of the three-colour mode is transparent
+// and never chosen for a pixel that counts.
+inline void DXTPalette4(Rgb c0, Rgb c1, Rgb pal[4])
+{
+  pal[0] = c0;
+  pal[1] = c1;
+  int tr = Third(c1.r - c0.r), tg = Third(c1.g - c0.g), tb = Third(c1.b - c0.b);
+  pal[2] = {c0.r + tr, c0.g + tg, c0.b + tb};
+  pal[3] = {c1.r - tr, c1.g - tg, c1.b - tb};
+}
+
+inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
+{
+  pal[0] = c0;
+  pal[1] = c1;
+  pal[2] = {(c0.r + c1.r) >> 1, (c0.g + c1.g) >> 1, (c0.b + c1.b) >> 1};
+}
+
+// The histogram with its channels already multiplied by the weights, laid
+// out channel by channel and padded to 16 entries of count 0, so that the
+// error of a palette is computed for all entries at once (the compiler turns
+// the loop into vector code). With weights of at most 15 every sum fits in
+// 32 bits: 16 pixels x 3 x (255 x 15)^2 < 2^31.
+struct WeightedHistogram
+{
+  alignas(32) int r[16], g[16], b[16], count[16];
+  int groups; // entries in use, in groups of four
+};
+
+struct BlockSearch
+{
+  const WideningTables &widen;
+  ErrorWeights w;
+  WeightedHistogram h;
+  int best = INT32_MAX;
+  int best0 = 0, best1 = 0; // RGB565 endpoints in output order
+
+  static int Weight(int v) { return v < 0 ? 0 : v > 15 ? 15 : v; }
+  BlockSearch(const ErrorWeights &weights)
+    : widen(Widening()), w{Weight(weights.r), Weight(weights.g), Weight(weights.b)}
+  {
+  }
+
+  void SetHistogram(const DXTHistogramEntry *hist, int n)
+  {
+    for (int i = 0; i < 16; ++i)
+    {
+      PackedColor c = i < n ? hist[i].color : PackedColor(0);
+      h.r[i] = c.R8() * w.r;
+      h.g[i] = c.G8() * w.g;
+      h.b[i] = c.B8() * w.b;
+      h.count[i] = i < n ? hist[i].count : 0;
+    }
+    h.groups = (n + 3) / 4;
+  }
+
+  Rgb Weighted(Rgb c) const { return {c.r * w.r, c.g * w.g, c.b * w.b}; }
+
+  // Sum over the histogram of count x the least distance to a palette colour.
+  template <int PaletteSize>
+  int Error(const Rgb pal[PaletteSize]) const
+  {
+    Rgb wp[PaletteSize];
+    for (int k = 0; k < PaletteSize; ++k) wp[k] = Weighted(pal[k]);
+    int sum = 0;
+    for (int i = 0; i < 4 * h.groups; ++i)
+    {
+      int dr = h.r[i] - wp[0].r, dg = h.g[i] - wp[0].g, db = h.b[i] - wp[0].b;
+      int d = dr * dr + dg * dg + db * db;
+      for (int k = 1; k < PaletteSize; ++k)
+      {
+        dr = h.r[i] - wp[k].r;
+        dg = h.g[i] - wp[k].g;
+        db = h.b[i] - wp[k].b;
+        int dk = dr * dr + dg * dg + db * db;
+        d = dk < d ? dk : d;
+      }
+      sum += d * h.count[i];
+    }
+    return sum;
+  }
+
+  // Measures endpoints c0, c1 (RGB565, in output order) with the palette the
+  // decoder builds for a four- or three-colour block; a strictly smaller
+  // error becomes the best.
+  void Try4(int c0, int c1)
+  {
+    Rgb pal[4];
+    DXTPalette4(Widen(widen, c0), Widen(widen, c1), pal);
+    int e = Error<4>(pal);
+    if (e < best) { best = e; best0 = c0; best1 = c1; }
+  }
+  void Try3(int c0, int c1)
+  {
+    Rgb pal[3];
+    DXTPalette3(Widen(widen, c0), Widen(widen, c1), pal);
+    int e = Error<3>(pal);
+    if (e < best) { best = e; best0 = c0; best1 = c1; }
+  }
+};
+
+inline int WeightedDistance(const Rgb &a, const Rgb &b)
+{
+  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
+
+inline int Max(int a, int b) { return a > b ? a : b; }
+inline int Min(int a, int b) { return a < b ? a : b; }
+
+void WriteU16(uint8_t *p, int v)
+{
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+} // namespace
+
+void EstimateDXTEndpoints(const DXTHistogramEntry *histogram, int count, const ErrorWeights &w,
+                          PackedColor endpoints[2])
+{
+  int leastB = INT32_MAX, greatestB = INT32_MIN;
+  int sr = 0, sg = 0, sb = 0;
+  for (int i = 0; i < count; ++i)
+  {
+    PackedColor c = histogram[i].color;
+    int b = w.r * c.R8() + w.g * c.G8() + w.b * c.B8();
+    leastB = Min(leastB, b);
+    greatestB = Max(greatestB, b);
+    sr += histogram[i].count * c.R8();
+    sg += histogram[i].count * c.G8();
+    sb += histogram[i].count * c.B8();
+  }
+  if (count <= 0) leastB = greatestB = 0;
+  float r = static_cast<float>(w.r * sr + w.g * sg + w.b * sb);
+  if (r <= 0.1f) r = 0.1f;
+  auto scale = [&](float k) {
+    return PackedColor(ClampChannel(RoundToInt(static_cast<float>(sr) * k)),
+                       ClampChannel(RoundToInt(static_cast<float>(sg) * k)),
+                       ClampChannel(RoundToInt(static_cast<float>(sb) * k)), 255);
+  };
+  endpoints[0] = scale(static_cast<float>(leastB) / r);
+  endpoints[1] = scale(static_cast<float>(greatestB) / r);
+}
+
+const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, nullptr};
+
+// The search is integer arithmetic only, so the vector build for AVX2 gives
+// the same bytes as the baseline one; the loader picks it where the
+// processor has it.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
+                               const ErrorWeights &w, int &pairListLength)
+{
+  pairListLength = -1;
+  // 1. Transparency (DXT1 only).
+  bool counts[16];
+  int counted = 0;
+  for (int i = 0; i < 16; ++i)
+  {
+    counts[i] = fourColourOnly || pixels[i].A8() >= 128;
+    counted += counts[i];
+  }
+  const bool anyTransparent = counted < 16;
+  const bool allTransparent = counted == 0;
+
+  // 2. Histogram of the pixels that count.
+  DXTHistogramEntry hist[16];
+  int n = 0;
+  for (int i = 0; i < 16; ++i)
+  {
+    if (!counts[i]) continue;
+    int k = 0;
+    while (k < n && hist[k].color.value != pixels[i].value) ++k;
+    if (k == n) hist[n++] = {pixels[i], 0};
+    ++hist[k].count;
+  }
+
+  BlockSearch search(w);
+
+  if (allTransparent)
+  {
+    // 3. The colours do not show; the first pixel's colour is kept for them.
+    hist[0] = {pixels[0], 1};
+    n = 1;
+    search.SetHistogram(hist, n);
+    int c = Argb8888ToRgb565(pixels[0]);
+    search.Try3(c, c);
+  }
+  else
+  {
+    // 4. The order of the histogram does not change any error: each is
+    // summed in full.
+    search.SetHistogram(hist, n);
+
+    // The distinct RGB565 values with their summed counts.
+    int list565[16], listCount[16], m = 0;
+    for (int i = 0; i < n; ++i)
+    {
+      int c = Argb8888ToRgb565(hist[i].color);
+      int k = 0;
+      while (k < m && list565[k] != c) ++k;
+      if (k == m) { list565[m] = c; listCount[m++] = 0; }
+      listCount[k] += hist[i].count;
+    }
+
+    // 5. Guesses.
+    for (const DXTEndpointGenerator *gen = DXTEndpointGenerators; *gen && search.best > 0; ++gen)
+    {
+      PackedColor ends[2];
+      (*gen)(hist, n, search.w, ends);
+      int a = Argb8888ToRgb565(ends[0]), b = Argb8888ToRgb565(ends[1]);
+      if (anyTransparent) search.Try3(Min(a, b), Max(a, b));
+      else search.Try4(Max(a, b), Min(a, b));
+    }
+
+    // 6. Every pair of the block's own RGB565 colours, most frequent first;
+    // equal counts in ascending RGB565 order so that the result never
+    // depends on the sort.
+    if (search.best > 0)
+    {
+      pairListLength = m;
+      for (int i = 1; i < m; ++i)
+        for (int j = i; j > 0; --j)
+        {
+          bool before = listCount[j] > listCount[j - 1] ||
+                        (listCount[j] == listCount[j - 1] && list565[j] < list565[j - 1]);
+          if (!before) break;
+          std::swap(listCount[j], listCount[j - 1]);
+          std::swap(list565[j], list565[j - 1]);
+        }
+      for (int i = 0; i < m && search.best > 0; ++i)
+        for (int j = 0; j <= i && search.best > 0; ++j)
+        {
+          int lo = Min(list565[i], list565[j]), hi = Max(list565[i], list565[j]);
+          if (anyTransparent) search.Try3(lo, hi);
+          else
+          {
+            search.Try4(hi, lo);
+            // One colour twice gives the same palette in both modes.
+            if (!fourColourOnly && lo != hi) search.Try3(lo, hi);
+          }
+        }
+    }
+  }
+
+  // 7. Refinement: each channel of each endpoint as it is or one step away
+  // from the other endpoint; bit k of the mask steps channel k (red, green,
+  // blue of c0, then of c1).
+  {
+    const int e0 = search.best0, e1 = search.best1;
+    const int shifts[3] = {11, 5, 0}, limits[3] = {31, 63, 31};
+    int alt0[3], alt1[3], own0[3], own1[3];
+    for (int ch = 0; ch < 3; ++ch)
+    {
+      own0[ch] = (e0 >> shifts[ch]) & limits[ch];
+      own1[ch] = (e1 >> shifts[ch]) & limits[ch];
+      alt0[ch] = own0[ch] > own1[ch] ? Min(own0[ch] + 1, limits[ch]) : Max(own0[ch] - 1, 0);
+      alt1[ch] = own1[ch] < own0[ch] ? Max(own1[ch] - 1, 0) : Min(own1[ch] + 1, limits[ch]);
+    }
+    // A step that the clamp cancels repeats an earlier combination, which
+    // cannot be strictly better than itself.
+    int dead = 0;
+    for (int ch = 0; ch < 3; ++ch)
+    {
+      if (alt0[ch] == own0[ch]) dead |= 1 << ch;
+      if (alt1[ch] == own1[ch]) dead |= 1 << (ch + 3);
+    }
+    for (int mask = 0; mask < 64; ++mask)
+    {
+      if (mask & dead) continue;
+      int c0 = 0, c1 = 0;
+      for (int ch = 0; ch < 3; ++ch)
+      {
+        c0 |= ((mask >> ch) & 1 ? alt0[ch] : own0[ch]) << shifts[ch];
+        c1 |= ((mask >> (ch + 3)) & 1 ? alt1[ch] : own1[ch]) << shifts[ch];
+      }
+      if (!anyTransparent) search.Try4(Max(c0, c1), Min(c0, c1));
+      if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Try3(Min(c0, c1), Max(c0, c1));
+    }
+  }
+
+  // 8. Output: the decoder's palette for the endpoints' order, each pixel
+  // that counts at its nearest colour (lowest index on ties), others at 3.
+  const int c0 = search.best0, c1 = search.best1;
+  Rgb pal[4];
+  int paletteSize;
+  if (c0 > c1)
+  {
+    DXTPalette4(Widen(search.widen, c0), Widen(search.widen, c1), pal);
+    paletteSize = 4;
+  }
+  else
+  {
+    DXTPalette3(Widen(search.widen, c0), Widen(search.widen, c1), pal);
+    paletteSize = 3;
+  }
+  Rgb wpal[4];
+  for (int k = 0; k < paletteSize; ++k) wpal[k] = search.Weighted(pal[k]);
+  uint32_t indices = 0;
+  for (int i = 0; i < 16; ++i)
+  {
+    int index = 3;
+    if (counts[i])
+    {
+      Rgb e = search.Weighted({pixels[i].R8(), pixels[i].G8(), pixels[i].B8()});
+      int d = WeightedDistance(e, wpal[0]);
+      index = 0;
+      for (int k = 1; k < paletteSize; ++k)
+      {
+        int dk = WeightedDistance(e, wpal[k]);
+        if (dk < d) { d = dk; index = k; }
+      }
+    }
+    indices |= static_cast<uint32_t>(index) << (2 * i);
+  }
+  WriteU16(out, c0);
+  WriteU16(out + 2, c1);
+  for (int b = 0; b < 4; ++b) out[4 + b] = static_cast<uint8_t>(indices >> (8 * b));
+  // A block without visible pixels has no error: its colours never show.
+  return allTransparent ? 0.0 : static_cast<double>(search.best);
+}
+
+double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
+                           int &pairListLength)
+{
+  return SearchColorBlock(out, pixels, fourColourOnly, w, pairListLength);
+}
+
+void CountDXTPairSearches(int blocks, int64_t cubedSum)
+{
+  static PerfCounter evaluationsM(FrameCounters, "clErM", "\"other\"");
+  static PerfCounter evaluationsE(FrameCounters, "clErE", "\"other\"");
+  if (blocks <= 0) return;
+  evaluationsM.Add(14336 * static_cast<int64_t>(blocks));
+  evaluationsE.Add(cubedSum);
+}
+
+double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w)
+{
+  int n;
+  double e = EncodeDXTColorBlock(out, pixels, fourColourOnly, w, n);
+  if (n >= 0) CountDXTPairSearches(1, n * n * n * 7 / 2);
+  return e;
+}
+
+double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly)
+{
+  return CompressDXTColorBlock(out, pixels, fourColourOnly, ErrorMetricWeights);
+}
+
+
+namespace {
+
+// Sum over the histogram of count x the least |difference|, stopping at the
+// bound.
+int AlphaError(const int *values, const int *counts, int m, const uint8_t pal[8], int bound)
+{
+  int sum = 0;
+  for (int i = 0; i < m; ++i)
+  {
+    int d = 255;
+    for (int k = 0; k < 8; ++k)
+    {
+      int dk = values[i] - pal[k];
+      dk = dk < 0 ? -dk : dk;
+      d = dk < d ? dk : d;
+    }
+    sum += d * counts[i];
+    if (sum >= bound) return sum;
+  }
+  return sum;
+}
+
+} // namespace
+
+double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
+{
+  // 1. Distinct alpha values, largest first.
+  int counts256[256] = {};
+  for (int i = 0; i < 16; ++i) ++counts256[pixels[i].A8()];
+  int values[16], counts[16], m = 0;
+  for (int v = 255; v >= 0; --v)
+    if (counts256[v]) { values[m] = v; counts[m++] = counts256[v]; }
+
+  // 2. Start from the extremes.
+  int a0 = values[m - 1], a1 = values[0];
+  int best = INT32_MAX;
+  uint8_t pal[8];
+
+  // 3. Every pair of distinct values: low from the smallest up, high from the
+  // largest down; the eight-value palette first, then the six-value one.
+  for (int li = m - 1; li > 0 && best > 0; --li)
+    for (int hi = 0; hi < li && best > 0; ++hi)
+    {
+      int l = values[li], h = values[hi];
+      BuildAlphaPalette8(h, l, pal);
+      int e = AlphaError(values, counts, m, pal, best);
+      if (e < best) { best = e; a0 = h; a1 = l; }
+      if (best <= 0) break;
+      BuildAlphaPalette6(l, h, pal);
+      e = AlphaError(values, counts, m, pal, best);
+      if (e < best) { best = e; a0 = l; a1 = h; }
+    }
+  if (m == 1) best = 0;
+
+  // 4. Output with the decoder's palette for the endpoints' order.
+  if (a1 < a0) BuildAlphaPalette8(a0, a1, pal);
+  else BuildAlphaPalette6(a0, a1, pal);
+  uint64_t bits = 0;
+  for (int i = 0; i < 16; ++i)
+  {
+    int a = pixels[i].A8(), index = 0, d = 256;
+    for (int k = 0; k < 8; ++k)
+    {
+      int dk = a - pal[k];
+      dk = dk < 0 ? -dk : dk;
+      if (dk < d) { d = dk; index = k; }
+    }
+    bits |= static_cast<uint64_t>(index) << (3 * i);
+  }
+  out[0] = static_cast<uint8_t>(a0);
+  out[1] = static_cast<uint8_t>(a1);
+  for (int b = 0; b < 6; ++b) out[2 + b] = static_cast<uint8_t>(bits >> (8 * b));
+  return static_cast<double>(best);
+}
+
+void PackDXTExplicitAlpha(const PackedColor pixels[16], uint8_t out[8])
+{
+  memset(out, 0, 8);
+  for (int i = 0; i < 16; ++i) out[i >> 1] |= static_cast<uint8_t>((pixels[i].A8() >> 4) << (4 * (i & 1)));
+}
+
+void MakeDXT1AlphaOnOff(PackedColor *dst, const PackedColor *src, int width, int height)
+{
+  for (int ty = 0; ty < height; ty += 8)
+    for (int tx = 0; tx < width; tx += 8)
+    {
+      const int x1 = Min(tx + 8, width), y1 = Min(ty + 8, height);
+      int hist[256] = {};
+      int total = 0;
+      for (int y = ty; y < y1; ++y)
+        for (int x = tx; x < x1; ++x)
+        {
+          int a = src[static_cast<size_t>(y) * width + x].A8();
+          ++hist[a];
+          total += a;
+        }
+      // Keep about total / 256 pixels opaque, the most opaque ones.
+      const int keep = total / 256;
+      int threshold = 1, accumulated = 0;
+      for (int v = 255; v >= 0; --v)
+      {
+        accumulated += hist[v];
+        if (accumulated >= keep) { threshold = v; break; }
+      }
+      for (int y = ty; y < y1; ++y)
+        for (int x = tx; x < x1; ++x)
+        {
+          size_t i = static_cast<size_t>(y) * width + x;
+          uint32_t rgb = src[i].value & 0x00FFFFFFu;
+          dst[i].value = src[i].A8() < threshold ? rgb : rgb | 0xFF000000u;
+        }
+    }
+}

@@ -1,0 +1,82 @@
+#include "img/Picture/dxtLevelEncode.h"
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct LevelJob
+{
+  uint8_t *out;
+  const PackedColor *pixels;
+  int width, rows, blocksPerRow, blockBytes;
+  TexFormat format;
+  ErrorWeights w;
+  std::atomic<int> nextRow{0};
+};
+
+// Encodes rows of blocks until none is left; answers the pair-search counts.
+void Work(LevelJob &job, int &searched, int64_t &cubedSum)
+{
+  searched = 0;
+  cubedSum = 0;
+  for (int by; (by = job.nextRow.fetch_add(1)) < job.rows;)
+    for (int bx = 0; bx < job.blocksPerRow; ++bx)
+    {
+      PackedColor block[16];
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+          block[4 * r + c] = job.pixels[static_cast<size_t>(4 * by + r) * job.width + 4 * bx + c];
+      uint8_t *dst = job.out + (static_cast<size_t>(by) * job.blocksPerRow + bx) * job.blockBytes;
+      int n;
+      if (job.format == TexFormDXT1) EncodeDXTColorBlock(dst, block, false, job.w, n);
+      else
+      {
+        if (job.format == TexFormDXT2 || job.format == TexFormDXT3) PackDXTExplicitAlpha(block, dst);
+        else CompressDXTAlphaBlock(dst, block);
+        EncodeDXTColorBlock(dst + 8, block, true, job.w, n);
+      }
+      if (n >= 0)
+      {
+        ++searched;
+        cubedSum += n * n * n * 7 / 2;
+      }
+    }
+}
+
+} // namespace
+
+bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int height, TexFormat format,
+                    const ErrorWeights &w, int threads)
+{
+  if (format < TexFormDXT1 || format > TexFormDXT5) return false;
+  if (width <= 0 || height <= 0 || (width & 3) || (height & 3)) return false;
+  LevelJob job;
+  job.out = out;
+  job.pixels = pixels;
+  job.width = width;
+  job.rows = height / 4;
+  job.blocksPerRow = width / 4;
+  job.blockBytes = format == TexFormDXT1 ? 8 : 16;
+  job.format = format;
+  job.w = w;
+
+  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  threads = threads < 1 ? 1 : threads > job.rows ? job.rows : threads;
+  std::vector<int> searched(threads);
+  std::vector<int64_t> cubed(threads);
+  std::vector<std::thread> workers;
+  for (int t = 1; t < threads; ++t) workers.emplace_back(Work, std::ref(job), std::ref(searched[t]), std::ref(cubed[t]));
+  Work(job, searched[0], cubed[0]);
+  for (std::thread &t : workers) t.join();
+  // The counters are plain sums: add them here, on the calling thread.
+  int blocks = 0;
+  int64_t sum = 0;
+  for (int t = 0; t < threads; ++t)
+  {
+    blocks += searched[t];
+    sum += cubed[t];
+  }
+  CountDXTPairSearches(blocks, sum);
+  return true;
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+#include "img/Picture/dxtEncode.h"
+#include "img/Picture/texFormat.h"
+
+// Encodes a whole level of width x height pixels (both multiples of 4) into
+// its blocks, row of blocks by row: DXT1 (8 bytes a block, three-colour mode
+// allowed), DXT2/DXT3 (explicit alpha) or DXT4/DXT5 (interpolated alpha) with
+// 16 bytes. Blocks are independent, so they are shared among `threads`
+// workers (0: one per core); the bytes are the same for any thread count.
+// False for another format or a size that is not a multiple of 4.
+bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int height, TexFormat format,
+                    const ErrorWeights &w, int threads);

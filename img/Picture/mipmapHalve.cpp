@@ -1,0 +1,108 @@
+// Halving a level with a 2 x 2 kernel, and the chain of halvings of Reduce.
+#include <new>
+#include "img/Picture/mipmapTables.h"
+#include "img/Picture/picture.h"
+#include "img/Picture/textureHints.h"
+
+namespace {
+
+inline int Channel(PackedColor c, int shift) { return static_cast<int>((c.value >> shift) & 0xFF); }
+
+PackedColor AverageBox(const PackedColor q[4])
+{
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+  {
+    int sum = Channel(q[0], shift) + Channel(q[1], shift) + Channel(q[2], shift) + Channel(q[3], shift);
+    out |= static_cast<uint32_t>((sum + 2) >> 2) << shift;
+  }
+  return PackedColor(out);
+}
+
+PackedColor AverageAlphaWeighted(const PackedColor q[4])
+{
+  int s = q[0].A8() + q[1].A8() + q[2].A8() + q[3].A8();
+  if (s == 0 || s == 1020) return AverageBox(q);
+  uint32_t out = static_cast<uint32_t>((s + 2) >> 2) << 24;
+  for (int shift = 0; shift < 24; shift += 8)
+  {
+    int weighted = 0;
+    for (int k = 0; k < 4; ++k) weighted += q[k].A8() * Channel(q[k], shift);
+    int c = RoundToInt(static_cast<float>(weighted) / static_cast<float>(s));
+    out |= static_cast<uint32_t>(ClampChannel(c)) << shift;
+  }
+  return PackedColor(out);
+}
+
+// Averages in linear light: sRGB -> 8.8 linear, mean (alpha-weighted where
+// alpha varies), then back through the 2041-step table.
+PackedColor AverageGammaCorrect(const PackedColor q[4])
+{
+  int s = q[0].A8() + q[1].A8() + q[2].A8() + q[3].A8();
+  uint32_t out = static_cast<uint32_t>((s + 2) >> 2) << 24;
+  for (int shift = 0; shift < 24; shift += 8)
+  {
+    int m;
+    if (s == 0 || s == 1020)
+    {
+      int sum = 0;
+      for (int k = 0; k < 4; ++k) sum += SrgbToLinearTable[Channel(q[k], shift)];
+      m = (sum + 2) >> 2;
+    }
+    else
+    {
+      int weighted = 0;
+      for (int k = 0; k < 4; ++k) weighted += q[k].A8() * SrgbToLinearTable[Channel(q[k], shift)];
+      m = RoundToInt(static_cast<float>(weighted) / static_cast<float>(s));
+    }
+    int index = (m + 16) >> 5;
+    index = index < 0 ? 0 : index > LinearToSrgbSteps - 1 ? LinearToSrgbSteps - 1 : index;
+    out |= static_cast<uint32_t>(LinearToSrgbTable[index]) << shift;
+  }
+  return PackedColor(out);
+}
+
+} // namespace
+
+template <PackedColor (*Average)(const PackedColor[4])>
+static bool Halve(Picture &pic)
+{
+  pic.ExpandToArgb();
+  const PackedColor *src = pic.Pixels();
+  int w = pic.Width(), h = pic.Height();
+  if (!src || (w & 1) || (h & 1)) return false;
+  int hw = w / 2, hh = h / 2;
+  std::unique_ptr<PackedColor[]> dst(new (std::nothrow) PackedColor[static_cast<size_t>(hw) * hh]);
+  if (!dst) return false;
+  for (int y = 0; y < hh; ++y)
+  {
+    const PackedColor *row0 = src + static_cast<size_t>(2 * y) * w;
+    const PackedColor *row1 = row0 + w;
+    for (int x = 0; x < hw; ++x)
+    {
+      const PackedColor q[4] = {row0[2 * x], row0[2 * x + 1], row1[2 * x], row1[2 * x + 1]};
+      dst[static_cast<size_t>(y) * hw + x] = Average(q);
+    }
+  }
+  pic.AdoptPixels(std::move(dst), hw, hh);
+  return true;
+}
+
+bool Picture::HalveBox() { return Halve<AverageBox>(*this); }
+bool Picture::HalveAlphaWeighted() { return Halve<AverageAlphaWeighted>(*this); }
+bool Picture::HalveGammaCorrect() { return Halve<AverageGammaCorrect>(*this); }
+
+bool Picture::Reduce(int count, int minSize, const TextureHints &hints)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    bool ok;
+    if (hints._enableDynRange) ok = HalveGammaCorrect();
+    else if (hints._mipmapFilter == TexMipNormalizeNormalMapAlpha ||
+             hints._mipmapFilter == TexMipNormalizeNormalMapNoise)
+      ok = HalveAlphaWeighted();
+    else ok = HalveBox();
+    if (!ok || _width < minSize || _height < minSize) return false;
+  }
+  return true;
+}

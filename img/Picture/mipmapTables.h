@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+// Fade factors of the small mipmap levels, from a side of 128 down to 1.
+constexpr int MipmapFadeCount = 8;
+extern const float MipmapFadeTable[MipmapFadeCount];
+
+// sRGB channel -> linear light in 8.8 fixed point (0..65280).
+extern const int32_t *const SrgbToLinearTable;
+// Linear light in 2041 steps (0..2040) -> sRGB channel.
+constexpr int LinearToSrgbSteps = 2041;
+extern const uint8_t *const LinearToSrgbTable;
+
+// The fade factor of a level of this size: 1 for a larger side of 128 or
+// more, one table entry further per halving below, 0 at a side of 1 or 0.
+float MipmapFadeFactor(int width, int height);
