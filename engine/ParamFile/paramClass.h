@@ -62,6 +62,7 @@ protected:
   // locks is unlinked and kept until its last lock goes.
   static void DisposeEntry(ParamEntry *entry);
   void DeleteAllEntries();
+  void FreeDetachedIfUnheld();
 
 public:
   explicit ParamClass(const RStringB &name = RStringB());
