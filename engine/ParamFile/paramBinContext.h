@@ -22,6 +22,7 @@ struct ParamFileContext
 struct ParamBinNestedBody
 {
   class ParamClass *cls;
+  int index; // in the entries of its parent
   int position;
 };
 

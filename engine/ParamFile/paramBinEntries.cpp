@@ -268,7 +268,7 @@ void ParamClass::ReadBodyBin(::SerializeBin &f)
       {
         SerializeName(f, *cls);
         int position = ParamBinReadInt(f);
-        if (AddEntry(cls, false) && !Failed(f)) bodies.Add(ParamBinNestedBody{cls, position});
+        if (AddEntry(cls, false) && !Failed(f)) bodies.Add(ParamBinNestedBody{cls, _entries.Size() - 1, position});
       }
       break;
     }
@@ -318,8 +318,7 @@ bool ParamClass::ReadNestedBodiesBin(::SerializeBin &f, const AutoArray<ParamBin
     ParamClass *cls = bodies[k].cls;
     int position = bodies[k].position;
     int next = k + 1 < bodies.Size() ? bodies[k + 1].position : end;
-    int index = FindIndex(cls->GetName());
-    if (index < 0 || _entries[index] != cls) continue;
+    int index = bodies[k].index;
     if (ctx._source && ctx._source->CanUnload() && !ctx._loadNow)
     {
       // Left in the file, read from the source when first used.
