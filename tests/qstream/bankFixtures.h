@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-struct BankMemberSpec
+struct BankMemberData
 {
   std::string name;
   std::vector<unsigned char> data;
@@ -40,12 +40,12 @@ inline std::vector<unsigned char> PackBankMember(const std::vector<unsigned char
 
 struct BankBuilder
 {
-  std::vector<BankMemberSpec> members;
+  std::vector<BankMemberData> members;
   std::vector<std::pair<std::string, std::string>> properties;
   bool propertyBlock = false;
   bool encodeHeader = false; // needs the "encryption" property
 
-  std::vector<unsigned char> StoredData(const BankMemberSpec &m) const
+  std::vector<unsigned char> StoredData(const BankMemberData &m) const
   {
     if (m.method == BankMethodPacked) return PackBankMember(m.data);
     if (m.method == BankMethodEncoded) return XorBytes(m.data);
@@ -63,7 +63,7 @@ struct BankBuilder
     }
     ByteBuilder entries;
     ByteBuilder data;
-    for (const BankMemberSpec &m : members)
+    for (const BankMemberData &m : members)
     {
       std::vector<unsigned char> stored = StoredData(m);
       entries.Str(m.name).U8(0).U32(m.method).U32(static_cast<unsigned>(m.data.size()));

@@ -118,7 +118,7 @@ TEST_F(Banks, MembersAreReadByNameThroughTheBank)
     {
       EXPECT_STREQ(bank->GetProperty("VERSION"), "1.2");
     }
-    for (const BankMemberSpec &m : b.members)
+    for (const BankMemberData &m : b.members)
     {
       SCOPED_TRACE(m.name);
       QIFStreamB in;
@@ -274,7 +274,7 @@ TEST_F(Banks, EveryTruncatedPrefixEndsCleanly)
     std::vector<unsigned char> cut(whole.begin(), whole.begin() + static_cast<long>(n));
     QBankFile *bank = Register(cut, prefix, "cut.pbo");
     ASSERT_TRUE(bank->LoadHeader());
-    for (const BankMemberSpec &m : b.members)
+    for (const BankMemberData &m : b.members)
     {
       Ref<IFileBuffer> got = bank->ReadFile(m.name.c_str());
       if (got.IsNull()) continue;
