@@ -1,0 +1,5 @@
+# The conversion tests write their JPEG sources with libjpeg itself, through
+# the picture tests' fixture writer.
+find_package(JPEG REQUIRED)
+target_sources(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/picture/jpegFixture.cpp)
+target_link_libraries(test_${name} PRIVATE JPEG::JPEG)
