@@ -80,8 +80,13 @@ protected:
     ChannelErrors err = CompareToPixels(back, refPixels), bound = Bound(want.typeWord);
     EXPECT_LE(err.rgb, bound.rgb) << "type " << std::hex << want.typeWord;
     if (want.typeWord == 0xFF01 && !onOff)
+    {
       EXPECT_TRUE(AlphaOnOff(PixelsOf(back))); // DXT1 alpha is on or off
-    else EXPECT_LE(err.alpha, bound.alpha) << "type " << std::hex << want.typeWord;
+    }
+    else
+    {
+      EXPECT_LE(err.alpha, bound.alpha) << "type " << std::hex << want.typeWord;
+    }
 
     // The written texture is a source in its turn: to TGA without loss.
     std::string again = dst + ".tga";
@@ -132,7 +137,10 @@ TEST_F(ConvertMatrix, EverySourceToEveryDestination)
         EXPECT_LE(e.rgb, 24) << src;
         EXPECT_EQ(e.alpha, 0) << src;
       }
-      else EXPECT_EQ(PixelsOf(ref), shape.pixels) << src;
+      else
+      {
+        EXPECT_EQ(PixelsOf(ref), shape.pixels) << src;
+      }
 
       for (const char *ext : destinations)
       {
@@ -160,7 +168,10 @@ TEST_F(ConvertMatrix, EverySourceToEveryDestination)
           EXPECT_EQ(back.Height(), ref.Height());
           EXPECT_EQ(PixelsOf(back), PixelsOf(ref));
         }
-        else CheckPaaDestination(dst, ref, destExt == ".paa");
+        else
+        {
+          CheckPaaDestination(dst, ref, destExt == ".paa");
+        }
       }
     }
 }
