@@ -3,3 +3,5 @@
 find_package(JPEG REQUIRED)
 target_sources(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/picture/jpegFixture.cpp)
 target_link_libraries(test_${name} PRIVATE JPEG::JPEG)
+# One test runs the converter program itself.
+add_dependencies(test_${name} morwick)
