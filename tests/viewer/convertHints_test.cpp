@@ -8,6 +8,7 @@
 #include "tests/picture/paaWriteParse.h"
 #include "tests/support/testSupport.h"
 #include "tests/viewer/convertFixtures.h"
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
@@ -131,6 +132,23 @@ TEST(ConvertHints, FormatSizeAndLevelsFollowTheDestinationName)
   ASSERT_EQ(dxt4.Load(dir.File("soft_dxt4.paa").c_str(), 0), 0);
   EXPECT_EQ(dxt4.GetFormat(), TexFormDXT5);
   EXPECT_TRUE(dxt4.IsPremultiplied());
+  // Converted on to PNG, which holds straight alpha, the colours come back
+  // unpremultiplied: near the source wherever alpha leaves them precision.
+  std::string png = dir.File("from_dxt4.png");
+  ConvertOutcome o = Convert(dir.File("soft_dxt4.paa"), png);
+  EXPECT_EQ(o.status, 0);
+  Picture straight;
+  ASSERT_EQ(straight.Load(png.c_str(), 0), 0);
+  std::vector<PackedColor> got = PixelsOf(straight), want = ShapeNamed("soft64").pixels;
+  ASSERT_EQ(got.size(), want.size());
+  int worst = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+  {
+    if (want[i].A8() < 128) continue; // faint pixels keep little colour precision
+    worst = std::max({worst, std::abs(got[i].R8() - want[i].R8()), std::abs(got[i].G8() - want[i].G8()),
+                      std::abs(got[i].B8() - want[i].B8())});
+  }
+  EXPECT_LE(worst, 24);
   // The swizzle is recorded, so the reader undoes it.
   ParsedPaa swz = ParsePaa(ReadFileBytes(dir.File("swz_soft.paa")));
   ASSERT_TRUE(swz.HasTag("SWIZ"));
