@@ -25,6 +25,8 @@ public:
   virtual int GetObjectSize() const = 0;
   // The text writer fills this in; the default writes nothing.
   virtual void Save(QOStream &out, int indent, const char *eol) const;
+  // --- binarized form: the value after the item's type byte.
+  virtual void SerializeBin(::SerializeBin &f);
   virtual IParamArrayValue *GetItem(int) const { return nullptr; }
   virtual int GetItemCount() const;
   virtual void CalculateCheckValue(CheckValueAccumulator &sum) const = 0;
@@ -103,6 +105,8 @@ public:
   IParamArrayValue *GetItem(int index) const override { return &ItemAt(index); }
   int GetItemCount() const override { return ItemCount(); }
   void CalculateCheckValue(CheckValueAccumulator &sum) const override { ItemsCheckValue(sum); }
+  // --- binarized form
+  void SerializeBin(::SerializeBin &f) override;
   void AddValue(const RStringB &value) override { AppendValue(value); }
   void AddValue(int value) override { AppendValue(value); }
   void AddValue(float value) override { AppendValue(value); }
@@ -145,4 +149,6 @@ public:
   void Compact() override { _items.Compact(); }
   void ReserveArrayElements(int n) override;
   void CalculateCheckValue(CheckValueAccumulator &sum) override { ItemsCheckValue(sum); }
+  // --- binarized form
+  void SerializeBin(::SerializeBin &f) override;
 };

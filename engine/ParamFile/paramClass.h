@@ -6,6 +6,8 @@
 #include "engine/ParamFile/paramClassSource.h"
 #include "engine/ParamFile/paramEntryIndex.h"
 
+struct ParamBinNestedBody; // binarized form
+
 // What identifies a class for finding it again.
 struct ParamClassLinkInfo
 {
@@ -151,6 +153,15 @@ public:
   void Unlock() override;
   void LockAll() override;
   void UnlockAll() override;
+
+  // --- binarized form: the class body.
+  void SerializeBin(::SerializeBin &f) override;
+
+private:
+  void ReadBodyBin(::SerializeBin &f);
+  bool ReadNestedBodiesBin(::SerializeBin &f, const AutoArray<ParamBinNestedBody> &bodies);
+  void WriteBodyBin(::SerializeBin &f);
+  void InheritAccessBin();
 };
 
 // A forward declaration "class X;": answers lookups, has no entries.
@@ -162,6 +173,8 @@ public:
   int GetEntryCount() const override;
   ParamEntryHandle GetEntry(int index) override;
   ParamEntryHandle GetEntryByName(const char *name) override;
+  // --- binarized form: the name only.
+  void SerializeBin(::SerializeBin &f) override;
 };
 
 // A deletion "delete X;": recorded, never acted upon.
@@ -174,6 +187,8 @@ public:
   int GetEntryCount() const override;
   ParamEntryHandle GetEntry(int index) override;
   ParamEntryHandle GetEntryByName(const char *name) override;
+  // --- binarized form: the name only.
+  void SerializeBin(::SerializeBin &f) override;
 };
 
 // The shared entry that failed lookups answer. It is shared by every caller,

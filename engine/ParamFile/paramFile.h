@@ -51,8 +51,8 @@ public:
   LSError Parse(QIStream &in, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
   LSError Save(const char *fileName) const;
   using ParamClass::Save;
-  bool ParseBin(QIStream &in);
-  bool ParseBin(const char *fileName);
+  bool ParseBin(QIStream &in, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
+  bool ParseBin(const char *fileName, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
   bool SaveBin(QOStream &out) const;
   bool SaveBin(const char *fileName) const;
 };

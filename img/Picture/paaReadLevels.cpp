@@ -1,3 +1,4 @@
+#include "img/Picture/lzoInit.h"
 #include "img/Picture/paaReadLevels.h"
 #include <cstring>
 #include <lzo/lzo1x.h>
@@ -20,20 +21,6 @@ bool SkipExactly(QIStream &in, int64_t count)
   in.SeekG(static_cast<unsigned>(in.TellG() + count));
   return true;
 }
-
-namespace
-{
-// The library's initialisation check, made with the version the texture
-// files were written with (2.03) and the sizes of its basic types.
-bool LzoReady()
-{
-  static const bool ready =
-    __lzo_init_v2(0x2030, (int)sizeof(short), (int)sizeof(int), (int)sizeof(long), (int)sizeof(lzo_uint32_t),
-                  (int)sizeof(lzo_uint), (int)lzo_sizeof_dict_t, (int)sizeof(char *), (int)sizeof(lzo_voidp),
-                  (int)sizeof(lzo_callback_t)) == LZO_E_OK;
-  return ready;
-}
-} // namespace
 
 bool ReadLzoLevel(QIStream &in, int packed, uint8_t *out, size_t size)
 {

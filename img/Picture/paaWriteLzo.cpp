@@ -1,19 +1,11 @@
 #include <lzo/lzo1x.h>
 #include <memory>
 #include <new>
+#include "img/Picture/lzoInit.h"
 #include "img/Picture/paaWrite.h"
 
 namespace
 {
-// The library's own check of its version and basic type sizes.
-bool LzoReady()
-{
-  static const bool ready =
-    __lzo_init_v2(0x2030, (int)sizeof(short), (int)sizeof(int), (int)sizeof(long), (int)sizeof(lzo_uint32_t),
-                  (int)sizeof(lzo_uint), (int)lzo_sizeof_dict_t, (int)sizeof(char *), (int)sizeof(lzo_voidp),
-                  (int)sizeof(lzo_callback_t)) == LZO_E_OK;
-  return ready;
-}
 
 constexpr size_t LzoWorkMemory = 0x70000;
 static_assert(LZO1X_999_MEM_COMPRESS <= LzoWorkMemory, "work memory of LZO1X-999");

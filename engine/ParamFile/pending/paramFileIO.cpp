@@ -1,6 +1,6 @@
-// Stand-ins for the config text parser, the text writer and the binarized
-// format of ParamFile. Whoever builds one of them deletes its stand-in here
-// and defines it in a file of its own.
+// Stand-ins for the config text parser and the text writer of ParamFile.
+// Whoever builds one of them deletes its stand-in here and defines it in a
+// file of its own.
 #include "engine/ParamFile/paramFile.h"
 
 LSError ParamFile::Parse(const char *fileName, IParamClassSource *, void *, void *)
@@ -20,28 +20,4 @@ LSError ParamFile::Save(const char *) const
 {
   ParamFailure(0, "Config text writer not built");
   return LSUnsupportedFormat;
-}
-
-bool ParamFile::ParseBin(QIStream &)
-{
-  ParamFailure(0, "Binarized config not built");
-  return false;
-}
-
-bool ParamFile::ParseBin(const char *)
-{
-  ParamFailure(0, "Binarized config not built");
-  return false;
-}
-
-bool ParamFile::SaveBin(QOStream &) const
-{
-  ParamFailure(0, "Binarized config not built");
-  return false;
-}
-
-bool ParamFile::SaveBin(const char *) const
-{
-  ParamFailure(0, "Binarized config not built");
-  return false;
 }
