@@ -55,6 +55,9 @@ public:
   void ClearItems() { _items.Clear(); }
   AutoArray<Ref<IParamArrayValue>> &Items() { return _items; }
   const AutoArray<Ref<IParamArrayValue>> &Items() const { return _items; }
+  // The items as config text: "{...}" on one line when all are numbers,
+  // else one item a line.
+  void Save(QOStream &out, int indent, const char *eol) const;
 };
 
 // A string, expression, float or int item.
@@ -79,6 +82,7 @@ public:
   bool IsExpression() const override { return R::IsExpr; }
   int GetObjectSize() const override { return sizeof(*this); }
   void CalculateCheckValue(CheckValueAccumulator &sum) const override { R::AddCheck(sum); }
+  void Save(QOStream &out, int, const char *) const override { R::SaveText(out); }
 };
 
 using ParamArrayValueString = ParamArrayValueSpec<ParamRawValue>;
@@ -103,6 +107,7 @@ public:
   IParamArrayValue *GetItem(int index) const override { return &ItemAt(index); }
   int GetItemCount() const override { return ItemCount(); }
   void CalculateCheckValue(CheckValueAccumulator &sum) const override { ItemsCheckValue(sum); }
+  void Save(QOStream &out, int indent, const char *eol) const override { ParamRawArray::Save(out, indent + 1, eol); }
   void AddValue(const RStringB &value) override { AppendValue(value); }
   void AddValue(int value) override { AppendValue(value); }
   void AddValue(float value) override { AppendValue(value); }
@@ -145,4 +150,5 @@ public:
   void Compact() override { _items.Compact(); }
   void ReserveArrayElements(int n) override;
   void CalculateCheckValue(CheckValueAccumulator &sum) override { ItemsCheckValue(sum); }
+  void Save(QOStream &out, int indent, const char *eol) const override;
 };
