@@ -82,32 +82,35 @@ bool ParamNameWritable(const char *name, bool isClass)
   return true;
 }
 
-bool ParamSaveCheckName(const ParamEntry &entry)
+bool ParamSaveCheckName(const ParamClass &owner, const ParamEntry &entry)
 {
-  if (!ParamNameWritable(entry.GetName().Data(), entry.IsClass()))
+  const char *name = entry.GetName().Data();
+  if (!ParamNameWritable(name, entry.IsClass()))
   {
-    LogError("Config: '%s' cannot be written - the name is not an identifier", entry.GetContext().Data());
+    LogError("Config: '%s' cannot be written - the name is not an identifier", owner.GetContext(name).Data());
     return false;
   }
   const ParamClass *cls = entry.GetLoadedClassInterface();
   const ParamClass *base = cls ? cls->GetBaseClass() : nullptr;
   if (base && (base->GetName().IsEmpty() || !ParamNameWritable(base->GetName().Data(), true)))
   {
-    LogError("Config: '%s' cannot be written - the name of its base is not an identifier", entry.GetContext().Data());
+    LogError("Config: '%s' cannot be written - the name of its base is not an identifier",
+             owner.GetContext(name).Data());
     return false;
   }
   return true;
 }
 
-static bool ItemsHaveText(const ParamRawArray &items, const ParamEntry &owner)
+static bool ItemsHaveText(const ParamRawArray &items, const ParamClass &owner, const char *name)
 {
   bool ok = true;
   for (const Ref<IParamArrayValue> &item : items.Items())
   {
-    if (item->IsArrayValue()) ok = ItemsHaveText(*static_cast<const ParamArrayValueArray *>(item.GetRef()), owner) && ok;
+    if (item->IsArrayValue())
+      ok = ItemsHaveText(*static_cast<const ParamArrayValueArray *>(item.GetRef()), owner, name) && ok;
     else if (item->IsFloatValue() && std::isnan(item->GetFloat()))
     {
-      LogError("Config: '%s' cannot be written - an item is not a number", owner.GetContext().Data());
+      LogError("Config: '%s' cannot be written - an item is not a number", owner.GetContext(name).Data());
       ok = false;
     }
   }
@@ -122,13 +125,14 @@ bool ParamSaveCheckTree(const ParamClass &cls)
   {
     loaded.LoadPlaceholder(i);
     const ParamEntry *entry = cls.EntryAt(i);
-    if (!ParamSaveCheckName(*entry)) ok = false;
+    const char *name = entry->GetName().Data();
+    if (!ParamSaveCheckName(cls, *entry)) ok = false;
     if (entry->IsFloatValue() && std::isnan(entry->GetFloat()))
     {
-      LogError("Config: '%s' cannot be written - the value is not a number", entry->GetContext().Data());
+      LogError("Config: '%s' cannot be written - the value is not a number", cls.GetContext(name).Data());
       ok = false;
     }
-    if (entry->IsArray()) ok = ItemsHaveText(*static_cast<const ParamArray *>(entry), *entry) && ok;
+    if (entry->IsArray()) ok = ItemsHaveText(*static_cast<const ParamArray *>(entry), cls, name) && ok;
     if (const ParamClass *member = entry->GetLoadedClassInterface()) ok = ParamSaveCheckTree(*member) && ok;
   }
   return ok;

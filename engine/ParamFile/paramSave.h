@@ -24,9 +24,9 @@ RString ParamFloatText(float value);
 // characters only, and for a value or an array not one of the words that
 // begin other statements.
 bool ParamNameWritable(const char *name, bool isClass);
-// Checks an entry's name (and a class's base name) before it is written;
-// reports a name that cannot be written and answers false.
-bool ParamSaveCheckName(const ParamEntry &entry);
+// Checks the name of a member of owner (and a class's base name) before it
+// is written; reports a name that cannot be written and answers false.
+bool ParamSaveCheckName(const ParamClass &owner, const ParamEntry &entry);
 // Checks every entry of a tree before a whole file is written: names, base
 // names and float values that have no text. Reports each one found.
 bool ParamSaveCheckTree(const ParamClass &cls);

@@ -57,7 +57,6 @@ void ParamRawArray::Save(QOStream &out, int indent, const char *eol) const
 
 void ParamArray::Save(QOStream &out, int indent, const char *eol) const
 {
-  if (!ParamSaveCheckName(*this)) return;
   ParamSaveIndent(out, indent);
   ParamSaveText(out, _name.Data());
   ParamSaveText(out, "[]=");
@@ -66,20 +65,21 @@ void ParamArray::Save(QOStream &out, int indent, const char *eol) const
   ParamSaveText(out, eol);
 }
 
-// Entries in order; a placeholder is loaded first.
+// Entries in order; a placeholder is loaded first. An entry whose name would
+// not read back is left out (and reported).
 static void SaveEntries(const ParamClass &cls, QOStream &out, int indent, const char *eol)
 {
   ParamClass &loaded = const_cast<ParamClass &>(cls);
   for (int i = 0; i < cls.EntryCountRaw(); ++i)
   {
     loaded.LoadPlaceholder(i);
-    cls.EntryAt(i)->Save(out, indent, eol);
+    const ParamEntry *entry = cls.EntryAt(i);
+    if (ParamSaveCheckName(cls, *entry)) entry->Save(out, indent, eol);
   }
 }
 
 void ParamClass::Save(QOStream &out, int indent, const char *eol) const
 {
-  if (!ParamSaveCheckName(*this)) return;
   ParamSaveIndent(out, indent);
   ParamSaveText(out, "class ");
   ParamSaveText(out, _name.Data());
@@ -100,7 +100,6 @@ void ParamClass::Save(QOStream &out, int indent, const char *eol) const
 
 void ParamClassDecl::Save(QOStream &out, int indent, const char *eol) const
 {
-  if (!ParamSaveCheckName(*this)) return;
   ParamSaveIndent(out, indent);
   ParamSaveText(out, "class ");
   ParamSaveText(out, _name.Data());
@@ -110,7 +109,6 @@ void ParamClassDecl::Save(QOStream &out, int indent, const char *eol) const
 
 void ParamClassDelete::Save(QOStream &out, int indent, const char *eol) const
 {
-  if (!ParamSaveCheckName(*this)) return;
   ParamSaveIndent(out, indent);
   ParamSaveText(out, "delete ");
   ParamSaveText(out, _name.Data());

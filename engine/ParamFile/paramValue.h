@@ -29,10 +29,9 @@ public:
   using ParamEntry::SetValue;
   void SetFile(ParamFile *file) override { R::SetFile(file); }
   void CalculateCheckValue(CheckValueAccumulator &sum) override { R::AddCheck(sum); }
-  // name=value; (a name that cannot be read back is refused)
+  // name=value;
   void Save(QOStream &out, int indent, const char *eol) const override
   {
-    if (!ParamSaveCheckName(*this)) return;
     ParamSaveIndent(out, indent);
     ParamSaveText(out, _name.Data());
     out.Put('=');

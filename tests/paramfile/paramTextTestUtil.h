@@ -10,6 +10,7 @@
 #include "engine/ParamFile/paramValue.h"
 #include "engine/QStream/qstream.h"
 #include "essentials/appFrame.h"
+#include "tests/support/testSupport.h"
 
 // Records every log line with the kind of call that wrote it:
 // "W:" ReportWarning, "E:" LogError, "M:" LogMessage, "F:" ReportFailure.
