@@ -5,7 +5,6 @@
 #include "essentials/Strings/charTests.h"
 #include "essentials/Strings/numberScan.h"
 #include "essentials/appFrame.h"
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -194,6 +193,10 @@ bool ParamTextParser::ParseLineDirective()
   int line = ScanInt(_directiveWord.c_str(), ok);
   if (!ok) return false;
   RString name = DirectiveFileName();
-  _in.SetSourcePosition(name, line == INT_MIN ? line : line - 1);
+  // The number is outside input: kept where the stream can go on counting.
+  const int maxLine = 1000000000;
+  if (line < 0) line = 0;
+  if (line > maxLine) line = maxLine;
+  _in.SetSourcePosition(name, line - 1);
   return true;
 }

@@ -121,6 +121,9 @@ const GoldenCase GoldenCases[] = {
    LSBadStructure},
   {"a[] = {abc\n#line 20 \"c.h\"\n,2};", "a[]={\"abc\",i2}", "", LSNoError},
   {"#line x \"a\"\n", "", "W:File , line 1: /: Wrong # directive\n" AFTER_EOF, LSBadStructure},
+  {"#line 99999999999 \"a\"\nx = 1\n", "x=i1", "E:File a, line 1000000000: '.x': Missing ';' at the end of line\n",
+   LSNoError},
+  {"#line -5 \"a\"\nx = 1\n", "x=i1", "E:File a, line 0: '.x': Missing ';' at the end of line\n", LSNoError},
 };
 #undef AFTER_EOF
 
