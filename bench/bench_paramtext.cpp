@@ -1,8 +1,8 @@
 // Config text parsing speed on 10 MB of text in two shapes (one class of
-// 50 000 entries; 5 000 classes of 12, as entries come in fours), beside reading the same bytes
+// 50 000 entries; 5 000 classes of 10 entries), beside reading the same bytes
 // through the same line-counting stream one at a time (the limit). A flat
-// class must parse in linear time: the 50 000-entry class is also timed at
-// half its size.
+// class must parse in linear time: flat classes of 12 500 to 100 000 entries
+// are timed per entry.
 #include "engine/ParamFile/paramFile.h"
 #include "engine/QStream/qstream.h"
 #include <chrono>
@@ -11,18 +11,25 @@
 
 namespace
 {
-// Four entries of about 4 * bytesPerEntry bytes together: an int, a float,
-// an array and a string that fills the rest.
-void AppendFour(std::string &s, int i, size_t bytesPerEntry)
+// count entries of about bytesPerEntry bytes each on average: ints, floats,
+// arrays, and strings that make up the size.
+void AppendEntries(std::string &s, int count, size_t bytesPerEntry)
 {
   size_t start = s.size();
-  std::string n = std::to_string(i);
-  s += "  value" + n + " = " + n + ";\n";
-  s += "  scale" + n + " = " + n + ".25;\n";
-  s += "  list" + n + "[] = {" + n + ", 2.5, \"item\", {1, 2}, 0x1F, -7};\n";
-  s += "  text" + n + " = \"";
-  while (s.size() - start + 3 < 4 * bytesPerEntry) s += "hint ";
-  s += "\";\n";
+  for (int i = 0; i < count; ++i)
+  {
+    std::string n = std::to_string(i);
+    switch (i % 4)
+    {
+    case 0: s += "  value" + n + " = " + n + ";\n"; break;
+    case 1: s += "  scale" + n + " = " + n + ".25;\n"; break;
+    case 2: s += "  list" + n + "[] = {" + n + ", 2.5, \"item\", {1, 2}, 0x1F, -7};\n"; break;
+    default:
+      s += "  text" + n + " = \"";
+      while (s.size() - start + 3 < (i + 1) * bytesPerEntry) s += "hint ";
+      s += "\";\n";
+    }
+  }
 }
 
 std::string Shape(int classes, int entriesPerClass, size_t bytes)
@@ -33,7 +40,7 @@ std::string Shape(int classes, int entriesPerClass, size_t bytes)
   for (int c = 0; c < classes; ++c)
   {
     s += "class C" + std::to_string(c) + "\n{\n";
-    for (int e = 0; e < entriesPerClass; e += 4) AppendFour(s, e, perEntry);
+    AppendEntries(s, entriesPerClass, perEntry);
     s += "};\n";
   }
   return s;
@@ -92,14 +99,18 @@ int main()
 {
   const size_t bytes = 10u << 20;
   std::string flat = Shape(1, 50000, bytes);
-  std::string many = Shape(5000, 12, bytes);
+  std::string many = Shape(5000, 10, bytes);
   Report("1 class of 50 000 entries", flat);
-  Report("5 000 classes of 12 entries", many);
+  Report("5 000 classes of 10 entries", many);
 
-  std::string half = Shape(1, 25000, bytes / 2);
-  int entries;
-  double full = ParseSeconds(flat, entries);
-  double halfTime = ParseSeconds(half, entries);
-  printf("flat class, 50 000 vs 25 000 entries: time ratio %.2f (2 is linear, 4 quadratic)\n", full / halfTime);
+  // Linear time shows as a steady time per entry while the class grows (the
+  // distinct names also fill the global name bank, so caches cost a little).
+  for (int count : {12500, 25000, 50000, 100000})
+  {
+    std::string text = Shape(1, count, bytes / 50000 * count);
+    int entries;
+    double t = ParseSeconds(text, entries);
+    printf("flat class of %6d entries: %.3f s, %.2f us per entry\n", count, t, t * 1e6 / count);
+  }
   return 0;
 }
