@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds morwick and runs it on the shipped example: without arguments it
-# converts examples/sample.tga to /tmp/morwick-example.tga; with arguments
+# converts examples/sample.tga to /tmp/morwick-example.paa; with arguments
 # they are handed to the program (e.g. --convert a.tga b.paa). The example
 # texture-conversion config is used unless the machine has its own registry
 # entry.
@@ -21,7 +21,7 @@ if ! grep -qi '^configPath' "$machine_registry" 2>/dev/null; then
 fi
 
 if (($# == 0)); then
-  set -- --convert "$root/examples/sample.tga" /tmp/morwick-example.tga
+  set -- --convert "$root/examples/sample.tga" /tmp/morwick-example.paa
 fi
 "$root/build/img/viewer/morwick" "$@"
 status=$?

@@ -7,18 +7,19 @@ jobs="$(nproc)"
 fuzz_seconds="${MORWICK_FUZZ_SECONDS:-20}"
 bash "$root/tools/install-deps.sh"
 
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORWICK_TESTS=ON > /dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORWICK_TESTS=ON > /dev/null
 ninja -C "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 300 | tee "$root/build/ctest.log"
 summary="$(grep -E 'tests passed, [0-9]+ tests failed' "$root/build/ctest.log" | tail -1)"
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 with line tables: quick to build, and findings still show file and line.
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=None \
+  -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DCMAKE_C_FLAGS="-O1 -gline-tables-only" \
   -DMORWICK_FUZZ=ON -DMORWICK_TESTS=OFF > /dev/null
 ninja -C "$root/build-fuzz" -j "$jobs"
-failed=0
-ran=0
-for target in "$root"/build-fuzz/fuzz/fuzz_*; do
-  [[ -x "$target" && -f "$target" ]] || continue
+# Each target runs for a bounded time; as many at once as there are cores.
+run_fuzzer() {
+  local target="$1" name corpus
   name="$(basename "$target")"
   corpus="$root/build-fuzz/corpus/$name"
   mkdir -p "$corpus"
@@ -26,10 +27,19 @@ for target in "$root"/build-fuzz/fuzz/fuzz_*; do
       > "$root/build-fuzz/$name.log" 2>&1; then
     echo "fuzz $name: ok"
   else
-    echo "fuzz $name: FAILED"; tail -40 "$root/build-fuzz/$name.log"; failed=$((failed + 1))
+    echo "fuzz $name: FAILED"; tail -40 "$root/build-fuzz/$name.log"; touch "$root/build-fuzz/$name.failed"
   fi
-  ran=$((ran + 1))
+}
+export -f run_fuzzer
+export root fuzz_seconds
+targets=()
+for target in "$root"/build-fuzz/fuzz/fuzz_*; do
+  [[ -x "$target" && -f "$target" ]] && targets+=("$target")
 done
+rm -f "$root"/build-fuzz/*.failed
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_fuzzer "$1"' _ {}
+ran=${#targets[@]}
+failed="$(find "$root/build-fuzz" -maxdepth 1 -name '*.failed' | wc -l)"
 echo "fuzzing: $ran targets run, $failed with findings"
 # The test run's own summary closes the output.
 echo "$summary"

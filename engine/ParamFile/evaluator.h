@@ -1,6 +1,8 @@
 #pragma once
 #include "essentials/Strings/rString.h"
 
+class SerializeBin;
+
 // Gives meaning to the expression parts of config text (__EVAL, __EXEC, enums,
 // expression values). The default evaluates nothing: texts stay texts and
 // numbers are 0. The binarized trailer operations are added with that format.
@@ -15,6 +17,10 @@ public:
   virtual RString EvaluateText(const char *text) { return RString(text); }
   virtual void Execute(const char *) {}
   virtual void DefineVariable(const char *, float, bool, bool) {}
+  // --- binarized form: the evaluator's state after the config tree. The
+  // default reads one 32-bit word (false when it is not there) and writes 0.
+  virtual bool LoadBin(SerializeBin &f);
+  virtual bool SaveBin(SerializeBin &f);
 };
 
 // Creates the evaluator of every parse; the default ignores both arguments.

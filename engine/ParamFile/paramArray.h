@@ -25,6 +25,8 @@ public:
   virtual int GetObjectSize() const = 0;
   // The text writer fills this in; the default writes nothing.
   virtual void Save(QOStream &out, int indent, const char *eol) const;
+  // --- binarized form: the value after the item's type byte.
+  virtual void SerializeBin(::SerializeBin &f);
   virtual IParamArrayValue *GetItem(int) const { return nullptr; }
   virtual int GetItemCount() const;
   virtual void CalculateCheckValue(CheckValueAccumulator &sum) const = 0;
@@ -108,6 +110,8 @@ public:
   int GetItemCount() const override { return ItemCount(); }
   void CalculateCheckValue(CheckValueAccumulator &sum) const override { ItemsCheckValue(sum); }
   void Save(QOStream &out, int indent, const char *eol) const override { ParamRawArray::Save(out, indent + 1, eol); }
+  // --- binarized form
+  void SerializeBin(::SerializeBin &f) override;
   void AddValue(const RStringB &value) override { AppendValue(value); }
   void AddValue(int value) override { AppendValue(value); }
   void AddValue(float value) override { AppendValue(value); }
@@ -151,4 +155,6 @@ public:
   void ReserveArrayElements(int n) override;
   void CalculateCheckValue(CheckValueAccumulator &sum) override { ItemsCheckValue(sum); }
   void Save(QOStream &out, int indent, const char *eol) const override;
+  // --- binarized form
+  void SerializeBin(::SerializeBin &f) override;
 };

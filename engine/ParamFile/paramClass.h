@@ -9,6 +9,8 @@
 
 class QIStream;
 
+struct ParamBinNestedBody; // binarized form
+
 // What identifies a class for finding it again.
 struct ParamClassLinkInfo
 {
@@ -64,6 +66,7 @@ protected:
   // locks is unlinked and kept until its last lock goes.
   static void DisposeEntry(ParamEntry *entry);
   void DeleteAllEntries();
+  void FreeDetachedIfUnheld();
 
 public:
   explicit ParamClass(const RStringB &name = RStringB());
@@ -160,6 +163,15 @@ public:
   void Unlock() override;
   void LockAll() override;
   void UnlockAll() override;
+
+  // --- binarized form: the class body.
+  void SerializeBin(::SerializeBin &f) override;
+
+private:
+  void ReadBodyBin(::SerializeBin &f);
+  bool ReadNestedBodiesBin(::SerializeBin &f, const AutoArray<ParamBinNestedBody> &bodies);
+  void WriteBodyBin(::SerializeBin &f);
+  void InheritAccessBin();
 };
 
 // A forward declaration "class X;": answers lookups, has no entries.
@@ -172,6 +184,8 @@ public:
   int GetEntryCount() const override;
   ParamEntryHandle GetEntry(int index) override;
   ParamEntryHandle GetEntryByName(const char *name) override;
+  // --- binarized form: the name only.
+  void SerializeBin(::SerializeBin &f) override;
 };
 
 // A deletion "delete X;": recorded, never acted upon.
@@ -185,6 +199,8 @@ public:
   int GetEntryCount() const override;
   ParamEntryHandle GetEntry(int index) override;
   ParamEntryHandle GetEntryByName(const char *name) override;
+  // --- binarized form: the name only.
+  void SerializeBin(::SerializeBin &f) override;
 };
 
 // The shared entry that failed lookups answer. It is shared by every caller,

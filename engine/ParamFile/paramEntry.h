@@ -8,6 +8,7 @@ class ParamClassPlaceholder;
 class IParamArrayValue;
 class IParamClassSource;
 class QOStream;
+class SerializeBin;
 
 // Access modes of a class or an array.
 enum ParamAccessMode
@@ -206,6 +207,11 @@ public:
   // Classes load their placeholders first, so these two are not const.
   virtual void CalculateCheckValue(CheckValueAccumulator &sum) = 0;
   virtual bool HasCheckedContent() { return false; }
+
+  // --- binarized form
+  // Writes the entry's record, or reads it after its type byte (a value's
+  // subtype byte is read by whoever created the entry).
+  virtual void SerializeBin(::SerializeBin &f);
 };
 
 // Failure line of this subsystem: "ParamFile/paramFile(line) : text".

@@ -59,8 +59,8 @@ public:
   void Save(QOStream &out, int indent, const char *eol) const override;
 
   // The binarized form.
-  bool ParseBin(QIStream &in);
-  bool ParseBin(const char *fileName);
+  bool ParseBin(QIStream &in, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
+  bool ParseBin(const char *fileName, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
   bool SaveBin(QOStream &out) const;
   bool SaveBin(const char *fileName) const;
 };

@@ -1,5 +1,5 @@
 // Config text: brace-enclosed array items.
-#include "engine/ParamFile/paramTextNesting.h"
+#include "engine/ParamFile/paramNesting.h"
 #include "engine/ParamFile/paramTextParser.h"
 #include "essentials/Strings/numberScan.h"
 

@@ -1,6 +1,6 @@
 // Config text: class bodies and the statements in them.
 #include "engine/ParamFile/paramFile.h"
-#include "engine/ParamFile/paramTextNesting.h"
+#include "engine/ParamFile/paramNesting.h"
 #include "engine/ParamFile/paramTextParser.h"
 #include "engine/ParamFile/paramValue.h"
 #include "essentials/Strings/numberScan.h"

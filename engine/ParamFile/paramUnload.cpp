@@ -35,13 +35,23 @@ void ParamClass::Lock()
 
 void ParamClass::Unlock()
 {
-  if (--_lockCount != 0) return;
+  --_lockCount;
   if (_detached)
   {
-    delete this; // removed from the tree while locked; this was the last lock
+    FreeDetachedIfUnheld();
     return;
   }
-  if (CanUnload()) JoinUnloadList();
+  if (_lockCount == 0 && CanUnload()) JoinUnloadList();
+}
+
+// A class removed from its tree while locked is freed once only its own
+// subtree holds it (links made inside it after the removal count as its own).
+void ParamClass::FreeDetachedIfUnheld()
+{
+  if (_lockCount != CountSelfLocks(this)) return;
+  _detached = false; // the unlinking below unlocks this class again
+  UnlinkTree();
+  delete this;
 }
 
 void ParamClass::LockAll()

@@ -1,12 +1,28 @@
 #include "img/Picture/picture.h"
+#include <algorithm>
+#include "essentials/appFrame.h"
+
+// Sums are kept in double precision and pixel counts in 64 bits, so large
+// pictures neither overflow nor lose the small contributions of late pixels.
+
+namespace
+{
+int Cap255(int v) { return v > 255 ? 255 : v; }
+} // namespace
+
+uint64_t Picture::PixelCount() const
+{
+  if (_width <= 0 || _height <= 0) return 0;
+  return static_cast<uint64_t>(_width) * static_cast<uint64_t>(_height);
+}
 
 PackedColor Picture::CalcAverageColor()
 {
   ExpandToArgb();
-  if (!_pixels) return PackedColor(0);
-  size_t n = static_cast<size_t>(_width) * static_cast<size_t>(_height);
+  uint64_t n = PixelCount();
+  if (!_pixels || n == 0) return PackedColor(0);
   double sumA = 0, sumR = 0, sumG = 0, sumB = 0;
-  for (size_t i = 0; i < n; ++i)
+  for (uint64_t i = 0; i < n; ++i)
   {
     PackedColor c = _pixels[i];
     int a = c.A8();
@@ -26,20 +42,171 @@ PackedColor Picture::CalcAverageColor()
       sumB += w * c.B8();
     }
   }
-  auto cap = [](int v) { return v > 255 ? 255 : v; };
-  int alpha = cap(RoundToInt(static_cast<float>(sumA / static_cast<double>(n))));
+  int alpha = Cap255(RoundToInt(static_cast<float>(sumA / static_cast<double>(n))));
   if (sumA <= 0) return PackedColor(0, 0, 0, alpha);
-  auto chan = [&](double s) { return cap(RoundToInt(static_cast<float>(s * 255.0 / sumA))); };
+  auto chan = [&](double s) { return Cap255(RoundToInt(static_cast<float>(s * 255.0 / sumA))); };
   return PackedColor(chan(sumR), chan(sumG), chan(sumB), alpha);
+}
+
+void Picture::UpdateAverageColor() { _averageColor = CalcAverageColor(); }
+
+PackedColor Picture::GetAverageColor() const { return ScaleByMaxColor(_averageColor); }
+
+PackedColor Picture::ComputeAverageColor()
+{
+  PackedColor avg = CalcAverageColor();
+  if (!_pixels) return PackedColor(0);
+  return ScaleByMaxColor(avg);
+}
+
+int Picture::GetMinChannels(int &r, int &g, int &b, int &a) const
+{
+  if (!_pixels)
+  {
+    r = g = b = a = 0;
+    return 0;
+  }
+  r = g = b = a = 255;
+  uint64_t n = PixelCount();
+  for (uint64_t i = 0; i < n; ++i)
+  {
+    PackedColor c = _pixels[i];
+    if (c.A8() == 0) continue;
+    r = std::min(r, c.R8());
+    g = std::min(g, c.G8());
+    b = std::min(b, c.B8());
+    a = std::min(a, c.A8());
+  }
+  return std::min(r, std::min(g, b));
+}
+
+int Picture::GetMaxChannels(int &r, int &g, int &b, int &a) const
+{
+  if (!_pixels)
+  {
+    r = g = b = a = 255;
+    return 255;
+  }
+  r = g = b = a = 0;
+  uint64_t n = PixelCount();
+  for (uint64_t i = 0; i < n; ++i)
+  {
+    PackedColor c = _pixels[i];
+    if (c.A8() == 0) continue;
+    r = std::max(r, c.R8());
+    g = std::max(g, c.G8());
+    b = std::max(b, c.B8());
+    a = std::max(a, c.A8());
+  }
+  return std::max(r, std::max(g, b));
+}
+
+int Picture::GetMaxChannelsScaled(int &r, int &g, int &b, int &a) const
+{
+  GetMaxChannels(r, g, b, a);
+  auto scale = [](int v, int m) { return Cap255(RoundToInt(v * (m / 255.0f))); };
+  r = scale(r, _maxColor.R8());
+  g = scale(g, _maxColor.G8());
+  b = scale(b, _maxColor.B8());
+  return std::max(r, std::max(g, b));
+}
+
+PackedColor Picture::GetMinColorUnscaled()
+{
+  ExpandToArgb();
+  int r, g, b, a;
+  GetMinChannels(r, g, b, a);
+  return PackedColor(r, g, b, a);
+}
+
+PackedColor Picture::GetMaxColorUnscaled()
+{
+  ExpandToArgb();
+  int r, g, b, a;
+  GetMaxChannels(r, g, b, a);
+  return PackedColor(r, g, b, a);
+}
+
+PackedColor Picture::GetMinColor() { return ScaleByMaxColor(GetMinColorUnscaled()); }
+
+PackedColor Picture::GetMaxColor() { return ScaleByMaxColor(GetMaxColorUnscaled()); }
+
+void Picture::ApplyMaxColor()
+{
+  ExpandToArgb();
+  if (!_pixels) return;
+  if (_maxColor.R8() == 255 && _maxColor.G8() == 255 && _maxColor.B8() == 255) return;
+  float fr = _maxColor.R8() / 255.0f, fg = _maxColor.G8() / 255.0f, fb = _maxColor.B8() / 255.0f;
+  auto scale = [](int v, float f) { return Cap255(RoundToInt(v * f)); };
+  uint64_t n = PixelCount();
+  for (uint64_t i = 0; i < n; ++i)
+  {
+    PackedColor c = _pixels[i];
+    _pixels[i] = PackedColor(scale(c.R8(), fr), scale(c.G8(), fg), scale(c.B8(), fb), c.A8());
+  }
+  _maxColor = PackedColor(255, 255, 255, _maxColor.A8());
+}
+
+void Picture::CheckDynamicRange()
+{
+  ApplyMaxColor();
+  if (!_pixels) return;
+  int minR = 255, minG = 255, minB = 255, maxR = 0, maxG = 0, maxB = 0;
+  uint64_t n = PixelCount();
+  for (uint64_t i = 0; i < n; ++i)
+  {
+    PackedColor c = _pixels[i];
+    minR = std::min(minR, c.R8());
+    minG = std::min(minG, c.G8());
+    minB = std::min(minB, c.B8());
+    maxR = std::max(maxR, c.R8());
+    maxG = std::max(maxG, c.G8());
+    maxB = std::max(maxB, c.B8());
+  }
+  bool varies = minR < maxR || minG < maxG || minB < maxB;
+  if (varies && maxR < 64 && maxG < 64 && maxB < 64)
+    LogError("Bit precision not used effectively. Max is %d,%d,%d of 255,255,255", maxR, maxG, maxB);
+}
+
+bool Picture::IsUniform() const
+{
+  uint64_t n = PixelCount();
+  if (n <= 1) return true;
+  if (!_pixels) return false;
+  PackedColor first = _pixels[0];
+  for (uint64_t i = 1; i < n; ++i)
+    if (!(_pixels[i] == first)) return false;
+  return true;
+}
+
+bool Picture::IsOpaque() const
+{
+  if (!_pixels) return true;
+  uint64_t n = PixelCount();
+  for (uint64_t i = 0; i < n; ++i)
+    if (_pixels[i].A8() < 240) return false;
+  return true;
+}
+
+bool Picture::IsAlphaOnOff() const
+{
+  if (!_pixels) return true;
+  uint64_t n = PixelCount();
+  for (uint64_t i = 0; i < n; ++i)
+  {
+    int a = _pixels[i].A8();
+    if (a != 0 && a != 255) return false;
+  }
+  return true;
 }
 
 bool Picture::LooksPremultiplied()
 {
   ExpandToArgb();
-  if (!_pixels || _width <= 0 || _height <= 0) return false;
-  size_t n = static_cast<size_t>(_width) * static_cast<size_t>(_height);
+  uint64_t n = PixelCount();
+  if (!_pixels || n == 0) return false;
   bool allOpaque = true;
-  for (size_t i = 0; i < n; ++i)
+  for (uint64_t i = 0; i < n; ++i)
   {
     PackedColor c = _pixels[i];
     int a = c.A8();
@@ -56,23 +223,4 @@ bool Picture::LooksPremultiplied()
     if (a != 255) allOpaque = false;
   }
   return !allOpaque;
-}
-
-void Picture::ApplyMaxColor()
-{
-  ExpandToArgb();
-  if (!_pixels) return;
-  if (_maxColor.R8() == 255 && _maxColor.G8() == 255 && _maxColor.B8() == 255) return;
-  float fr = _maxColor.R8() / 255.0f, fg = _maxColor.G8() / 255.0f, fb = _maxColor.B8() / 255.0f;
-  auto scale = [](int v, float f) {
-    int r = RoundToInt(v * f);
-    return r > 255 ? 255 : r;
-  };
-  size_t n = static_cast<size_t>(_width) * static_cast<size_t>(_height);
-  for (size_t i = 0; i < n; ++i)
-  {
-    PackedColor c = _pixels[i];
-    _pixels[i] = PackedColor(scale(c.R8(), fr), scale(c.G8(), fg), scale(c.B8(), fb), c.A8());
-  }
-  _maxColor = PackedColor(255, 255, 255, _maxColor.A8());
 }

@@ -47,7 +47,8 @@ void Picture::Clear()
 
 bool Picture::SizeFits(long long width, long long height)
 {
-  return width > 0 && height > 0 && width * height * 4 <= 0xFFFFFFFFll;
+  // Divide instead of multiplying so that no pair of sides can overflow.
+  return width > 0 && height > 0 && width <= 0xFFFFFFFFll / 4 / height;
 }
 
 bool Picture::AllocPixels(int width, int height)

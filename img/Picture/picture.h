@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include "essentials/Containers/array.h"
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rString.h"
 #include "img/Picture/packedColor.h"
 #include "img/Picture/texFormat.h"
 
 struct TextureHints;
+struct ColorHistogramEntry;
 class QIStream;
 class QOStream;
 
@@ -114,11 +116,52 @@ public:
   void ApplySwizzle(const TexSwizzle codes[4]);
 
   // --- colour statistics
+  // width x height, 0 for an empty picture.
+  uint64_t PixelCount() const;
+  // Alpha is the mean over all pixels, the colour the alpha-weighted mean.
   PackedColor CalcAverageColor();
-  bool LooksPremultiplied();
+  // As CalcAverageColor, averaged in linear light.
+  PackedColor CalcAverageColorLinear();
+  void UpdateAverageColor();
+  void UpdateAverageColorLinear();
+  // The stored average, scaled by the maximum colour.
+  PackedColor GetAverageColor() const;
+  // CalcAverageColor scaled by the maximum colour; 0 without pixels.
+  PackedColor ComputeAverageColor();
+  // Per-channel extremes over the pixels of alpha above 0; without pixels the
+  // minima are 0 and the maxima 255. Answer the least (greatest) of r, g, b.
+  int GetMinChannels(int &r, int &g, int &b, int &a) const;
+  int GetMaxChannels(int &r, int &g, int &b, int &a) const;
+  int GetMaxChannelsScaled(int &r, int &g, int &b, int &a) const;
+  PackedColor GetMinColorUnscaled();
+  PackedColor GetMaxColorUnscaled();
+  PackedColor GetMinColor();
+  PackedColor GetMaxColor();
+  // Bakes the maximum colour's red, green and blue into the pixels.
   void ApplyMaxColor();
+  // ApplyMaxColor, then a warning when the 8-bit range is poorly used.
+  void CheckDynamicRange();
+  bool IsUniform() const;
+  // Every alpha at least 240.
+  bool IsOpaque() const;
+  // Every alpha 0 or 255.
+  bool IsAlphaOnOff() const;
+  bool LooksPremultiplied();
+  // Weighted RMS difference of red, green and blue; -1 when the sizes differ
+  // or either picture has no pixels.
+  double Difference(const Picture &other) const;
+  double DifferenceEye(const Picture &other) const;
+  double DifferenceDistance(const Picture &other) const;
 
   // --- palette quantisation and order
+  // Distinct colours of the pixels, lowest 24-bit value first; true when a
+  // pixel counts as transparent.
+  bool BuildColorHistogram(AutoArray<ColorHistogramEntry> &list);
+  // Replaces the palette by a median cut of the pixels (at most 256 colours,
+  // or 255 and the transparent key).
+  void Quantize();
+  // Sorts the palette brightest first, merges duplicates and renumbers the
+  // indices; -1 (nothing changed) when an index lies beyond the palette.
   int SortPalette();
 
   // --- PAA and PAC reading
@@ -131,8 +174,50 @@ public:
   void ReadTags(QIStream &in, int swizzle[4]);
 
   // --- PAA and PAC writing
+  // Chooses the format from the hints and the picture and writes the whole
+  // file; consumes the picture (it ends as the last level halved). 0 or -1.
+  int SavePaa(QOStream &f, const TextureHints &hints, bool isPaa);
+  int SavePaaArgb1555(QOStream &f, const TextureHints &hints);
+  int SavePaaArgb4444(QOStream &f, const TextureHints &hints);
+  int SavePaaAi88(QOStream &f, const TextureHints &hints);
+  int SavePaaDXT1(QOStream &f, const TextureHints &hints);
+  // DXT2 to DXT5 by format; any other value writes DXT5.
+  int SavePaaDXT2to5(QOStream &f, const TextureHints &hints, TexFormat format = TexFormDXT5);
+  int SavePaaP8(QOStream &f, const TextureHints &hints);
+  int WriteTags(QOStream &f, const TextureHints &hints, int alphaKind);
+  // OFFS with count values, or sixteen 0xFFFFFFFF when values is null.
+  static int WriteOffsets(QOStream &f, const int *values, int count);
+  int WritePalette(QOStream &f) const;
+  static int WriteEmptyPalette(QOStream &f);
+  // One level header and its data, from this picture as it is.
+  int WriteLevelArgb1555(QOStream &f) const;
+  int WriteLevelArgb4444(QOStream &f) const;
+  int WriteLevelAi88(QOStream &f) const;
+  int WriteLevelP8(QOStream &f) const;
+  int WriteLevelDXT1(QOStream &f) const;
+  int WriteLevelDXT2to5(QOStream &f, TexFormat format) const;
+  // The picture becomes what writing it as PAC and reading it back gives.
+  void ConvertViaPaa(const TextureHints &hints);
+  // w x h copies of the first pixel.
+  void ResizeFilled(int w, int h);
+  // Bakes the whole maximum colour, alpha included, into the pixels (or the
+  // palette) and makes it white.
+  void BakeMaxColor();
+
+private:
+  int PrepareForPaa(const TextureHints &hints, TexFormat format);
+  int WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat format, int alphaKind, int minSide);
+
+public:
 
   // --- PNG, JPEG and DDS
+  // Each answers 0 or -1 and leaves a failed picture to be cleared.
+  int LoadPng(const char *fileName);
+  // Bakes the maximum colour into the pixels first.
+  int SavePng(const char *fileName);
+  int LoadJpg(const char *fileName);
+  // Reads mipmap level `level` of the file (0 = the largest).
+  int LoadDds(const char *fileName, int level);
 
   // --- mipmap filters
   // count halvings with the kernel the hints pick; false when one fails or a

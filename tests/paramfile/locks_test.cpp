@@ -146,6 +146,7 @@ TEST(Locks, HandleKeepsDeletedClassAlive)
   EXPECT_EQ(a->FindEntry("x")->GetInt(), 1);
   EXPECT_EQ(ClassOf(a)->GetParentClass(), nullptr); // unlinked
   EXPECT_EQ(ClassOf(a)->GetLockCount(), 1);          // the handle's lock only
+  a->AddClass("Late")->AddClass("Later"); // links made inside it later are its own
   a.Free();
   // B belonged to A; it is still held, so it outlives A too.
   EXPECT_EQ(b->FindEntry("y")->GetInt(), 2);

@@ -12,6 +12,10 @@
 #include "essentials/appFrame.h"
 #include "tests/support/testSupport.h"
 
+// Helpers of the config text tests (a namespace of their own, so that they
+// never meet the binarized tests' helpers of the same names).
+namespace paramtext
+{
 // Records every log line with the kind of call that wrote it:
 // "W:" ReportWarning, "E:" LogError, "M:" LogMessage, "F:" ReportFailure.
 class KindLog : public AppFrameFunctions
@@ -114,3 +118,5 @@ inline std::string SaveToText(const ParamEntry &entry, int indent = 0, const cha
   entry.Save(out, indent, eol);
   return std::string(out.str(), static_cast<size_t>(out.pcount()));
 }
+} // namespace paramtext
+using namespace paramtext;

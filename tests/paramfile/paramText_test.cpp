@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "engine/ParamFile/paramTextNesting.h"
+#include "engine/ParamFile/paramNesting.h"
 #include "paramTextTestUtil.h"
 
 namespace

@@ -156,6 +156,14 @@ TEST(Tga, FailedSaveKeepsOldFile)
   chmod(sub.c_str(), 0755);
   if (r == 0) GTEST_LOG_(INFO) << "running as root: the read-only folder was writable";
   else EXPECT_EQ(ReadFileBytes(target), std::vector<unsigned char>({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'}));
+  // A write cut short part-way keeps the old file.
+  {
+    Picture big;
+    ASSERT_TRUE(big.Create(256, 256));
+    FileSizeLimit limit(4096);
+    EXPECT_EQ(big.Save(path.c_str()), -1);
+  }
+  EXPECT_EQ(ReadFileBytes(path).size(), 11u);
   // A directory is never replaced.
   std::string asDir = dir.File("isdir.tga");
   mkdir(asDir.c_str(), 0755);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 TempDir::TempDir()
@@ -115,4 +117,23 @@ void RegistrySandbox::SetConfigPath(const std::string &folder, const std::string
   std::filesystem::create_directories(folder + "/xdg/morwick");
   WriteFileText(folder + "/xdg/morwick/registry.ini",
                 "[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=" + configPath + "\n");
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes)
+{
+  struct rlimit lim;
+  getrlimit(RLIMIT_FSIZE, &lim);
+  _saved = lim.rlim_cur;
+  _oldHandler = signal(SIGXFSZ, SIG_IGN);
+  lim.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &lim);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+  struct rlimit lim;
+  getrlimit(RLIMIT_FSIZE, &lim);
+  lim.rlim_cur = _saved;
+  setrlimit(RLIMIT_FSIZE, &lim);
+  signal(SIGXFSZ, _oldHandler);
 }

@@ -69,3 +69,16 @@ public:
   // Writes configPath for the converter config key.
   void SetConfigPath(const std::string &folder, const std::string &configPath);
 };
+
+// Lowers the file-size limit of the process while it lives, so that writes
+// past the limit fail (with SIGXFSZ ignored): a portable way, also as root,
+// to make a save fail part-way.
+class FileSizeLimit
+{
+  unsigned long long _saved;
+  void (*_oldHandler)(int);
+
+public:
+  explicit FileSizeLimit(unsigned long long bytes);
+  ~FileSizeLimit();
+};

@@ -1,0 +1,109 @@
+#include "essentials/appFrame.h"
+#include "img/Picture/jpgLibrary.h"
+#include "img/Picture/picture.h"
+#include "img/Picture/pictureFormats.h"
+#include "img/Picture/powerOfTwo.h"
+#include <new>
+#include <vector>
+
+namespace
+{
+// Opens the module for the first load in progress.
+void BeginJpegLoad()
+{
+  if (JPGLibraryUseCount++ == 0) GJPGLibrary.Load();
+}
+
+// Closes it when the last load in progress ends.
+void EndJpegLoad()
+{
+  if (--JPGLibraryUseCount == 0) GJPGLibrary.Unload();
+}
+
+// The record's decoding settings for a file of this many channels; false
+// for counts the loader does not take.
+bool SetColorSpaces(JpegCoreProperties &record)
+{
+  switch (record.jpgChannels)
+  {
+  case 1:
+    record.jpgColor = JpegColorGrey;
+    record.dibChannels = 3;
+    record.dibColor = JpegColorRgb;
+    return true;
+  case 3:
+    record.jpgColor = JpegColorYCbCr;
+    record.dibChannels = 3;
+    record.dibColor = JpegColorRgb;
+    return true;
+  case 4:
+    record.jpgColor = JpegColorYCbCrA;
+    record.dibChannels = 4;
+    record.dibColor = JpegColorRgba;
+    return true;
+  default: return false;
+  }
+}
+
+// Reads the parameters and then the whole image into the picture; -1 on
+// any failure (the picture may then hold zeroed pixels).
+int ReadJpeg(Picture &pic, JpegCoreProperties &record)
+{
+  if (GJPGLibrary.ijlRead(&record, JpegReadParams) != 0) return -1;
+  if (!IsPowerOfTwo(record.jpgWidth) || !IsPowerOfTwo(record.jpgHeight)) return -1;
+  if (!pic.AllocPixels(record.jpgWidth, record.jpgHeight)) return -1;
+  pic.SetPremultiplied(false);
+  pic.SetMaxColor(PackedWhite);
+  pic.SetProcedural(RString());
+  pic.SetPaletteCount(0);
+  if (!SetColorSpaces(record))
+  {
+    ReportFailure("%s(%d) : %s", "Picture/picture", 800, "Unsupported");
+    return -1;
+  }
+  record.dibWidth = record.jpgWidth;
+  record.dibHeight = record.jpgHeight;
+  record.dibPadBytes = 0;
+  size_t pixels = static_cast<size_t>(record.jpgWidth) * record.jpgHeight;
+  std::vector<uint8_t> scratch;
+  try
+  {
+    scratch.assign(pixels * record.dibChannels, 0);
+  }
+  catch (const std::bad_alloc &)
+  {
+    return -1;
+  }
+  record.dibBytes = scratch.data();
+  if (GJPGLibrary.ijlRead(&record, JpegReadWhole) != 0) return -1;
+
+  PackedColor *dst = pic.Pixels();
+  const uint8_t *src = scratch.data();
+  if (record.dibChannels == 3)
+    for (size_t i = 0; i < pixels; ++i, src += 3) dst[i] = PackedColor(src[0], src[1], src[2], 255);
+  else
+    for (size_t i = 0; i < pixels; ++i, src += 4) dst[i] = PackedColor(src[0], src[1], src[2], src[3]);
+  return 0;
+}
+} // namespace
+
+int Picture::LoadJpg(const char *fileName)
+{
+  Clear();
+  BeginJpegLoad();
+  JpegCoreProperties record;
+  // A record that does not initialise ends the load at once; the use count
+  // goes down again so that the next load opens the module afresh.
+  if (!GJPGLibrary.ijlInit || GJPGLibrary.ijlInit(&record) != 0)
+  {
+    EndJpegLoad();
+    return -1;
+  }
+  record.jpgFile = fileName;
+  int result = ReadJpeg(*this, record);
+  if (GJPGLibrary.ijlRead) GJPGLibrary.ijlFree(&record);
+  EndJpegLoad();
+  return result;
+}
+
+int LoadJpgFile(Picture &pic, const char *fileName) { return pic.LoadJpg(fileName); }

@@ -1,0 +1,42 @@
+#include "engine/QStream/qstream.h"
+#include "essentials/appFrame.h"
+#include "img/Picture/picture.h"
+#include "img/Picture/pictureFormats.h"
+#include "img/Picture/textureHints.h"
+
+int SavePaaFile(Picture &pic, const char *fileName, const TextureHints *hints, RString *errorText, bool isPaa)
+{
+  const TextureHints &use = hints ? *hints : *FindTextureHints(fileName);
+  // The whole file is built in memory and written in one piece, so a write
+  // that fails part-way never reaches the file and the old one stays.
+  QOStrStream data;
+  int rc = pic.SavePaa(data, use, isPaa);
+  if (rc < 0) return rc;
+
+  QOFStream f;
+  f.Open(fileName);
+  if (f.IsError())
+  {
+    const char *why = LSErrorText(f.GetError());
+    if (errorText) *errorText = Format("Cannot open for writing (%s)", why);
+    LogError("Cannot open %s for writing (%s)", fileName, why);
+    return -1;
+  }
+  f.Write(data.str(), data.pcount());
+  f.Close();
+  if (f.IsError())
+  {
+    if (errorText) *errorText = "Failed to close output stream";
+    return -1;
+  }
+  return 0;
+}
+
+void Picture::ConvertViaPaa(const TextureHints &hints)
+{
+  QOStrStream data;
+  SavePaa(data, hints, false);
+  // Read back as the same kind that was written: a P8 file is only a PAC.
+  QIStrStream in(data.str(), data.pcount());
+  LoadPaaStream(in, 0, false);
+}

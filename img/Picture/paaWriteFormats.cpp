@@ -1,0 +1,224 @@
+#include <algorithm>
+#include "engine/QStream/qstream.h"
+#include "essentials/appFrame.h"
+#include "img/Picture/dxtEncode.h"
+#include "img/Picture/paaWrite.h"
+#include "img/Picture/picture.h"
+#include "img/Picture/powerOfTwo.h"
+#include "img/Picture/textureHints.h"
+
+namespace
+{
+bool IsDxt(TexFormat f) { return f >= TexFormDXT1 && f <= TexFormDXT5; }
+bool IsPremultipliedType(TexFormat f) { return f == TexFormDXT2 || f == TexFormDXT4; }
+bool IsPowerOfTwoSide(int n) { return n > 0 && RoundUpToPowerOfTwo(n) == n; }
+} // namespace
+
+void Picture::ResizeFilled(int w, int h)
+{
+  if ((w == _width && h == _height) || !_pixels || _width <= 0 || _height <= 0) return;
+  if (!SizeFits(w, h)) return;
+  PackedColor first = _pixels[0];
+  if (!AllocPixels(w, h)) return;
+  for (uint64_t i = 0, n = PixelCount(); i < n; ++i) _pixels[i] = first;
+}
+
+void Picture::BakeMaxColor()
+{
+  if (_maxColor == PackedWhite) return;
+  if (_pixels)
+  {
+    ApplyMaxColor();
+    float fa = _maxColor.A8() / 255.0f;
+    if (_maxColor.A8() != 255)
+      for (uint64_t i = 0, n = PixelCount(); i < n; ++i)
+      {
+        PackedColor c = _pixels[i];
+        int a = ClampChannel(RoundToInt(c.A8() * fa));
+        // Premultiplied colour follows its alpha.
+        if (_premultiplied)
+          c = PackedColor(ClampChannel(RoundToInt(c.R8() * fa)), ClampChannel(RoundToInt(c.G8() * fa)),
+                          ClampChannel(RoundToInt(c.B8() * fa)), 0);
+        _pixels[i] = PackedColor((c.value & 0xFFFFFFu) | (uint32_t(a) << 24));
+      }
+  }
+  else
+  {
+    // A palettised picture: the palette carries the scale (the key stays).
+    float f[4] = {_maxColor.R8() / 255.0f, _maxColor.G8() / 255.0f, _maxColor.B8() / 255.0f,
+                  _maxColor.A8() / 255.0f};
+    auto s = [](int v, float k) { return ClampChannel(RoundToInt(v * k)); };
+    for (int i = 0; i < _paletteCount; ++i)
+    {
+      PackedColor c = _palette[i];
+      if (c == TransparentKey) continue;
+      _palette[i] = PackedColor(s(c.R8(), f[0]), s(c.G8(), f[1]), s(c.B8(), f[2]), s(c.A8(), f[3]));
+    }
+  }
+  _maxColor = PackedWhite;
+}
+
+int Picture::PrepareForPaa(const TextureHints &hints, TexFormat format)
+{
+  ExpandToArgb();
+  if (!_pixels) return -1;
+  // A premultiplied picture written to a straight type is made straight
+  // first, so its fringes are not darkened a second time by the reader.
+  if (_premultiplied && !IsPremultipliedType(format)) Unpremultiply();
+  if (hints._enableDynRange) CheckDynamicRange();
+  else ApplyMaxColor();
+  // The file's MAXC is white, so the whole maximum colour, alpha included,
+  // goes into the pixels.
+  BakeMaxColor();
+  if (IsDxt(format)) SelectErrorMetric(hints._errorMode);
+  return 0;
+}
+
+int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat format, int alphaKind, int minSide)
+{
+  if (WriteTags(f, hints, alphaKind) < 0) return -1;
+  int offsetsAt = f.TellP();
+  WriteOffsets(f, nullptr, PaaOffsetCount);
+  if (format == TexFormP8) WritePalette(f);
+  else WriteEmptyPalette(f);
+
+  int offsets[PaaOffsetCount] = {};
+  for (int level = 0; level < PaaMaxLevels; ++level)
+  {
+    if (level > 0 && !Reduce(1, minSide, hints)) break;
+    offsets[level] = f.TellP();
+    // Filters and the swizzle work on a copy, so they never reach the source
+    // of the next level.
+    Picture copy(*this);
+    copy.ApplyMipmapFilter(level, hints);
+    int rc;
+    switch (format)
+    {
+    case TexFormP8:
+      copy.ConvertToPalette();
+      rc = copy.WriteLevelP8(f);
+      break;
+    default:
+      copy.ApplySwizzle(hints._channelSwizzle);
+      rc = format == TexFormARGB1555   ? copy.WriteLevelArgb1555(f)
+           : format == TexFormARGB4444 ? copy.WriteLevelArgb4444(f)
+           : format == TexFormAI88     ? copy.WriteLevelAi88(f)
+           : format == TexFormDXT1     ? copy.WriteLevelDXT1(f)
+                                       : copy.WriteLevelDXT2to5(f, format);
+      break;
+    }
+    if (rc < 0) return -1;
+  }
+  // The end of the level list: an empty level header and two zero bytes.
+  for (int i = 0; i < 6; ++i) f.Put(0);
+  int end = f.TellP();
+  f.SeekP(offsetsAt);
+  WriteOffsets(f, offsets, PaaOffsetCount);
+  f.SeekP(end);
+  return 0;
+}
+
+int Picture::SavePaaArgb1555(QOStream &f, const TextureHints &hints)
+{
+  if (PrepareForPaa(hints, TexFormARGB1555) < 0) return -1;
+  PutWord16(f, PaaLayout::TypeArgb1555);
+  return WritePaaLevels(f, hints, TexFormARGB1555, 2, 1);
+}
+
+int Picture::SavePaaArgb4444(QOStream &f, const TextureHints &hints)
+{
+  if (PrepareForPaa(hints, TexFormARGB4444) < 0) return -1;
+  PutWord16(f, PaaLayout::TypeArgb4444);
+  return WritePaaLevels(f, hints, TexFormARGB4444, 0, 1);
+}
+
+int Picture::SavePaaAi88(QOStream &f, const TextureHints &hints)
+{
+  if (PrepareForPaa(hints, TexFormAI88) < 0) return -1;
+  PutWord16(f, PaaLayout::TypeAi88);
+  return WritePaaLevels(f, hints, TexFormAI88, 0, 1);
+}
+
+int Picture::SavePaaDXT1(QOStream &f, const TextureHints &hints)
+{
+  if (PrepareForPaa(hints, TexFormDXT1) < 0) return -1;
+  PutWord16(f, PaaLayout::TypeDxt1);
+  return WritePaaLevels(f, hints, TexFormDXT1, 2, 4);
+}
+
+int Picture::SavePaaDXT2to5(QOStream &f, const TextureHints &hints, TexFormat format)
+{
+  if (format < TexFormDXT2 || format > TexFormDXT5) format = TexFormDXT5;
+  if (PrepareForPaa(hints, format) < 0) return -1;
+  int word = format == TexFormDXT2   ? PaaLayout::TypeDxt2
+             : format == TexFormDXT3 ? PaaLayout::TypeDxt3
+             : format == TexFormDXT4 ? PaaLayout::TypeDxt4
+                                     : PaaLayout::TypeDxt5;
+  PutWord16(f, static_cast<uint32_t>(word));
+  if (IsPremultipliedType(format)) Premultiply();
+  return WritePaaLevels(f, hints, format, 1, 4);
+}
+
+int Picture::SavePaaP8(QOStream &f, const TextureHints &hints)
+{
+  // The scale goes into the pixels or the palette; otherwise a palettised
+  // picture stays palettised until something expands it.
+  BakeMaxColor();
+  if (_paletteCount == 0)
+  {
+    ExpandToArgb();
+    Quantize();
+    if (SortPalette() < 0) return -1;
+  }
+  return WritePaaLevels(f, hints, TexFormP8, 2, 1);
+}
+
+int Picture::SavePaa(QOStream &f, const TextureHints &hints, bool isPaa)
+{
+  // An empty level would read as the end of the level list.
+  if ((!_pixels && !_indices) || _width <= 0 || _height <= 0) return -1;
+  bool pow2 = IsPowerOfTwoSide(_width) && IsPowerOfTwoSide(_height);
+  TexFormat format = hints._format;
+  if (pow2)
+  {
+    while (hints._limitSize < _width || hints._limitSize < _height)
+      if (!Reduce(1, 1, hints)) break;
+    if (hints._autoreduce && _pixels)
+    {
+      if (IsUniform()) ResizeFilled(std::min(_width, 4), std::min(_height, 4));
+      if (IsOpaque() && format >= TexFormDXT2 && format <= TexFormDXT5) format = TexFormDXT1;
+    }
+  }
+  else if (IsDxt(format)) format = TexFormDefault;
+  // DXT blocks need sides of at least 4: a smaller picture (also one cut by
+  // the size limit) takes the default choice instead of failing half-written.
+  if (IsDxt(format) && (_width < 4 || _height < 4)) format = TexFormDefault;
+  if (_width > PaaMaxSide || _height > PaaMaxSide)
+  {
+    LogError("Texture %dx%d is too large for PAA (largest side %d)", _width, _height, PaaMaxSide);
+    return -1;
+  }
+
+  switch (format)
+  {
+  case TexFormARGB1555: return SavePaaArgb1555(f, hints);
+  case TexFormARGB4444:
+  case TexFormARGB8888: return SavePaaArgb4444(f, hints);
+  case TexFormAI88: return SavePaaAi88(f, hints);
+  case TexFormDXT1: return SavePaaDXT1(f, hints);
+  case TexFormDXT2:
+  case TexFormDXT3:
+  case TexFormDXT4:
+  case TexFormDXT5: return SavePaaDXT2to5(f, hints, format);
+  case TexFormP8: return SavePaaP8(f, hints);
+  default: break;
+  }
+  bool dxtAllowed = hints._enableDXT && _width >= 4 && _height >= 4 && pow2;
+  if (isPaa)
+  {
+    ExpandToArgb();
+    if (IsAlphaOnOff()) return dxtAllowed ? SavePaaDXT1(f, hints) : SavePaaArgb1555(f, hints);
+    return dxtAllowed ? SavePaaDXT2to5(f, hints, TexFormDXT5) : SavePaaArgb4444(f, hints);
+  }
+  return dxtAllowed ? SavePaaDXT1(f, hints) : SavePaaArgb1555(f, hints);
+}

@@ -1,5 +1,0 @@
-// Not built yet: this entry moves to the format's own file when it is.
-#include "img/Picture/pictureFormats.h"
-
-int LoadPngFile(Picture &, const char *) { return -1; }
-int SavePngFile(Picture &, const char *) { return -1; }

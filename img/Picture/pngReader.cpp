@@ -1,0 +1,87 @@
+#include "img/Picture/pngReader.h"
+#include "img/Picture/picture.h"
+#include "img/Picture/pngMessages.h"
+#include <csetjmp>
+#include <sys/stat.h>
+
+namespace
+{
+// zlib's deflate cannot expand data by more than this factor, so a file can
+// never hold more raw image bytes than its size times this.
+constexpr long long MaxInflateRatio = 1032;
+} // namespace
+
+bool PngReader::Open(const char *fileName)
+{
+  Close();
+  _file = fopen(fileName, "rb");
+  if (!_file) return false;
+  struct stat st;
+  if (fstat(fileno(_file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  _fileSize = st.st_size;
+
+  png_byte signature[8];
+  if (fread(signature, 1, sizeof signature, _file) != sizeof signature) return false;
+  if (png_sig_cmp(signature, 0, sizeof signature) != 0) return false;
+
+  _png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorToDebugOutput, PngWarningToDebugOutput);
+  if (!_png) return false;
+  _info = png_create_info_struct(_png);
+  _endInfo = png_create_info_struct(_png);
+  if (!_info || !_endInfo) return false;
+  return ReadHeader();
+}
+
+// Only members change between the recovery point and libpng's calls, so
+// nothing of this frame is left indeterminate by a jump back.
+bool PngReader::ReadHeader()
+{
+  if (setjmp(png_jmpbuf(_png))) return false;
+  png_init_io(_png, _file);
+  png_set_sig_bytes(_png, 8);
+  png_read_info(_png, _info);
+
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, colorType = 0;
+  png_get_IHDR(_png, _info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+  if (!Picture::SizeFits(w, h)) return false;
+  // The compressed data must be able to hold the rows it claims.
+  long long rowBytes = (static_cast<long long>(w) * png_get_channels(_png, _info) * depth + 7) / 8;
+  if (static_cast<long long>(h) * (rowBytes + 1) > _fileSize * MaxInflateRatio) return false;
+
+  if (depth < 8) png_set_packing(_png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(_png);
+  if (colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_GRAY)
+    png_set_filler(_png, 0xFF, PNG_FILLER_AFTER);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(_png);
+  png_set_bgr(_png);
+  png_set_interlace_handling(_png);
+  png_read_update_info(_png, _info);
+
+  png_get_IHDR(_png, _info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+  // Palette and 16-bit images end up here in another shape and are refused.
+  if ((colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA) || depth != 8) return false;
+  if (png_get_rowbytes(_png, _info) != static_cast<size_t>(w) * 4) return false;
+  _width = static_cast<int>(w);
+  _height = static_cast<int>(h);
+  return true;
+}
+
+bool PngReader::ReadImage(png_bytep *rows)
+{
+  if (!_png || !_info) return false;
+  if (setjmp(png_jmpbuf(_png))) return false;
+  png_read_image(_png, rows);
+  png_read_end(_png, _endInfo);
+  return true;
+}
+
+void PngReader::Close()
+{
+  if (_png) png_destroy_read_struct(&_png, _info ? &_info : nullptr, _endInfo ? &_endInfo : nullptr);
+  _png = nullptr;
+  _info = _endInfo = nullptr;
+  if (_file) fclose(_file);
+  _file = nullptr;
+  _width = _height = 0;
+}

@@ -1,0 +1,250 @@
+// The JPEG decoder module over libjpeg-turbo. libjpeg reports errors through
+// its error manager, whose exit routine here writes the message to the debug
+// output and jumps back to the entry point that called the library, which
+// answers -1; nothing ever exits the process.
+#include "platform/debugOutput.h"
+#include "platform/jpegModule.h"
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+#include <sys/stat.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+namespace
+{
+// A header that claims more pixels than this per byte of file cannot be
+// real: Huffman coding spends at least one bit on every 8 x 8 block of each
+// component in a scan, so 2048 leaves a margin of four.
+constexpr long long MaxPixelsPerFileByte = 2048;
+// Progressive files need a handful of scans; thousands of empty ones only
+// cost time.
+constexpr int MaxScans = 500;
+
+struct DecoderError
+{
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+struct DecoderState
+{
+  jpeg_decompress_struct info;
+  DecoderError error;
+  jpeg_progress_mgr progress;
+  FILE *file = nullptr;
+  bool created = false;
+  bool headerRead = false;
+};
+
+void OutputMessage(j_common_ptr info)
+{
+  char text[JMSG_LENGTH_MAX + 16];
+  char message[JMSG_LENGTH_MAX];
+  (*info->err->format_message)(info, message);
+  snprintf(text, sizeof text, "libjpeg: %s\n", message);
+  PlatformDebugOutput(text);
+}
+
+[[noreturn]] void ErrorExit(j_common_ptr info)
+{
+  OutputMessage(info);
+  longjmp(reinterpret_cast<DecoderError *>(info->err)->jump, 1);
+}
+
+void LimitScans(j_common_ptr info)
+{
+  auto *d = reinterpret_cast<j_decompress_ptr>(info);
+  if (d->input_scan_number > MaxScans)
+  {
+    PlatformDebugOutput("libjpeg: too many scans\n");
+    longjmp(reinterpret_cast<DecoderError *>(info->err)->jump, 1);
+  }
+}
+
+DecoderState *StateOf(JpegCoreProperties *record)
+{
+  return record ? static_cast<DecoderState *>(record->decoder) : nullptr;
+}
+
+void CloseFile(DecoderState *s)
+{
+  if (s->file) fclose(s->file);
+  s->file = nullptr;
+}
+
+int CreateDecoder(DecoderState *s)
+{
+  if (setjmp(s->error.jump)) return -1;
+  jpeg_create_decompress(&s->info);
+  s->created = true;
+  s->progress.progress_monitor = LimitScans;
+  s->info.progress = &s->progress;
+  return 0;
+}
+
+int Init(JpegCoreProperties *record)
+{
+  if (!record) return -1;
+  auto *s = new (std::nothrow) DecoderState{};
+  if (!s) return -1;
+  s->info.err = jpeg_std_error(&s->error.manager);
+  s->error.manager.error_exit = ErrorExit;
+  s->error.manager.output_message = OutputMessage;
+  if (CreateDecoder(s) != 0)
+  {
+    delete s;
+    return -1;
+  }
+  record->decoder = s;
+  return 0;
+}
+
+JpegColorSpace ToRecordSpace(J_COLOR_SPACE space)
+{
+  switch (space)
+  {
+  case JCS_GRAYSCALE: return JpegColorGrey;
+  case JCS_RGB: return JpegColorRgb;
+  case JCS_YCbCr: return JpegColorYCbCr;
+  case JCS_CMYK:
+  case JCS_YCCK: return JpegColorYCbCrA;
+  default: return JpegColorUnknown;
+  }
+}
+
+// Opens the file afresh and reads its header.
+int ReadHeader(DecoderState *s, JpegCoreProperties *record)
+{
+  if (setjmp(s->error.jump)) return -1;
+  jpeg_abort_decompress(&s->info);
+  s->headerRead = false;
+  CloseFile(s);
+  if (!record->jpgFile) return -1;
+  s->file = fopen(record->jpgFile, "rb");
+  if (!s->file) return -1;
+  struct stat st;
+  if (fstat(fileno(s->file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  jpeg_stdio_src(&s->info, s->file);
+  if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK) return -1;
+  long long pixels = static_cast<long long>(s->info.image_width) * s->info.image_height;
+  if (pixels > static_cast<long long>(st.st_size) * MaxPixelsPerFileByte)
+  {
+    PlatformDebugOutput("libjpeg: the header claims more pixels than the file can hold\n");
+    return -1;
+  }
+  s->headerRead = true;
+  record->jpgWidth = static_cast<int>(s->info.image_width);
+  record->jpgHeight = static_cast<int>(s->info.image_height);
+  record->jpgChannels = s->info.num_components;
+  record->jpgColor = ToRecordSpace(s->info.jpeg_color_space);
+  return 0;
+}
+
+// The decoding asked for: the file's colour space and the output's. A four
+// channel YCbCr-with-alpha file is decoded by libjpeg as YCCK to CMYK,
+// which gives inverted red, green and blue and the fourth channel as is.
+bool ChooseSpaces(const JpegCoreProperties *r, J_COLOR_SPACE &in, J_COLOR_SPACE &out, bool &invert)
+{
+  invert = false;
+  switch (r->jpgColor)
+  {
+  case JpegColorGrey: in = JCS_GRAYSCALE; break;
+  case JpegColorRgb: in = JCS_RGB; break;
+  case JpegColorYCbCr: in = JCS_YCbCr; break;
+  case JpegColorYCbCrA: in = JCS_YCCK; break;
+  default: return false;
+  }
+  if (in == JCS_YCCK)
+  {
+    if (r->dibColor != JpegColorRgba || r->dibChannels != 4) return false;
+    out = JCS_CMYK;
+    invert = true;
+    return true;
+  }
+  if (r->dibColor == JpegColorRgb && r->dibChannels == 3) out = JCS_RGB;
+  else if (r->dibColor == JpegColorGrey && r->dibChannels == 1 && in == JCS_GRAYSCALE) out = JCS_GRAYSCALE;
+  else if (r->dibColor == JpegColorRgba && r->dibChannels == 4 && in != JCS_GRAYSCALE) out = JCS_EXT_RGBA;
+  else return false;
+  return true;
+}
+
+int Decode(DecoderState *s, JpegCoreProperties *record, J_COLOR_SPACE in, J_COLOR_SPACE out, bool invert)
+{
+  if (setjmp(s->error.jump)) return -1;
+  s->info.jpeg_color_space = in;
+  s->info.out_color_space = out;
+  // The output is the whole image at its own size: no scaling.
+  jpeg_calc_output_dimensions(&s->info);
+  if (static_cast<int>(s->info.output_width) != record->dibWidth ||
+      static_cast<int>(s->info.output_height) != record->dibHeight ||
+      s->info.output_components != record->dibChannels)
+  {
+    jpeg_abort_decompress(&s->info);
+    return -1;
+  }
+  jpeg_start_decompress(&s->info);
+  size_t rowBytes = static_cast<size_t>(record->dibWidth) * record->dibChannels;
+  size_t stride = rowBytes + static_cast<size_t>(record->dibPadBytes);
+  while (s->info.output_scanline < s->info.output_height)
+  {
+    JSAMPROW row = record->dibBytes + stride * s->info.output_scanline;
+    jpeg_read_scanlines(&s->info, &row, 1);
+    if (invert)
+      for (size_t i = 0; i < rowBytes; i += 4)
+        for (int c = 0; c < 3; ++c) row[i + c] = static_cast<JSAMPLE>(255 - row[i + c]);
+  }
+  jpeg_finish_decompress(&s->info);
+  return 0;
+}
+
+int Read(JpegCoreProperties *record, JpegReadMode mode)
+{
+  DecoderState *s = StateOf(record);
+  if (!s) return -1;
+  if (mode == JpegReadParams) return ReadHeader(s, record);
+  if (mode != JpegReadWhole) return -1;
+  if (!record->dibBytes || record->dibWidth <= 0 || record->dibHeight <= 0 || record->dibPadBytes < 0) return -1;
+  J_COLOR_SPACE in, out;
+  bool invert;
+  if (!ChooseSpaces(record, in, out, invert)) return -1;
+  if (!s->headerRead)
+  {
+    JpegCoreProperties params = *record;
+    if (ReadHeader(s, &params) != 0) return -1;
+  }
+  s->headerRead = false;
+  int result = Decode(s, record, in, out, invert);
+  CloseFile(s);
+  return result;
+}
+
+int Free(JpegCoreProperties *record)
+{
+  DecoderState *s = StateOf(record);
+  if (!s) return 0;
+  if (s->created) jpeg_destroy_decompress(&s->info);
+  CloseFile(s);
+  delete s;
+  record->decoder = nullptr;
+  return 0;
+}
+
+const JpegModule TheDecoder = {Init, Read, Free};
+
+JpegModuleOpener &Opener()
+{
+  static JpegModuleOpener opener;
+  return opener;
+}
+} // namespace
+
+void SetJpegModuleOpener(JpegModuleOpener opener) { Opener() = std::move(opener); }
+
+const JpegModule *PlatformJpegOpen()
+{
+  if (Opener()) return Opener()();
+  return &TheDecoder;
+}
+
+void PlatformJpegClose(const JpegModule *) {}

@@ -1,0 +1,45 @@
+#include "pngFixture.h"
+#include <csetjmp>
+#include <cstdio>
+#include <png.h>
+
+namespace
+{
+bool WriteAll(png_structp png, png_infop info, FILE *f, const PngFixture &fx, png_bytep *rows, png_colorp pal,
+              png_textp text)
+{
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  png_set_IHDR(png, info, fx.width, fx.height, fx.bitDepth, fx.colorType,
+               fx.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (pal) png_set_PLTE(png, info, pal, static_cast<int>(fx.palette.size() / 3));
+  if (text) png_set_text(png, info, text, 1);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  return true;
+}
+} // namespace
+
+bool PngFixture::Write(const std::string &path) const
+{
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rowPointers;
+  for (const auto &r : rows) rowPointers.push_back(const_cast<png_bytep>(r.data()));
+  std::vector<png_color> pal;
+  for (size_t i = 0; i + 2 < palette.size(); i += 3) pal.push_back({palette[i], palette[i + 1], palette[i + 2]});
+  png_text chunk{};
+  std::string key = "Comment";
+  chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+  chunk.key = key.data();
+  chunk.text = const_cast<char *>(text.c_str());
+  chunk.text_length = text.size();
+  bool ok = WriteAll(png, info, f, *this, rowPointers.data(), pal.empty() ? nullptr : pal.data(),
+                     text.empty() ? nullptr : &chunk);
+  png_destroy_write_struct(&png, &info);
+  return fclose(f) == 0 && ok;
+}

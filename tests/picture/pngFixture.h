@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Writes a PNG with libpng itself: rows of packed samples as the file holds
+// them (bit depth and colour type as given), optionally Adam7-interlaced,
+// with a palette for palette images and an optional text chunk.
+struct PngFixture
+{
+  int width = 1;
+  int height = 1;
+  int bitDepth = 8;
+  int colorType = 0;
+  bool interlaced = false;
+  std::vector<unsigned char> palette; // RGB triples
+  std::string text;                    // a tEXt chunk when not empty
+  std::vector<std::vector<unsigned char>> rows;
+
+  bool Write(const std::string &path) const;
+};
