@@ -1,0 +1,47 @@
+#pragma once
+// Shared steps of the picture-reader fuzz targets.
+#include "engine/QStream/qstream.h"
+#include "img/Picture/picture.h"
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+// Reads every pixel and index, so that the sanitizers see uninitialised or
+// short buffers.
+inline void TouchPicture(const Picture &pic)
+{
+  size_t n = static_cast<size_t>(pic.Width()) * static_cast<size_t>(pic.Height());
+  uint32_t sum = 0;
+  for (size_t i = 0; pic.HasPixels() && i < n; ++i) sum += pic.Pixels()[i];
+  for (size_t i = 0; pic.HasIndices() && i < n; ++i) sum += pic.Indices()[i];
+  volatile uint32_t sink = sum;
+  (void)sink;
+}
+
+// Loads the bytes as a file with the given extension, at the given level.
+inline void FuzzPictureFile(const uint8_t *data, size_t size, const char *ext, int level = 0)
+{
+  static const std::string base = "/tmp/morwick-fuzz-" + std::to_string(getpid());
+  std::string path = base + ext;
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fwrite(data, 1, size, f);
+  fclose(f);
+  Picture pic;
+  if (pic.Load(path.c_str(), level) == 0) TouchPicture(pic);
+}
+
+// Reads the first levels of a PAA or PAC held in memory.
+inline void FuzzPaaStream(const uint8_t *data, size_t size, bool isPaa)
+{
+  if (size > (1u << 24)) return;
+  for (int level = 0; level < 3; ++level)
+  {
+    QIStrStream in(data, static_cast<int>(size));
+    Picture pic;
+    if (pic.LoadPaaStream(in, level, isPaa) != 0) break;
+    TouchPicture(pic);
+    pic.ExpandToArgb();
+  }
+}

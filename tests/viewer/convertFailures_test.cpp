@@ -1,0 +1,141 @@
+// Conversions that cannot load or save: the exit status, the one line on
+// standard error, and an existing destination that stays as it was.
+#include "img/Picture/picture.h"
+#include "tests/support/testSupport.h"
+#include "tests/viewer/convertFixtures.h"
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace
+{
+class ConvertFailures : public ::testing::Test
+{
+protected:
+  TempDir dir;
+  RegistrySandbox registry{dir.Path()};
+  std::string cut64; // a good 64 x 32 source
+
+  void SetUp() override
+  {
+    std::string cfg = dir.File("convert.cfg");
+    WriteFileText(cfg, "convertVersion = 8;\nclass textureHints {};\n");
+    registry.SetConfigPath(dir.Path(), cfg);
+    cut64 = dir.File("cut64.tga");
+    ASSERT_TRUE(WriteSource(SourceKind::Tga, ShapeNamed("cut64"), cut64));
+  }
+
+  std::set<std::string> FileNames() const
+  {
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir.Path())) names.insert(e.path().filename().string());
+    return names;
+  }
+};
+
+const std::vector<unsigned char> OldBytes = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
+
+TEST_F(ConvertFailures, LoadFailuresKeepTheDestination)
+{
+  std::string png = dir.File("cut.png");
+  ASSERT_TRUE(WriteSource(SourceKind::Png, ShapeNamed("cut64"), png));
+  std::vector<unsigned char> pngBytes = ReadFileBytes(png);
+  std::string truncatedPng = dir.File("truncated.png");
+  WriteFileBytes(truncatedPng, std::vector<unsigned char>(pngBytes.begin(), pngBytes.begin() + 40));
+  std::string oddJpg = dir.File("odd.jpg");
+  ASSERT_TRUE(WriteSource(SourceKind::Jpg, ShapeNamed("odd7x3"), oddJpg));
+  std::string dds16 = dir.File("rgb16.dds");
+  {
+    ByteBuilder b;
+    b.Str("DDS ").U32(124).U32(0x100F).U32(4).U32(4).U32(8).U32(0).U32(0);
+    for (int i = 0; i < 11; ++i) b.U32(0);
+    b.U32(32).U32(0x40).U32(0).U32(16).U32(0xF800).U32(0x7E0).U32(0x1F).U32(0);
+    b.U32(0x1000).U32(0).U32(0).U32(0).U32(0);
+    for (int i = 0; i < 16; ++i) b.U16(0xFFFF);
+    WriteFileBytes(dds16, b.bytes);
+  }
+  std::string notPaa = dir.File("text.paa");
+  WriteFileText(notPaa, "this is no texture");
+  std::string truncatedPaa = dir.File("truncated.paa");
+  {
+    Picture pic;
+    ASSERT_EQ(pic.Load(cut64.c_str(), 0), 0);
+    std::string whole = dir.File("whole.paa");
+    ASSERT_EQ(pic.Save(whole.c_str()), 0);
+    std::vector<unsigned char> b = ReadFileBytes(whole);
+    WriteFileBytes(truncatedPaa, std::vector<unsigned char>(b.begin(), b.begin() + 200));
+  }
+
+  struct Case
+  {
+    std::string source, destination;
+  } cases[] = {
+    {dir.File("missing.tga"), dir.File("a.tga")},
+    {truncatedPng, dir.File("b.paa")},
+    {oddJpg, dir.File("c.png")},
+    {dds16, dir.File("d.tga")},
+    {notPaa, dir.File("e.tga")},
+    {truncatedPaa, dir.File("f.png")},
+    {dir.File("noextension"), dir.File("g.pac")},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.source + " -> " + c.destination);
+    WriteFileBytes(c.destination, OldBytes);
+    ConvertOutcome o = RunConvert(c.source, c.destination);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.stderrText, "Error while loading " + c.source + "\n");
+    EXPECT_EQ(ReadFileBytes(c.destination), OldBytes);
+  }
+}
+
+TEST_F(ConvertFailures, RefusedAndCutShortSavesKeepTheDestination)
+{
+  struct Case
+  {
+    std::string name;
+    unsigned long long sizeLimit; // 0: none
+  } cases[] = {
+    {"out.jpg", 0}, {"out.JPG", 0}, {"out.bmp", 0}, {"out.dds", 0}, {"out", 0},
+    {"cut.tga", 100}, {"cut.png", 100}, {"cut.paa", 100}, {"cut.pac", 100},
+  };
+  for (const Case &c : cases)
+  {
+    std::string dst = dir.File(c.name);
+    SCOPED_TRACE(dst);
+    WriteFileBytes(dst, OldBytes);
+    std::set<std::string> before = FileNames();
+    ConvertOutcome o;
+    if (c.sizeLimit)
+    {
+      FileSizeLimit limit(c.sizeLimit);
+      o = RunConvert(cut64, dst);
+    }
+    else o = RunConvert(cut64, dst);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.stderrText, "Error while saving " + dst + "\n");
+    EXPECT_EQ(ReadFileBytes(dst), OldBytes);
+    EXPECT_EQ(FileNames(), before); // no temporary file left behind
+  }
+}
+
+TEST_F(ConvertFailures, ExtensionsIgnoreCase)
+{
+  std::string src = dir.File("UPPER.TGA");
+  ASSERT_TRUE(WriteSource(SourceKind::Tga, ShapeNamed("soft64"), src));
+  const char *destinations[] = {"x.PNG", "x.Tga", "x.PAA", "x.PaC"};
+  for (const char *name : destinations)
+  {
+    std::string dst = dir.File(name);
+    SCOPED_TRACE(dst);
+    ConvertOutcome o = RunConvert(src, dst);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.stderrText, "");
+    Picture back;
+    EXPECT_EQ(back.Load(dst.c_str(), 0), 0);
+    EXPECT_EQ(back.Width(), 64);
+  }
+  EXPECT_EQ(FirstWord(dir.File("x.PAA")), 0xFF05); // graded alpha in a PAA
+  EXPECT_EQ(FirstWord(dir.File("x.PaC")), 0xFF01); // any alpha in a PAC
+}
+} // namespace

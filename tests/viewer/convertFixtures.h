@@ -1,0 +1,46 @@
+#pragma once
+// Source pictures, source files and comparisons for the end-to-end tests of
+// the command-line converter.
+#include "img/Picture/packedColor.h"
+#include <string>
+#include <vector>
+
+class Picture;
+
+struct SourceShape
+{
+  std::string name;
+  int width = 0, height = 0;
+  std::vector<PackedColor> pixels; // row-major, top row first
+};
+
+// 1x1 opaque, 4x4 soft alpha, 7x3 opaque, 64x32 with an alpha cut-out,
+// 64x32 with soft alpha.
+const std::vector<SourceShape> &SourceShapes();
+const SourceShape &ShapeNamed(const std::string &name);
+
+enum class SourceKind { Tga, Png, Jpg, Dds };
+const char *Extension(SourceKind kind);
+// Writes the shape as a file of that kind: TGA and PNG through our writers,
+// JPEG through libjpeg (colour only), DDS as hand-built 32-bit BGRA bytes.
+bool WriteSource(SourceKind kind, const SourceShape &shape, const std::string &path);
+
+// The first u16 of a file (-1 when shorter).
+int FirstWord(const std::string &path);
+
+struct ChannelErrors
+{
+  int rgb = 0;   // largest red, green or blue difference over pixels visible in both
+  int alpha = 0; // largest alpha difference over all pixels
+};
+ChannelErrors CompareToPixels(const Picture &got, const std::vector<PackedColor> &want);
+std::vector<PackedColor> PixelsOf(const Picture &pic);
+bool AlphaOnOff(const std::vector<PackedColor> &pixels);
+
+// Runs RunMorwick with --convert and captures standard error.
+struct ConvertOutcome
+{
+  int status = -1;
+  std::string stderrText;
+};
+ConvertOutcome RunConvert(const std::string &source, const std::string &destination);
