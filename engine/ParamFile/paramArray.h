@@ -57,6 +57,9 @@ public:
   void ClearItems() { _items.Clear(); }
   AutoArray<Ref<IParamArrayValue>> &Items() { return _items; }
   const AutoArray<Ref<IParamArrayValue>> &Items() const { return _items; }
+  // The items as config text: "{...}" on one line when all are numbers,
+  // else one item a line.
+  void Save(QOStream &out, int indent, const char *eol) const;
 };
 
 // A string, expression, float or int item.
@@ -81,6 +84,7 @@ public:
   bool IsExpression() const override { return R::IsExpr; }
   int GetObjectSize() const override { return sizeof(*this); }
   void CalculateCheckValue(CheckValueAccumulator &sum) const override { R::AddCheck(sum); }
+  void Save(QOStream &out, int, const char *) const override { R::SaveText(out); }
 };
 
 using ParamArrayValueString = ParamArrayValueSpec<ParamRawValue>;
@@ -105,6 +109,7 @@ public:
   IParamArrayValue *GetItem(int index) const override { return &ItemAt(index); }
   int GetItemCount() const override { return ItemCount(); }
   void CalculateCheckValue(CheckValueAccumulator &sum) const override { ItemsCheckValue(sum); }
+  void Save(QOStream &out, int indent, const char *eol) const override { ParamRawArray::Save(out, indent + 1, eol); }
   // --- binarized form
   void SerializeBin(::SerializeBin &f) override;
   void AddValue(const RStringB &value) override { AppendValue(value); }
@@ -149,6 +154,7 @@ public:
   void Compact() override { _items.Compact(); }
   void ReserveArrayElements(int n) override;
   void CalculateCheckValue(CheckValueAccumulator &sum) override { ItemsCheckValue(sum); }
+  void Save(QOStream &out, int indent, const char *eol) const override;
   // --- binarized form
   void SerializeBin(::SerializeBin &f) override;
 };

@@ -5,6 +5,9 @@
 #include "essentials/Containers/refCount.h"
 #include "engine/ParamFile/paramClassSource.h"
 #include "engine/ParamFile/paramEntryIndex.h"
+#include "essentials/lsError.h"
+
+class QIStream;
 
 struct ParamBinNestedBody; // binarized form
 
@@ -40,6 +43,7 @@ struct ParamClassUnloadLink : TLinkBidir<>
 class ParamClass : public ParamEntry, public ISoftLinkParamClassTraits, public CountInstances<ParamClass>
 {
   friend class ParamFile;
+  friend class ParamTextParser;
 
 protected:
   ParamClassUnloadLink _unloadLink;
@@ -136,6 +140,12 @@ public:
   ParamEntryHandle Lookup(const char *name, bool searchParents, bool searchBases,
                           const IParamVisibleTest &test = AllVisible());
 
+  // Config text: parses entries into this class until its closing '}' (for
+  // the file itself, until the end of input); the writer's form of a class.
+  LSError ParseBody(QIStream &in, ParamFile *file);
+  void InheritAccess();
+  void Save(QOStream &out, int indent, const char *eol) const override;
+
   // Loading and unloading.
   void LoadPlaceholder(int index);
   void UnloadEntry(int index);
@@ -170,6 +180,7 @@ class ParamClassDecl : public ParamClass
 public:
   using ParamClass::ParamClass;
   bool IsDefined() const override { return false; }
+  void Save(QOStream &out, int indent, const char *eol) const override;
   int GetEntryCount() const override;
   ParamEntryHandle GetEntry(int index) override;
   ParamEntryHandle GetEntryByName(const char *name) override;
@@ -184,6 +195,7 @@ public:
   using ParamClass::ParamClass;
   bool IsDefined() const override { return false; }
   bool IsDelete() const override { return true; }
+  void Save(QOStream &out, int indent, const char *eol) const override;
   int GetEntryCount() const override;
   ParamEntryHandle GetEntry(int index) override;
   ParamEntryHandle GetEntryByName(const char *name) override;

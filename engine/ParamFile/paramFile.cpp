@@ -1,14 +1,6 @@
 #include "engine/ParamFile/paramFile.h"
 #include "essentials/Strings/pathNames.h"
 
-Evaluator *EvaluatorFunctions::CreateEvaluator(void *, void *) { return new Evaluator; }
-
-static EvaluatorFunctions DefaultEvaluatorFunctions;
-EvaluatorFunctions *EvaluatorFunctionsHook = &DefaultEvaluatorFunctions;
-
-static LocalizeStringFunctions DefaultParamLocalizeStringFunctions;
-LocalizeStringFunctions *ParamLocalizeStringFunctionsHook = &DefaultParamLocalizeStringFunctions;
-
 ParamFile::ParamFile() { _unloadList.InitHead(); }
 
 ParamFile::~ParamFile()

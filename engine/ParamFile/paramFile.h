@@ -45,12 +45,20 @@ public:
   // Unloads the first listed class; the answer is the bytes freed (estimate).
   int FreeOneItem();
 
-  // Text and binarized forms (filled in by the parser, writer and binarized
-  // reader and writer).
+  // Config text. Parse(fileName) runs the preprocessor over the file first;
+  // a file that cannot be opened or preprocessed is an error and leaves the
+  // file empty (named after the path). Parse(in) reads preprocessed text.
+  // a and b are handed to EvaluatorFunctions::CreateEvaluator.
   LSError Parse(const char *fileName, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
   LSError Parse(QIStream &in, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
+  // Writes the whole file with CR LF line ends, atomically; a tree holding
+  // something that cannot be written as text is refused before the file is
+  // touched (LSBadStructure).
   LSError Save(const char *fileName) const;
-  using ParamClass::Save;
+  // Every entry at the indent, with nothing around them.
+  void Save(QOStream &out, int indent, const char *eol) const override;
+
+  // The binarized form.
   bool ParseBin(QIStream &in, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
   bool ParseBin(const char *fileName, IParamClassSource *source = nullptr, void *a = nullptr, void *b = nullptr);
   bool SaveBin(QOStream &out) const;

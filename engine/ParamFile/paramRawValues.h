@@ -22,6 +22,8 @@ struct ParamRawValue
   void SetValue(const RStringB &value) { _value = value; }
   void SetFile(ParamFile *file) { _file = file; }
   void AddCheck(CheckValueAccumulator &sum) const { sum.Add(_value.Data(), _value.GetLength()); }
+  // The value as config text (the writer).
+  void SaveText(QOStream &out) const;
   static constexpr bool IsText = true, IsFloat = false, IsInt = false, IsExpr = false;
 };
 
@@ -32,6 +34,7 @@ struct ParamRawValueExpression : ParamRawValue
   RStringB GetValue() const;
   float GetFloat() const;
   int GetInt() const;
+  void SaveText(QOStream &out) const;
   static constexpr bool IsText = true, IsFloat = false, IsInt = false, IsExpr = true;
 };
 
@@ -50,6 +53,7 @@ struct ParamRawValueFloat
   void SetValue(const RStringB &value);
   void SetFile(ParamFile *) {}
   void AddCheck(CheckValueAccumulator &sum) const { sum.Add(&_value, sizeof _value); }
+  void SaveText(QOStream &out) const;
   static constexpr bool IsText = false, IsFloat = true, IsInt = false, IsExpr = false;
 };
 
@@ -68,5 +72,6 @@ struct ParamRawValueInt
   void SetValue(const RStringB &value);
   void SetFile(ParamFile *) {}
   void AddCheck(CheckValueAccumulator &sum) const { sum.Add(&_value, sizeof _value); }
+  void SaveText(QOStream &out) const;
   static constexpr bool IsText = false, IsFloat = false, IsInt = true, IsExpr = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/ParamFile/paramRawValues.h"
+#include "engine/ParamFile/paramSave.h"
 
 // A named value entry of one of the four raw kinds.
 template <class R>
@@ -28,6 +29,16 @@ public:
   using ParamEntry::SetValue;
   void SetFile(ParamFile *file) override { R::SetFile(file); }
   void CalculateCheckValue(CheckValueAccumulator &sum) override { R::AddCheck(sum); }
+  // name=value;
+  void Save(QOStream &out, int indent, const char *eol) const override
+  {
+    ParamSaveIndent(out, indent);
+    ParamSaveText(out, _name.Data());
+    out.Put('=');
+    R::SaveText(out);
+    out.Put(';');
+    ParamSaveText(out, eol);
+  }
 };
 
 using ParamValueString = ParamValueSpec<ParamRawValue>;
