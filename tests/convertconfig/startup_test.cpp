@@ -257,7 +257,8 @@ TEST_F(ConfigStartup, ShippedExampleConfigLoads)
   EXPECT_EQ(FindTextureHints("data/rock_nohq.paa")->_mipmapFilter, TexMipNormalizeNormalMap);
   EXPECT_EQ(FindTextureHints("data/rock_nohq.paa")->_errorMode, TexErrDistance);
   EXPECT_EQ(FindTextureHints("grass_dt.paa")->_mipmapFilter, TexMipFadeOut);
-  EXPECT_EQ(FindTextureHints("sky_day.paa")->_format, TexFormARGB8888);
+  EXPECT_EQ(FindTextureHints("sky_day.paa")->_limitSize, 2048);
+  EXPECT_EQ(FindTextureHints("sky_day.paa")->_errorMode, TexErrDistance);
   EXPECT_FALSE(FindTextureHints("ui_button.paa")->_enableDXT);
   EXPECT_EQ(FindTextureHints("other.paa"), &DefaultTextureHints);
 }
