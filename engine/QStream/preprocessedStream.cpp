@@ -1,4 +1,5 @@
 #include "engine/QStream/preprocessedStream.h"
+#include <climits>
 #include <cstring>
 
 QIPreprocessedStream::QIPreprocessedStream(QIStrStream *source) : _source(source)
@@ -11,7 +12,7 @@ QIStreamBufferRef QIPreprocessedStream::ReadBuffer(QIStreamBufferRef &current, i
   if (!_source || pos != current.End()) return QIStreamBufferRef::Empty(pos);
   if (_endedWithNewline)
   {
-    ++_line;
+    if (_line < INT_MAX) ++_line; // a #line near the limit must not wrap
     _endedWithNewline = false;
   }
   long long count = _sourceBuf.End() - pos;
