@@ -304,7 +304,7 @@ void ParamClass::ReadBodyBin(::SerializeBin &f)
   }
   if (Failed(f)) return;
   if (version >= 5 && !ReadNestedBodiesBin(f, bodies)) return;
-  InheritAccessBin();
+  InheritAccess();
 }
 
 bool ParamClass::ReadNestedBodiesBin(::SerializeBin &f, const AutoArray<ParamBinNestedBody> &bodies)
@@ -337,27 +337,4 @@ bool ParamClass::ReadNestedBodiesBin(::SerializeBin &f, const AutoArray<ParamBin
   if (!ParamBinCheckPosition(f, end, in.TellG())) return false;
   in.SeekG(static_cast<unsigned>(end));
   return true;
-}
-
-void ParamClass::InheritAccessBin()
-{
-  if (_access != PADefault) return;
-  if (_base && _base->GetAccessMode() >= 0)
-  {
-    _access = _base->GetAccessMode();
-    return;
-  }
-  for (ParamClass *p = _parent; p; p = p->_parent)
-  {
-    if (p->GetAccessMode() >= 0)
-    {
-      _access = p->GetAccessMode();
-      return;
-    }
-    if (p->_base && p->_base->GetAccessMode() >= 0)
-    {
-      _access = p->_base->GetAccessMode();
-      return;
-    }
-  }
 }

@@ -171,7 +171,6 @@ private:
   void ReadBodyBin(::SerializeBin &f);
   bool ReadNestedBodiesBin(::SerializeBin &f, const AutoArray<ParamBinNestedBody> &bodies);
   void WriteBodyBin(::SerializeBin &f);
-  void InheritAccessBin();
 };
 
 // A forward declaration "class X;": answers lookups, has no entries.
