@@ -7,7 +7,7 @@ namespace
 constexpr unsigned FlagPitch = 0x8, FlagMipMapCount = 0x20000, FlagLinearSize = 0x80000;
 constexpr unsigned PixelFourCC = 0x4, PixelRgb = 0x40, PixelAlpha = 0x1;
 
-struct DdsSpec
+struct DdsLayout
 {
   unsigned width = 4, height = 4;
   unsigned flags = 0x1007; // caps, height, width, pixel format
@@ -20,7 +20,7 @@ struct DdsSpec
   std::string magic = "DDS ";
 };
 
-ByteBuilder DdsHeaderBytes(const DdsSpec &s)
+ByteBuilder DdsHeaderBytes(const DdsLayout &s)
 {
   ByteBuilder b;
   b.Str(s.magic).U32(s.headerSize).U32(s.flags).U32(s.height).U32(s.width).U32(s.pitchOrLinear).U32(0);
@@ -34,9 +34,9 @@ ByteBuilder DdsHeaderBytes(const DdsSpec &s)
   return b;
 }
 
-DdsSpec Rgb(unsigned w, unsigned h, unsigned bits)
+DdsLayout Rgb(unsigned w, unsigned h, unsigned bits)
 {
-  DdsSpec s;
+  DdsLayout s;
   s.width = w;
   s.height = h;
   s.flags |= FlagPitch;
@@ -96,7 +96,7 @@ protected:
 
 TEST_F(DdsLoad, Dxt1DecodesBothColourModes)
 {
-  DdsSpec s;
+  DdsLayout s;
   s.width = 8;
   ByteBuilder b = DdsHeaderBytes(s);
   int cycle[16];
@@ -120,7 +120,7 @@ TEST_F(DdsLoad, Dxt1DecodesBothColourModes)
 
 TEST_F(DdsLoad, Dxt5TakesItsInterpolatedAlpha)
 {
-  DdsSpec s;
+  DdsLayout s;
   s.fourCC = "DXT5";
   ByteBuilder b = DdsHeaderBytes(s);
   int alpha[16];
@@ -143,7 +143,7 @@ TEST_F(DdsLoad, Dxt3TakesItsExplicitAlpha)
 {
   for (const char *code : {"DXT2", "DXT3"})
   {
-    DdsSpec s;
+    DdsLayout s;
     s.fourCC = code;
     ByteBuilder b = DdsHeaderBytes(s);
     b.U32(0x88888888).U32(0x0000000F); // nibble 8 for pixels 0-7, F for 8, 0 for the rest
@@ -176,7 +176,7 @@ TEST_F(DdsLoad, UncompressedPixels)
 
 TEST_F(DdsLoad, HugeLinearSizeReadsOnlyTheBlocks)
 {
-  DdsSpec s;
+  DdsLayout s;
   s.flags |= FlagLinearSize;
   s.pitchOrLinear = 0xFFFFFFF0u;
   ByteBuilder b = DdsHeaderBytes(s);
@@ -190,39 +190,39 @@ TEST_F(DdsLoad, RefusedFiles)
   struct Case
   {
     const char *name;
-    DdsSpec spec;
+    DdsLayout layout;
     size_t dataBytes;
   };
-  DdsSpec badMagic;
+  DdsLayout badMagic;
   badMagic.magic = "DDS_";
-  DdsSpec badHeaderSize;
+  DdsLayout badHeaderSize;
   badHeaderSize.headerSize = 123;
-  DdsSpec sixteen = Rgb(4, 4, 16);
+  DdsLayout sixteen = Rgb(4, 4, 16);
   sixteen.r = 0xF800;
   sixteen.g = 0x7E0;
   sixteen.b = 0x1F;
-  DdsSpec otherFourCC;
+  DdsLayout otherFourCC;
   otherFourCC.fourCC = "DX10";
-  DdsSpec noRgbFlag = Rgb(4, 4, 32);
+  DdsLayout noRgbFlag = Rgb(4, 4, 32);
   noRgbFlag.pixelFlags = PixelAlpha;
-  DdsSpec wrongAlphaMask = Rgb(4, 4, 32);
+  DdsLayout wrongAlphaMask = Rgb(4, 4, 32);
   wrongAlphaMask.a = 0xFF;
-  DdsSpec swappedMasks = Rgb(4, 4, 24);
+  DdsLayout swappedMasks = Rgb(4, 4, 24);
   swappedMasks.r = 0xFF;
   swappedMasks.b = 0xFF0000;
-  DdsSpec paddedPitch = Rgb(3, 2, 24);
+  DdsLayout paddedPitch = Rgb(3, 2, 24);
   paddedPitch.pitchOrLinear = 12;
-  DdsSpec smallLinearSize;
+  DdsLayout smallLinearSize;
   smallLinearSize.flags |= FlagLinearSize;
   smallLinearSize.pitchOrLinear = 4;
-  DdsSpec oddSides;
+  DdsLayout oddSides;
   oddSides.width = 6;
-  DdsSpec hugeSides;
+  DdsLayout hugeSides;
   hugeSides.width = hugeSides.height = 0x10000;
-  DdsSpec overflowingSides;
+  DdsLayout overflowingSides;
   overflowingSides.width = 0xF8000000u;
   overflowingSides.height = 0xFFFFFFF8u;
-  DdsSpec bigInSmallFile;
+  DdsLayout bigInSmallFile;
   bigInSmallFile.width = bigInSmallFile.height = 16384;
 
   const Case cases[] = {
@@ -236,7 +236,7 @@ TEST_F(DdsLoad, RefusedFiles)
     {"24-bit rows padded", paddedPitch, 24},
     {"linear size below the blocks", smallLinearSize, 8},
     {"sides not multiples of 4", oddSides, 16},
-    {"truncated blocks", DdsSpec(), 7},
+    {"truncated blocks", DdsLayout(), 7},
     {"truncated pixels", Rgb(4, 4, 32), 63},
     {"sides too large for a picture", hugeSides, 8},
     {"sides whose product overflows", overflowingSides, 8},
@@ -244,7 +244,7 @@ TEST_F(DdsLoad, RefusedFiles)
   };
   for (const Case &c : cases)
   {
-    ByteBuilder b = DdsHeaderBytes(c.spec);
+    ByteBuilder b = DdsHeaderBytes(c.layout);
     for (size_t i = 0; i < c.dataBytes; ++i) b.U8(static_cast<unsigned>(i));
     EXPECT_EQ(Load(b), -1) << c.name;
   }
@@ -257,7 +257,7 @@ TEST_F(DdsLoad, RefusedFiles)
 TEST_F(DdsLoad, MipLevels)
 {
   // 4 x 4, 2 x 2 and 1 x 1 pixels of 32 bits, each pixel its level and index.
-  DdsSpec s = Rgb(4, 4, 32);
+  DdsLayout s = Rgb(4, 4, 32);
   s.flags |= FlagMipMapCount;
   s.mipCount = 3;
   ByteBuilder b = DdsHeaderBytes(s);
@@ -292,7 +292,7 @@ TEST_F(DdsLoad, SmallDxtLevelsKeepTheirCornerOfTheBlock)
 {
   // 8 x 8 DXT1 with levels 8, 4, 2 and 1: levels 2 and 3 are one block
   // each, of which the top-left 2 x 2 or 1 x 1 pixels count.
-  DdsSpec s;
+  DdsLayout s;
   s.width = s.height = 8;
   s.flags |= FlagMipMapCount;
   s.mipCount = 4;
