@@ -86,10 +86,18 @@ LSError QIFileServerFunctions::LastError() { return LSErrorFromErrno(OsFile::Las
 
 namespace
 {
-QIFileServerFunctions DefaultFileServer;
-}
+// Made at compile time and never destroyed, so that streams and file buffers
+// that live in static objects can still close their files at exit.
+union DefaultFileServerHolder
+{
+  QIFileServerFunctions server;
+  constexpr DefaultFileServerHolder() : server() {}
+  ~DefaultFileServerHolder() {}
+};
+constinit DefaultFileServerHolder DefaultFileServer;
+} // namespace
 
-QIFileServerFunctions *QIFileServerFunctionsHook = &DefaultFileServer;
+QIFileServerFunctions *QIFileServerFunctionsHook = &DefaultFileServer.server;
 
 unsigned FileTimeStamp(const char *name)
 {
