@@ -7,7 +7,20 @@
 
 namespace
 {
-int Cap255(int v) { return v > 255 ? 255 : v; }
+// Folds each channel of the pixels that show (alpha above 0) into r, g, b, a.
+template <class Fold>
+void FoldVisibleChannels(const PackedColor *pixels, uint64_t n, int &r, int &g, int &b, int &a, Fold fold)
+{
+  for (uint64_t i = 0; i < n; ++i)
+  {
+    PackedColor c = pixels[i];
+    if (c.A8() == 0) continue;
+    r = fold(r, c.R8());
+    g = fold(g, c.G8());
+    b = fold(b, c.B8());
+    a = fold(a, c.A8());
+  }
+}
 } // namespace
 
 uint64_t Picture::PixelCount() const
@@ -42,9 +55,9 @@ PackedColor Picture::CalcAverageColor()
       sumB += w * c.B8();
     }
   }
-  int alpha = Cap255(RoundToInt(static_cast<float>(sumA / static_cast<double>(n))));
+  int alpha = ClampChannel(RoundToInt(static_cast<float>(sumA / static_cast<double>(n))));
   if (sumA <= 0) return PackedColor(0, 0, 0, alpha);
-  auto chan = [&](double s) { return Cap255(RoundToInt(static_cast<float>(s * 255.0 / sumA))); };
+  auto chan = [&](double s) { return ClampChannel(RoundToInt(static_cast<float>(s * 255.0 / sumA))); };
   return PackedColor(chan(sumR), chan(sumG), chan(sumB), alpha);
 }
 
@@ -67,16 +80,7 @@ int Picture::GetMinChannels(int &r, int &g, int &b, int &a) const
     return 0;
   }
   r = g = b = a = 255;
-  uint64_t n = PixelCount();
-  for (uint64_t i = 0; i < n; ++i)
-  {
-    PackedColor c = _pixels[i];
-    if (c.A8() == 0) continue;
-    r = std::min(r, c.R8());
-    g = std::min(g, c.G8());
-    b = std::min(b, c.B8());
-    a = std::min(a, c.A8());
-  }
+  FoldVisibleChannels(_pixels.get(), PixelCount(), r, g, b, a, [](int x, int y) { return std::min(x, y); });
   return std::min(r, std::min(g, b));
 }
 
@@ -88,23 +92,14 @@ int Picture::GetMaxChannels(int &r, int &g, int &b, int &a) const
     return 255;
   }
   r = g = b = a = 0;
-  uint64_t n = PixelCount();
-  for (uint64_t i = 0; i < n; ++i)
-  {
-    PackedColor c = _pixels[i];
-    if (c.A8() == 0) continue;
-    r = std::max(r, c.R8());
-    g = std::max(g, c.G8());
-    b = std::max(b, c.B8());
-    a = std::max(a, c.A8());
-  }
+  FoldVisibleChannels(_pixels.get(), PixelCount(), r, g, b, a, [](int x, int y) { return std::max(x, y); });
   return std::max(r, std::max(g, b));
 }
 
 int Picture::GetMaxChannelsScaled(int &r, int &g, int &b, int &a) const
 {
   GetMaxChannels(r, g, b, a);
-  auto scale = [](int v, int m) { return Cap255(RoundToInt(v * (m / 255.0f))); };
+  auto scale = [](int v, int m) { return ClampChannel(RoundToInt(v * (m / 255.0f))); };
   r = scale(r, _maxColor.R8());
   g = scale(g, _maxColor.G8());
   b = scale(b, _maxColor.B8());
@@ -137,7 +132,7 @@ void Picture::ApplyMaxColor()
   if (!_pixels) return;
   if (_maxColor.R8() == 255 && _maxColor.G8() == 255 && _maxColor.B8() == 255) return;
   float fr = _maxColor.R8() / 255.0f, fg = _maxColor.G8() / 255.0f, fb = _maxColor.B8() / 255.0f;
-  auto scale = [](int v, float f) { return Cap255(RoundToInt(v * f)); };
+  auto scale = [](int v, float f) { return ClampChannel(RoundToInt(v * f)); };
   uint64_t n = PixelCount();
   for (uint64_t i = 0; i < n; ++i)
   {

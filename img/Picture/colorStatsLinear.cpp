@@ -26,17 +26,10 @@ PackedColor Picture::CalcAverageColorLinear()
       for (int k = 0; k < 3; ++k) sum[k] += SrgbToLinearTable[static_cast<int>(ch[k] * w)];
     }
   }
-  int alpha = RoundToInt(static_cast<float>(sumA / static_cast<double>(n)));
-  if (alpha > 255) alpha = 255;
+  int alpha = ClampChannel(RoundToInt(static_cast<float>(sumA / static_cast<double>(n))));
   if (sumA <= 0) return PackedColor(0, 0, 0, alpha);
   int out[3];
-  for (int k = 0; k < 3; ++k)
-  {
-    int m = RoundToInt(static_cast<float>(sum[k] * 255.0 / sumA));
-    int index = (m + 16) >> 5;
-    index = index < 0 ? 0 : index > LinearToSrgbSteps - 1 ? LinearToSrgbSteps - 1 : index;
-    out[k] = LinearToSrgbTable[index];
-  }
+  for (int k = 0; k < 3; ++k) out[k] = LinearToSrgb(RoundToInt(static_cast<float>(sum[k] * 255.0 / sumA)));
   return PackedColor(out[0], out[1], out[2], alpha);
 }
 

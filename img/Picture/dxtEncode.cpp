@@ -288,7 +288,8 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
 
   // 7. Refinement: each channel of each endpoint as it is or one step away
   // from the other endpoint; bit k of the mask steps channel k (red, green,
-  // blue of c0, then of c1).
+  // blue of c0, then of c1). An error of 0 cannot be bettered.
+  if (search.best > 0)
   {
     const int e0 = search.best0, e1 = search.best1;
     const int shifts[3] = {11, 5, 0}, limits[3] = {31, 63, 31};

@@ -55,9 +55,7 @@ PackedColor AverageGammaCorrect(const PackedColor q[4])
       for (int k = 0; k < 4; ++k) weighted += q[k].A8() * SrgbToLinearTable[Channel(q[k], shift)];
       m = RoundToInt(static_cast<float>(weighted) / static_cast<float>(s));
     }
-    int index = (m + 16) >> 5;
-    index = index < 0 ? 0 : index > LinearToSrgbSteps - 1 ? LinearToSrgbSteps - 1 : index;
-    out |= static_cast<uint32_t>(LinearToSrgbTable[index]) << shift;
+    out |= static_cast<uint32_t>(LinearToSrgb(m)) << shift;
   }
   return PackedColor(out);
 }

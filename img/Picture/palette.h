@@ -13,6 +13,12 @@ struct ColorHistogramEntry
 
 using ColorHistogram = AutoArray<ColorHistogramEntry>;
 
+// The brightness shares of red, green and blue: they weight a box's error and
+// the choice of the channel to cut.
+extern const float ColorBoxChannelWeights[3];
+// A channel extent below this neither makes a box worth cutting nor is cut.
+constexpr float ColorBoxSmallExtent = 1.0f / 63;
+
 // One box of the median cut: the histogram entries inside it and their
 // statistics, channels scaled to 0..1.
 struct ColorBox
@@ -28,8 +34,6 @@ struct ColorBox
   void Clear();
   // Adds one entry's count and colour to the statistics (not to the entries).
   void Merge(const ColorHistogramEntry &entry);
-  // Adds another box's statistics.
-  void Merge(const ColorBox &box);
   // Takes the whole histogram, keeping the entries.
   void InitFromHistogram(const ColorHistogram &histogram);
   // Extent below 1/63 on every channel.

@@ -1,8 +1,9 @@
 #include "img/Picture/palette.h"
 
+const float ColorBoxChannelWeights[3] = {0.299f, 0.587f, 0.114f};
+
 namespace
 {
-const float SmallExtent = 1.0f / 63;
 const float ChannelScale = 1.0f / 255;
 
 void Channels(PackedColor c, float v[3])
@@ -40,18 +41,6 @@ void ColorBox::Merge(const ColorHistogramEntry &entry)
   weight = total;
 }
 
-void ColorBox::Merge(const ColorBox &box)
-{
-  float total = weight + box.weight;
-  for (int i = 0; i < 3; ++i)
-  {
-    if (total > 0) mean[i] = (mean[i] * weight + box.mean[i] * box.weight) / total;
-    if (box.minimum[i] < minimum[i]) minimum[i] = box.minimum[i];
-    if (box.maximum[i] > maximum[i]) maximum[i] = box.maximum[i];
-  }
-  weight = total;
-}
-
 void ColorBox::InitFromHistogram(const ColorHistogram &histogram)
 {
   Clear();
@@ -63,7 +52,7 @@ void ColorBox::InitFromHistogram(const ColorHistogram &histogram)
 bool ColorBox::IsSmall() const
 {
   for (int i = 0; i < 3; ++i)
-    if (maximum[i] - minimum[i] >= SmallExtent) return false;
+    if (maximum[i] - minimum[i] >= ColorBoxSmallExtent) return false;
   return true;
 }
 
@@ -74,7 +63,6 @@ void ColorBox::Collapse()
 
 void ColorBox::CalcError()
 {
-  static const float weights[3] = {0.299f, 0.587f, 0.114f};
   double sum = 0;
   for (const ColorHistogramEntry &e : entries)
   {
@@ -83,7 +71,7 @@ void ColorBox::CalcError()
     double d = 0;
     for (int i = 0; i < 3; ++i)
     {
-      double t = (mean[i] - v[i]) * weights[i];
+      double t = (mean[i] - v[i]) * ColorBoxChannelWeights[i];
       d += t * t;
     }
     sum += e.count * d;

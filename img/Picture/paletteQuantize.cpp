@@ -8,12 +8,11 @@ namespace
 // brightness; extents below 1/63 do not count.
 int ChooseSplitAxis(const ColorBox &box)
 {
-  static const float weights[3] = {0.299f, 0.587f, 0.114f};
   float e[3];
   for (int i = 0; i < 3; ++i)
   {
     float raw = box.maximum[i] - box.minimum[i];
-    e[i] = raw < 1.0f / 63 ? 0 : raw * weights[i];
+    e[i] = raw < ColorBoxSmallExtent ? 0 : raw * ColorBoxChannelWeights[i];
   }
   if (e[0] < e[1] && e[1] > e[2]) return 1;
   if (e[0] > e[1] && e[0] > e[2]) return 0;

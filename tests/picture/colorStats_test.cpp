@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <vector>
 #include "img/Picture/picture.h"
 #include "tests/picture/paawriteTestUtil.h"
 #include "tests/support/testSupport.h"
@@ -66,30 +67,29 @@ TEST(ColorStats, AverageExpandsPalette)
   EXPECT_TRUE(p.HasPixels());
 }
 
-TEST(ColorStats, ApplyMaxColorBakesRgbOnly)
+TEST(ColorStats, ApplyMaxColorBakesRgbOnlyAndKeepsAlphaOfMaxColor)
 {
-  Picture p = MakePicture(2, 1, {0xFFFFFFFFu, 0x80402010u});
-  p.SetMaxColor(PackedColor(0xFF808080u));
-  p.ApplyMaxColor();
-  EXPECT_EQ(p.Pixels()[0].value, 0xFF808080u);
-  // 0x40 * 128/255 = 32.1 -> 32; 0x20 -> 16.06 -> 16; 0x10 -> 8.03 -> 8.
-  EXPECT_EQ(p.Pixels()[1].value, 0x80201008u);
-  EXPECT_EQ(p.GetMaxColorRaw().value, 0xFFFFFFFFu);
-
-  Picture q = MakePicture(1, 1, {0xFFFFFFFFu});
-  q.SetMaxColor(PackedColor(0x80FFFFFFu));
-  q.ApplyMaxColor();
-  EXPECT_EQ(q.Pixels()[0].value, 0xFFFFFFFFu);
-  EXPECT_EQ(q.GetMaxColorRaw().value, 0x80FFFFFFu);
-}
-
-TEST(ColorStats, ApplyMaxColorKeepsAlphaOfMaxColor)
-{
-  Picture p = MakePicture(1, 1, {0xFF646464u});
-  p.SetMaxColor(PackedColor(0x40FF0000u));
-  p.ApplyMaxColor();
-  EXPECT_EQ(p.Pixels()[0].value, 0xFF640000u);
-  EXPECT_EQ(p.GetMaxColorRaw().value, 0x40FFFFFFu);
+  struct Case
+  {
+    uint32_t maxColor;
+    std::vector<uint32_t> before, after;
+    uint32_t maxColorAfter;
+  } cases[] = {
+    // 0x40 * 128/255 = 32.1 -> 32; 0x20 -> 16.06 -> 16; 0x10 -> 8.03 -> 8.
+    {0xFF808080u, {0xFFFFFFFFu, 0x80402010u}, {0xFF808080u, 0x80201008u}, 0xFFFFFFFFu},
+    {0x80FFFFFFu, {0xFFFFFFFFu}, {0xFFFFFFFFu}, 0x80FFFFFFu},
+    {0x40FF0000u, {0xFF646464u}, {0xFF640000u}, 0x40FFFFFFu},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.maxColor);
+    Picture p = MakePictureBy(static_cast<int>(c.before.size()), 1,
+                              [&](int x, int) { return PackedColor(c.before[x]); });
+    p.SetMaxColor(PackedColor(c.maxColor));
+    p.ApplyMaxColor();
+    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(p.Pixels()[i].value, c.after[i]) << i;
+    EXPECT_EQ(p.GetMaxColorRaw().value, c.maxColorAfter);
+  }
 }
 
 TEST(ColorStats, PrecisionWarning)

@@ -48,6 +48,15 @@ int ReadBytes(const std::vector<uint8_t> &bytes, Picture &pic, int level, bool i
   return pic.LoadPaaStream(in, level, isPaa);
 }
 
+// Hints that pick the format and keep the dynamic range as it is.
+TextureHints FormatHints(TexFormat format)
+{
+  TextureHints hints;
+  hints._format = format;
+  hints._enableDynRange = false;
+  return hints;
+}
+
 bool IsDxtWord(int w) { return w >= 0xFF01 && w <= 0xFF05; }
 
 int RawDxtSize(int typeWord, int w, int h) { return typeWord == 0xFF01 ? w * h / 2 : w * h; }
@@ -265,9 +274,7 @@ TEST(PaaWrite, LosslessRoundTrips)
   for (const Case &c : cases)
   {
     SCOPED_TRACE(c.name);
-    TextureHints hints;
-    hints._format = c.format;
-    hints._enableDynRange = false;
+    TextureHints hints = FormatHints(c.format);
     Picture src = MakePictureBy(32, 32, c.pixel);
     std::vector<uint8_t> bytes = SaveBytes(src, hints, true);
     Picture back;
@@ -320,9 +327,7 @@ TEST(PaaWrite, DxtReadBackEqualsEncodeThenDecode)
   for (const Case &c : cases)
   {
     SCOPED_TRACE(static_cast<int>(c.format));
-    TextureHints hints;
-    hints._format = c.format;
-    hints._enableDynRange = false;
+    TextureHints hints = FormatHints(c.format);
     Picture src = Pattern(32, 16, c.alpha);
     std::vector<uint8_t> bytes = SaveBytes(src, hints, true);
     Picture back;
@@ -358,9 +363,7 @@ TEST(PaaWrite, SwizzleRecordedOrBaked)
   for (bool isVirtual : {true, false})
   {
     SCOPED_TRACE(isVirtual);
-    TextureHints hints;
-    hints._format = TexFormARGB4444;
-    hints._enableDynRange = false;
+    TextureHints hints = FormatHints(TexFormARGB4444);
     hints._virtualSwizzle = isVirtual;
     hints._channelSwizzle[0] = TSRed;
     hints._channelSwizzle[1] = TSAlpha;
@@ -382,9 +385,7 @@ TEST(PaaWrite, PremultipliedPictureIsNotDarkenedTwice)
 {
   Picture src = MakePicture(2, 1, {0x88880000u, 0xFF00FF00u});
   src.SetPremultiplied(true);
-  TextureHints hints;
-  hints._format = TexFormARGB4444;
-  hints._enableDynRange = false;
+  TextureHints hints = FormatHints(TexFormARGB4444);
   std::vector<uint8_t> bytes = SaveBytes(src, hints, true);
   Picture back;
   ASSERT_EQ(ReadBytes(bytes, back, 0, true), 0);
@@ -397,9 +398,7 @@ TEST(PaaWrite, MaxColorIsBakedWithAlpha)
 {
   Picture src = MakePicture(2, 1, {0xFFFFFFFFu, 0x88FFFFFFu});
   src.SetMaxColor(PackedColor(0x88FF8800u));
-  TextureHints hints;
-  hints._format = TexFormARGB4444;
-  hints._enableDynRange = false;
+  TextureHints hints = FormatHints(TexFormARGB4444);
   std::vector<uint8_t> bytes = SaveBytes(src, hints, true);
   ParsedPaa p = ParsePaa(bytes);
   EXPECT_EQ(p.TagWord("MAXC"), 0xFFFFFFFFu);
@@ -415,9 +414,7 @@ TEST(PaaWrite, ProceduralTextAndAverageAreWritten)
 {
   Picture src = Pattern(8, 8, Opaque);
   src.SetProcedural("rgb(u, v, 0)");
-  TextureHints hints;
-  hints._format = TexFormARGB1555;
-  hints._enableDynRange = false;
+  TextureHints hints = FormatHints(TexFormARGB1555);
   Picture expectAvg(src);
   PackedColor avg = expectAvg.CalcAverageColor();
   std::vector<uint8_t> bytes = SaveBytes(src, hints, true);

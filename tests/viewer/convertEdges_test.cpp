@@ -1,6 +1,5 @@
 // Command lines and sources at the edges of the converter, through RunMorwick.
 #include "img/Picture/picture.h"
-#include "img/viewer/startup.h"
 #include "tests/picture/paaWriteParse.h"
 #include "tests/support/testSupport.h"
 #include "tests/viewer/convertFixtures.h"
@@ -19,52 +18,39 @@ protected:
 
   void SetUp() override
   {
-    std::string cfg = dir.File("convert.cfg");
-    WriteFileText(cfg, "convertVersion = 8;\nclass textureHints {};\n");
-    registry.SetConfigPath(dir.Path(), cfg);
+    UseEmptyConvertConfig(dir, registry);
     src = dir.File("soft4.tga");
     ASSERT_TRUE(WriteSource(SourceKind::Tga, ShapeNamed("soft4"), src));
-  }
-
-  ConvertOutcome Run(std::vector<std::string> args)
-  {
-    std::vector<const char *> argv = {"morwick"};
-    for (const std::string &a : args) argv.push_back(a.c_str());
-    StderrCapture err;
-    ConvertOutcome out;
-    out.status = RunMorwick(static_cast<int>(argv.size()), argv.data());
-    out.stderrText = err.Finish();
-    return out;
   }
 };
 
 TEST_F(ConvertEdges, WhichPairIsConverted)
 {
   // A third path is ignored.
-  ConvertOutcome o = Run({"--convert", src, dir.File("b.png"), dir.File("c.tga")});
+  ConvertOutcome o = RunMorwickArgs({"--convert", src, dir.File("b.png"), dir.File("c.tga")});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.stderrText, "");
   EXPECT_TRUE(FileExists(dir.File("b.png")));
   EXPECT_FALSE(FileExists(dir.File("c.tga")));
   // A second switch replaces the first pair.
-  o = Run({"/-CONVERT", dir.File("missing.tga"), dir.File("d.tga"), "--convert", src, dir.File("e.tga")});
+  o = RunMorwickArgs({"/-CONVERT", dir.File("missing.tga"), dir.File("d.tga"), "--convert", src, dir.File("e.tga")});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.stderrText, "");
   EXPECT_FALSE(FileExists(dir.File("d.tga")));
   EXPECT_TRUE(FileExists(dir.File("e.tga")));
   // Flags between the paths are skipped.
-  o = Run({"--convert", "-x", src, "--verbose", dir.File("f.tga")});
+  o = RunMorwickArgs({"--convert", "-x", src, "--verbose", dir.File("f.tga")});
   EXPECT_EQ(o.status, 0);
   EXPECT_TRUE(FileExists(dir.File("f.tga")));
   // A single dash is not the switch: nothing is converted.
-  o = Run({"-convert", src, dir.File("g.tga")});
+  o = RunMorwickArgs({"-convert", src, dir.File("g.tga")});
   EXPECT_EQ(o.status, 1);
   EXPECT_FALSE(FileExists(dir.File("g.tga")));
 }
 
 TEST_F(ConvertEdges, TransparentBuiltIn)
 {
-  ConvertOutcome o = Run({"--convert", "#Transparent#", dir.File("t.tga")});
+  ConvertOutcome o = RunMorwickArgs({"--convert", "#Transparent#", dir.File("t.tga")});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.stderrText, "");
   Picture back;
@@ -73,7 +59,7 @@ TEST_F(ConvertEdges, TransparentBuiltIn)
   EXPECT_EQ(back.Height(), 8);
   EXPECT_EQ(PixelsOf(back), std::vector<PackedColor>(64, PackedColor(0u)));
 
-  o = Run({"--convert", "#transparent#", dir.File("t.paa")});
+  o = RunMorwickArgs({"--convert", "#transparent#", dir.File("t.paa")});
   EXPECT_EQ(o.status, 0);
   ParsedPaa parsed = ParsePaa(ReadFileBytes(dir.File("t.paa")));
   ASSERT_TRUE(parsed.ok);
@@ -101,7 +87,7 @@ TEST_F(ConvertEdges, SourcesThatLoadNothing)
   {
     SCOPED_TRACE(source);
     std::string dst = dir.File("never.tga");
-    ConvertOutcome o = Run({"--convert", source, dst});
+    ConvertOutcome o = RunMorwickArgs({"--convert", source, dst});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.stderrText, "Error while loading " + source + "\n");
     EXPECT_FALSE(FileExists(dst));
@@ -114,14 +100,14 @@ TEST_F(ConvertEdges, DestinationNames)
   std::string self = dir.File("self.tga");
   ASSERT_TRUE(WriteSource(SourceKind::Tga, ShapeNamed("cut64"), self));
   std::vector<unsigned char> before = ReadFileBytes(self);
-  ConvertOutcome o = Run({"--convert", self, self});
+  ConvertOutcome o = RunMorwickArgs({"--convert", self, self});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(ReadFileBytes(self), before);
   std::string selfPaa = dir.File("self.paa");
-  ASSERT_EQ(Run({"--convert", self, selfPaa}).status, 0);
+  ASSERT_EQ(RunMorwickArgs({"--convert", self, selfPaa}).status, 0);
   Picture first;
   ASSERT_EQ(first.Load(selfPaa.c_str(), 0), 0);
-  o = Run({"--convert", selfPaa, selfPaa});
+  o = RunMorwickArgs({"--convert", selfPaa, selfPaa});
   EXPECT_EQ(o.status, 0);
   Picture second;
   ASSERT_EQ(second.Load(selfPaa.c_str(), 0), 0);
@@ -131,12 +117,12 @@ TEST_F(ConvertEdges, DestinationNames)
   std::string folder = dir.File("sub.paa");
   mkdir(folder.c_str(), 0755);
   std::string noExt = folder + "/plain";
-  o = Run({"--convert", src, noExt});
+  o = RunMorwickArgs({"--convert", src, noExt});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.stderrText, "Error while saving " + noExt + "\n");
   EXPECT_FALSE(FileExists(noExt));
   std::string inFolder = folder + "/x.png";
-  o = Run({"--convert", src, inFolder});
+  o = RunMorwickArgs({"--convert", src, inFolder});
   EXPECT_EQ(o.status, 0);
   EXPECT_TRUE(FileExists(inFolder));
 }

@@ -18,9 +18,7 @@ protected:
 
   void SetUp() override
   {
-    std::string cfg = dir.File("convert.cfg");
-    WriteFileText(cfg, "convertVersion = 8;\nclass textureHints {};\n");
-    registry.SetConfigPath(dir.Path(), cfg);
+    UseEmptyConvertConfig(dir, registry);
     cut64 = dir.File("cut64.tga");
     ASSERT_TRUE(WriteSource(SourceKind::Tga, ShapeNamed("cut64"), cut64));
   }

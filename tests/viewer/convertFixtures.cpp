@@ -129,12 +129,25 @@ bool AlphaOnOff(const std::vector<PackedColor> &pixels)
   return std::all_of(pixels.begin(), pixels.end(), [](PackedColor c) { return c.A8() == 0 || c.A8() == 255; });
 }
 
-ConvertOutcome RunConvert(const std::string &source, const std::string &destination)
+void UseEmptyConvertConfig(const TempDir &dir, RegistrySandbox &registry)
 {
-  const char *argv[] = {"morwick", "--convert", source.c_str(), destination.c_str()};
+  std::string cfg = dir.File("convert.cfg");
+  WriteFileText(cfg, "convertVersion = 8;\nclass textureHints {};\n");
+  registry.SetConfigPath(dir.Path(), cfg);
+}
+
+ConvertOutcome RunMorwickArgs(const std::vector<std::string> &args)
+{
+  std::vector<const char *> argv = {"morwick"};
+  for (const std::string &a : args) argv.push_back(a.c_str());
   StderrCapture err;
   ConvertOutcome out;
-  out.status = RunMorwick(4, argv);
+  out.status = RunMorwick(static_cast<int>(argv.size()), argv.data());
   out.stderrText = err.Finish();
   return out;
+}
+
+ConvertOutcome RunConvert(const std::string &source, const std::string &destination)
+{
+  return RunMorwickArgs({"--convert", source, destination});
 }

@@ -2,6 +2,7 @@
 // Source pictures, source files and comparisons for the end-to-end tests of
 // the command-line converter.
 #include "img/Picture/packedColor.h"
+#include "tests/support/testSupport.h"
 #include <string>
 #include <vector>
 
@@ -37,10 +38,16 @@ ChannelErrors CompareToPixels(const Picture &got, const std::vector<PackedColor>
 std::vector<PackedColor> PixelsOf(const Picture &pic);
 bool AlphaOnOff(const std::vector<PackedColor> &pixels);
 
-// Runs RunMorwick with --convert and captures standard error.
+// Writes dir/convert.cfg (convertVersion 8, an empty class textureHints) and
+// points the sandboxed registry at it.
+void UseEmptyConvertConfig(const TempDir &dir, RegistrySandbox &registry);
+
+// Runs RunMorwick on "morwick" and the arguments and captures standard error;
+// RunConvert with --convert, the source and the destination.
 struct ConvertOutcome
 {
   int status = -1;
   std::string stderrText;
 };
+ConvertOutcome RunMorwickArgs(const std::vector<std::string> &args);
 ConvertOutcome RunConvert(const std::string &source, const std::string &destination);

@@ -55,9 +55,7 @@ protected:
 
   void SetUp() override
   {
-    std::string cfg = dir.File("convert.cfg");
-    WriteFileText(cfg, "convertVersion = 8;\nclass textureHints {};\n");
-    registry.SetConfigPath(dir.Path(), cfg);
+    UseEmptyConvertConfig(dir, registry);
   }
 
   void CheckPaaDestination(const std::string &dst, const Picture &ref, bool isPaa)

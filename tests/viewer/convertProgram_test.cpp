@@ -58,9 +58,7 @@ TEST(ConvertProgram, ExitStatusAndMessages)
                           "Verify application is installed correctly .\n");
   EXPECT_FALSE(FileExists(dst));
 
-  std::string cfg = dir.File("convert.cfg");
-  WriteFileText(cfg, "convertVersion = 8;\nclass textureHints {};\n");
-  registry.SetConfigPath(dir.Path(), cfg);
+  UseEmptyConvertConfig(dir, registry);
   o = RunProgram({"--convert", src, dst}, err);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.stderrText, "");
