@@ -1,5 +1,6 @@
 #include "img/Picture/ddsHeader.h"
 #include "engine/QStream/qstream.h"
+#include "img/Picture/littleEndian.h"
 
 namespace
 {
@@ -18,34 +19,28 @@ constexpr uint32_t FourCC(char a, char b, char c, char d)
          static_cast<uint32_t>(static_cast<unsigned char>(c)) << 16 |
          static_cast<uint32_t>(static_cast<unsigned char>(d)) << 24;
 }
-
-uint32_t U32At(const unsigned char *p)
-{
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 } // namespace
 
 bool ReadDdsHeader(QIStream &in, DdsHeader &h)
 {
-  unsigned char bytes[4 + HeaderSize];
+  uint8_t bytes[4 + HeaderSize];
   if (in.Read(bytes, sizeof bytes) != static_cast<int>(sizeof bytes)) return false;
-  if (U32At(bytes) != DdsMagic) return false;
-  const unsigned char *p = bytes + 4;
-  if (U32At(p) != HeaderSize) return false;
-  h.flags = U32At(p + 4);
-  h.height = U32At(p + 8);
-  h.width = U32At(p + 12);
-  h.pitchOrLinearSize = U32At(p + 16);
-  h.mipMapCount = U32At(p + 24);
+  if (LittleEndian32(bytes) != DdsMagic) return false;
+  const uint8_t *p = bytes + 4;
+  if (LittleEndian32(p) != HeaderSize) return false;
+  h.flags = LittleEndian32(p + 4);
+  h.height = LittleEndian32(p + 8);
+  h.width = LittleEndian32(p + 12);
+  h.pitchOrLinearSize = LittleEndian32(p + 16);
+  h.mipMapCount = LittleEndian32(p + 24);
   // The pixel format starts at 72 with its own size field.
-  h.pixelFlags = U32At(p + 76);
-  h.fourCC = U32At(p + 80);
-  h.rgbBitCount = U32At(p + 84);
-  h.redMask = U32At(p + 88);
-  h.greenMask = U32At(p + 92);
-  h.blueMask = U32At(p + 96);
-  h.alphaMask = U32At(p + 100);
+  h.pixelFlags = LittleEndian32(p + 76);
+  h.fourCC = LittleEndian32(p + 80);
+  h.rgbBitCount = LittleEndian32(p + 84);
+  h.redMask = LittleEndian32(p + 88);
+  h.greenMask = LittleEndian32(p + 92);
+  h.blueMask = LittleEndian32(p + 96);
+  h.alphaMask = LittleEndian32(p + 100);
   return true;
 }
 

@@ -20,17 +20,13 @@ uint64_t LevelBytes(const DdsSurfaceKind &kind, uint64_t width, uint64_t height)
 
 // Decodes whole blocks covering width x height and keeps the top-left
 // width x height of them (levels below 4 pixels, or of odd sides).
-std::unique_ptr<PackedColor[]> DecodeDxtLevel(const DdsSurfaceKind &kind, const uint8_t *data, int width, int height)
+std::unique_ptr<PackedColor[]> DecodeCroppedDxtLevel(TexFormat format, const uint8_t *data, int width, int height)
 {
   int w4 = (width + 3) & ~3, h4 = (height + 3) & ~3;
-  bool wide = kind.blockBytes == 16;
-  std::unique_ptr<PackedColor[]> blocks = DecodeDXTColorBlocks(h4, wide ? data + 8 : data, w4, wide ? 2 : 1);
+  std::unique_ptr<PackedColor[]> blocks = DecodeDXTLevel(format, data, w4, h4);
   if (!blocks) return nullptr;
-  if (kind.format == TexFormDXT2 || kind.format == TexFormDXT3) DecodeDXTExplicitAlpha(h4, data, blocks.get(), w4);
-  if (kind.format == TexFormDXT4 || kind.format == TexFormDXT5)
-    DecodeDXTInterpolatedAlpha(h4, data, blocks.get(), w4);
   if (w4 == width && h4 == height) return blocks;
-  std::unique_ptr<PackedColor[]> cropped(new (std::nothrow) PackedColor[static_cast<size_t>(width) * height]());
+  std::unique_ptr<PackedColor[]> cropped(new (std::nothrow) PackedColor[static_cast<size_t>(width) * height]);
   if (!cropped) return nullptr;
   for (int y = 0; y < height; ++y)
     memcpy(static_cast<void *>(cropped.get() + static_cast<size_t>(y) * width),
@@ -85,7 +81,7 @@ int Picture::LoadDds(const char *fileName, int level)
   size_t count = static_cast<size_t>(w) * h;
   if (kind.blockBytes)
   {
-    std::unique_ptr<PackedColor[]> pixels = DecodeDxtLevel(kind, data.data(), w, h);
+    std::unique_ptr<PackedColor[]> pixels = DecodeCroppedDxtLevel(kind.format, data.data(), w, h);
     if (!pixels) return -1;
     AdoptPixels(std::move(pixels), w, h);
   }

@@ -1,17 +1,10 @@
 #include "img/Picture/dxtDecode.h"
 #include <new>
+#include "img/Picture/littleEndian.h"
 #include "img/Picture/pixelFormats.h"
 
 namespace
 {
-inline uint16_t Word16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-inline uint32_t Word32(const uint8_t *p)
-{
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // The four colours of one colour half.
 inline void BuildColorPalette(uint16_t w0, uint16_t w1, uint32_t out[4])
 {
@@ -83,8 +76,8 @@ std::unique_ptr<PackedColor[]> DecodeDXTColorBlocks(int height, const uint8_t *b
     for (int bx = 0; bx < width / 4; ++bx, block += stride)
     {
       uint32_t colors[4];
-      BuildColorPalette(Word16(block), Word16(block + 2), colors);
-      uint32_t bits = Word32(block + 4);
+      BuildColorPalette(LittleEndian16(block), LittleEndian16(block + 2), colors);
+      uint32_t bits = LittleEndian32(block + 4);
       uint32_t *out = blockRow + 4 * bx;
       for (int y = 0; y < 4; ++y, out += width, bits >>= 8)
       {
@@ -136,10 +129,7 @@ void DecodeDXTInterpolatedAlpha(int height, const uint8_t *blocks, PackedColor *
         lastA0 = a0;
         lastA1 = a1;
       }
-      uint32_t halves[2] = {
-        static_cast<uint32_t>(block[2]) | (static_cast<uint32_t>(block[3]) << 8) | (static_cast<uint32_t>(block[4]) << 16),
-        static_cast<uint32_t>(block[5]) | (static_cast<uint32_t>(block[6]) << 8) | (static_cast<uint32_t>(block[7]) << 16),
-      };
+      uint32_t halves[2] = {LittleEndian24(block + 2), LittleEndian24(block + 5)};
       PackedColor *out = blockRow + 4 * bx;
       for (int y = 0; y < 4; ++y, out += width)
       {
@@ -149,4 +139,14 @@ void DecodeDXTInterpolatedAlpha(int height, const uint8_t *blocks, PackedColor *
       }
     }
   }
+}
+
+std::unique_ptr<PackedColor[]> DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height)
+{
+  if (format == TexFormDXT1) return DecodeDXTColorBlocks(height, blocks, width, 1);
+  std::unique_ptr<PackedColor[]> pixels = DecodeDXTColorBlocks(height, blocks + 8, width, 2);
+  if (!pixels) return nullptr;
+  if (format == TexFormDXT2 || format == TexFormDXT3) DecodeDXTExplicitAlpha(height, blocks, pixels.get(), width);
+  if (format == TexFormDXT4 || format == TexFormDXT5) DecodeDXTInterpolatedAlpha(height, blocks, pixels.get(), width);
+  return pixels;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include "img/Picture/packedColor.h"
+#include "img/Picture/texFormat.h"
 
 // DXT blocks to 32-bit pixels. A level of width x height (multiples of 4) is
 // (width/4) x (height/4) blocks, row of blocks by row, left to right.
@@ -36,6 +37,11 @@ std::unique_ptr<PackedColor[]> DecodeDXTColorBlocks(int height, const uint8_t *b
 // halves of 16-byte blocks (`blocks` points at the first block).
 void DecodeDXTExplicitAlpha(int height, const uint8_t *blocks, PackedColor *pixels, int width);
 void DecodeDXTInterpolatedAlpha(int height, const uint8_t *blocks, PackedColor *pixels, int width);
+
+// A whole level of `format` (DXT1 to DXT5) into a new pixel array: the colour
+// halves, then the explicit (DXT2, DXT3) or interpolated (DXT4, DXT5) alpha.
+// Null when it cannot be had.
+std::unique_ptr<PackedColor[]> DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height);
 
 // The eight alpha values of an interpolated block: a0 > a1 uses eight graded
 // values, a0 <= a1 six and then 0 and 255.

@@ -1,6 +1,7 @@
 #include <string>
 #include "engine/QStream/qstream.h"
 #include "img/Picture/paaLayout.h"
+#include "img/Picture/paaReadLevels.h"
 #include "img/Picture/picture.h"
 
 namespace
@@ -8,7 +9,7 @@ namespace
 // Moves forward by length bytes, at most to the end of the stream.
 void SkipBytes(QIStream &in, uint32_t length)
 {
-  uint32_t rest = static_cast<uint32_t>(in.rest() > 0 ? in.rest() : 0);
+  uint32_t rest = static_cast<uint32_t>(PaaRead::BytesLeft(in));
   in.SeekG(static_cast<unsigned>(in.TellG()) + (length < rest ? length : rest));
 }
 } // namespace
@@ -47,7 +48,7 @@ void Picture::ReadTags(QIStream &in, int swizzle[4])
     else if (name == TagProcedural)
     {
       // The text can be no longer than what the stream still holds.
-      int rest = in.rest() > 0 ? in.rest() : 0;
+      int rest = static_cast<int>(PaaRead::BytesLeft(in));
       int n = length < static_cast<uint32_t>(rest) ? static_cast<int>(length) : rest;
       std::string text(static_cast<size_t>(n), '\0');
       in.Read(text.data(), n);

@@ -1,5 +1,4 @@
 #include <new>
-#include <vector>
 #include "engine/QStream/qstream.h"
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/paaLayout.h"
@@ -82,14 +81,7 @@ int Picture::LoadPaaTyped(QIStream &in, int level)
       bool ok = lzo ? ReadLzoLevel(in, packed, raw.get(), rawSize)
                     : in.Read(raw.get(), static_cast<int>(rawSize)) == static_cast<int>(rawSize);
       if (!ok) return -1;
-      std::unique_ptr<PackedColor[]> pixels;
-      if (format == TexFormDXT1) pixels = DecodeDXTColorBlocks(height, raw.get(), width, 1);
-      else
-      {
-        pixels = DecodeDXTColorBlocks(height, raw.get() + 8, width, 2);
-        if (pixels && format == TexFormDXT3) DecodeDXTExplicitAlpha(height, raw.get(), pixels.get(), width);
-        if (pixels && format == TexFormDXT5) DecodeDXTInterpolatedAlpha(height, raw.get(), pixels.get(), width);
-      }
+      std::unique_ptr<PackedColor[]> pixels = DecodeDXTLevel(format, raw.get(), width, height);
       if (!pixels) return -1;
       AdoptPixels(std::move(pixels), width, height);
       _premultiplied = type == PaaLayout::TypeDxt2 || type == PaaLayout::TypeDxt4;

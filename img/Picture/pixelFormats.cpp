@@ -1,4 +1,5 @@
 #include "img/Picture/pixelFormats.h"
+#include "img/Picture/littleEndian.h"
 #include "img/Picture/picture.h"
 
 namespace
@@ -123,7 +124,7 @@ void ConvertFromLittleEndianWords(PackedColor *dst, const uint8_t *bytes, int n,
   PackedColor (*widen)(uint16_t) = format == TexFormARGB1555 ? Argb1555ToArgb8888
                                    : format == TexFormAI88   ? Ai88ToArgb8888
                                                              : Argb4444ToArgb8888;
-  for (int i = 0; i < n; ++i) dst[i] = widen(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+  for (int i = 0; i < n; ++i) dst[i] = widen(LittleEndian16(bytes + 2 * i));
 }
 
 int Picture::GetDataSize() const

@@ -90,8 +90,7 @@ std::unique_ptr<uint8_t[]> ReadTga(const char *fileName, int &width, int &height
   {
     if (fread(row.data(), 1, row.size(), f.get()) != row.size()) return nullptr;
     uint8_t *dst = out.get() + rowOut * static_cast<size_t>(topDown ? y : h - 1 - y);
-    if (fileBits == 32) memcpy(dst, row.data(), rowOut);
-    else if (fileBits == 16) memcpy(dst, row.data(), rowOut);
+    if (fileBits != 24) memcpy(dst, row.data(), rowOut);
     else
       for (int x = 0; x < w; ++x)
       {
