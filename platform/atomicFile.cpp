@@ -63,33 +63,18 @@ bool AtomicFileWriter::Open(const char *target)
   return true;
 }
 
-bool AtomicFileWriter::Write(const void *data, size_t size)
+bool AtomicFileWriter::WriteLoop(const void *data, size_t size, bool at, long long offset)
 {
   if (_fd < 0) return false;
   const char *p = static_cast<const char *>(data);
   while (size > 0)
   {
-    ssize_t n = ::write(_fd, p, size);
-    if (n < 0)
+    ssize_t n = at ? ::pwrite(_fd, p, size, static_cast<off_t>(offset)) : ::write(_fd, p, size);
+    if (n < 0 && at && errno == ESPIPE && _direct)
     {
-      if (errno == EINTR) continue;
-      _errno = errno;
-      return false;
+      at = false; // a pipe: the rest goes in order
+      continue;
     }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool AtomicFileWriter::WriteAt(const void *data, size_t size, long long offset)
-{
-  if (_fd < 0) return false;
-  const char *p = static_cast<const char *>(data);
-  while (size > 0)
-  {
-    ssize_t n = ::pwrite(_fd, p, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == ESPIPE && _direct) return Write(p, size); // a pipe: in order
     if (n < 0)
     {
       if (errno == EINTR) continue;

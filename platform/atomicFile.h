@@ -12,6 +12,9 @@ class AtomicFileWriter
   int _errno = 0;
   bool _direct = false; // the target is a device or FIFO, written in place
 
+  // The one write loop: at the offset when at, else at the current position.
+  bool WriteLoop(const void *data, size_t size, bool at, long long offset);
+
 public:
   AtomicFileWriter() = default;
   AtomicFileWriter(const AtomicFileWriter &) = delete;
@@ -24,9 +27,9 @@ public:
   bool IsOpen() const { return _fd >= 0; }
   int Fd() const { return _fd; }
   // Writes all bytes, looping over short writes; false and Errno on failure.
-  bool Write(const void *data, size_t size);
+  bool Write(const void *data, size_t size) { return WriteLoop(data, size, false, 0); }
   // Writes at an absolute offset (for patching what was written before).
-  bool WriteAt(const void *data, size_t size, long long offset);
+  bool WriteAt(const void *data, size_t size, long long offset) { return WriteLoop(data, size, true, offset); }
   // Flushes to disk and renames over the target.
   bool Commit();
   void Abort();

@@ -264,8 +264,7 @@ Ref<IFileBuffer> QBankFile::DecodeMember(const QBankEntry &entry, unsigned offse
     LogError("Error decoding %s from %s", entry.name.Data(), _prefix.Data());
     return nullptr;
   }
-  if (offset != 0 || size < entry.unpackedSize) return new FileBufferSub(memory, offset, size);
-  return memory.GetRef();
+  return FileBufferPart(memory, offset, size);
 }
 
 Ref<IFileBuffer> QBankFile::ReadFile(const char *name, unsigned offset, unsigned size)
@@ -279,11 +278,7 @@ Ref<IFileBuffer> QBankFile::ReadFile(const char *name, unsigned offset, unsigned
   if (entry.replacedByPlainFile)
   {
     Ref<FileBufferLoading> plain = new FileBufferLoading(entry.plainPath);
-    if (!plain->IsError())
-    {
-      if (offset != 0 || size < static_cast<unsigned>(plain->GetSize())) return new FileBufferSub(plain, offset, size);
-      return plain.GetRef();
-    }
+    if (!plain->IsError()) return FileBufferPart(plain, offset, size);
   }
 
   unsigned memberSize = entry.method == BankMethodStored ? entry.dataSize : entry.unpackedSize;

@@ -3,6 +3,24 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+// Narrows a range to the part inside [0, total).
+void ClipRange(int &pos, int &size, int total)
+{
+  pos = std::clamp(pos, 0, total);
+  size = std::clamp(size, 0, total - pos);
+}
+
+// The bytes a direct read of size at pos copies from a source of total
+// bytes; 0 when the range lies outside.
+int DirectCount(int pos, int size, int total)
+{
+  if (pos < 0 || pos >= total || size <= 0) return 0;
+  return std::min(size, total - pos);
+}
+} // namespace
+
 int IFileBuffer::Read(void *dst, int pos, int size)
 {
   char *out = static_cast<char *>(dst);
@@ -76,15 +94,13 @@ QIStreamBufferRef FileBufferLoading::ReadBuffer(QIStreamBufferRef &current, int 
 
 bool FileBufferLoading::PreRead(FileRequestCompletion *request, int argument, int priority, int pos, int size)
 {
-  pos = std::clamp(pos, 0, _size);
-  size = std::clamp(size, 0, _size - pos);
+  ClipRange(pos, size, _size);
   return QIFileServerFunctionsHook->Preload(request, argument, priority, _handle, pos, size);
 }
 
 void FileBufferLoading::PreReadSequential(int pos, int size)
 {
-  pos = std::clamp(pos, 0, _size);
-  size = std::clamp(size, 0, _size - pos);
+  ClipRange(pos, size, _size);
   int chunk = std::max(QIFileServerFunctionsHook->GetPageSize(), 1);
   while (chunk < 32768) chunk *= 2;
   while (size > 0)
@@ -99,8 +115,8 @@ void FileBufferLoading::PreReadSequential(int pos, int size)
 int FileBufferLoading::ReadDirect(void *dst, int pos, int size)
 {
   if (IsError()) return -1;
-  if (pos < 0 || pos >= _size || size <= 0) return 0;
-  return QIFileServerFunctionsHook->ReadInto(_handle, dst, pos, std::min(size, _size - pos));
+  int n = DirectCount(pos, size, _size);
+  return n > 0 ? QIFileServerFunctionsHook->ReadInto(_handle, dst, pos, n) : 0;
 }
 
 // --- FileBufferSub
@@ -133,22 +149,26 @@ QIStreamBufferRef FileBufferSub::ReadBuffer(QIStreamBufferRef &current, int pos)
 
 bool FileBufferSub::PreRead(FileRequestCompletion *request, int argument, int priority, int pos, int size)
 {
-  pos = std::clamp(pos, 0, _size);
-  size = std::clamp(size, 0, _size - pos);
+  ClipRange(pos, size, _size);
   return _base->PreRead(request, argument, priority, pos + _start, size);
 }
 
 void FileBufferSub::PreReadSequential(int pos, int size)
 {
-  pos = std::clamp(pos, 0, _size);
-  size = std::clamp(size, 0, _size - pos);
+  ClipRange(pos, size, _size);
   _base->PreReadSequential(pos + _start, size);
 }
 
 int FileBufferSub::ReadDirect(void *dst, int pos, int size)
 {
-  if (pos < 0 || pos >= _size || size <= 0) return 0;
-  return _base->ReadDirect(dst, pos + _start, std::min(size, _size - pos));
+  int n = DirectCount(pos, size, _size);
+  return n > 0 ? _base->ReadDirect(dst, pos + _start, n) : 0;
+}
+
+Ref<IFileBuffer> FileBufferPart(IFileBuffer *whole, unsigned offset, unsigned size)
+{
+  if (offset != 0 || size < static_cast<unsigned>(whole->GetSize())) return new FileBufferSub(whole, offset, size);
+  return whole;
 }
 
 // --- FileBufferMemory
@@ -173,9 +193,8 @@ QIStreamBufferRef FileBufferMemory::ReadBuffer(QIStreamBufferRef &current, int p
 
 int FileBufferMemory::ReadDirect(void *dst, int pos, int size)
 {
-  if (pos < 0 || pos >= GetSize() || size <= 0) return 0;
-  int n = std::min(size, GetSize() - pos);
-  memcpy(dst, _data->Data() + pos, static_cast<size_t>(n));
+  int n = DirectCount(pos, size, GetSize());
+  if (n > 0) memcpy(dst, _data->Data() + pos, static_cast<size_t>(n));
   return n;
 }
 

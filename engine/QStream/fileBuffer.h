@@ -71,6 +71,10 @@ public:
   int GetStart() const { return _start; }
 };
 
+// The range of whole from offset on, size bytes at most: whole itself when
+// that is all of it, else a FileBufferSub.
+Ref<IFileBuffer> FileBufferPart(IFileBuffer *whole, unsigned offset, unsigned size);
+
 // A block in memory owned by the file buffer.
 class FileBufferMemory : public IFileBuffer
 {

@@ -49,8 +49,7 @@ void QIFStream::Open(const char *name, unsigned offset, unsigned size)
     _source = new FileBufferError;
     return;
   }
-  if (offset != 0 || size < static_cast<unsigned>(file->GetSize())) _source = new FileBufferSub(file, offset, size);
-  else _source = file.GetRef();
+  _source = FileBufferPart(file, offset, size);
   _fail = false;
 }
 

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 TEST(Registry, IniSectionsAndNamesIgnoreCase)
 {
@@ -72,6 +76,29 @@ TEST(AtomicFile, CommitReplacesAbortKeeps)
   AtomicFileWriter bad;
   EXPECT_FALSE(bad.Open(dir.Path().c_str())); // a directory is not a file
   EXPECT_FALSE(bad.Open(dir.File("no/such/folder").c_str()));
+}
+
+TEST(AtomicFile, FifoIsWrittenInOrderEvenAtAnOffset)
+{
+  TempDir dir;
+  std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::vector<unsigned char> received;
+  std::thread reader([&] { received = ReadFileBytes(fifo); });
+  {
+    AtomicFileWriter w;
+    bool opened = w.Open(fifo.c_str());
+    EXPECT_TRUE(opened);
+    if (!opened) close(open(fifo.c_str(), O_WRONLY)); // lets the reader go
+    EXPECT_TRUE(w.Write("ab", 2));
+    EXPECT_TRUE(w.WriteAt("cd", 2, 0)); // a pipe cannot seek: the bytes follow
+    EXPECT_TRUE(w.Commit());
+  }
+  reader.join();
+  EXPECT_EQ(received, std::vector<unsigned char>({'a', 'b', 'c', 'd'}));
+  struct stat st;
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)); // nothing was renamed over it
 }
 
 TEST(DebugOutput, EnvironmentChoosesTarget)

@@ -1,6 +1,5 @@
 #include "engine/QStream/qstream.h"
 #include "streamFixtures.h"
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -196,22 +195,22 @@ TEST(QOFStream, FailedWriteKeepsTheOldFile)
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 100000) GTEST_SKIP() << "file size limit already low";
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit low = saved;
-  low.rlim_cur = 50000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
-  bool errorBeforeClose;
+  bool errorBeforeClose, errorAfterClose;
+  LSError error;
   {
+    FileSizeLimit limit(50000);
+    struct rlimit low;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &low), 0);
+    ASSERT_EQ(low.rlim_cur, 50000u);
     QOFStream out(path.c_str());
     out.Write(bytes.data(), 200000);
     errorBeforeClose = out.IsError();
     out.Close();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(out.IsError());
-    EXPECT_EQ(out.GetError(), LSDiskFull);
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
+    errorAfterClose = out.IsError();
+    error = out.GetError();
+  } // the limit is lifted before anything is reported
+  EXPECT_TRUE(errorAfterClose);
+  EXPECT_EQ(error, LSDiskFull);
   EXPECT_TRUE(errorBeforeClose); // the second buffer-full already failed
   EXPECT_EQ(FileText(path), "previous contents");
   EXPECT_EQ(FilesIn(dir.Path()), 1);
