@@ -68,9 +68,7 @@ void CompareDecoders(const char *label, bool dxt5)
 {
   std::vector<uint8_t> blocks = MakeBlocks(Side, dxt5, dxt5 ? 5 : 1);
   double ours = SecondsPerRun([&] {
-    auto px = dxt5 ? DecodeDXTColorBlocks(Side, blocks.data() + 8, Side, 2)
-                   : DecodeDXTColorBlocks(Side, blocks.data(), Side, 1);
-    if (dxt5) DecodeDXTInterpolatedAlpha(Side, blocks.data(), px.get(), Side);
+    auto px = DecodeDXTLevel(dxt5 ? TexFormDXT5 : TexFormDXT1, blocks.data(), Side, Side);
     Sink = px[12345].value;
   });
   std::vector<uint8_t> rgba(static_cast<size_t>(Side) * Side * 4);

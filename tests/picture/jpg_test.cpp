@@ -53,6 +53,12 @@ class JpegLoad : public ::testing::Test
 {
 protected:
   TempDir dir;
+  // A load of a file that is not there, for the module's own answers.
+  int LoadAny()
+  {
+    Picture pic;
+    return pic.Load(dir.File("any.jpg").c_str(), 0);
+  }
   void TearDown() override
   {
     SetJpegModuleOpener(nullptr);
@@ -205,11 +211,9 @@ TEST_F(JpegLoad, MissingModuleIsLoggedOnEveryLoad)
 {
   SetJpegModuleOpener([] { return nullptr; });
   LogCapture log;
-  Picture pic;
-  std::string path = dir.File("any.jpg");
-  EXPECT_EQ(pic.Load(path.c_str(), 0), -1);
+  EXPECT_EQ(LoadAny(), -1);
   EXPECT_EQ(JPGLibraryUseCount, 0);
-  EXPECT_EQ(pic.Load(path.c_str(), 0), -1);
+  EXPECT_EQ(LoadAny(), -1);
   EXPECT_EQ(Count(log, "No jpg import library found"), 2);
 }
 
@@ -217,8 +221,7 @@ TEST_F(JpegLoad, ModuleWithoutAllEntriesIsUnloaded)
 {
   SetJpegModuleOpener([] { return &MissingFree; });
   LogCapture log;
-  Picture pic;
-  EXPECT_EQ(pic.Load(dir.File("any.jpg").c_str(), 0), -1);
+  EXPECT_EQ(LoadAny(), -1);
   ASSERT_EQ(log.lines.size(), 2u);
   EXPECT_EQ(log.lines[0], "Required JPG functions not found.\n");
   EXPECT_EQ(log.lines[1], "JPGLibrary unloaded\n");
@@ -228,10 +231,9 @@ TEST_F(JpegLoad, FailedInitLowersTheUseCount)
 {
   SetJpegModuleOpener([] { return &FailingInit; });
   LogCapture log;
-  Picture pic;
-  EXPECT_EQ(pic.Load(dir.File("any.jpg").c_str(), 0), -1);
+  EXPECT_EQ(LoadAny(), -1);
   EXPECT_EQ(JPGLibraryUseCount, 0);
-  EXPECT_EQ(pic.Load(dir.File("any.jpg").c_str(), 0), -1);
+  EXPECT_EQ(LoadAny(), -1);
   EXPECT_EQ(Count(log, "JPGLibrary loaded"), 2);
   EXPECT_EQ(Count(log, "JPGLibrary unloaded"), 2);
 }
@@ -240,7 +242,6 @@ TEST_F(JpegLoad, UnsupportedChannelCountIsReported)
 {
   SetJpegModuleOpener([] { return &TwoChannels; });
   LogCapture log;
-  Picture pic;
-  EXPECT_EQ(pic.Load(dir.File("any.jpg").c_str(), 0), -1);
+  EXPECT_EQ(LoadAny(), -1);
   EXPECT_EQ(Count(log, "Picture/picture(800) : Unsupported"), 1) << log.Text();
 }
