@@ -15,8 +15,6 @@ static bool IsTerminator(int c, const char *terminators)
 {
   return c >= 0 && strchr(terminators, c) != nullptr;
 }
-// The end of input prints as the byte 0xFF.
-static int Shown(int c) { return c & 0xFF; }
 
 void ParamTextParser::Finish()
 {
