@@ -25,68 +25,51 @@ ClassEntry *ParamArchive::FindValue(const RStringB &name)
   return found;
 }
 
-int ParamArchive::Serialize(const RStringB &name, bool &value, int minVersion)
+// The shared skeleton: skip below the version, write through save when
+// saving, and read the found entry through load in pass 1.
+template <class Save, class Load>
+int ParamArchive::SerializeValue(const RStringB &name, int minVersion, Save save, Load load)
 {
   if (_version < minVersion) return 0;
   if (_saving)
   {
-    if (_entry) _entry->Add(name, value ? 1 : 0);
+    if (_entry) save(*_entry);
     return 0;
   }
   if (_pass != 1) return 0;
   ClassEntry *found = FindValue(name);
   if (!found) return NotFoundCode();
-  value = found->GetInt() != 0;
+  load(*found);
   delete found;
   return 0;
+}
+
+int ParamArchive::Serialize(const RStringB &name, bool &value, int minVersion)
+{
+  return SerializeValue(
+    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value ? 1 : 0); },
+    [&](const ClassEntry &found) { value = found.GetInt() != 0; });
 }
 
 int ParamArchive::Serialize(const RStringB &name, int &value, int minVersion)
 {
-  if (_version < minVersion) return 0;
-  if (_saving)
-  {
-    if (_entry) _entry->Add(name, value);
-    return 0;
-  }
-  if (_pass != 1) return 0;
-  ClassEntry *found = FindValue(name);
-  if (!found) return NotFoundCode();
-  value = found->GetInt();
-  delete found;
-  return 0;
+  return SerializeValue(
+    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value); },
+    [&](const ClassEntry &found) { value = found.GetInt(); });
 }
 
 int ParamArchive::Serialize(const RStringB &name, float &value, int minVersion)
 {
-  if (_version < minVersion) return 0;
-  if (_saving)
-  {
-    if (_entry) _entry->Add(name, value);
-    return 0;
-  }
-  if (_pass != 1) return 0;
-  ClassEntry *found = FindValue(name);
-  if (!found) return NotFoundCode();
-  value = found->GetFloat();
-  delete found;
-  return 0;
+  return SerializeValue(
+    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value); },
+    [&](const ClassEntry &found) { value = found.GetFloat(); });
 }
 
 int ParamArchive::Serialize(const RStringB &name, RString &value, int minVersion)
 {
-  if (_version < minVersion) return 0;
-  if (_saving)
-  {
-    if (_entry) _entry->Add(name, RStringB(value));
-    return 0;
-  }
-  if (_pass != 1) return 0;
-  ClassEntry *found = FindValue(name);
-  if (!found) return NotFoundCode();
-  value = found->GetValue();
-  delete found;
-  return 0;
+  return SerializeValue(
+    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, RStringB(value)); },
+    [&](const ClassEntry &found) { value = found.GetValue(); });
 }
 
 // --- values with a default

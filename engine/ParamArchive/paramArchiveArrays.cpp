@@ -25,6 +25,19 @@ int ParamArchive::LoadItemCount(int &count, bool &hasItems, int minVersion)
   return 0;
 }
 
+// An item whose sub-archive is open: a good one is closed, a failing one is
+// logged and left to arItem's destructor.
+static int SerializeOpenItem(ParamArchive &ar, ParamArchive &arItem, SerializeClass &item)
+{
+  if (int err = item.Serialize(arItem))
+  {
+    ParamArchive::ReportStatementError("valueI.Serialize(arItem)");
+    return err;
+  }
+  ar.CloseSubArchive(arItem);
+  return 0;
+}
+
 int ParamArchive::SerializeArrayItem(const RStringB &itemName, SerializeClass &item, int minVersion)
 {
   if (_version < minVersion) return 0;
@@ -34,13 +47,7 @@ int ParamArchive::SerializeArrayItem(const RStringB &itemName, SerializeClass &i
     OnError(NotFoundCode(), itemName);
     return NotFoundCode();
   }
-  if (int err = item.Serialize(arItem))
-  {
-    ReportStatementError("valueI.Serialize(arItem)");
-    return err;
-  }
-  CloseSubArchive(arItem);
-  return 0;
+  return SerializeOpenItem(*this, arItem, item);
 }
 
 int ParamArchive::SerializeArrayItem(ClassEntry *entry, SerializeClass &item, int minVersion)
@@ -52,13 +59,7 @@ int ParamArchive::SerializeArrayItem(ClassEntry *entry, SerializeClass &item, in
   }
   ParamArchive arItem;
   OpenSubArchive(entry, arItem);
-  if (int err = item.Serialize(arItem))
-  {
-    ReportStatementError("valueI.Serialize(arItem)");
-    return err;
-  }
-  CloseSubArchive(arItem);
-  return 0;
+  return SerializeOpenItem(*this, arItem, item);
 }
 
 int ParamArchive::SerializeArray(const RStringB &name, AutoArray<RStringB> &value, int minVersion)

@@ -154,9 +154,7 @@ void ParamArray::SerializeBin(::SerializeBin &f)
   SerializeItems(f, *this);
 }
 
-void ParamClassDecl::SerializeBin(::SerializeBin &f) { SerializeName(f, *this); }
-
-void ParamClassDelete::SerializeBin(::SerializeBin &f) { SerializeName(f, *this); }
+void ParamClassUndefined::SerializeBin(::SerializeBin &f) { SerializeName(f, *this); }
 
 // --- class bodies
 

@@ -173,33 +173,34 @@ private:
   void WriteBodyBin(::SerializeBin &f);
 };
 
-// A forward declaration "class X;": answers lookups, has no entries.
-class ParamClassDecl : public ParamClass
+// A class that has no definition: declarations and deletions answer lookups
+// but have no entries, and their binarized form is the name only.
+class ParamClassUndefined : public ParamClass
 {
 public:
   using ParamClass::ParamClass;
   bool IsDefined() const override { return false; }
-  void Save(QOStream &out, int indent, const char *eol) const override;
   int GetEntryCount() const override;
   ParamEntryHandle GetEntry(int index) override;
   ParamEntryHandle GetEntryByName(const char *name) override;
-  // --- binarized form: the name only.
   void SerializeBin(::SerializeBin &f) override;
 };
 
-// A deletion "delete X;": recorded, never acted upon.
-class ParamClassDelete : public ParamClass
+// A forward declaration "class X;".
+class ParamClassDecl : public ParamClassUndefined
 {
 public:
-  using ParamClass::ParamClass;
-  bool IsDefined() const override { return false; }
+  using ParamClassUndefined::ParamClassUndefined;
+  void Save(QOStream &out, int indent, const char *eol) const override;
+};
+
+// A deletion "delete X;": recorded, never acted upon.
+class ParamClassDelete : public ParamClassUndefined
+{
+public:
+  using ParamClassUndefined::ParamClassUndefined;
   bool IsDelete() const override { return true; }
   void Save(QOStream &out, int indent, const char *eol) const override;
-  int GetEntryCount() const override;
-  ParamEntryHandle GetEntry(int index) override;
-  ParamEntryHandle GetEntryByName(const char *name) override;
-  // --- binarized form: the name only.
-  void SerializeBin(::SerializeBin &f) override;
 };
 
 // The shared entry that failed lookups answer. It is shared by every caller,

@@ -14,33 +14,19 @@ static ParamEntryHandle ReportNotDefinedAccess(const ParamEntry &entry, const ch
   return ErrorHandle();
 }
 
-int ParamClassDecl::GetEntryCount() const
+int ParamClassUndefined::GetEntryCount() const
 {
   ReportNotDefined(*this);
   return 0;
 }
 
-ParamEntryHandle ParamClassDecl::GetEntry(int)
+ParamEntryHandle ParamClassUndefined::GetEntry(int)
 {
   ReportNotDefined(*this);
   return ErrorHandle();
 }
 
-ParamEntryHandle ParamClassDecl::GetEntryByName(const char *name) { return ReportNotDefinedAccess(*this, name); }
-
-int ParamClassDelete::GetEntryCount() const
-{
-  ReportNotDefined(*this);
-  return 0;
-}
-
-ParamEntryHandle ParamClassDelete::GetEntry(int)
-{
-  ReportNotDefined(*this);
-  return ErrorHandle();
-}
-
-ParamEntryHandle ParamClassDelete::GetEntryByName(const char *name) { return ReportNotDefinedAccess(*this, name); }
+ParamEntryHandle ParamClassUndefined::GetEntryByName(const char *name) { return ReportNotDefinedAccess(*this, name); }
 
 // --- the shared error entry
 

@@ -98,22 +98,24 @@ void ParamClass::Save(QOStream &out, int indent, const char *eol) const
   ParamSaveText(out, eol);
 }
 
-void ParamClassDecl::Save(QOStream &out, int indent, const char *eol) const
+// "keyword name;" on a line of its own.
+static void SaveNameStatement(QOStream &out, int indent, const char *keyword, const RStringB &name, const char *eol)
 {
   ParamSaveIndent(out, indent);
-  ParamSaveText(out, "class ");
-  ParamSaveText(out, _name.Data());
+  ParamSaveText(out, keyword);
+  ParamSaveText(out, name.Data());
   out.Put(';');
   ParamSaveText(out, eol);
 }
 
+void ParamClassDecl::Save(QOStream &out, int indent, const char *eol) const
+{
+  SaveNameStatement(out, indent, "class ", _name, eol);
+}
+
 void ParamClassDelete::Save(QOStream &out, int indent, const char *eol) const
 {
-  ParamSaveIndent(out, indent);
-  ParamSaveText(out, "delete ");
-  ParamSaveText(out, _name.Data());
-  out.Put(';');
-  ParamSaveText(out, eol);
+  SaveNameStatement(out, indent, "delete ", _name, eol);
 }
 
 void ParamFile::Save(QOStream &out, int indent, const char *eol) const { SaveEntries(*this, out, indent, eol); }

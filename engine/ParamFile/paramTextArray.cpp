@@ -3,8 +3,6 @@
 #include "engine/ParamFile/paramTextParser.h"
 #include "essentials/Strings/numberScan.h"
 
-static int Shown(int c) { return c & 0xFF; }
-
 LSError ParamTextParser::ParseNested(ParamRawArray &items)
 {
   if (_depth >= ParamMaxNesting)

@@ -7,8 +7,6 @@
 #include "essentials/mathRound.h"
 #include <cstring>
 
-static int Shown(int c) { return c & 0xFF; }
-
 // Beyond this many entries a class being parsed gets a name index for its
 // duplicate tests, so that a large class is not read in quadratic time.
 static const int ParseIndexThreshold = 32;

@@ -46,6 +46,8 @@ public:
 
 private:
   static constexpr int NoChar = -2;
+  // A character for a message; the end of input prints as the byte 0xFF.
+  static int Shown(int c) { return c & 0xFF; }
   QIStream &_in;
   ParamFile *_file;
   int _back = NoChar;

@@ -15,8 +15,6 @@ static bool IsTerminator(int c, const char *terminators)
 {
   return c >= 0 && strchr(terminators, c) != nullptr;
 }
-// The end of input prints as the byte 0xFF.
-static int Shown(int c) { return c & 0xFF; }
 
 void ParamTextParser::Finish()
 {
@@ -47,31 +45,29 @@ RString ParamTextParser::EvaluateText(const char *text) const
   return _file ? _file->EvaluateText(text) : RString();
 }
 
-static void Expand(char (&buffer)[512], const char *format, va_list args)
+// Reports "File %s, line %d: text" through report (ReportWarning or LogError).
+static void ReportAtPosition(void (*report)(const char *, ...), const SourcePosition &position, const char *format,
+                             va_list args)
 {
-  vsnprintf(buffer, sizeof buffer, format, args);
+  char text[512];
+  vsnprintf(text, sizeof text, format, args);
+  report("File %s, line %d: %s", position.fileName.Data(), position.line, text);
 }
 
 void ParamTextParser::SourceWarning(const char *format, ...)
 {
-  char text[512];
   va_list args;
   va_start(args, format);
-  Expand(text, format, args);
+  ReportAtPosition(ReportWarning, _in.GetSourcePosition(), format, args);
   va_end(args);
-  SourcePosition position = _in.GetSourcePosition();
-  ReportWarning("File %s, line %d: %s", position.fileName.Data(), position.line, text);
 }
 
 void ParamTextParser::SourceError(const char *format, ...)
 {
-  char text[512];
   va_list args;
   va_start(args, format);
-  Expand(text, format, args);
+  ReportAtPosition(LogError, _in.GetSourcePosition(), format, args);
   va_end(args);
-  SourcePosition position = _in.GetSourcePosition();
-  LogError("File %s, line %d: %s", position.fileName.Data(), position.line, text);
 }
 
 void ParamTextParser::ReadIdentifier(std::string &word)

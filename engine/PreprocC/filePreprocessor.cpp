@@ -70,6 +70,15 @@ RString FilePreprocessor::ResolveName(const char *fileName) const
 
 QIStrStream *FilePreprocessor::LoadSource(const RString &path) { return LoadPreprocSourceFile(path); }
 
+void FilePreprocessor::EmitLineDirective(int line, const RString &path)
+{
+  if (!_lineDirectives) return;
+  EmitLineStart();
+  EmitOut(Format("#line %d \"", line));
+  EmitOut(path);
+  EmitOut("\"\n");
+}
+
 QIStream *FilePreprocessor::OpenInclude(const char *fileName)
 {
   RString path = ResolveName(fileName);
@@ -84,13 +93,7 @@ QIStream *FilePreprocessor::OpenInclude(const char *fileName)
   _includeStack.Add(entry);
   QIStrStream *text = ConvertToUtf8(*raw, nullptr);
   if (text != raw) delete raw;
-  if (_lineDirectives)
-  {
-    EmitLineStart();
-    EmitOut("#line 1 \"");
-    EmitOut(path);
-    EmitOut("\"\n");
-  }
+  EmitLineDirective(1, path);
   return text;
 }
 
@@ -99,14 +102,7 @@ void FilePreprocessor::CloseInclude(QIStream *stream)
   delete stream;
   if (_includeStack.IsEmpty()) return;
   int n = _includeStack.Size();
-  if (n >= 2 && _lineDirectives)
-  {
-    const IncludeEntry &includer = _includeStack[n - 2];
-    EmitLineStart();
-    EmitOut(Format("#line %d \"", includer.line));
-    EmitOut(includer.path);
-    EmitOut("\"\n");
-  }
+  if (n >= 2) EmitLineDirective(_includeStack[n - 2].line, _includeStack[n - 2].path);
   _includeStack.Delete(n - 1);
 }
 

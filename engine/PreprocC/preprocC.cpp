@@ -161,6 +161,15 @@ void Preproc::SkipBlockComment(PreprocReader &r, PreprocSink &newlines)
   }
 }
 
+bool Preproc::SkipComment(PreprocReader &r, PreprocSink &newlines)
+{
+  if (_token.kind == PTLineComment) SkipLineComment(r);
+  else if (_token.kind == PTBlockComment) SkipBlockComment(r, newlines);
+  else return false;
+  NextToken(r);
+  return true;
+}
+
 bool Preproc::IncludeFile(QOStream &out, const char *fileName)
 {
   _out = &out;
@@ -303,12 +312,8 @@ bool Preproc::Process(PreprocReader &r)
       break;
     }
     case PTBlockComment:
-      SkipBlockComment(r, out);
-      NextToken(r);
-      break;
     case PTLineComment:
-      SkipLineComment(r);
-      NextToken(r);
+      SkipComment(r, out);
       break;
     case PTIdentifier:
       if (!active) NextToken(r);

@@ -127,6 +127,9 @@ private:
   void SkipLineComment(PreprocReader &r);
   // Newlines inside the comment go to sink (the output keeps its lines).
   void SkipBlockComment(PreprocReader &r, PreprocSink &newlines);
+  // Skips the comment the current token begins and reads the next token;
+  // false (nothing read) when the token begins no comment.
+  bool SkipComment(PreprocReader &r, PreprocSink &newlines);
 
   bool Process(PreprocReader &r);
   bool DirectiveInclude(PreprocReader &r);
@@ -168,6 +171,10 @@ protected:
 
   // The whole text of a resolved path, or null when there is no such file.
   virtual QIStrStream *LoadSource(const RString &path);
+
+private:
+  // '#line line "path"' on a line of its own, when line directives are on.
+  void EmitLineDirective(int line, const RString &path);
 };
 
 // Preprocessor over the files of a bank. Until banks exist, the bank is the

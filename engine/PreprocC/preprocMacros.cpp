@@ -53,18 +53,7 @@ bool Preproc::DirectiveDefine(PreprocReader &r)
   while (_token.kind != PTNewLine && _token.kind != PTEndOfInput)
   {
     if (_token.kind == PTQuote) inString = !inString;
-    else if (!inString && _token.kind == PTLineComment)
-    {
-      SkipLineComment(r);
-      NextToken(r);
-      continue;
-    }
-    else if (!inString && _token.kind == PTBlockComment)
-    {
-      SkipBlockComment(r, out);
-      NextToken(r);
-      continue;
-    }
+    else if (!inString && SkipComment(r, out)) continue;
     body.append(_token.text, static_cast<size_t>(_token.length));
     NextToken(r);
   }
@@ -215,18 +204,7 @@ bool Preproc::ReadArgument(PreprocReader &r, std::string &text)
       }
       // Comments in a call are removed as anywhere else; a block comment
       // keeps its newlines.
-      else if (kind == PTLineComment)
-      {
-        SkipLineComment(r);
-        NextToken(r);
-        continue;
-      }
-      else if (kind == PTBlockComment)
-      {
-        SkipBlockComment(r, sink);
-        NextToken(r);
-        continue;
-      }
+      else if (SkipComment(r, sink)) continue;
     }
     Emit(sink, _token.text, _token.length);
     NextToken(r);

@@ -1,6 +1,7 @@
 #include "engine/PreprocC/preprocTokens.h"
 #include "engine/PreprocC/preprocC.h"
 #include <cstring>
+#include <string_view>
 
 void PreprocToken::Set(int k, const char *t, int len)
 {
@@ -44,15 +45,14 @@ void PreprocReader::PushBack(int c)
 
 int PreprocWordKind(const char *word, int length)
 {
-  static const struct
+  static constexpr struct
   {
-    const char *text;
+    std::string_view text;
     int kind;
   } words[] = {{"include", PTInclude}, {"define", PTDefine}, {"ifdef", PTIfdef}, {"ifndef", PTIfndef},
                {"else", PTElse},       {"endif", PTEndif},   {"undef", PTUndef}};
   for (const auto &w : words)
-    if (static_cast<int>(strlen(w.text)) == length && memcmp(w.text, word, static_cast<size_t>(length)) == 0)
-      return w.kind;
+    if (w.text == std::string_view(word, static_cast<size_t>(length))) return w.kind;
   return PTIdentifier;
 }
 
