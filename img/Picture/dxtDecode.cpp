@@ -33,13 +33,14 @@ inline void BuildColorPalette(uint16_t w0, uint16_t w1, uint32_t out[4])
   }
 }
 
-// Q(x): x - 0.5 formed in double, rounded to single, then to the nearest
-// integer with halves to even.
+// Q(n x scale): n x scale - 0.5 formed in double (both steps exact there),
+// rounded once to single, then to the nearest integer with halves to even.
+// Rounding the product to single first would lose the part of scale above
+// 1/7 or 1/5 that decides some exact halves (n = 7: 1, not 0).
 inline uint8_t AlphaStep(int n, float scale)
 {
-  float x = static_cast<float>(n) * scale;
-  float shifted = static_cast<float>(static_cast<double>(x) - 0.5);
-  return static_cast<uint8_t>(RoundToInt(shifted));
+  double shifted = static_cast<double>(n) * static_cast<double>(scale) - 0.5;
+  return static_cast<uint8_t>(RoundToInt(static_cast<float>(shifted)));
 }
 } // namespace
 
