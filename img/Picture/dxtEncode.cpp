@@ -56,22 +56,27 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
   pal[2] = {(c0.r + c1.r) >> 1, (c0.g + c1.g) >> 1, (c0.b + c1.b) >> 1};
 }
 
+// Everything the search calls is inlined into its vector build.
+#define DXT_INLINE inline __attribute__((always_inline))
+
 // The histogram with its channels already multiplied by the weights, laid
 // out channel by channel and padded to 16 entries of count 0, so that the
-// error of a palette is computed for all entries at once (the compiler turns
-// the loop into vector code). With weights of at most 15 every sum fits in
-// 32 bits: 16 pixels x 3 x (255 x 15)^2 < 2^31.
-struct WeightedHistogram
-{
-  alignas(32) int r[16], g[16], b[16], count[16];
-  int groups; // entries in use, in groups of four
-};
-
+// error of a palette is computed for eight entries at once (the compiler
+// turns the loops into vector code). With weights of at most 15 every sum
+// fits in 32 bits: 16 pixels x 3 x (255 x 15)^2 < 2^31.
+//
+// A palette's error is the sum over the entries of count x the least
+// distance to one of its colours. The distances to the two endpoints are
+// taken from arrays computed once for each candidate endpoint; only the
+// colours between them are measured anew. The entries come most frequent
+// first, and the sum stops at the bound after each eight: a palette whose
+// error reaches the best so far is rejected whatever the rest adds.
 struct BlockSearch
 {
   const WideningTables &widen;
   ErrorWeights w;
-  WeightedHistogram h;
+  alignas(32) int r[16], g[16], b[16], count[16];
+  int halves = 1; // groups of eight entries in use
   int best = INT32_MAX;
   int best0 = 0, best1 = 0; // RGB565 endpoints in output order
 
@@ -81,61 +86,90 @@ struct BlockSearch
   {
   }
 
-  void SetHistogram(const DXTHistogramEntry *hist, int n)
+  DXT_INLINE void SetHistogram(const DXTHistogramEntry *hist, int n)
   {
     for (int i = 0; i < 16; ++i)
     {
       PackedColor c = i < n ? hist[i].color : PackedColor(0);
-      h.r[i] = c.R8() * w.r;
-      h.g[i] = c.G8() * w.g;
-      h.b[i] = c.B8() * w.b;
-      h.count[i] = i < n ? hist[i].count : 0;
+      r[i] = c.R8() * w.r;
+      g[i] = c.G8() * w.g;
+      b[i] = c.B8() * w.b;
+      count[i] = i < n ? hist[i].count : 0;
     }
-    h.groups = (n + 3) / 4;
+    halves = n > 8 ? 2 : 1;
   }
 
-  Rgb Weighted(Rgb c) const { return {c.r * w.r, c.g * w.g, c.b * w.b}; }
+  DXT_INLINE Rgb Weighted(Rgb c) const { return {c.r * w.r, c.g * w.g, c.b * w.b}; }
 
-  // Sum over the histogram of count x the least distance to a palette colour.
-  template <int PaletteSize>
-  int Error(const Rgb pal[PaletteSize]) const
+  // d[k]: the distance of entry k to the weighted colour c.
+  DXT_INLINE void Distances(Rgb c, int d[16]) const
   {
-    Rgb wp[PaletteSize];
-    for (int k = 0; k < PaletteSize; ++k) wp[k] = Weighted(pal[k]);
-    int sum = 0;
-    for (int i = 0; i < 4 * h.groups; ++i)
+    for (int k = 0; k < 16; ++k)
     {
-      int dr = h.r[i] - wp[0].r, dg = h.g[i] - wp[0].g, db = h.b[i] - wp[0].b;
-      int d = dr * dr + dg * dg + db * db;
-      for (int k = 1; k < PaletteSize; ++k)
+      int dr = r[k] - c.r, dg = g[k] - c.g, db = b[k] - c.b;
+      d[k] = dr * dr + dg * dg + db * db;
+    }
+  }
+  DXT_INLINE void EndpointDistances(int c565, int d[16]) const { Distances(Weighted(Widen(widen, c565)), d); }
+
+  // The error of the palette of two endpoints (their distance arrays) and
+  // Inner weighted colours between them, or a value of at least the bound.
+  template <int Inner>
+  DXT_INLINE int Error(const int *d0, const int *d1, const Rgb *inner, int bound) const
+  {
+    int sum = 0;
+    for (int h = 0; h < halves; ++h)
+    {
+      int part = 0;
+      for (int k = 8 * h; k < 8 * h + 8; ++k)
       {
-        dr = h.r[i] - wp[k].r;
-        dg = h.g[i] - wp[k].g;
-        db = h.b[i] - wp[k].b;
-        int dk = dr * dr + dg * dg + db * db;
-        d = dk < d ? dk : d;
+        int m = d0[k] < d1[k] ? d0[k] : d1[k];
+        for (int q = 0; q < Inner; ++q)
+        {
+          int dr = r[k] - inner[q].r, dg = g[k] - inner[q].g, db = b[k] - inner[q].b;
+          int dq = dr * dr + dg * dg + db * db;
+          m = dq < m ? dq : m;
+        }
+        part += m * count[k];
       }
-      sum += d * h.count[i];
+      sum += part;
+      if (sum >= bound) return sum;
     }
     return sum;
   }
 
-  // Measures endpoints c0, c1 (RGB565, in output order) with the palette the
-  // decoder builds for a four- or three-colour block; a strictly smaller
-  // error becomes the best.
-  void Try4(int c0, int c1)
+  // Measures endpoints c0, c1 (RGB565, in output order; d0 and d1 their
+  // distance arrays) with the palette the decoder builds for a four- or
+  // three-colour block; a strictly smaller error becomes the best.
+  DXT_INLINE void Try4(int c0, int c1, const int *d0, const int *d1)
   {
-    Rgb pal[4];
-    DXTPalette4(Widen(widen, c0), Widen(widen, c1), pal);
-    int e = Error<4>(pal);
+    Rgb a = Widen(widen, c0), z = Widen(widen, c1);
+    int tr = Third(z.r - a.r), tg = Third(z.g - a.g), tb = Third(z.b - a.b);
+    const Rgb inner[2] = {Weighted({a.r + tr, a.g + tg, a.b + tb}), Weighted({z.r - tr, z.g - tg, z.b - tb})};
+    int e = Error<2>(d0, d1, inner, best);
     if (e < best) { best = e; best0 = c0; best1 = c1; }
   }
-  void Try3(int c0, int c1)
+  DXT_INLINE void Try3(int c0, int c1, const int *d0, const int *d1)
   {
-    Rgb pal[3];
-    DXTPalette3(Widen(widen, c0), Widen(widen, c1), pal);
-    int e = Error<3>(pal);
+    Rgb a = Widen(widen, c0), z = Widen(widen, c1);
+    const Rgb inner[1] = {Weighted({(a.r + z.r) >> 1, (a.g + z.g) >> 1, (a.b + z.b) >> 1})};
+    int e = Error<1>(d0, d1, inner, best);
     if (e < best) { best = e; best0 = c0; best1 = c1; }
+  }
+  // The same for endpoints whose distances are not at hand.
+  DXT_INLINE void Try4(int c0, int c1)
+  {
+    alignas(32) int d0[16], d1[16];
+    EndpointDistances(c0, d0);
+    EndpointDistances(c1, d1);
+    Try4(c0, c1, d0, d1);
+  }
+  DXT_INLINE void Try3(int c0, int c1)
+  {
+    alignas(32) int d0[16], d1[16];
+    EndpointDistances(c0, d0);
+    EndpointDistances(c1, d1);
+    Try3(c0, c1, d0, d1);
   }
 };
 
@@ -231,8 +265,10 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
   }
   else
   {
-    // 4. The order of the histogram does not change any error: each is
-    // summed in full.
+    // 4. Most frequent colours first, so that a sum that stops at the bound
+    // stops early; the order changes no error that is summed in full.
+    for (int i = 1; i < n; ++i)
+      for (int j = i; j > 0 && hist[j].count > hist[j - 1].count; --j) std::swap(hist[j], hist[j - 1]);
     search.SetHistogram(hist, n);
 
     // The distinct RGB565 values with their summed counts.
@@ -271,16 +307,20 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
           std::swap(listCount[j], listCount[j - 1]);
           std::swap(list565[j], list565[j - 1]);
         }
+      alignas(32) int dist[16][16];
+      for (int i = 0; i < m; ++i) search.EndpointDistances(list565[i], dist[i]);
       for (int i = 0; i < m && search.best > 0; ++i)
         for (int j = 0; j <= i && search.best > 0; ++j)
         {
-          int lo = Min(list565[i], list565[j]), hi = Max(list565[i], list565[j]);
-          if (anyTransparent) search.Try3(lo, hi);
+          const bool iHigh = list565[i] >= list565[j];
+          const int hi = iHigh ? list565[i] : list565[j], lo = iHigh ? list565[j] : list565[i];
+          const int *dHi = iHigh ? dist[i] : dist[j], *dLo = iHigh ? dist[j] : dist[i];
+          if (anyTransparent) search.Try3(lo, hi, dLo, dHi);
           else
           {
-            search.Try4(hi, lo);
+            search.Try4(hi, lo, dHi, dLo);
             // One colour twice gives the same palette in both modes.
-            if (!fourColourOnly && lo != hi) search.Try3(lo, hi);
+            if (!fourColourOnly && lo != hi) search.Try3(lo, hi, dLo, dHi);
           }
         }
     }
@@ -309,17 +349,30 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       if (alt0[ch] == own0[ch]) dead |= 1 << ch;
       if (alt1[ch] == own1[ch]) dead |= 1 << (ch + 3);
     }
+    // The eight variants of each endpoint and their distance arrays.
+    int var0[8], var1[8];
+    alignas(32) int dist0[8][16], dist1[8][16];
+    for (int v = 0; v < 8; ++v)
+    {
+      var0[v] = var1[v] = 0;
+      for (int ch = 0; ch < 3; ++ch)
+      {
+        var0[v] |= ((v >> ch) & 1 ? alt0[ch] : own0[ch]) << shifts[ch];
+        var1[v] |= ((v >> ch) & 1 ? alt1[ch] : own1[ch]) << shifts[ch];
+      }
+      if (!(v & dead)) search.EndpointDistances(var0[v], dist0[v]);
+      if (!((v << 3) & dead)) search.EndpointDistances(var1[v], dist1[v]);
+    }
     for (int mask = 0; mask < 64; ++mask)
     {
       if (mask & dead) continue;
-      int c0 = 0, c1 = 0;
-      for (int ch = 0; ch < 3; ++ch)
-      {
-        c0 |= ((mask >> ch) & 1 ? alt0[ch] : own0[ch]) << shifts[ch];
-        c1 |= ((mask >> (ch + 3)) & 1 ? alt1[ch] : own1[ch]) << shifts[ch];
-      }
-      if (!anyTransparent) search.Try4(Max(c0, c1), Min(c0, c1));
-      if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Try3(Min(c0, c1), Max(c0, c1));
+      const int v0 = mask & 7, v1 = mask >> 3;
+      const int c0 = var0[v0], c1 = var1[v1];
+      const bool firstHigh = c0 >= c1;
+      const int hi = firstHigh ? c0 : c1, lo = firstHigh ? c1 : c0;
+      const int *dHi = firstHigh ? dist0[v0] : dist1[v1], *dLo = firstHigh ? dist1[v1] : dist0[v0];
+      if (!anyTransparent) search.Try4(hi, lo, dHi, dLo);
+      if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Try3(lo, hi, dLo, dHi);
     }
   }
 
