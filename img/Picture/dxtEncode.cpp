@@ -71,12 +71,18 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
 // colours between them are measured anew. The entries come most frequent
 // first, and the sum stops at the bound after each eight: a palette whose
 // error reaches the best so far is rejected whatever the rest adds.
+// Eight 32-bit lanes; the vector build holds one in a register. Vectors are
+// passed by reference only, so no call depends on the build's vector ABI.
+typedef int V8 __attribute__((vector_size(32)));
+
+DXT_INLINE int LaneSum(const V8 &v) { return v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]; }
+
 struct BlockSearch
 {
   const WideningTables &widen;
   ErrorWeights w;
-  alignas(32) int r[16], g[16], b[16], count[16];
-  int halves = 1; // groups of eight entries in use
+  V8 r[2], g[2], b[2], count[2]; // entries 0-7 and 8-15
+  int halves = 1;                // groups of eight entries in use
   int best = INT32_MAX;
   int best0 = 0, best1 = 0; // RGB565 endpoints in output order
 
@@ -91,48 +97,46 @@ struct BlockSearch
     for (int i = 0; i < 16; ++i)
     {
       PackedColor c = i < n ? hist[i].color : PackedColor(0);
-      r[i] = c.R8() * w.r;
-      g[i] = c.G8() * w.g;
-      b[i] = c.B8() * w.b;
-      count[i] = i < n ? hist[i].count : 0;
+      r[i >> 3][i & 7] = c.R8() * w.r;
+      g[i >> 3][i & 7] = c.G8() * w.g;
+      b[i >> 3][i & 7] = c.B8() * w.b;
+      count[i >> 3][i & 7] = i < n ? hist[i].count : 0;
     }
     halves = n > 8 ? 2 : 1;
   }
 
   DXT_INLINE Rgb Weighted(Rgb c) const { return {c.r * w.r, c.g * w.g, c.b * w.b}; }
 
-  // d[k]: the distance of entry k to the weighted colour c.
-  DXT_INLINE void Distances(Rgb c, int d[16]) const
+  // The distances of entries 8h..8h+7 to the weighted colour c.
+  DXT_INLINE void Distances(int h, Rgb c, V8 &d) const
   {
-    for (int k = 0; k < 16; ++k)
-    {
-      int dr = r[k] - c.r, dg = g[k] - c.g, db = b[k] - c.b;
-      d[k] = dr * dr + dg * dg + db * db;
-    }
+    V8 dr = r[h] - c.r, dg = g[h] - c.g, db = b[h] - c.b;
+    d = dr * dr + dg * dg + db * db;
   }
-  DXT_INLINE void EndpointDistances(int c565, int d[16]) const { Distances(Weighted(Widen(widen, c565)), d); }
+  DXT_INLINE void EndpointDistances(int c565, V8 d[2]) const
+  {
+    Rgb c = Weighted(Widen(widen, c565));
+    Distances(0, c, d[0]);
+    if (halves > 1) Distances(1, c, d[1]);
+  }
 
   // The error of the palette of two endpoints (their distance arrays) and
   // Inner weighted colours between them, or a value of at least the bound.
   template <int Inner>
-  DXT_INLINE int Error(const int *d0, const int *d1, const Rgb *inner, int bound) const
+  DXT_INLINE int Error(const V8 *d0, const V8 *d1, const Rgb *inner, int bound) const
   {
     int sum = 0;
     for (int h = 0; h < halves; ++h)
     {
-      int part = 0;
-      for (int k = 8 * h; k < 8 * h + 8; ++k)
+      V8 m = d0[h] < d1[h] ? d0[h] : d1[h];
+      for (int q = 0; q < Inner; ++q)
       {
-        int m = d0[k] < d1[k] ? d0[k] : d1[k];
-        for (int q = 0; q < Inner; ++q)
-        {
-          int dr = r[k] - inner[q].r, dg = g[k] - inner[q].g, db = b[k] - inner[q].b;
-          int dq = dr * dr + dg * dg + db * db;
-          m = dq < m ? dq : m;
-        }
-        part += m * count[k];
+        V8 dq;
+        Distances(h, inner[q], dq);
+        m = dq < m ? dq : m;
       }
-      sum += part;
+      V8 weighted = m * count[h];
+      sum += LaneSum(weighted);
       if (sum >= bound) return sum;
     }
     return sum;
@@ -141,7 +145,7 @@ struct BlockSearch
   // Measures endpoints c0, c1 (RGB565, in output order; d0 and d1 their
   // distance arrays) with the palette the decoder builds for a four- or
   // three-colour block; a strictly smaller error becomes the best.
-  DXT_INLINE void Try4(int c0, int c1, const int *d0, const int *d1)
+  DXT_INLINE void Try4(int c0, int c1, const V8 *d0, const V8 *d1)
   {
     Rgb a = Widen(widen, c0), z = Widen(widen, c1);
     int tr = Third(z.r - a.r), tg = Third(z.g - a.g), tb = Third(z.b - a.b);
@@ -149,7 +153,7 @@ struct BlockSearch
     int e = Error<2>(d0, d1, inner, best);
     if (e < best) { best = e; best0 = c0; best1 = c1; }
   }
-  DXT_INLINE void Try3(int c0, int c1, const int *d0, const int *d1)
+  DXT_INLINE void Try3(int c0, int c1, const V8 *d0, const V8 *d1)
   {
     Rgb a = Widen(widen, c0), z = Widen(widen, c1);
     const Rgb inner[1] = {Weighted({(a.r + z.r) >> 1, (a.g + z.g) >> 1, (a.b + z.b) >> 1})};
@@ -159,14 +163,14 @@ struct BlockSearch
   // The same for endpoints whose distances are not at hand.
   DXT_INLINE void Try4(int c0, int c1)
   {
-    alignas(32) int d0[16], d1[16];
+    V8 d0[2], d1[2];
     EndpointDistances(c0, d0);
     EndpointDistances(c1, d1);
     Try4(c0, c1, d0, d1);
   }
   DXT_INLINE void Try3(int c0, int c1)
   {
-    alignas(32) int d0[16], d1[16];
+    V8 d0[2], d1[2];
     EndpointDistances(c0, d0);
     EndpointDistances(c1, d1);
     Try3(c0, c1, d0, d1);
@@ -307,14 +311,14 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
           std::swap(listCount[j], listCount[j - 1]);
           std::swap(list565[j], list565[j - 1]);
         }
-      alignas(32) int dist[16][16];
+      V8 dist[16][2];
       for (int i = 0; i < m; ++i) search.EndpointDistances(list565[i], dist[i]);
       for (int i = 0; i < m && search.best > 0; ++i)
         for (int j = 0; j <= i && search.best > 0; ++j)
         {
           const bool iHigh = list565[i] >= list565[j];
           const int hi = iHigh ? list565[i] : list565[j], lo = iHigh ? list565[j] : list565[i];
-          const int *dHi = iHigh ? dist[i] : dist[j], *dLo = iHigh ? dist[j] : dist[i];
+          const V8 *dHi = iHigh ? dist[i] : dist[j], *dLo = iHigh ? dist[j] : dist[i];
           if (anyTransparent) search.Try3(lo, hi, dLo, dHi);
           else
           {
@@ -351,7 +355,7 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     }
     // The eight variants of each endpoint and their distance arrays.
     int var0[8], var1[8];
-    alignas(32) int dist0[8][16], dist1[8][16];
+    V8 dist0[8][2], dist1[8][2];
     for (int v = 0; v < 8; ++v)
     {
       var0[v] = var1[v] = 0;
@@ -370,7 +374,7 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       const int c0 = var0[v0], c1 = var1[v1];
       const bool firstHigh = c0 >= c1;
       const int hi = firstHigh ? c0 : c1, lo = firstHigh ? c1 : c0;
-      const int *dHi = firstHigh ? dist0[v0] : dist1[v1], *dLo = firstHigh ? dist1[v1] : dist0[v0];
+      const V8 *dHi = firstHigh ? dist0[v0] : dist1[v1], *dLo = firstHigh ? dist1[v1] : dist0[v0];
       if (!anyTransparent) search.Try4(hi, lo, dHi, dLo);
       if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Try3(lo, hi, dLo, dHi);
     }
