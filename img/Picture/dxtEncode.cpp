@@ -454,22 +454,66 @@ namespace {
 
 // Sum over the histogram of count x the least |difference|, stopping at the
 // bound.
-int AlphaError(const int *values, const int *counts, int m, const uint8_t pal[8], int bound)
+// The distinct alpha values of a block and their counts in two groups of
+// eight lanes (unused lanes count 0).
+struct AlphaHistogram
+{
+  V8 values[2], counts[2];
+  int halves;
+};
+
+// Sum over the histogram of count x the least |difference| to a palette
+// value, stopping at the bound after each eight values.
+DXT_INLINE int AlphaError(const AlphaHistogram &h, const uint8_t pal[8], int bound)
 {
   int sum = 0;
-  for (int i = 0; i < m; ++i)
+  for (int half = 0; half < h.halves; ++half)
   {
-    int d = 255;
-    for (int k = 0; k < 8; ++k)
+    V8 least = h.values[half] - pal[0];
+    least = least < 0 ? -least : least;
+    for (int k = 1; k < 8; ++k)
     {
-      int dk = values[i] - pal[k];
-      dk = dk < 0 ? -dk : dk;
-      d = dk < d ? dk : d;
+      V8 d = h.values[half] - pal[k];
+      d = d < 0 ? -d : d;
+      least = d < least ? d : least;
     }
-    sum += d * counts[i];
+    V8 weighted = least * h.counts[half];
+    sum += LaneSum(weighted);
     if (sum >= bound) return sum;
   }
   return sum;
+}
+
+// Step 3 of the alpha block: every pair of distinct values, the low one from
+// the smallest up, the high one from the largest down; the eight-value
+// palette first, then the six-value one. values: largest first.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+static int SearchAlphaPairs(const int *values, const int *counts, int m, int &a0, int &a1)
+{
+  AlphaHistogram h;
+  for (int i = 0; i < 16; ++i)
+  {
+    h.values[i >> 3][i & 7] = i < m ? values[i] : 0;
+    h.counts[i >> 3][i & 7] = i < m ? counts[i] : 0;
+  }
+  h.halves = m > 8 ? 2 : 1;
+  int best = INT32_MAX;
+  uint8_t pal[8];
+  for (int li = m - 1; li > 0 && best > 0; --li)
+    for (int hi = 0; hi < li && best > 0; ++hi)
+    {
+      int l = values[li], high = values[hi];
+      BuildAlphaPalette8(high, l, pal);
+      int e = AlphaError(h, pal, best);
+      if (e < best) { best = e; a0 = high; a1 = l; }
+      if (best <= 0) break;
+      BuildAlphaPalette6(l, high, pal);
+      e = AlphaError(h, pal, best);
+      if (e < best) { best = e; a0 = l; a1 = high; }
+    }
+  return best;
 }
 
 } // namespace
@@ -483,25 +527,10 @@ double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
   for (int v = 255; v >= 0; --v)
     if (counts256[v]) { values[m] = v; counts[m++] = counts256[v]; }
 
-  // 2. Start from the extremes.
+  // 2. Start from the extremes; 3. every pair.
   int a0 = values[m - 1], a1 = values[0];
-  int best = INT32_MAX;
+  int best = SearchAlphaPairs(values, counts, m, a0, a1);
   uint8_t pal[8];
-
-  // 3. Every pair of distinct values: low from the smallest up, high from the
-  // largest down; the eight-value palette first, then the six-value one.
-  for (int li = m - 1; li > 0 && best > 0; --li)
-    for (int hi = 0; hi < li && best > 0; ++hi)
-    {
-      int l = values[li], h = values[hi];
-      BuildAlphaPalette8(h, l, pal);
-      int e = AlphaError(values, counts, m, pal, best);
-      if (e < best) { best = e; a0 = h; a1 = l; }
-      if (best <= 0) break;
-      BuildAlphaPalette6(l, h, pal);
-      e = AlphaError(values, counts, m, pal, best);
-      if (e < best) { best = e; a0 = l; a1 = h; }
-    }
   if (m == 1) best = 0;
 
   // 4. Output with the decoder's palette for the endpoints' order.
