@@ -521,11 +521,19 @@ static int SearchAlphaPairs(const int *values, const int *counts, int m, int &a0
 double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
 {
   // 1. Distinct alpha values, largest first.
-  int counts256[256] = {};
-  for (int i = 0; i < 16; ++i) ++counts256[pixels[i].A8()];
+  int sorted[16];
+  for (int i = 0; i < 16; ++i)
+  {
+    int a = pixels[i].A8(), j = i;
+    for (; j > 0 && sorted[j - 1] < a; --j) sorted[j] = sorted[j - 1];
+    sorted[j] = a;
+  }
   int values[16], counts[16], m = 0;
-  for (int v = 255; v >= 0; --v)
-    if (counts256[v]) { values[m] = v; counts[m++] = counts256[v]; }
+  for (int i = 0; i < 16; ++i)
+  {
+    if (m > 0 && values[m - 1] == sorted[i]) ++counts[m - 1];
+    else { values[m] = sorted[i]; counts[m++] = 1; }
+  }
 
   // 2. Start from the extremes; 3. every pair.
   int a0 = values[m - 1], a1 = values[0];
