@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 int FormatSccText(char *buffer, const char *format, ...)
@@ -33,13 +34,6 @@ template <size_t Size> bool CopyName(char (&buffer)[Size], const char *name)
 
 // A provider that fills a whole buffer still leaves a C string behind.
 template <size_t Size> void Terminate(char (&buffer)[Size]) { buffer[Size - 1] = 0; }
-
-template <class Fn> bool FindEntry(DynamicLibraries &libraries, void *library, const char *name,
-                                   Fn *&entry)
-{
-  entry = reinterpret_cast<Fn *>(libraries.FindSymbol(library, name));
-  return entry != nullptr;
-}
 
 const char *OrEmpty(const char *text) { return text ? text : ""; }
 } // namespace
@@ -73,21 +67,20 @@ bool MsSccFunctions::FindProviderDll()
 
 bool MsSccFunctions::FindEntryPoints()
 {
+  auto find = [this](const char *name, auto *&entry) {
+    entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(
+        _libraries.FindSymbol(_library, name));
+    return entry != nullptr;
+  };
   EntryPoints &e = _entries;
-  DynamicLibraries &l = _libraries;
-  void *lib = _library;
-  return FindEntry(l, lib, "SccInitialize", e.initialize) &&
-         FindEntry(l, lib, "SccOpenProject", e.openProject) &&
-         FindEntry(l, lib, "SccUninitialize", e.uninitialize) &&
-         FindEntry(l, lib, "SccCloseProject", e.closeProject) &&
-         FindEntry(l, lib, "SccGetProjPath", e.getProjPath) && FindEntry(l, lib, "SccGet", e.get) &&
-         FindEntry(l, lib, "SccCheckout", e.checkout) &&
-         FindEntry(l, lib, "SccCheckin", e.checkin) &&
-         FindEntry(l, lib, "SccUncheckout", e.uncheckout) && FindEntry(l, lib, "SccAdd", e.add) &&
-         FindEntry(l, lib, "SccRemove", e.remove) && FindEntry(l, lib, "SccDiff", e.diff) &&
-         FindEntry(l, lib, "SccHistory", e.history) &&
-         FindEntry(l, lib, "SccProperties", e.properties) &&
-         FindEntry(l, lib, "SccQueryInfo", e.queryInfo);
+  return find("SccInitialize", e.initialize) && find("SccOpenProject", e.openProject) &&
+         find("SccUninitialize", e.uninitialize) && find("SccCloseProject", e.closeProject) &&
+         find("SccGetProjPath", e.getProjPath) && find("SccGet", e.get) &&
+         find("SccCheckout", e.checkout) && find("SccCheckin", e.checkin) &&
+         find("SccUncheckout", e.uncheckout) && find("SccAdd", e.add) &&
+         find("SccRemove", e.remove) && find("SccDiff", e.diff) &&
+         find("SccHistory", e.history) && find("SccProperties", e.properties) &&
+         find("SccQueryInfo", e.queryInfo);
 }
 
 int MsSccFunctions::LoadProvider(void *window)
@@ -160,7 +153,7 @@ int MsSccFunctions::QuoteProjectName()
   {
     char rooted[SccTextSize];
     if (FormatSccText(rooted, "\"$/%s", text + 1) < 0) return SccNameTooLong;
-    memcpy(text, rooted, sizeof text);
+    memcpy(text, rooted, strlen(rooted) + 1);
   }
   memcpy(_projectName, text, strlen(text) + 1);
   return 0;

@@ -177,3 +177,24 @@ TEST_F(SccProvider, DefaultMessageBoxWritesStandardError)
   EXPECT_EQ(scc.Open(nullptr, nullptr, nullptr, Window, nullptr), SccCannotLoadLibrary);
   EXPECT_EQ(err.Finish(), "The dynamic library can not load.\n");
 }
+
+TEST(DynamicLibraries, SystemLoaderFindsExportedNames)
+{
+  DynamicLibraries &libraries = SystemDynamicLibraries();
+  EXPECT_EQ(libraries.Load("/nonexistent/libnothing.so"), nullptr);
+  struct Case
+  {
+    const char *path;
+    bool hasQueryInfo;
+  } cases[] = {{SCC_TEST_PROVIDER, true}, {SCC_INCOMPLETE_PROVIDER, false}};
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    void *library = libraries.Load(c.path);
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(libraries.FindSymbol(library, "SccInitialize"), nullptr);
+    EXPECT_EQ(libraries.FindSymbol(library, "SccQueryInfo") != nullptr, c.hasQueryInfo);
+    EXPECT_EQ(libraries.FindSymbol(library, "SccNoSuchEntry"), nullptr);
+    EXPECT_TRUE(libraries.Free(library));
+  }
+}
