@@ -3,6 +3,7 @@
 // output and jumps back to the entry point that called the library, which
 // answers -1; nothing ever exits the process.
 #include "platform/debugOutput.h"
+#include "platform/osFile.h"
 #include "platform/jpegModule.h"
 #include <csetjmp>
 #include <cstdio>
@@ -121,7 +122,7 @@ int ReadHeader(DecoderState *s, JpegCoreProperties *record)
   s->headerRead = false;
   CloseFile(s);
   if (!record->jpgFile) return -1;
-  s->file = fopen(record->jpgFile, "rb");
+  s->file = OsFile::OpenReadStream(record->jpgFile);
   if (!s->file) return -1;
   struct stat st;
   if (fstat(fileno(s->file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

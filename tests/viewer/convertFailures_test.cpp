@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -135,5 +137,24 @@ TEST_F(ConvertFailures, ExtensionsIgnoreCase)
   }
   EXPECT_EQ(FirstWord(dir.File("x.PAA")), 0xFF05); // graded alpha in a PAA
   EXPECT_EQ(FirstWord(dir.File("x.PaC")), 0xFF01); // any alpha in a PAC
+}
+} // namespace
+
+namespace
+{
+TEST_F(ConvertFailures, AFifoSourceIsRefusedAtOnce)
+{
+  alarm(30); // a reader that waits for a writer ends the test by SIGALRM
+  for (const char *ext : {".tga", ".png", ".jpg", ".paa", ".pac", ".dds"})
+  {
+    std::string fifo = dir.File(std::string("f") + ext);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string dst = dir.File("o.png");
+    ConvertOutcome o = RunConvert(fifo, dst);
+    EXPECT_EQ(o.status, 1) << fifo;
+    EXPECT_EQ(o.stderrText, "Error while loading " + fifo + "\n");
+    EXPECT_FALSE(FileExists(dst));
+  }
+  alarm(0);
 }
 } // namespace
