@@ -1,8 +1,8 @@
 #include "img/viewer/layerItem.h"
-#include "essentials/Strings/charTests.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/formatString.h"
 #include "platform/viewerHost.h"
+#include <cstring>
 
 void LayerItem::Clear()
 {
@@ -19,14 +19,20 @@ void LayerItem::TakeSize()
   _layerHeight = _picture ? _picture->Height() : 0;
 }
 
-void LayerItem::Load(ViewerHost &host, const char *path, int level)
+void LayerItem::TakeLevel(const char *name, int level)
 {
-  if (AsciiCompareNoCase(path, _name) != 0 || level != _level)
+  // Paths compare exactly: names that differ in case are other files here.
+  if (strcmp(name, _name) != 0 || level != _level)
   {
-    _name = path;
+    _name = name;
     _level = level;
     _picture.Free();
   }
+}
+
+void LayerItem::Load(ViewerHost &host, const char *path, int level)
+{
+  TakeLevel(path, level);
   Ref<PictureData> picture = new PictureData;
   if (picture->Load(path, level) < 0)
   {
@@ -41,12 +47,7 @@ void LayerItem::Load(ViewerHost &host, const char *path, int level)
 
 void LayerItem::SetPicture(const char *name, int level, const Picture &picture)
 {
-  if (AsciiCompareNoCase(name, _name) != 0 || level != _level)
-  {
-    _name = name;
-    _level = level;
-    _picture.Free();
-  }
+  TakeLevel(name, level);
   _picture = new PictureData(picture);
   TakeSize();
 }

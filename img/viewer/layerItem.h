@@ -22,6 +22,8 @@ class LayerItem
   bool _filled = false;   // the layer is in use
 
   void TakeSize();
+  // A new name or level drops the picture held for the old one.
+  void TakeLevel(const char *name, int level);
 
 public:
   // Back to a fresh item's name, level, shift and layer size (the picture

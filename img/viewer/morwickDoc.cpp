@@ -27,6 +27,7 @@ void CMorwickDoc::SetPathName(const std::string &path, bool addToRecentFileList)
   if (path.empty())
   {
     _pathName.clear();
+    _browsePath.clear();
     return;
   }
   _pathName = AbsoluteNormalPath(path);

@@ -45,7 +45,6 @@ class CMorwickDoc
   AutoArray<LayerItem> _layers;
   int _fileSize = 0;          // of the path as it was when opened; 0 without a file
   unsigned _fileTimeStamp = 0;
-  RString _folderPattern;     // the folder listed last, with "/" and "*"
   AutoArray<RString> _folderList;
   std::unique_ptr<ProceduralDialogHandle> _generatorDialog;
   RString _lastFilterScript;
@@ -76,7 +75,8 @@ public:
   // --- name and state
   const std::string &GetPathName() const { return _pathName; }
   const std::string &GetTitle() const { return _title; }
-  // Stores the path absolute and normalised; the title becomes its file name.
+  // Stores the path absolute and normalised; the title becomes its file
+  // name. An empty path makes the document untitled (the title stays).
   void SetPathName(const std::string &path, bool addToRecentFileList = true);
   void SetTitle(const std::string &title);
   bool IsModified() const { return _modified; }

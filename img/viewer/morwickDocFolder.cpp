@@ -26,13 +26,11 @@ int CompareFileNamesByExtension(const RString *a, const RString *b)
 
 bool CMorwickDoc::ScanFolder()
 {
-  _folderList.Clear();
-  _folderPattern = RString();
-  if (_browsePath.empty()) return false;
   // Listed anew every time, so that files that appeared or vanished since
   // the last look are seen.
+  _folderList.Clear();
+  if (_browsePath.empty()) return false;
   std::string folder = FolderPart(_browsePath);
-  _folderPattern = (folder + "*").c_str();
   OsDirectory::List(folder.c_str(), [&](const char *name, OsDirectory::EntryKind kind) {
     // Only regular files (or links to them) are textures; folders, FIFOs and
     // devices with a texture's name are passed over.

@@ -147,7 +147,9 @@ TEST_F(DocumentTest, ARelativePathIsStoredAbsoluteAndFoundInItsFolder)
 
 TEST_F(DocumentTest, AnUntitledDocumentBrowsesNothing)
 {
-  Write("a.tga");
+  std::string a = Write("a.tga");
+  Write("b.tga");
+  ASSERT_TRUE(doc.OpenDocumentFile(a));
   ASSERT_TRUE(doc.NewDocument());
   EXPECT_FALSE(doc.ScanFolder());
   doc.OnNextFile();

@@ -175,7 +175,7 @@ TEST_F(DocumentTest, GeneratedLayerSharesThePicture)
   EXPECT_EQ(doc.AddGeneratedLayer(nullptr), -1);
 }
 
-TEST(LayerItemTest, SetPictureCopiesAndKeepsOnlyForTheSameNameAndLevel)
+TEST(LayerItemTest, SetPictureHoldsADeepCopyUnderTheExactName)
 {
   LayerItem layer;
   EXPECT_EQ(layer.GetPicture(), nullptr);
@@ -189,6 +189,9 @@ TEST(LayerItemTest, SetPictureCopiesAndKeepsOnlyForTheSameNameAndLevel)
   EXPECT_EQ(layer.GetPicture()->GetPixel(3, 1), source.GetPixel(3, 1));
   EXPECT_EQ(layer.LayerWidth(), 4);
   EXPECT_EQ(layer.Level(), 2);
+  // Another case is another file's name.
+  layer.SetPicture("X.paa", 2, source);
+  EXPECT_STREQ(layer.GetName(), "X.paa");
   // Clear keeps the picture but the layer no longer holds a level.
   layer.Clear();
   EXPECT_EQ(layer.GetPicture(), nullptr);
