@@ -29,6 +29,7 @@ public:
   virtual bool IsOpen() const = 0;
   // Closes it when still open.
   virtual void Destroy() = 0;
+  virtual void BringToTop() = 0;
 };
 
 // The viewer's one document: a texture as a list of layers (the mipmap levels
@@ -84,7 +85,6 @@ public:
   int StoredFileSize() const { return _fileSize; }
   unsigned StoredFileTimeStamp() const { return _fileTimeStamp; }
   const AutoArray<RString> &FolderList() const { return _folderList; }
-  const std::string &BrowsePath() const { return _browsePath; }
 
   // --- the application's roads
   // Opens a file as the current document (the same path loads again from
@@ -115,7 +115,8 @@ public:
   int LoadLevel(const char *path, int level);
   // Leaves one fresh layer, zero stamps, no generator dialog.
   void ClearLayers();
-  // A generated picture, shared; 0.
+  // Shares a generated picture in a new (or the empty last) layer: 0, or -1
+  // without a picture.
   int AddGeneratedLayer(PictureData *picture);
 
   // Lists the textures of the document's folder; true when there are any.

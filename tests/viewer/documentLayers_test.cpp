@@ -217,3 +217,40 @@ TEST(DocumentPathTest, AbsoluteAndNormalised)
   EXPECT_EQ(FolderPart("a\\c.paa"), "a\\");
 }
 } // namespace
+
+namespace
+{
+struct FakeDialog : ProceduralDialogHandle
+{
+  bool open = true;
+  int *destroyed;
+  explicit FakeDialog(int *counter) : destroyed(counter) {}
+  bool IsOpen() const override { return open; }
+  void Destroy() override
+  {
+    open = false;
+    ++*destroyed;
+  }
+  void BringToTop() override {}
+};
+
+TEST_F(DocumentTest, EveryOpenClosesTheGeneratorDialog)
+{
+  int destroyed = 0;
+  EXPECT_FALSE(doc.IsProceduralDialogOpen());
+  doc.SetGeneratorDialog(std::make_unique<FakeDialog>(&destroyed));
+  EXPECT_TRUE(doc.IsProceduralDialogOpen());
+  ASSERT_TRUE(doc.OpenDocumentFile(Write("a.tga")));
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(doc.GeneratorDialog(), nullptr);
+
+  // A dialog the user closed is forgotten when the document looks at it.
+  auto dialog = std::make_unique<FakeDialog>(&destroyed);
+  FakeDialog *raw = dialog.get();
+  doc.SetGeneratorDialog(std::move(dialog));
+  raw->open = false;
+  EXPECT_FALSE(doc.IsProceduralDialogOpen());
+  EXPECT_EQ(doc.GeneratorDialog(), nullptr);
+  EXPECT_EQ(destroyed, 1);
+}
+} // namespace
