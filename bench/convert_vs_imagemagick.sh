@@ -46,21 +46,23 @@ printf '%-6s %-5s %-6s | %8s %8s %6s %7s | %8s %8s %7s | %6s\n' side fmt source 
   "ours s" "ours MB" "x src" "PSNR" "IM s" "IM MB" "PSNR" "t/IM"
 for side in "${sides[@]}"; do
   src_mb=$(awk -v s="$side" 'BEGIN { printf "%.1f", s * s * 4 / 1048576 }')
-  # Plasma clouds (opaque) for DXT1; the same with a soft radial alpha for DXT5.
-  "$im" -seed 29 -size "${side}x${side}" plasma:fractal -blur 0x1 -depth 8 -alpha off "$work/opaque.tga"
-  "$im" "$work/opaque.tga" \( -size "${side}x${side}" radial-gradient:white-black \) \
-    -alpha off -compose CopyOpacity -composite -depth 8 "$work/alpha.tga"
+  # Plasma clouds (opaque) for DXT1; the same with a soft radial alpha for
+  # DXT5. PNG, whose rows have one order only (ImageMagick keeps a TGA's
+  # bottom-up rows as they are stored and only records the orientation).
+  "$im" -seed 29 -size "${side}x${side}" plasma:fractal -blur 0x1 -depth 8 -alpha off "$work/opaque.png"
+  "$im" "$work/opaque.png" \( -size "${side}x${side}" radial-gradient:white-black \) \
+    -alpha off -compose CopyOpacity -composite -depth 8 "$work/alpha.png"
   for fmt in dxt1 dxt5; do
     source=$([ $fmt = dxt1 ] && echo opaque || echo alpha)
-    read -r ours_s ours_kb < <(measure "$morwick" --convert "$work/$source.tga" "$work/out_$fmt.paa")
-    "$morwick" --convert "$work/out_$fmt.paa" "$work/back_paa.tga" >/dev/null 2>&1
-    read -r im_s im_kb < <(measure "$im" "$work/$source.tga" -define dds:compression=$fmt "$work/out_$fmt.dds")
-    "$im" "$work/out_$fmt.dds" -depth 8 "$work/back_dds.tga"
+    read -r ours_s ours_kb < <(measure "$morwick" --convert "$work/$source.png" "$work/out_$fmt.paa")
+    "$morwick" --convert "$work/out_$fmt.paa" "$work/back_paa.png" >/dev/null 2>&1
+    read -r im_s im_kb < <(measure "$im" "$work/$source.png" -define dds:compression=$fmt "$work/out_$fmt.dds")
+    "$im" "$work/out_$fmt.dds" -depth 8 "$work/back_dds.png"
     awk -v side="$side" -v fmt="$fmt" -v src="$source" -v os="$ours_s" -v ok="$ours_kb" -v is="$im_s" \
-        -v ik="$im_kb" -v op="$(psnr "$work/$source.tga" "$work/back_paa.tga")" \
-        -v ip="$(psnr "$work/$source.tga" "$work/back_dds.tga")" -v smb="$src_mb" 'BEGIN {
+        -v ik="$im_kb" -v op="$(psnr "$work/$source.png" "$work/back_paa.png")" \
+        -v ip="$(psnr "$work/$source.png" "$work/back_dds.png")" -v smb="$src_mb" 'BEGIN {
       printf "%-6s %-5s %-6s | %8.2f %8.1f %6.2f %7s | %8.2f %8.1f %7s | %6.2f\n", side, fmt, src,
-             os, ok / 1024, ok / 1024 / smb, op, is, ik / 1024, ip, is > 0 ? os / is : 0 }'
+             os, ok / 1024, ok / 1024 / smb, op, is, ik / 1024, ip, (is > 0 ? os / is : 0) }'
   done
 done
 echo "(x src: peak memory / the source's 32-bit pixel size; PSNR in dB over all channels; machine load affects times)"

@@ -59,6 +59,12 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
 // Everything the search calls is inlined into its vector build.
 #define DXT_INLINE inline __attribute__((always_inline))
 
+// Eight 32-bit lanes; the vector build holds one in a register. Vectors are
+// passed by reference only, so no call depends on the build's vector ABI.
+typedef int V8 __attribute__((vector_size(32)));
+
+DXT_INLINE int LaneSum(const V8 &v) { return v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]; }
+
 // The histogram with its channels already multiplied by the weights, laid
 // out channel by channel and padded to 16 entries of count 0, so that the
 // error of a palette is computed for eight entries at once (the compiler
@@ -71,12 +77,6 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
 // colours between them are measured anew. The entries come most frequent
 // first, and the sum stops at the bound after each eight: a palette whose
 // error reaches the best so far is rejected whatever the rest adds.
-// Eight 32-bit lanes; the vector build holds one in a register. Vectors are
-// passed by reference only, so no call depends on the build's vector ABI.
-typedef int V8 __attribute__((vector_size(32)));
-
-DXT_INLINE int LaneSum(const V8 &v) { return v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]; }
-
 struct BlockSearch
 {
   const WideningTables &widen;
@@ -121,7 +121,7 @@ struct BlockSearch
   }
 
   // Sum over the entries of count x the least squared difference in one
-  // channel (0 red, 1 green, 2 blue) to n weighted channel values.
+  // channel (0 red, 1 green, 2 blue) to N weighted channel values.
   template <int N>
   DXT_INLINE int ChannelError(int ch, const int (&values)[N]) const
   {
