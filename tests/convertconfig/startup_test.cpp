@@ -245,9 +245,7 @@ TEST_F(ConfigStartup, HintsByPatternReachTheWrittenFile)
 
 TEST_F(ConfigStartup, ShippedExampleConfigLoads)
 {
-  const char *root = getenv("MORWICK_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
-  UseConfig(std::string(root) + "/examples/texconvert.cfg");
+  UseConfig(std::string(MORWICK_SOURCE_ROOT) + "/examples/texconvert.cfg");
   LogCapture log;
   RString text;
   ASSERT_EQ(LoadConverterConfig(text), CCROk);

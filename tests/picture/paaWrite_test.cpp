@@ -413,17 +413,72 @@ TEST(PaaWrite, SwizzleRecordedOrBaked)
   }
 }
 
+// A texture stored premultiplied (DXT2 and DXT4 read as DXT3 and DXT5 blocks)
+// is made straight before a straight format; a picture flagged premultiplied
+// only because it looks so keeps its stored colours.
 TEST(PaaWrite, PremultipliedPictureIsNotDarkenedTwice)
 {
-  Picture src = MakePicture(2, 1, {0x88880000u, 0xFF00FF00u});
-  src.SetPremultiplied(true);
+  struct Case
+  {
+    TexFormat readAs;
+    uint32_t want;
+  };
+  const Case cases[] = {
+    {TexFormDXT5, 0x88FF0000u},
+    {TexFormDXT3, 0x88FF0000u},
+    {TexFormDefault, 0x88880000u},
+  };
+  for (const Case &c : cases)
+  {
+    Picture src = MakePicture(2, 1, {0x88880000u, 0xFF00FF00u});
+    src.SetPremultiplied(true);
+    src.SetFormat(c.readAs);
+    std::vector<uint8_t> bytes = SaveBytes(src, FormatHints(TexFormARGB4444), true);
+    Picture back;
+    ASSERT_EQ(ReadBytes(bytes, back, 0, true), 0);
+    EXPECT_FALSE(back.IsPremultiplied());
+    EXPECT_EQ(back.Pixels()[0].value, c.want) << c.readAs;
+    EXPECT_EQ(back.Pixels()[1].value, 0xFF00FF00u);
+  }
+}
+
+// A dark, half-transparent TGA (smoke) looks premultiplied: its colours never
+// exceed its alpha. Every writer keeps its stored colours all the same.
+TEST(PaaWrite, LooksPremultipliedTgaKeepsItsColours)
+{
+  TempDir dir;
+  std::string tga = dir.File("smoke.tga");
+  std::vector<uint32_t> pixels(64, 0x80404040u); // (a, r, g, b) = (128, 64, 64, 64)
+  pixels[9] = 0xFF404040u;                        // one opaque pixel
+  ASSERT_EQ(WriteTga(tga.c_str(), 8, 8, pixels.data()), 0);
+  Picture src;
+  ASSERT_EQ(src.Load(tga.c_str(), 0), 0);
+  ASSERT_TRUE(src.IsPremultiplied());
+
+  // ARGB4444 keeps the top four bits, read back times 17: 128 -> 136, 64 -> 68.
+  struct Case
+  {
+    const char *name;
+    uint32_t wantHalf, wantOpaque;
+  };
+  const Case cases[] = {
+    {"out.paa", 0x88444444u, 0xFF444444u},
+    {"out.png", 0x80404040u, 0xFF404040u},
+    {"out.tga", 0x80404040u, 0xFF404040u},
+  };
   TextureHints hints = FormatHints(TexFormARGB4444);
-  std::vector<uint8_t> bytes = SaveBytes(src, hints, true);
-  Picture back;
-  ASSERT_EQ(ReadBytes(bytes, back, 0, true), 0);
-  EXPECT_FALSE(back.IsPremultiplied());
-  EXPECT_EQ(back.Pixels()[0].value, 0x88FF0000u);
-  EXPECT_EQ(back.Pixels()[1].value, 0xFF00FF00u);
+  for (const Case &c : cases)
+  {
+    Picture copy = src;
+    std::string path = dir.File(c.name);
+    ASSERT_EQ(copy.Save(path.c_str(), &hints), 0) << c.name;
+    Picture back;
+    ASSERT_EQ(back.Load(path.c_str(), 0), 0) << c.name;
+    back.ExpandToArgb();
+    ASSERT_EQ(back.Width(), 8);
+    EXPECT_EQ(back.Pixels()[0].value, c.wantHalf) << c.name;
+    EXPECT_EQ(back.Pixels()[9].value, c.wantOpaque) << c.name;
+  }
 }
 
 TEST(PaaWrite, MaxColorIsBakedWithAlpha)
