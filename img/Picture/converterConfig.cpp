@@ -62,16 +62,17 @@ public:
   KeptLogLines(const KeptLogLines &) = delete;
   KeptLogLines &operator=(const KeptLogLines &) = delete;
 
-  void LogMessage(const char *f, va_list a) override { Keep(f, a), _previous->LogMessage(f, a); }
-  void LogError(const char *f, va_list a) override { Keep(f, a), _previous->LogError(f, a); }
-  void ReportFailure(const char *f, va_list a) override { Keep(f, a), _previous->ReportFailure(f, a); }
-  void LogMessageAlt(const char *f, va_list a) override { Keep(f, a), _previous->LogMessageAlt(f, a); }
-  void ReportWarning(const char *f, va_list a) override { Keep(f, a), _previous->ReportWarning(f, a); }
+  void LogMessage(const char *f, va_list a) override { Keep(f, a); _previous->LogMessage(f, a); }
+  void LogError(const char *f, va_list a) override { Keep(f, a); _previous->LogError(f, a); }
+  void ReportFailure(const char *f, va_list a) override { Keep(f, a); _previous->ReportFailure(f, a); }
+  void LogMessageAlt(const char *f, va_list a) override { Keep(f, a); _previous->LogMessageAlt(f, a); }
+  void ReportWarning(const char *f, va_list a) override { Keep(f, a); _previous->ReportWarning(f, a); }
   void ReportErrorCode(LSError code, const char *f, va_list a) override
   {
-    Keep(f, a), _previous->ReportErrorCode(code, f, a);
+    Keep(f, a);
+    _previous->ReportErrorCode(code, f, a);
   }
-  void ReportErrorAlt(const char *f, va_list a) override { Keep(f, a), _previous->ReportErrorAlt(f, a); }
+  void ReportErrorAlt(const char *f, va_list a) override { Keep(f, a); _previous->ReportErrorAlt(f, a); }
   void ShowMessage(int *handle, int flags, int duration, const char *text) override
   {
     _previous->ShowMessage(handle, flags, duration, text);
