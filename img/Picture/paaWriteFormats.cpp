@@ -18,6 +18,8 @@ bool IsPremultipliedType(TexFormat f) { return f == TexFormDXT2 || f == TexFormD
 bool IsPowerOfTwoSide(int n) { return n > 0 && RoundUpToPowerOfTwo(n) == n; }
 } // namespace
 
+int PaaWriteLevelLimit = PaaMaxLevels;
+
 void Picture::ResizeFilled(int w, int h)
 {
   if ((w == _width && h == _height) || !_pixels || _width <= 0 || _height <= 0) return;
@@ -114,7 +116,7 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   // those of packing them one after the other.
   std::vector<std::unique_ptr<PackedLevel>> levels;
   bool failed = false;
-  for (int level = 0; level < PaaMaxLevels; ++level)
+  for (int level = 0; level < PaaWriteLevelLimit; ++level)
   {
     if (level > 0 && !Reduce(1, minSide, hints)) break;
     auto packed = std::make_unique<PackedLevel>();
