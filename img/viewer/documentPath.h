@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+// The document keeps its paths absolute and normalised, so that the path of
+// an opened file is found again in the listing of its folder: a relative path
+// is taken from the current folder, '\' separates like '/', and empty, "."
+// and ".." components are resolved by their names (links are not followed).
+std::string AbsoluteNormalPath(const std::string &path);
+
+// The folder part of a path, up to and including its last '/' or '\';
+// empty without one.
+std::string FolderPart(const std::string &path);
+
+// The picture library has a writer for the extension of this path (PAA, PAC,
+// TGA, PNG).
+bool HasPictureWriter(const char *path);
