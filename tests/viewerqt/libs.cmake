@@ -1,0 +1,3 @@
+# The view's Qt front end, driven offscreen.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+target_link_libraries(test_${name} PRIVATE morwick_viewer_qt Qt6::Test)
