@@ -1,8 +1,8 @@
 #include "platform/consoleViewerHost.h"
+#include "platform/dynamicLibrary.h"
 #include "platform/registry.h"
 #include <climits>
 #include <cstdio>
-#include <dlfcn.h>
 #include <filesystem>
 
 std::string ViewerProfilePath() { return UserProfilePath("Haldrune", "morwick"); }
@@ -82,14 +82,4 @@ bool ConsoleViewerHost::ReadMachineValue(const std::string &keyPath, const std::
   return ReadMachineRegistryValue(keyPath.c_str(), valueName.c_str(), value);
 }
 
-void *ConsoleViewerHost::OpenLibrary(const std::string &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
-
-void *ConsoleViewerHost::LibrarySymbol(void *library, const char *name)
-{
-  return library ? dlsym(library, name) : nullptr;
-}
-
-void ConsoleViewerHost::CloseLibrary(void *library)
-{
-  if (library) dlclose(library);
-}
+DynamicLibraries &ConsoleViewerHost::Libraries() { return SystemDynamicLibraries(); }

@@ -29,9 +29,7 @@ public:
   bool WriteProfileString(const std::string &section, const std::string &key, const std::string &value) override;
   bool ReadMachineValue(const std::string &keyPath, const std::string &valueName, std::string &value) override;
   bool IsShiftCtrlDown() override { return false; }
-  void *OpenLibrary(const std::string &path) override;
-  void *LibrarySymbol(void *library, const char *name) override;
-  void CloseLibrary(void *library) override;
+  DynamicLibraries &Libraries() override;
 
   int WaitDepth() const { return _waitDepth; }
   const std::string &StatusText() const { return _statusText; }

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+class DynamicLibraries;
+
 // What the viewer's toolkit-free core (document, view model, frame texts)
 // asks of its surroundings. The windowed program answers with its widgets;
 // the console host (conversion mode, no display) writes messages to standard
@@ -76,11 +78,8 @@ public:
   // Shift and Ctrl are both held down.
   virtual bool IsShiftCtrlDown() = 0;
 
-  // --- dynamic libraries
-  // Null when the library cannot be loaded; a symbol is null when missing.
-  virtual void *OpenLibrary(const std::string &path) = 0;
-  virtual void *LibrarySymbol(void *library, const char *name) = 0;
-  virtual void CloseLibrary(void *library) = 0;
+  // --- shared libraries loaded at run time (platform/dynamicLibrary.h)
+  virtual DynamicLibraries &Libraries() = 0;
 };
 
 // Holds the wait cursor for a scope.

@@ -41,10 +41,12 @@ std::string FolderPart(const std::string &path)
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-bool HasPictureWriter(const char *path)
+bool HasExtensionOf(const char *path, std::initializer_list<const char *> extensions)
 {
   const char *ext = GetFileNameExtension(path);
-  for (const char *known : {".paa", ".pac", ".tga", ".png"})
+  for (const char *known : extensions)
     if (AsciiCompareNoCase(ext, known) == 0) return true;
   return false;
 }
+
+bool HasPictureWriter(const char *path) { return HasExtensionOf(path, {".paa", ".pac", ".tga", ".png"}); }

@@ -5,17 +5,6 @@
 #include "platform/osDirectory.h"
 #include <cstring>
 
-namespace
-{
-bool IsBrowsedTexture(const char *name)
-{
-  const char *ext = GetFileExtension(name);
-  for (const char *known : {".tga", ".paa", ".pac", ".dds", ".png"})
-    if (AsciiCompareNoCase(ext, known) == 0) return true;
-  return false;
-}
-} // namespace
-
 int CompareFileNamesByExtension(const RString *a, const RString *b)
 {
   if (int byExt = AsciiCompareNoCase(GetFileNameExtension(*a), GetFileNameExtension(*b))) return byExt;
@@ -34,7 +23,7 @@ bool CMorwickDoc::ScanFolder()
   OsDirectory::List(folder.c_str(), [&](const char *name, OsDirectory::EntryKind kind) {
     // Only regular files (or links to them) are textures; folders, FIFOs and
     // devices with a texture's name are passed over.
-    if (kind == OsDirectory::EntryKind::File && IsBrowsedTexture(name))
+    if (kind == OsDirectory::EntryKind::File && HasExtensionOf(name, {".tga", ".paa", ".pac", ".dds", ".png"}))
       _folderList.Add(RString((folder + name).c_str()));
   });
   _folderList.QSort(CompareFileNamesByExtension);

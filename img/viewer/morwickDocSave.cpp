@@ -4,7 +4,6 @@
 #include "img/viewer/formatString.h"
 #include "img/viewer/morwickDoc.h"
 #include "platform/viewerHost.h"
-#include <cstring>
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include "tests/viewer/scriptedViewerHost.h"
 #include "platform/consoleViewerHost.h"
+#include "platform/dynamicLibrary.h"
 
 ViewerHost::Answer ScriptedViewerHost::AskYesNoCancel(const std::string &text)
 {
@@ -58,3 +59,5 @@ bool ScriptedViewerHost::ReadMachineValue(const std::string &keyPath, const std:
   value = it->second;
   return true;
 }
+
+DynamicLibraries &ScriptedViewerHost::Libraries() { return libraries ? *libraries : SystemDynamicLibraries(); }

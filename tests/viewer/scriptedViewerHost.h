@@ -53,7 +53,7 @@ public:
   bool WriteProfileString(const std::string &section, const std::string &key, const std::string &value) override;
   bool ReadMachineValue(const std::string &keyPath, const std::string &valueName, std::string &value) override;
   bool IsShiftCtrlDown() override { return shiftCtrlDown; }
-  void *OpenLibrary(const std::string &) override { return nullptr; }
-  void *LibrarySymbol(void *, const char *) override { return nullptr; }
-  void CloseLibrary(void *) override {}
+  // The system's loader unless a test sets its own.
+  DynamicLibraries *libraries = nullptr;
+  DynamicLibraries &Libraries() override;
 };

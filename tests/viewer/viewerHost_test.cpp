@@ -1,6 +1,7 @@
 // The host side: the file-dialog filters and the console host.
 #include "img/viewer/documentStrings.h"
 #include "platform/consoleViewerHost.h"
+#include "platform/dynamicLibrary.h"
 #include "platform/fileFilter.h"
 #include "tests/viewer/documentFixtures.h"
 #include <algorithm>
@@ -122,9 +123,8 @@ TEST_F(ConsoleHostTest, MachineValuesAndLibraries)
   EXPECT_EQ(value, "/some/config.cfg");
   EXPECT_FALSE(host.ReadMachineValue("HKEY_LOCAL_MACHINE\\Software\\Nobody", "configPath", value));
   EXPECT_FALSE(host.IsShiftCtrlDown());
-  EXPECT_EQ(host.OpenLibrary(dir.File("missing.so")), nullptr);
-  EXPECT_EQ(host.LibrarySymbol(nullptr, "x"), nullptr);
-  host.CloseLibrary(nullptr);
+  EXPECT_EQ(&host.Libraries(), &SystemDynamicLibraries());
+  EXPECT_EQ(host.Libraries().Load(dir.File("missing.so").c_str()), nullptr);
   // The wait cursor nests.
   {
     WaitCursor outer(host);
