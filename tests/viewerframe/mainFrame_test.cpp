@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTest>
@@ -70,6 +72,9 @@ TEST(MainFrame, LayerKeysAndTheSizePane)
   std::string paa = WriteNineLevelPaa(rig);
   rig.Start(paa);
   ASSERT_EQ(rig.Doc().LayerCount(), 9);
+  // Both format lists show the format the file was read from.
+  EXPECT_EQ(rig.Frame().ViewBarList(IdLeftFormatList)->currentText(), "ARGB4444");
+  EXPECT_EQ(rig.Frame().ViewBarList(IdRightFormatList)->currentText(), "ARGB4444");
   QLabel *size = rig.Frame().SizePane();
   EXPECT_EQ(size->text(), "256x256 of 256x256");
 
@@ -166,7 +171,10 @@ TEST(MainFrame, ColoursAsZeroToOneSurviveARestart)
   EXPECT_TRUE(rgb01->isChecked());
   EXPECT_EQ(Line(rig, avgLine), "Avg: 0.071,0.204,0.337");
   // The swatch shows the colour itself.
-  EXPECT_EQ(rig.Frame().Swatch(1017)->Color(), 0x563412u);
+  CStaticColorRect *swatch = rig.Frame().Swatch(1017);
+  EXPECT_EQ(swatch->Color(), 0x563412u);
+  QImage painted = swatch->grab().toImage();
+  EXPECT_EQ(painted.pixel(painted.width() / 2, painted.height() / 2), qRgb(0x12, 0x34, 0x56));
 
   rig.Restart(tga);
   EXPECT_TRUE(rig.Frame().DisplayRgb01());
@@ -286,4 +294,42 @@ TEST(MainFrame, AboutShowsTheVersion)
   rig.Frame().Action(IdAppAbout)->trigger();
   EXPECT_TRUE(modal);
   EXPECT_EQ(shown, "Morwick 2.0");
+}
+
+TEST(MainFrame, ShiftAndCtrlHeldIgnoreTheSavedLayout)
+{
+  FrameRig rig;
+  rig.Start();
+  rig.Frame().RunCommand(IdViewInfoBar); // hidden, and saved so at closing
+  rig.Restart();
+  ASSERT_FALSE(rig.Frame().InfoBar()->isVisible());
+
+  // Held at the start, the saved layout is not used ...
+  QTest::keyPress(&rig.Frame(), Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+  ASSERT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::ShiftModifier | Qt::ControlModifier);
+  rig.Restart();
+  EXPECT_TRUE(rig.Frame().InfoBar()->isVisible());
+  // ... and held at closing, the layout is not saved: the hidden one stays.
+  rig.Stop();
+  QWidget elsewhere;
+  QTest::keyRelease(&elsewhere, Qt::Key_Control, Qt::NoModifier);
+  ASSERT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::NoModifier);
+  rig.Start();
+  EXPECT_FALSE(rig.Frame().InfoBar()->isVisible());
+}
+
+TEST(MainFrame, MenuBarOrderAndPlaces)
+{
+  FrameRig rig;
+  rig.Start();
+  QStringList menus;
+  for (QAction *top : rig.Frame().menuBar()->actions()) menus << top->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Layers", "&View", "&Help"}));
+  // The preview submenu is the last item of Layers.
+  QMenu *layers = rig.Frame().menuBar()->actions()[2]->menu();
+  ASSERT_NE(layers, nullptr);
+  QAction *last = layers->actions().last();
+  ASSERT_NE(last->menu(), nullptr);
+  EXPECT_EQ(last->menu()->actions().size(), 5);
+  EXPECT_TRUE(last->menu()->actions().contains(rig.Frame().Action(IdPreviewNormalMap)));
 }

@@ -1,6 +1,7 @@
 #include "img/viewer/qt/morwickApp.h"
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QSessionManager>
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/morwickDoc.h"
 #include "img/viewer/qt/aboutDlg.h"
@@ -54,6 +55,10 @@ int CMorwickApp::Run(const std::string &fileToOpen)
   // Idle processing whenever the event queue runs empty.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                    [this] { OnIdle(); });
+  // A session that ends keeps the frame's state as closing the window does.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, [this](QSessionManager &) {
+    if (_frame) _frame->SaveFrameState();
+  });
   QApplication::setQuitOnLastWindowClosed(true);
   OnIdle();
   QApplication::exec();
