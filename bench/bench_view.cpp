@@ -12,6 +12,7 @@
 #include "img/Picture/textureHints.h"
 #include "img/viewer/morwickView.h"
 #include "img/viewer/panePicture.h"
+#include "platform/consoleViewerHost.h"
 
 namespace
 {
@@ -59,16 +60,12 @@ const Picture &ArgbLayer()
   return pic;
 }
 
-class OneLayer : public ViewDocument
+// A document of one generated layer, for a view without a display.
+struct OneLayer
 {
-public:
-  explicit OneLayer(const Picture &p) : picture(p) {}
-  Picture picture;
-  int LayerCount() const override { return 1; }
-  Picture *LayerPicture(int) override { return &picture; }
-  int LayerShift(int) const override { return 0; }
-  void LayerFullSize(int, int &w, int &h) const override { w = picture.Width(), h = picture.Height(); }
-  void PreviewMipmaps(int) override {}
+  ConsoleViewerHost host;
+  CMorwickDoc doc{host};
+  explicit OneLayer(const Picture &p) { doc.AddGeneratedLayer(new PictureData(p)); }
 };
 
 void BM_BuildBitmap(benchmark::State &state)
@@ -90,7 +87,7 @@ void BM_PaintFrame(benchmark::State &state)
   ViewWindow window;
   ViewFrame frame;
   CMorwickView view(window, frame);
-  view.SetDocument(&doc);
+  view.SetDocument(&doc.doc);
   view.SetClientSize(ClientW, ClientH);
   view.OnInitialUpdate();
   if (mode == ChannelDifference) view.SetRightMode(mode);
@@ -113,7 +110,7 @@ void BM_SwitchFormat(benchmark::State &state)
   ViewWindow window;
   ViewFrame frame;
   CMorwickView view(window, frame);
-  view.SetDocument(&doc);
+  view.SetDocument(&doc.doc);
   view.SetClientSize(ClientW, ClientH);
   view.OnInitialUpdate();
   for (auto _ : state)

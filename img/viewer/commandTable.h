@@ -2,8 +2,10 @@
 #include <span>
 #include <string>
 #include "img/viewer/documentStrings.h" // the document's command ids
+#include "img/viewer/morwickView.h"     // the view's command ids
 
-// The program's commands: ids, menu places, keys and status-bar prompts,
+// The program's commands: ids (the frame's and the application's here, the
+// view's and the document's with them), menu places, keys and status-bar prompts,
 // and the order in which a command looks for its handler.
 enum MainCommandId
 {
@@ -15,19 +17,9 @@ enum MainCommandId
   IdSccCheckIn = 32828,
   IdSccCheckOut = 32829,
   IdSccGetLatest = 32830,
-  IdPrevLayer = 32777,
-  IdNextLayer = 32776,
-  IdPreviewHints = 32811,
-  IdPreviewDefault = 32816,
-  IdPreviewFadeOut = 32814,
-  IdPreviewNormalMap = 32817,
-  IdPreviewNormalMapFade = 32834,
-  IdPreviewAlphaNoise = 32836,
   IdViewStatusBar = 59393,
   IdViewInfoBar = 32823,
   IdViewViewBar = 32824,
-  IdZoomIn = 32780,
-  IdZoomOut = 32781,
   IdViewRgb01 = 32835,
   // The size pane of the status bar, updated like a command.
   IdSizePane = 59142,

@@ -3,7 +3,9 @@
 #include <cstring>
 #include "essentials/Strings/rString.h"
 #include "img/Picture/errorMetric.h"
+#include "img/viewer/documentStrings.h"
 #include "img/viewer/panePicture.h"
+#include "platform/viewerHost.h"
 
 namespace
 {
@@ -50,17 +52,24 @@ CMorwickView::CMorwickView(ViewWindow &window, ViewFrame &frame) : _window(windo
 
 // --- layers and documents
 
-Picture *CMorwickView::GetCurrentLayer() const
+LayerItem *CMorwickView::GetCurrentLayer() const { return _doc ? _doc->GetLayer(_layer) : nullptr; }
+
+PictureData *CMorwickView::GetShownPicture() const
 {
-  if (!_doc || _layer < 0 || _layer >= _doc->LayerCount()) return nullptr;
-  return _doc->LayerPicture(_layer);
+  LayerItem *layer = GetCurrentLayer();
+  return layer && layer->IsFilled() ? layer->GetPicture() : nullptr;
 }
 
 ViewLayout CMorwickView::Layout() const
 {
-  int w = 0, h = 0;
-  if (GetCurrentLayer()) _doc->LayerFullSize(_layer, w, h);
-  return ViewLayout(w, h, _zoom, _rightMode != ChannelNone);
+  LayerItem *layer = GetShownPicture() ? GetCurrentLayer() : nullptr;
+  return layer ? ViewLayout(layer->FullWidth(), layer->FullHeight(), _zoom, _rightMode != ChannelNone) : ViewLayout();
+}
+
+bool CMorwickView::InsideTexture(int px, int py) const
+{
+  LayerItem *layer = GetCurrentLayer();
+  return px >= 0 && py >= 0 && px < layer->FullWidth() && py < layer->FullHeight();
 }
 
 void CMorwickView::ClearPixelInfo()
@@ -73,14 +82,14 @@ void CMorwickView::OnInitialUpdate()
 {
   _layer = 0;
   ClearPixelInfo();
-  if (Picture *pic = GetCurrentLayer()) _leftFormat = _rightFormat = pic->GetFormat();
+  if (Picture *pic = GetShownPicture()) _leftFormat = _rightFormat = pic->GetFormat();
   OnUpdate();
-  _frame.SelectSourceFormat();
+  if (LayerItem *first = _doc ? _doc->GetLayer(0) : nullptr) _doc->Host().SelectSourceFormat(first->GetSourceFormat());
 }
 
 void CMorwickView::OnUpdate()
 {
-  if (Picture *pic = GetCurrentLayer()) _leftFormat = _rightFormat = pic->GetFormat();
+  if (Picture *pic = GetShownPicture()) _leftFormat = _rightFormat = pic->GetFormat();
   ClearPixelInfo();
   Refresh(true);
 }
@@ -102,15 +111,15 @@ void CMorwickView::ComputeDifferences()
 
 void CMorwickView::RebuildBitmaps(bool left, bool right)
 {
-  Picture *pic = GetCurrentLayer();
+  Picture *pic = GetShownPicture();
   if (!pic)
   {
     _leftBitmap.Clear();
     _rightBitmap.Clear();
     return;
   }
-  _window.BeginWaitCursor();
-  _frame.SetStatusText("Busy");
+  WaitCursor wait(_doc->Host());
+  _doc->Host().SetStatusText(DocText::Busy);
   if (left)
   {
     if (_leftMode != ChannelNone) PrepareDisplayPicture(_leftPicture, _leftFormat, *pic);
@@ -128,8 +137,7 @@ void CMorwickView::RebuildBitmaps(bool left, bool right)
     if (_rightMode == ChannelDifference) ComputeDifferences();
     BuildDisplayBitmap(_rightBitmap, _rightPicture, _leftPicture, _rightMode);
   }
-  _frame.SetStatusText("Ready");
-  _window.EndWaitCursor();
+  _doc->Host().SetStatusText(DocText::Ready);
 }
 
 void CMorwickView::SetLeftMode(int mode)
@@ -167,6 +175,24 @@ void CMorwickView::SetRightFormat(TexFormat format)
 
 // --- commands
 
+bool CMorwickView::OnCommand(int id)
+{
+  switch (id)
+  {
+  case IdNextLayer: OnNextLayer(); return true;
+  case IdPrevLayer: OnPrevLayer(); return true;
+  case IdZoomIn: OnZoomIn(); return true;
+  case IdZoomOut: OnZoomOut(); return true;
+  case IdPreviewMipmapsHints: OnPreviewMipmapsHints(); return true;
+  case IdPreviewMipmapsFadeOut: OnPreviewMipmapsFadeOut(); return true;
+  case IdPreviewMipmapsDefault: OnPreviewMipmapsDefault(); return true;
+  case IdPreviewMipmapsNormalMap: OnPreviewMipmapsNormalMap(); return true;
+  case IdPreviewMipmapsNormalMapFade: OnPreviewMipmapsNormalMapFade(); return true;
+  case IdPreviewMipmapsAlphaNoise: OnPreviewMipmapsAlphaNoise(); return true;
+  default: return false;
+  }
+}
+
 void CMorwickView::OnNextLayer()
 {
   if (_doc && _layer < _doc->LayerCount() - 1) ++_layer;
@@ -199,7 +225,7 @@ void CMorwickView::OnZoomOut()
   }
 }
 
-void CMorwickView::PreviewMipmaps(int kind)
+void CMorwickView::PreviewMipmaps(MipmapPreviewKind kind)
 {
   _layer = 0;
   if (_doc) _doc->PreviewMipmaps(kind);
@@ -209,7 +235,7 @@ void CMorwickView::PreviewMipmaps(int kind)
 
 void CMorwickView::UpdateColorInfo()
 {
-  Picture *pic = GetCurrentLayer();
+  Picture *pic = GetShownPicture();
   if (!pic) return;
   int r, g, b, a;
   pic->GetMaxChannelsScaled(r, g, b, a);
@@ -222,10 +248,10 @@ void CMorwickView::UpdateColorInfo()
 void CMorwickView::GetCursorPixel(int &a, int &r, int &g, int &b) const
 {
   a = r = g = b = -1;
-  const Picture *pic = GetCurrentLayer();
+  const Picture *pic = GetShownPicture();
   if (!pic || _cursorX < 0 || _cursorY < 0) return;
   // The cursor pixel is in full-size texels; the layer is halved shift times.
-  int shift = _doc->LayerShift(_layer);
+  int shift = GetCurrentLayer()->LevelShift();
   int x = _cursorX >> shift, y = _cursorY >> shift;
   if (x >= pic->Width() || y >= pic->Height() || (!pic->HasPixels() && !pic->HasIndices())) return;
   PackedColor c = pic->GetPixel(x, y);
@@ -270,11 +296,10 @@ void CMorwickView::OnMouseMove(int x, int y)
     PanTo(_panStartX - x, _panStartY - y);
     return;
   }
-  if (!GetCurrentLayer()) return;
-  int px, py, w, h;
+  if (!GetShownPicture()) return;
+  int px, py;
   HitTestPixel(x, y, px, py);
-  _doc->LayerFullSize(_layer, w, h);
-  if (px < 0 || py < 0 || px >= w || py >= h) return;
+  if (!InsideTexture(px, py)) return;
   _cursorX = px;
   _cursorY = py;
   UpdatePixelInfo();
@@ -283,11 +308,10 @@ void CMorwickView::OnMouseMove(int x, int y)
 ViewCursor CMorwickView::CursorAt(int x, int y) const
 {
   if (_panning) return ViewCursor::SizeAll;
-  if (!GetCurrentLayer()) return ViewCursor::Arrow;
-  int px, py, w, h;
+  if (!GetShownPicture()) return ViewCursor::Arrow;
+  int px, py;
   HitTestPixel(x, y, px, py);
-  _doc->LayerFullSize(_layer, w, h);
-  return px >= 0 && py >= 0 && px < w && py < h ? ViewCursor::Probe : ViewCursor::Arrow;
+  return InsideTexture(px, py) ? ViewCursor::Probe : ViewCursor::Arrow;
 }
 
 void CMorwickView::OnRButtonDown(int x, int y)
@@ -328,7 +352,7 @@ void CMorwickView::ZoomAround(int x, int y, int step)
 
 void CMorwickView::OnMouseWheel(int delta, int x, int y)
 {
-  if (!GetCurrentLayer()) return;
+  if (!GetShownPicture()) return;
   _wheel += delta;
   while (_wheel <= -WheelStep)
   {
@@ -354,7 +378,7 @@ void CMorwickView::SetClientSize(int width, int height)
 
 void CMorwickView::UpdateScrollSizes()
 {
-  if (!GetCurrentLayer()) return;
+  if (!GetShownPicture()) return;
   ViewLayout layout = Layout();
   _scrollW = layout.ScrollWidth();
   _scrollH = layout.ScrollHeight();
@@ -415,7 +439,7 @@ void CMorwickView::Paint(uint32_t *dst, int stride, const ViewRect &clipIn) cons
   ViewRect clip = Intersect(clipIn, {0, 0, _clientW, _clientH});
   if (clip.Width() <= 0 || clip.Height() <= 0) return;
   FillRect(dst, stride, clip);
-  if (!GetCurrentLayer()) return;
+  if (!GetShownPicture()) return;
   ViewLayout layout = Layout();
   const int ox = -_scrollX, oy = -_scrollY;
   if (_leftMode != ChannelNone)
@@ -433,7 +457,7 @@ void CMorwickView::Paint(uint32_t *dst, int stride, const ViewRect &clipIn) cons
 std::vector<ViewText> CMorwickView::Texts() const
 {
   std::vector<ViewText> texts;
-  if (!GetCurrentLayer()) return texts;
+  if (!GetShownPicture()) return texts;
   ViewLayout layout = Layout();
   int y = layout.TextTop() - _scrollY;
   RString size = FormatByteSize(static_cast<unsigned>(_leftPicture.GetDataSize()));

@@ -5,7 +5,23 @@
 #include "img/viewer/channelDisplayMode.h"
 #include "img/viewer/displayBitmap.h"
 #include "img/viewer/viewGeometry.h"
-#include "img/viewer/viewHost.h"
+#include "img/viewer/morwickDoc.h"
+#include "img/viewer/viewServices.h"
+
+// Command ids that the view handles.
+enum ViewCommandId
+{
+  IdNextLayer = 32776,
+  IdPrevLayer = 32777,
+  IdZoomIn = 32780,
+  IdZoomOut = 32781,
+  IdPreviewMipmapsHints = 32811,
+  IdPreviewMipmapsFadeOut = 32814,
+  IdPreviewMipmapsDefault = 32816,
+  IdPreviewMipmapsNormalMap = 32817,
+  IdPreviewMipmapsNormalMapFade = 32834,
+  IdPreviewMipmapsAlphaNoise = 32836,
+};
 
 // A text line drawn in the view, at its top-left corner in client
 // coordinates.
@@ -27,8 +43,8 @@ public:
   CMorwickView(const CMorwickView &) = delete;
   CMorwickView &operator=(const CMorwickView &) = delete;
 
-  void SetDocument(ViewDocument *doc) { _doc = doc; }
-  ViewDocument *GetDocument() const { return _doc; }
+  void SetDocument(CMorwickDoc *doc) { _doc = doc; }
+  CMorwickDoc *GetDocument() const { return _doc; }
 
   // --- document changes
   // A document opened or created: back to layer 0.
@@ -47,18 +63,21 @@ public:
   TexFormat GetRightFormat() const { return _rightFormat; }
 
   // --- commands
+  // Runs a command of the view's table; false when it has none of that id.
+  // The view's commands are always enabled.
+  bool OnCommand(int id);
   void OnNextLayer();
   void OnPrevLayer();
   void OnZoomIn();
   void OnZoomOut();
   // Layer 0, then the document's mipmap preview of that kind.
-  void PreviewMipmaps(int kind);
-  void OnPreviewMipmapsHints() { PreviewMipmaps(0); }
-  void OnPreviewMipmapsFadeOut() { PreviewMipmaps(1); }
-  void OnPreviewMipmapsDefault() { PreviewMipmaps(4); }
-  void OnPreviewMipmapsNormalMap() { PreviewMipmaps(2); }
-  void OnPreviewMipmapsNormalMapFade() { PreviewMipmaps(3); }
-  void OnPreviewMipmapsAlphaNoise() { PreviewMipmaps(5); }
+  void PreviewMipmaps(MipmapPreviewKind kind);
+  void OnPreviewMipmapsHints() { PreviewMipmaps(MipmapPreviewHints); }
+  void OnPreviewMipmapsFadeOut() { PreviewMipmaps(MipmapPreviewFadeOut); }
+  void OnPreviewMipmapsDefault() { PreviewMipmaps(MipmapPreviewDefault); }
+  void OnPreviewMipmapsNormalMap() { PreviewMipmaps(MipmapPreviewNormalMap); }
+  void OnPreviewMipmapsNormalMapFade() { PreviewMipmaps(MipmapPreviewNormalMapFade); }
+  void OnPreviewMipmapsAlphaNoise() { PreviewMipmaps(MipmapPreviewAlphaNoise); }
 
   // --- input, points in client coordinates
   void OnMouseMove(int x, int y);
@@ -106,9 +125,10 @@ public:
   const DisplayBitmap &GetLeftBitmap() const { return _leftBitmap; }
   const DisplayBitmap &GetRightBitmap() const { return _rightBitmap; }
 
-  // The current layer's picture; null without one, for an empty layer or an
-  // index outside the layer list.
-  Picture *GetCurrentLayer() const;
+  // The document's layer at the current index; null outside the list.
+  LayerItem *GetCurrentLayer() const;
+  // The current layer's picture when the layer is filled and has one.
+  PictureData *GetShownPicture() const;
   // The current layer's pixel under the cursor; all -1 without one.
   void GetCursorPixel(int &a, int &r, int &g, int &b) const;
 
@@ -127,6 +147,8 @@ public:
   std::vector<ViewText> Texts() const;
 
 private:
+  // Inside the current layer's full size.
+  bool InsideTexture(int px, int py) const;
   void ClearPixelInfo();
   void PanTo(int offsetX, int offsetY);
   void ScrollAndMoveCursor(int dx, int dy);
@@ -137,7 +159,7 @@ private:
 
   ViewWindow &_window;
   ViewFrame &_frame;
-  ViewDocument *_doc = nullptr;
+  CMorwickDoc *_doc = nullptr;
 
   int _layer = 0;
   int _wheel = 0;

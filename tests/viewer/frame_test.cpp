@@ -268,7 +268,7 @@ TEST(CommandRouting, DocumentAndViewTargets)
     EXPECT_TRUE(state.enabled) << id;
   }
   // The application's and the frame's commands are not the document's.
-  for (int id : {IdAppAbout, IdFileNew, IdViewRgb01, IdZoomIn, IdSccCheckIn})
+  for (int id : {int(IdAppAbout), int(IdFileNew), int(IdViewRgb01), int(IdZoomIn), int(IdSccCheckIn)})
     EXPECT_FALSE(docTarget.OnUpdateCommand(id, state)) << id;
   // File > Open asks for a name; cancelled, nothing else happens.
   EXPECT_TRUE(docTarget.OnCommand(IdFileOpen));

@@ -4,47 +4,15 @@
 #include <vector>
 #include "img/Picture/picture.h"
 #include "img/viewer/morwickView.h"
+#include "tests/viewer/scriptedViewerHost.h"
 
-// Layers held by the test: each a picture (or none), its level shift and the
-// full size derived from them.
-struct FakeLayer
-{
-  bool filled = true;
-  Picture picture;
-  int shift = 0;
-};
-
-class FakeDocument : public ViewDocument
-{
-public:
-  std::vector<FakeLayer> layers;
-  std::vector<int> previews;
-
-  int LayerCount() const override { return static_cast<int>(layers.size()); }
-  Picture *LayerPicture(int index) override
-  {
-    FakeLayer &l = layers[index];
-    return l.filled && (l.picture.HasPixels() || l.picture.HasIndices()) ? &l.picture : nullptr;
-  }
-  int LayerShift(int index) const override { return layers[index].shift; }
-  void LayerFullSize(int index, int &w, int &h) const override
-  {
-    w = layers[index].picture.Width() << layers[index].shift;
-    h = layers[index].picture.Height() << layers[index].shift;
-  }
-  void PreviewMipmaps(int kind) override { previews.push_back(kind); }
-};
-
-// Records what the view sends to the frame.
+// Records the info bar's lines that the view sends.
 class RecordingFrame : public ViewFrame
 {
 public:
-  std::vector<std::string> statuses;
   int pixel[6] = {-2, -2, -2, -2, -2, -2};
   int avg[3] = {-1, -1, -1}, max[3] = {-1, -1, -1};
-  int selectCalls = 0;
 
-  void SetStatusText(const char *t) override { statuses.push_back(t); }
   void SetAverageColor(int r, int g, int b) override { avg[0] = r, avg[1] = g, avg[2] = b; }
   void SetMaxColor(int r, int g, int b) override { max[0] = r, max[1] = g, max[2] = b; }
   void SetPixelInfo(int x, int y, int r, int g, int b, int a) override
@@ -52,7 +20,6 @@ public:
     int v[6] = {x, y, r, g, b, a};
     std::copy(v, v + 6, pixel);
   }
-  void SelectSourceFormat() override { ++selectCalls; }
 };
 
 // Records the window requests; text is 7 pixels a character.
@@ -88,10 +55,12 @@ inline Picture Uniform(int w, int h, PackedColor c, TexFormat format = TexFormAR
   return MakePicture(w, h, [c](int, int) { return c; }, format);
 }
 
-// A view over a document, with a client area of the given size.
+// A view over a document with a scripted host, with a client area of the
+// given size. The document's view updates reach the view.
 struct ViewRig
 {
-  FakeDocument doc;
+  ScriptedViewerHost host;
+  CMorwickDoc doc{host};
   RecordingFrame frame;
   RecordingWindow window;
   CMorwickView view{window, frame};
@@ -100,14 +69,14 @@ struct ViewRig
   {
     view.SetDocument(&doc);
     view.SetClientSize(clientW, clientH);
+    host.onUpdateViews = [this](ViewerHost::ViewUpdate what) {
+      if (what == ViewerHost::ViewUpdate::Opened) view.OnInitialUpdate();
+      else view.OnUpdate();
+    };
   }
-  void AddLayer(Picture p, int shift = 0)
-  {
-    FakeLayer l;
-    l.picture = std::move(p);
-    l.shift = shift;
-    doc.layers.push_back(std::move(l));
-  }
+  // A generated layer of its own size after the layers there are.
+  void AddLayer(const Picture &p) { doc.AddGeneratedLayer(new PictureData(p)); }
+  Picture &LayerPicture(int index) { return *doc.GetLayer(index)->GetPicture(); }
   // The client area painted into an image.
   std::vector<uint32_t> Paint() const
   {

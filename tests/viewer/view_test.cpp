@@ -54,15 +54,17 @@ TEST(View, UpdateTakesTheLayerFormatAndShowsTheLayerUnchanged)
   rig.view.OnInitialUpdate();
   EXPECT_EQ(rig.view.GetLeftFormat(), TexFormDXT5);
   EXPECT_EQ(rig.view.GetRightFormat(), TexFormDXT5);
-  EXPECT_EQ(rig.frame.selectCalls, 1);
+  EXPECT_EQ(rig.host.selectedFormats, std::vector<int>{TexFormDXT5});
   EXPECT_EQ(rig.frame.pixel[0], -1);
   const Picture &pane = rig.view.GetLeftPanePicture();
   ASSERT_EQ(pane.Width(), 8);
   EXPECT_EQ(0, memcmp(pane.Pixels(), layer.Pixels(), 8 * 8 * 4));
   // Rebuilt under "Busy", then "Ready".
-  ASSERT_GE(rig.frame.statuses.size(), 2u);
-  EXPECT_EQ(rig.frame.statuses[rig.frame.statuses.size() - 2], "Busy");
-  EXPECT_EQ(rig.frame.statuses.back(), "Ready");
+  ASSERT_GE(rig.host.statusTexts.size(), 2u);
+  EXPECT_EQ(rig.host.statusTexts[rig.host.statusTexts.size() - 2], "Busy");
+  EXPECT_EQ(rig.host.statusTexts.back(), "Ready");
+  EXPECT_EQ(rig.host.waitDepth, 0);
+  EXPECT_GE(rig.host.waitCursors, 1);
 }
 
 TEST(View, DxtShownAsArgb8888IsOnlyRelabelled)
@@ -105,7 +107,7 @@ TEST(View, OtherFormatsGoThroughTheWriterWithTheirLosses)
     EXPECT_NE(0, memcmp(pane.Pixels(), layer.Pixels(), 32 * 32 * 4));
     EXPECT_EQ(rig.view.Texts().at(0).text, c.size);
     // The document's picture is not touched.
-    EXPECT_EQ(0, memcmp(rig.doc.layers[0].picture.Pixels(), layer.Pixels(), 32 * 32 * 4));
+    EXPECT_EQ(0, memcmp(rig.LayerPicture(0).Pixels(), layer.Pixels(), 32 * 32 * 4));
   }
 }
 
@@ -185,37 +187,46 @@ TEST(View, UnchangedValuesDoNotRebuild)
   ViewRig rig;
   rig.AddLayer(Gradient(8, 8));
   rig.view.OnInitialUpdate();
-  size_t n = rig.frame.statuses.size();
+  size_t n = rig.host.statusTexts.size();
   rig.view.SetLeftMode(ChannelRGBA);
   rig.view.SetRightMode(ChannelNone);
   rig.view.SetLeftFormat(TexFormARGB8888);
   rig.view.SetRightFormat(TexFormARGB8888);
-  EXPECT_EQ(rig.frame.statuses.size(), n);
+  EXPECT_EQ(rig.host.statusTexts.size(), n);
   rig.view.SetLeftMode(ChannelAlpha);
-  EXPECT_EQ(rig.frame.statuses.size(), n + 2);
+  EXPECT_EQ(rig.host.statusTexts.size(), n + 2);
   EXPECT_EQ(rig.view.GetLeftBitmap().At(1, 0), Rgb(252, 252, 252));  // 255 - 1 * 3
 }
 
 TEST(View, CursorPixelReadsTheLayerAtItsShift)
 {
   ViewRig rig(400, 300);
-  rig.AddLayer(Uniform(256, 256, PackedColor(0, 0, 0, 255)));
-  rig.AddLayer(Uniform(128, 128, PackedColor(0, 0, 0, 255)), 1);
-  rig.AddLayer(MakePicture(64, 64, [](int x, int y) { return PackedColor(x, y, 7, 200); }), 2);
+  rig.AddLayer(MakePicture(256, 256, [](int x, int y) { return PackedColor(x, y, 7, 200); }));
   rig.view.OnInitialUpdate();
+  // Layers 1 to 7: the texture halved 1 to 7 times.
+  rig.doc.PreviewMipmaps(MipmapPreviewDefault);
+  ASSERT_EQ(rig.doc.LayerCount(), 8);
+  ASSERT_EQ(rig.doc.GetLayer(2)->LevelShift(), 2);
+  ASSERT_EQ(rig.LayerPicture(2).Width(), 64);
+  // The layer steps stop at both ends.
+  for (int i = 0; i < 9; ++i) rig.view.OnNextLayer();
+  EXPECT_EQ(rig.view.GetLayerIndex(), 7);
+  for (int i = 0; i < 9; ++i) rig.view.OnPrevLayer();
+  EXPECT_EQ(rig.view.GetLayerIndex(), 0);
   rig.view.OnNextLayer();
   rig.view.OnNextLayer();
   ASSERT_EQ(rig.view.GetLayerIndex(), 2);
-  rig.view.OnNextLayer();
-  EXPECT_EQ(rig.view.GetLayerIndex(), 2);
   // Client (101, 61) is full-size texel (100, 60) at zoom 0.
   rig.view.OnMouseMove(101, 61);
-  const int expected[6] = {100, 60, 25, 15, 7, 200};
+  PackedColor texel = rig.LayerPicture(2).GetPixel(25, 15);
+  // Texels 100..103 and 60..63 of the top level, averaged.
+  ASSERT_TRUE(texel.R8() >= 101 && texel.R8() <= 102 && texel.G8() >= 61 && texel.G8() <= 62);
+  const int expected[6] = {100, 60, texel.R8(), texel.G8(), texel.B8(), texel.A8()};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(rig.frame.pixel[i], expected[i]) << i;
   int a, r, g, b;
   rig.view.GetCursorPixel(a, r, g, b);
-  EXPECT_EQ(r, 25);
-  EXPECT_EQ(g, 15);
+  EXPECT_EQ(r, texel.R8());
+  EXPECT_EQ(g, texel.G8());
   // Outside the texture the last probe stays.
   rig.view.OnMouseMove(300, 10);
   EXPECT_EQ(rig.view.GetCursorPixelX(), 100);
@@ -226,7 +237,7 @@ TEST(View, CursorPixelReadsTheLayerAtItsShift)
   EXPECT_EQ(rig.view.GetLayerIndex(), 1);
   rig.view.UpdatePixelInfo();
   EXPECT_EQ(rig.frame.pixel[0], 100);
-  EXPECT_EQ(rig.frame.pixel[2], 0);
+  EXPECT_EQ(rig.frame.pixel[2], rig.LayerPicture(1).GetPixel(50, 30).R8());
   // A document update forgets the probe and clears the line.
   rig.view.OnUpdate();
   EXPECT_EQ(rig.view.GetCursorPixelX(), -1);
@@ -248,9 +259,7 @@ TEST(View, CursorPixelIsScaledByTheMaxColour)
 TEST(View, WithoutALayerOnlyTheBackground)
 {
   ViewRig rig(40, 30);
-  FakeLayer empty;
-  empty.filled = false;
-  rig.doc.layers.push_back(std::move(empty));
+  rig.doc.ClearLayers();  // one empty layer
   rig.view.OnInitialUpdate();
   for (uint32_t v : rig.Paint()) ASSERT_EQ(v, Grey);
   EXPECT_TRUE(rig.view.Texts().empty());
@@ -263,13 +272,26 @@ TEST(View, WithoutALayerOnlyTheBackground)
   // An index beyond a shorter layer list is the same.
   ViewRig rig2(40, 30);
   rig2.AddLayer(Gradient(8, 8));
-  rig2.AddLayer(Gradient(4, 4), 1);
+  rig2.AddLayer(Gradient(4, 4));
   rig2.view.OnInitialUpdate();
   rig2.view.OnNextLayer();
-  rig2.doc.layers.pop_back();
+  rig2.doc.ClearLayers();
+  rig2.AddLayer(Gradient(8, 8));
   rig2.view.OnUpdate();
   EXPECT_EQ(rig2.view.GetLayerIndex(), 1);
+  EXPECT_EQ(rig2.view.GetCurrentLayer(), nullptr);
   for (uint32_t v : rig2.Paint()) ASSERT_EQ(v, Grey);
+  EXPECT_TRUE(rig2.view.Texts().empty());
+  // And a view without a document.
+  RecordingFrame frame;
+  RecordingWindow window;
+  CMorwickView alone(window, frame);
+  alone.SetClientSize(8, 8);
+  alone.OnInitialUpdate();
+  alone.OnNextLayer();
+  std::vector<uint32_t> img(64, 0);
+  alone.Paint(img.data(), 8, {0, 0, 8, 8});
+  for (uint32_t v : img) ASSERT_EQ(v, Grey);
 }
 
 TEST(View, WheelStepsCarryOverAndStopAtTheLimits)
@@ -466,40 +488,77 @@ TEST(View, TextsOfTheTextLine)
 TEST(View, ColourLinesUseTheStoredAverageOnlyOnTheTopLayer)
 {
   ViewRig rig;
-  Picture top = Uniform(4, 4, PackedColor(200, 100, 50, 255));
+  Picture top = Uniform(8, 8, PackedColor(200, 100, 50, 255));
   top.SetAverageColor(PackedColor(10, 20, 30, 255));
-  rig.AddLayer(top, 0);
-  Picture second = Uniform(2, 2, PackedColor(200, 100, 50, 255));
-  second.SetAverageColor(PackedColor(10, 20, 30, 255));
-  rig.AddLayer(second, 1);
+  rig.AddLayer(top);
   rig.view.OnInitialUpdate();
   EXPECT_EQ(rig.frame.avg[0], 10);
   EXPECT_EQ(rig.frame.avg[2], 30);
   EXPECT_EQ(rig.frame.max[0], 200);
   EXPECT_EQ(rig.frame.max[1], 100);
+  rig.doc.PreviewMipmaps(MipmapPreviewDefault);
+  rig.LayerPicture(1).SetAverageColor(PackedColor(10, 20, 30, 255));
   rig.view.OnNextLayer();
-  EXPECT_EQ(rig.frame.avg[0], 200);
-  EXPECT_EQ(rig.frame.avg[2], 50);
+  PackedColor shown = rig.LayerPicture(1).GetPixel(0, 0);
+  EXPECT_EQ(rig.frame.avg[0], shown.R8());
+  EXPECT_EQ(rig.frame.avg[2], shown.B8());
   // A black stored average is computed anew.
-  rig.doc.layers[0].picture.SetAverageColor(PackedColor(0, 0, 0, 255));
+  rig.LayerPicture(0).SetAverageColor(PackedColor(0, 0, 0, 255));
   rig.view.OnPrevLayer();
   EXPECT_EQ(rig.frame.avg[1], 100);
 }
 
-TEST(View, PreviewCommandsGoBackToTheTopLayer)
+TEST(View, LayerAndZoomCommands)
 {
   ViewRig rig;
   rig.AddLayer(Gradient(8, 8));
-  rig.AddLayer(Gradient(4, 4), 1);
+  rig.AddLayer(Gradient(8, 8));
   rig.view.OnInitialUpdate();
-  rig.view.OnNextLayer();
-  rig.view.OnPreviewMipmapsHints();
-  rig.view.OnPreviewMipmapsFadeOut();
-  rig.view.OnPreviewMipmapsNormalMap();
-  rig.view.OnPreviewMipmapsNormalMapFade();
-  rig.view.OnPreviewMipmapsDefault();
-  rig.view.OnPreviewMipmapsAlphaNoise();
-  EXPECT_EQ(rig.view.GetLayerIndex(), 0);
-  EXPECT_EQ(rig.doc.previews, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  struct Step
+  {
+    int id, layer, zoom;
+  } steps[] = {{32776, 1, 0}, {32776, 1, 0}, {32780, 1, 1}, {32777, 0, 1}, {32781, 0, 0}, {32781, 0, -1}};
+  for (const Step &s : steps)
+  {
+    EXPECT_TRUE(rig.view.OnCommand(s.id));
+    EXPECT_EQ(rig.view.GetLayerIndex(), s.layer) << s.id;
+    EXPECT_EQ(rig.view.GetZoom(), s.zoom) << s.id;
+  }
+  EXPECT_FALSE(rig.view.OnCommand(57601));
+}
+
+TEST(View, PreviewCommandsGoBackToTheTopLayer)
+{
+  struct PreviewCase
+  {
+    int command;
+    MipmapPreviewKind kind;
+  } cases[] = {
+    {32811, MipmapPreviewHints},         {32814, MipmapPreviewFadeOut},
+    {32817, MipmapPreviewNormalMap},     {32834, MipmapPreviewNormalMapFade},
+    {32816, MipmapPreviewDefault},       {32836, MipmapPreviewAlphaNoise},
+  };
+  for (const PreviewCase &c : cases)
+  {
+    ViewRig rig, direct;
+    rig.AddLayer(Gradient(16, 16));
+    rig.AddLayer(Gradient(8, 8));
+    direct.AddLayer(Gradient(16, 16));
+    rig.view.OnInitialUpdate();
+    rig.view.OnNextLayer();
+    EXPECT_TRUE(rig.view.OnCommand(c.command));
+    direct.doc.PreviewMipmaps(c.kind);
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    EXPECT_EQ(rig.view.GetLayerIndex(), 0);
+    ASSERT_EQ(rig.doc.LayerCount(), direct.doc.LayerCount());
+    ASSERT_EQ(rig.doc.LayerCount(), 4);
+    // The view shows the preview's top level: the update reached it.
+    EXPECT_EQ(0, memcmp(rig.view.GetLeftPanePicture().Pixels(), rig.LayerPicture(0).Pixels(), 16 * 16 * 4));
+    for (int i = 0; i < 4; ++i)
+    {
+      int n = rig.LayerPicture(i).Width() * rig.LayerPicture(i).Height();
+      EXPECT_EQ(0, memcmp(rig.LayerPicture(i).Pixels(), direct.LayerPicture(i).Pixels(), size_t(n) * 4)) << i;
+    }
+  }
 }
 } // namespace

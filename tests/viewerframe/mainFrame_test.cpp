@@ -331,5 +331,5 @@ TEST(MainFrame, MenuBarOrderAndPlaces)
   QAction *last = layers->actions().last();
   ASSERT_NE(last->menu(), nullptr);
   EXPECT_EQ(last->menu()->actions().size(), 5);
-  EXPECT_TRUE(last->menu()->actions().contains(rig.Frame().Action(IdPreviewNormalMap)));
+  EXPECT_TRUE(last->menu()->actions().contains(rig.Frame().Action(IdPreviewMipmapsNormalMap)));
 }

@@ -31,16 +31,15 @@ QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b); }
 // A widget over a fake document, shown at a fixed size.
 struct WidgetRig
 {
-  FakeDocument doc;
+  ScriptedViewerHost host;
+  CMorwickDoc doc{host};
   RecordingFrame frame;
   std::unique_ptr<MorwickViewWidget> widget;
 
-  explicit WidgetRig(Picture layer, int w = 200, int h = 160)
+  explicit WidgetRig(const Picture &layer, int w = 200, int h = 160)
   {
     App();
-    FakeLayer l;
-    l.picture = std::move(layer);
-    doc.layers.push_back(std::move(l));
+    if (layer.HasPixels()) doc.AddGeneratedLayer(new PictureData(layer));
     widget = std::make_unique<MorwickViewWidget>(frame);
     widget->View().SetDocument(&doc);
     widget->resize(w, h);
@@ -178,10 +177,7 @@ TEST(ViewWidget, ScrollBarsScrollTheView)
 TEST(ViewWidget, KeysStepLayersAndZoom)
 {
   WidgetRig rig(FourByFour());
-  FakeLayer second;
-  second.picture = Uniform(2, 2, PackedColor(9, 9, 9, 255));
-  second.shift = 1;
-  rig.doc.layers.push_back(std::move(second));
+  rig.doc.AddGeneratedLayer(new PictureData(Uniform(2, 2, PackedColor(9, 9, 9, 255))));
   CMorwickView &view = rig.widget->View();
   QTest::keyClick(rig.widget.get(), Qt::Key_Down);
   EXPECT_EQ(view.GetLayerIndex(), 1);

@@ -55,40 +55,13 @@ bool StartsGroup(int id)
   case IdFileNext:
   case IdFileRecent1:
   case IdAppExit:
-  case IdPreviewHints:
+  case IdPreviewMipmapsHints:
   case IdZoomIn:
   case IdViewRgb01: return true;
   default: return false;
   }
 }
 } // namespace
-
-// The document as the view model reads it.
-class CMainFrame::ViewDocumentAdapter : public ViewDocument
-{
-  CMorwickDoc &_doc;
-
-public:
-  explicit ViewDocumentAdapter(CMorwickDoc &doc) : _doc(doc) {}
-  int LayerCount() const override { return _doc.LayerCount(); }
-  Picture *LayerPicture(int index) override
-  {
-    LayerItem *layer = _doc.GetLayer(index);
-    return layer && layer->IsFilled() ? layer->GetPicture() : nullptr;
-  }
-  int LayerShift(int index) const override
-  {
-    const LayerItem *layer = _doc.GetLayer(index);
-    return layer ? layer->LevelShift() : 0;
-  }
-  void LayerFullSize(int index, int &width, int &height) const override
-  {
-    const LayerItem *layer = _doc.GetLayer(index);
-    width = layer ? layer->FullWidth() : 0;
-    height = layer ? layer->FullHeight() : 0;
-  }
-  void PreviewMipmaps(int kind) override { _doc.PreviewMipmaps(static_cast<MipmapPreviewKind>(kind)); }
-};
 
 // The user profile as the source-control settings read and write it.
 class CMainFrame::Profile : public SccProfile
@@ -117,8 +90,7 @@ public:
 };
 
 CMainFrame::CMainFrame(QtViewerHost &host, CMorwickDoc &doc, RecentFileList &recentFiles, CommandTarget &app)
-  : _host(host), _doc(doc), _recentFiles(recentFiles), _viewDoc(std::make_unique<ViewDocumentAdapter>(doc)),
-    _docCommands(doc), _app(app)
+  : _host(host), _doc(doc), _recentFiles(recentFiles), _docCommands(doc), _app(app)
 {
 }
 
@@ -132,7 +104,7 @@ bool CMainFrame::OnCreate()
   // The view fills the client area.
   _view = new MorwickViewWidget(*this, this);
   _view->setObjectName(QStringLiteral("view"));
-  _view->View().SetDocument(_viewDoc.get());
+  _view->View().SetDocument(&_doc);
   _viewCommands = std::make_unique<ViewCommandTarget>(_view->View());
   setCentralWidget(_view);
 
@@ -468,15 +440,7 @@ void CMainFrame::SetPixelInfo(int x, int y, int r, int g, int b, int a)
   else _swatches.at(IdPixelSwatch)->SetColor(r, g, b);
 }
 
-void CMainFrame::SetStatusText(const char *text) { SetStatusText(std::string(text)); }
-
 void CMainFrame::SetStatusText(const std::string &text) { _messagePane->setText(Text(text)); }
-
-void CMainFrame::SelectSourceFormat()
-{
-  const LayerItem *first = _doc.GetLayer(0);
-  if (first) SelectSourceFormat(first->GetSourceFormat());
-}
 
 void CMainFrame::SelectSourceFormat(int texFormat)
 {

@@ -4,7 +4,7 @@
 #include <memory>
 #include "img/viewer/commandTargets.h"
 #include "img/viewer/frameSettings.h"
-#include "img/viewer/viewHost.h"
+#include "img/viewer/viewServices.h"
 #include "platform/qt/qtViewerHost.h"
 
 class CMorwickDoc;
@@ -60,11 +60,9 @@ public:
   void UpdateRecentFileMenu();
 
   // --- ViewFrame (the info bar's lines, fed by the view)
-  void SetStatusText(const char *text) override;
   void SetAverageColor(int r, int g, int b) override;
   void SetMaxColor(int r, int g, int b) override;
   void SetPixelInfo(int x, int y, int r, int g, int b, int a) override;
-  void SelectSourceFormat() override;
 
   // --- ViewerHostFrame (what the document drives)
   void SetStatusText(const std::string &text) override;
@@ -84,7 +82,6 @@ protected:
   void dropEvent(QDropEvent *event) override;
 
 private:
-  class ViewDocumentAdapter;
   class Profile;
 
   void CreateViewBar();
@@ -103,7 +100,6 @@ private:
   QtViewerHost &_host;
   CMorwickDoc &_doc;
   RecentFileList &_recentFiles;
-  std::unique_ptr<ViewDocumentAdapter> _viewDoc;
   MorwickViewWidget *_view = nullptr;
   std::unique_ptr<ViewCommandTarget> _viewCommands;
   DocumentCommandTarget _docCommands;

@@ -1,5 +1,4 @@
 #include "img/viewer/qt/morwickViewWidget.h"
-#include <QApplication>
 #include <QBitmap>
 #include <QCursor>
 #include <QKeyEvent>
@@ -172,10 +171,6 @@ void MorwickViewWidget::MoveCursorBy(int dx, int dy)
   p.setY(std::clamp(p.y(), 0, std::max(0, viewport()->height() - 1)));
   QCursor::setPos(viewport()->mapToGlobal(p));
 }
-
-void MorwickViewWidget::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-void MorwickViewWidget::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
 
 int MorwickViewWidget::TextWidth(const char *text)
 {

@@ -36,8 +36,6 @@ private:
   void SetCursorShape(ViewCursor shape) override;
   void CaptureMouse(bool capture) override;
   void MoveCursorBy(int dx, int dy) override;
-  void BeginWaitCursor() override;
-  void EndWaitCursor() override;
   int TextWidth(const char *text) override;
 
   CMorwickView _view;
