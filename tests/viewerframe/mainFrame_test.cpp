@@ -3,6 +3,8 @@
 // the texts of the frame, the settings survive a restart, dropped files open.
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
+#include <QDialog>
+#include <filesystem>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -332,4 +334,63 @@ TEST(MainFrame, MenuBarOrderAndPlaces)
   ASSERT_NE(last->menu(), nullptr);
   EXPECT_EQ(last->menu()->actions().size(), 5);
   EXPECT_TRUE(last->menu()->actions().contains(rig.Frame().Action(IdPreviewMipmapsNormalMap)));
+}
+
+TEST(MainFrame, RecentFilesSurviveARestartAndOpenFromTheMenu)
+{
+  FrameRig rig;
+  std::string a = WriteTga(rig, "a.tga", 4, 4, PackedColor(1, 1, 1, 255));
+  std::string b = WriteTga(rig, "b.tga", 8, 8, PackedColor(2, 2, 2, 255));
+  rig.Start(a);
+  rig.app->OpenDocumentFile(b);
+  rig.Restart();
+  EXPECT_EQ(rig.app->RecentFiles().Paths(), (std::vector<std::string>{b, a}));
+  // The File menu lists them, latest first, in place of the disabled entry.
+  QMenu *file = rig.Frame().menuBar()->actions()[0]->menu();
+  QStringList entries;
+  QAction *second = nullptr;
+  for (QAction *item : file->actions())
+    if (item->isVisible() && item->text().startsWith('&') && item->text().size() > 2 && item->text()[2] == ' ')
+    {
+      entries << item->text();
+      if (item->text().startsWith("&2")) second = item;
+    }
+  EXPECT_EQ(entries, (QStringList{"&1 " + QString::fromStdString(b), "&2 " + QString::fromStdString(a)}));
+  ASSERT_NE(second, nullptr);
+  second->trigger();
+  EXPECT_EQ(rig.Doc().GetPathName(), a);
+  EXPECT_EQ(rig.app->RecentFiles().Paths(), (std::vector<std::string>{a, b}));
+
+  // An entry whose file is gone reports the load error and leaves the list.
+  std::filesystem::remove(b);
+  std::string message;
+  QTimer::singleShot(0, [&] {
+    if (QWidget *box = QApplication::activeModalWidget())
+    {
+      if (auto *label = box->findChild<QLabel *>("qt_msgbox_label")) message = label->text().toStdString();
+      static_cast<QDialog *>(box)->accept();
+    }
+  });
+  rig.Frame().RunCommand(IdFileRecent1 + 1);
+  EXPECT_EQ(message, "Error loading file '" + b + "'.");
+  EXPECT_EQ(rig.app->RecentFiles().Paths(), (std::vector<std::string>{a}));
+}
+
+TEST(MainFrame, ProbedPixelLineFollowsTheMouse)
+{
+  FrameRig rig;
+  rig.Start(WriteTga(rig, "c.tga", 8, 8, PackedColor(0x12, 0x34, 0x56, 0x80)));
+  QWidget *viewport = rig.Frame().ViewWidget().viewport();
+  const int pixelLine = 1013;
+  // Texel (x, y) sits at client (x + 1, y + 1) at zoom 0.
+  QTest::mouseMove(viewport, QPoint(4, 3));
+  EXPECT_EQ(Line(rig, pixelLine), "3,2: 18,52,86  128");
+  EXPECT_TRUE(rig.Frame().Swatch(1018)->HasColor());
+  rig.Frame().RunCommand(IdViewRgb01);
+  EXPECT_EQ(Line(rig, pixelLine), "3,2: 0.071,0.204,0.337  0.502");
+  rig.Frame().RunCommand(IdViewRgb01);
+  // Opening a file clears the line and its swatch.
+  rig.app->OpenDocumentFile(rig.File("c.tga"));
+  EXPECT_EQ(Line(rig, pixelLine), "");
+  EXPECT_FALSE(rig.Frame().Swatch(1018)->HasColor());
 }
