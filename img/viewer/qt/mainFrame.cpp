@@ -32,9 +32,6 @@ enum InfoBarControlId
   IdAverageSwatch = 1017,
   IdPixelSwatch = 1018,
 };
-// The pane ids of the frame's own parts.
-constexpr int IdViewBar = 131;
-constexpr int IdInfoBar = 134;
 constexpr const char *IdleMessage = "Ready";
 
 QString Text(const std::string &s) { return QString::fromUtf8(s.c_str()); }
@@ -124,7 +121,7 @@ bool CMainFrame::OnCreate()
   CMySingleDocTemplate::GetDocString(title, DocWindowTitle);
   setWindowTitle(Text(title));
   resize(720, 560);
-  return _view && _viewBar && _infoBar && statusBar();
+  return true; // making Qt widgets does not fail
 }
 
 void CMainFrame::CreateViewBar()
