@@ -49,10 +49,13 @@ static int RunLoaded(int argc, const char *const *argv, WindowedFrontEnd *frontE
 
   ConsoleViewerHost console;
   ViewerHost &host = windowed ? frontEnd->Host() : static_cast<ViewerHost &>(console);
-  RString configText;
-  ConverterConfigResult config = LoadConverterConfig(configText);
+  RString configText, parseMessages;
+  ConverterConfigResult config = LoadConverterConfig(configText, &parseMessages);
   if (config != CCROk)
   {
+    // The parser's reasons for a config that fails to parse go to standard
+    // error before the message.
+    host.WriteStandardError(parseMessages.Data());
     host.ShowMessage(ConfigCheckMessage(config, configText.Data(), GetProgramFileName()));
     return 1;
   }

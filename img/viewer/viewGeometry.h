@@ -17,10 +17,14 @@ struct ViewRect
 
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
-  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-  bool Intersects(const ViewRect &o) const
+  // The common part; empty (but never inverted) when there is none.
+  ViewRect Intersect(const ViewRect &o) const
   {
-    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    ViewRect r{left > o.left ? left : o.left, top > o.top ? top : o.top, right < o.right ? right : o.right,
+               bottom < o.bottom ? bottom : o.bottom};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
   }
   ViewRect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
 };
