@@ -394,3 +394,21 @@ TEST(MainFrame, ProbedPixelLineFollowsTheMouse)
   EXPECT_EQ(Line(rig, pixelLine), "");
   EXPECT_FALSE(rig.Frame().Swatch(1018)->HasColor());
 }
+
+TEST(MainFrame, StaleSourceControlEntryIsClearedAtStart)
+{
+  FrameRig rig;
+  rig.Start();
+  QtViewerHost &host = rig.app->QtHost();
+  // Saved connected last time, but no provider is registered on this machine.
+  host.WriteProfileInt("Scc", "connected", 1);
+  host.WriteProfileString("Scc", "project", "\"$/textures\"");
+  rig.Restart();
+  EXPECT_EQ(rig.app->QtHost().GetProfileInt("Scc", "connected", -1), 0);
+  // The properties command without a provider does nothing visible; with no
+  // project open, nothing is saved at closing.
+  rig.Frame().RunCommand(IdSccProperties);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  rig.Restart();
+  EXPECT_EQ(rig.app->QtHost().GetProfileInt("Scc", "connected", -1), 0);
+}
