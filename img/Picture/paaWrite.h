@@ -45,3 +45,6 @@ int PreparePaaLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
 // The level header and the packed data; -1 when packing fails (the header
 // may be written already).
 int WritePaaLevelData(QOStream &f, const PaaLevelData &level);
+// The DXT halves of the two above (DXT1 to DXT5; other formats write DXT5).
+int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
+int WriteDxtLevelData(QOStream &f, const PaaLevelData &level);

@@ -66,9 +66,6 @@ int PrepareP8Level(const Picture &pic, PaaLevelData &level)
 }
 } // namespace
 
-int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
-int WriteDxtLevelData(QOStream &f, const PaaLevelData &level);
-
 int PreparePaaLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
 {
   level.format = format;
