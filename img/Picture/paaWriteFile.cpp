@@ -1,3 +1,4 @@
+#include <new>
 #include "engine/QStream/qstream.h"
 #include "essentials/appFrame.h"
 #include "img/Picture/picture.h"
@@ -12,6 +13,15 @@ int SavePaaFile(Picture &pic, const char *fileName, const TextureHints *hints, R
   QOStrStream data;
   int rc = pic.SavePaa(data, use, isPaa);
   if (rc < 0) return rc;
+  if (data.IsError())
+  {
+    // The file would not fit the memory stream (or its positions): nothing
+    // is written and the old file stays.
+    const char *why = LSErrorText(data.GetError());
+    if (errorText) *errorText = Format("Cannot build the file (%s)", why);
+    LogError("Cannot build %s (%s)", fileName, why);
+    return -1;
+  }
 
   QOFStream f;
   f.Open(fileName);
@@ -34,9 +44,16 @@ int SavePaaFile(Picture &pic, const char *fileName, const TextureHints *hints, R
 
 void Picture::ConvertViaPaa(const TextureHints &hints)
 {
-  QOStrStream data;
-  SavePaa(data, hints, false);
-  // Read back as the same kind that was written: a P8 file is only a PAC.
-  QIStrStream in(data.str(), data.pcount());
-  LoadPaaStream(in, 0, false);
+  try
+  {
+    QOStrStream data;
+    SavePaa(data, hints, false);
+    // Read back as the same kind that was written: a P8 file is only a PAC.
+    QIStrStream in(data.str(), data.pcount());
+    LoadPaaStream(in, 0, false);
+  }
+  catch (const std::bad_alloc &)
+  {
+    // Out of memory: the picture is left as the writer or reader left it.
+  }
 }
