@@ -176,6 +176,9 @@ public:
   int LoadPaaStream(QIStream &in, int level, bool isPaa);
   int LoadPaa(QIStream &in, int level);
   int LoadPac(QIStream &in, int level);
+  // The P8 layout from the stream position start: the fallback of both
+  // extensions when the other layouts fail.
+  int LoadPalettisedAt(QIStream &in, int start, int level);
   int LoadPaaTyped(QIStream &in, int level);
   // The tag list: average and maximum colour, procedural text, swizzle.
   void ReadTags(QIStream &in, int swizzle[4]);

@@ -245,8 +245,9 @@ TEST(PaaWrite, WriteThenReadTable)
       EXPECT_EQ(back.GetFormat(), c.readFormat);
       EXPECT_EQ(back.IsPremultiplied(), c.readPremultiplied);
     }
+    // Past the last level every layout, P8 included, reads as missing.
     Picture past;
-    EXPECT_EQ(ReadBytes(bytes, past, static_cast<int>(p.levels.size()), true), c.typeWord < 0 ? -1 : 1);
+    EXPECT_EQ(ReadBytes(bytes, past, static_cast<int>(p.levels.size()), true), 1);
   }
 }
 
@@ -310,6 +311,37 @@ TEST(PaaWrite, P8RoundTripKeepsColoursAndKey)
   back.ExpandToArgb();
   ASSERT_EQ(back.Width(), 32);
   for (int i = 0; i < 32 * 16; ++i)
+  {
+    PackedColor s = src.Pixels()[i], b = back.Pixels()[i];
+    if (s.A8() == 0) EXPECT_EQ(b.A8(), 0) << i;
+    else EXPECT_EQ(b.value, s.value) << i;
+  }
+}
+
+TEST(PaaWrite, P8WrittenAsPaaLoadsBack)
+{
+  // Eight colours and transparent pixels; the ".paa" file has no type word.
+  Picture src = MakePictureBy(16, 8, [](int x, int y) {
+    if ((x + y) % 5 == 0) return PackedColor(0);
+    return PackedColor(0xFF000000u | uint32_t(((x + 2 * y) % 8) * 0x1F2F3F));
+  });
+  TempDir dir;
+  std::string path = dir.File("p8.paa");
+  TextureHints hints;
+  hints._format = TexFormP8;
+  Picture copy = src;
+  ASSERT_EQ(copy.Save(path.c_str(), &hints), 0);
+  std::vector<unsigned char> bytes = ReadFileBytes(path);
+  ParsedPaa p = ParsePaa(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.typeWord, -1);
+  Picture back;
+  ASSERT_EQ(back.Load(path.c_str(), 0), 0);
+  EXPECT_EQ(back.GetFormat(), TexFormP8);
+  back.ExpandToArgb();
+  ASSERT_EQ(back.Width(), 16);
+  ASSERT_EQ(back.Height(), 8);
+  for (int i = 0; i < 16 * 8; ++i)
   {
     PackedColor s = src.Pixels()[i], b = back.Pixels()[i];
     if (s.A8() == 0) EXPECT_EQ(b.A8(), 0) << i;
