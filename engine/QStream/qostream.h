@@ -5,8 +5,9 @@
 // Output stream: collects bytes in one growable buffer (65536 bytes to start)
 // and hands it over when it is full. Positions are counted in 64 bits; a
 // stream holds at most MaxSize bytes (what its 32-bit positions can name). A
-// write that would go past that, or a buffer that cannot be allocated, writes
-// nothing and sets the stream's error, which stays set.
+// write that would go past that writes nothing and sets the stream's error; a
+// buffer that cannot grow for want of memory ends the write where it ends and
+// sets the error too. The error stays set.
 class QOStream
 {
 public:

@@ -2,6 +2,7 @@
 #include "engine/QStream/qstream.h"
 #include "essentials/appFrame.h"
 #include "img/Picture/picture.h"
+#include "img/Picture/paaWrite.h"
 #include "img/Picture/pictureFormats.h"
 #include "img/Picture/textureHints.h"
 
@@ -47,6 +48,13 @@ void Picture::ConvertViaPaa(const TextureHints &hints)
   try
   {
     QOStrStream data;
+    // Level 0 is encoded from the picture as it is, before any halving, so
+    // writing the levels below it would change nothing that is read back.
+    struct TopLevelOnly
+    {
+      TopLevelOnly() { PaaWriteLevelLimit = 1; }
+      ~TopLevelOnly() { PaaWriteLevelLimit = PaaMaxLevels; }
+    } topLevelOnly;
     SavePaa(data, hints, false);
     // Read back as the same kind that was written: a P8 file is only a PAC.
     QIStrStream in(data.str(), data.pcount());
