@@ -86,7 +86,14 @@ bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int heig
   std::vector<int> searched(threads);
   std::vector<int64_t> cubed(threads);
   std::vector<std::thread> workers;
-  for (int t = 1; t < threads; ++t) workers.emplace_back(Work, std::ref(job), std::ref(searched[t]), std::ref(cubed[t]));
+  try
+  {
+    for (int t = 1; t < threads; ++t) workers.emplace_back(Work, std::ref(job), std::ref(searched[t]), std::ref(cubed[t]));
+  }
+  catch (const std::exception &)
+  {
+    // No more threads (or memory for them): those started share the blocks.
+  }
   Work(job, searched[0], cubed[0]);
   for (std::thread &t : workers) t.join();
   // The counters are plain sums: add them here, on the calling thread.

@@ -17,7 +17,7 @@ int WritePackedData(QOStream &f, const void *data, int size)
 {
   QOStrStream packed;
   LzssCompress(packed, data, size);
-  if (packed.pcount() <= 0) return -1;
+  if (packed.IsError() || packed.pcount() <= 0) return -1;
   PutWord24(f, static_cast<uint32_t>(packed.pcount()));
   f.Write(packed.str(), packed.pcount());
   return 0;
