@@ -36,4 +36,9 @@ constexpr const char *Untitled = "Untitled";
 constexpr const char *AskToSave = "Save changes to %1?";
 constexpr const char *Busy = "Busy";
 constexpr const char *Ready = "Ready";
+// The status bar while a procedural script runs.
+constexpr const char *Generating = "Generating";
+constexpr const char *GeneratingRows = "Generating %d of %d";
+// A failed procedural script that wrote no error line of its own.
+constexpr const char *ScriptFailed = "The script could not be run.";
 } // namespace DocText

@@ -6,6 +6,9 @@
 #include "img/viewer/layerItem.h"
 
 class ViewerHost;
+class CMorwickDoc;
+struct ProcedTexData;
+struct ProcedFilterData;
 
 // The filter that a mipmap preview puts into the texture hints.
 enum MipmapPreviewKind
@@ -32,6 +35,21 @@ public:
   virtual void BringToTop() = 0;
 };
 
+// The windowed front end's procedural dialogs, as the document opens them.
+class ProceduralDialogs
+{
+public:
+  virtual ~ProceduralDialogs() = default;
+  // A new modeless generator dialog beside the main window: it opens with
+  // the values (its defaults filling what is unset) and runs its Execute on
+  // the document.
+  virtual std::unique_ptr<ProceduralDialogHandle> CreateGeneratorDialog(CMorwickDoc &doc,
+                                                                        const ProcedTexData &values) = 0;
+  // The modal filter dialog over data; true when it was accepted (data then
+  // holds what it showed).
+  virtual bool RunFilterDialog(ProcedFilterData &data) = 0;
+};
+
 // The viewer's one document: a texture as a list of layers (the mipmap levels
 // of the opened file, a generated texture or a chain of mipmap previews). It
 // opens and saves through the picture library, offers a reload when the file
@@ -49,6 +67,8 @@ class CMorwickDoc
   AutoArray<RString> _folderList;
   std::unique_ptr<ProceduralDialogHandle> _generatorDialog;
   RString _lastFilterScript;
+  RString _lastFilterInitScript; // shown again with the last script; never run
+  ProceduralDialogs *_proceduralDialogs = nullptr;
 
   std::string _pathName;      // absolute and normalised; empty for an untitled document
   std::string _title;
@@ -144,7 +164,33 @@ public:
   void CloseProceduralDialog();
   const RString &LastFilterScript() const { return _lastFilterScript; }
   void SetLastFilterScript(const RString &script) { _lastFilterScript = script; }
+  const RString &LastFilterInitScript() const { return _lastFilterInitScript; }
+
+  // --- the procedural commands (morwickDocProcedural.cpp)
+  // The dialogs the commands open; without them (no window) they do nothing.
+  void SetProceduralDialogs(ProceduralDialogs *dialogs) { _proceduralDialogs = dialogs; }
+  // Opens the generator dialog, or brings an open one to the top.
+  void OnProceduralTexture();
+  // Runs the filter dialog and then its script on the first layer.
+  void OnProceduralFilter();
+  // Makes a width x height texture from the script and shows it as the only
+  // layer; a failed script (or a size that cannot be made) shows its error
+  // and changes nothing. True when the texture was made.
+  bool GenerateProcedural(int width, int height, const char *script);
+  // Recomputes the first layer's picture from the script; a failed script
+  // shows its error and leaves the picture as it was. True on success.
+  bool ApplyProceduralFilter(const char *script);
 };
+
+// What the procedural operations report their rows to.
+struct GenerationProgressContext
+{
+  ViewerHost *frame;
+  CMorwickDoc *doc;
+};
+// The progress of a generation or filter: "Generating row+1 of rows" in the
+// status bar of the context's frame.
+void GenerationProgress(int row, int rows, void *context);
 
 // The order of the folder list: by extension ignoring case, then by the
 // whole path ignoring case, then exactly.

@@ -38,6 +38,8 @@ bool CMorwickDoc::OnCommand(int id)
   case IdFileReload: OnFileReload(); return true;
   case IdFileNext: OnNextFile(); return true;
   case IdFilePrev: OnPrevFile(); return true;
+  case IdProceduralTexture: OnProceduralTexture(); return true;
+  case IdProceduralFilter: OnProceduralFilter(); return true;
   default: return false;
   }
 }
@@ -50,7 +52,9 @@ bool CMorwickDoc::OnUpdateCommand(int id, bool &enabled) const
   case IdFileSave:
   case IdFileSaveAs:
   case IdFileNext:
-  case IdFilePrev: enabled = true; return true;
+  case IdFilePrev:
+  case IdProceduralTexture:
+  case IdProceduralFilter: enabled = true; return true;
   case IdFileReload: enabled = OnUpdateFileReload(); return true;
   default: return false;
   }

@@ -68,15 +68,15 @@ TEST_F(DocumentTest, AnUntitledDocumentNeverOffersReload)
 
 TEST_F(DocumentTest, CommandTable)
 {
-  for (int id : {IdFileOpen, IdFileSave, IdFileSaveAs, IdFileNext, IdFilePrev})
+  for (int id : {IdFileOpen, IdFileSave, IdFileSaveAs, IdFileNext, IdFilePrev, IdProceduralTexture,
+                 IdProceduralFilter})
   {
     bool enabled = false;
     EXPECT_TRUE(doc.OnUpdateCommand(id, enabled)) << id;
     EXPECT_TRUE(enabled) << id;
   }
   bool enabled = true;
-  EXPECT_FALSE(doc.OnUpdateCommand(IdProceduralTexture, enabled));
-  EXPECT_FALSE(doc.OnCommand(IdProceduralFilter));
+  EXPECT_FALSE(doc.OnUpdateCommand(12345, enabled));
   EXPECT_FALSE(doc.OnCommand(12345));
 
   // File Open: the prompt, then the chosen file.

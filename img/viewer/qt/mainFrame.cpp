@@ -14,8 +14,9 @@
 #include <QUrl>
 #include "img/viewer/docTemplate.h"
 #include "img/viewer/frameTexts.h"
-#include "img/viewer/morwickDoc.h"
 #include "img/viewer/qt/morwickViewWidget.h"
+#include "img/viewer/qt/procedFilter.h"
+#include "img/viewer/qt/procedTex.h"
 #include "img/viewer/qt/staticColorRect.h"
 #include "img/viewer/sccConnection.h"
 #include "img/viewer/viewBarLists.h"
@@ -93,6 +94,8 @@ CMainFrame::CMainFrame(QtViewerHost &host, CMorwickDoc &doc, RecentFileList &rec
 
 CMainFrame::~CMainFrame()
 {
+  _doc.CloseProceduralDialog();
+  _doc.SetProceduralDialogs(nullptr);
   if (_host.Window() == this) _host.SetFrame(nullptr, nullptr);
 }
 
@@ -113,6 +116,7 @@ bool CMainFrame::OnCreate()
   addToolBar(Qt::TopToolBarArea, _viewBar);
   addToolBar(Qt::BottomToolBarArea, _infoBar);
   _host.SetFrame(this, this);
+  _doc.SetProceduralDialogs(this);
   LoadFrameState();
   FillLists();
   _displayRgb01 = _rgb01Setting.Read(_host);
@@ -437,7 +441,35 @@ void CMainFrame::SetPixelInfo(int x, int y, int r, int g, int b, int a)
   else _swatches.at(IdPixelSwatch)->SetColor(r, g, b);
 }
 
-void CMainFrame::SetStatusText(const std::string &text) { _messagePane->setText(Text(text)); }
+void CMainFrame::SetStatusText(const std::string &text)
+{
+  _messagePane->setText(Text(text));
+  // Drawn at once: a long generation reports its rows from inside the
+  // command, before the event loop runs again.
+  _messagePane->repaint();
+}
+
+std::unique_ptr<ProceduralDialogHandle> CMainFrame::CreateGeneratorDialog(CMorwickDoc &doc,
+                                                                          const ProcedTexData &values)
+{
+  auto *dialog = new ProcedTex(this, doc);
+  dialog->Data() = values;
+  dialog->OnInitDialog();
+  // Beside the texture: at the right edge of the main window.
+  dialog->adjustSize();
+  dialog->move(frameGeometry().topRight() + QPoint(8, 0));
+  dialog->show();
+  return std::make_unique<ProcedTexHandle>(dialog);
+}
+
+bool CMainFrame::RunFilterDialog(ProcedFilterData &data)
+{
+  ProcedFilter dialog(this, _host);
+  dialog.Data() = data;
+  if (dialog.exec() != QDialog::Accepted) return false;
+  data = dialog.Data();
+  return true;
+}
 
 void CMainFrame::SelectSourceFormat(int texFormat)
 {

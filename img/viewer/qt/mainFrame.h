@@ -4,10 +4,10 @@
 #include <memory>
 #include "img/viewer/commandTargets.h"
 #include "img/viewer/frameSettings.h"
+#include "img/viewer/morwickDoc.h"
 #include "img/viewer/viewServices.h"
 #include "platform/qt/qtViewerHost.h"
 
-class CMorwickDoc;
 class CStaticColorRect;
 class MorwickViewWidget;
 class QAction;
@@ -19,8 +19,13 @@ class QToolBar;
 // The single-document main window: the view, the view bar with the panes'
 // mode and format lists, the info bar with the colour lines and swatches,
 // the status bar with the size and message panes, the menus and keys of
-// every command, the user's settings and dropped files.
-class CMainFrame : public QMainWindow, public ViewFrame, public ViewerHostFrame, public CommandTarget
+// every command, the user's settings and dropped files; it opens the
+// document's procedural dialogs.
+class CMainFrame : public QMainWindow,
+                   public ViewFrame,
+                   public ViewerHostFrame,
+                   public CommandTarget,
+                   public ProceduralDialogs
 {
 public:
   // app is the last command target (the application's commands).
@@ -70,6 +75,11 @@ public:
   void SelectSourceFormat(int texFormat) override;
   void DocumentTitleChanged(const std::string &title) override;
   void AddToRecentFileList(const std::string &path) override;
+
+  // --- ProceduralDialogs (the generator beside the window, the filter over it)
+  std::unique_ptr<ProceduralDialogHandle> CreateGeneratorDialog(CMorwickDoc &doc,
+                                                                const ProcedTexData &values) override;
+  bool RunFilterDialog(ProcedFilterData &data) override;
 
   // --- CommandTarget (the frame's own commands)
   bool OnCommand(int id) override;

@@ -1,0 +1,155 @@
+#include <cstdio>
+#include "img/viewer/documentStrings.h"
+#include "img/viewer/morwickDoc.h"
+#include "img/viewer/proceduralDialogData.h"
+#include "platform/standardErrorCapture.h"
+#include "platform/viewerHost.h"
+
+// The procedural textures library is built into the program once its
+// header is there; until then every script fails with one line.
+#if __has_include("img/Picture/pictureProcedural.h")
+#define MORWICK_PROCEDURAL_TEXTURES 1
+#else
+#define MORWICK_PROCEDURAL_TEXTURES 0
+#endif
+
+namespace
+{
+constexpr const char *NotBuiltIn = "Error procedural textures are not built into this program\n";
+
+int RunGenerator(Picture &picture, int width, int height, const char *script, void *context)
+{
+#if MORWICK_PROCEDURAL_TEXTURES
+  return picture.CreateProcedural(width, height, script, GenerationProgress, context);
+#else
+  (void)picture, (void)width, (void)height, (void)script, (void)context;
+  fputs(NotBuiltIn, stderr);
+  return -1;
+#endif
+}
+
+int RunFilter(Picture &picture, const char *script, void *context)
+{
+#if MORWICK_PROCEDURAL_TEXTURES
+  return picture.ApplyProceduralFilter(script, GenerationProgress, context);
+#else
+  (void)picture, (void)script, (void)context;
+  fputs(NotBuiltIn, stderr);
+  return -1;
+#endif
+}
+
+// The error lines a failed script wrote, for its message box; they go on to
+// standard error as well.
+std::string ScriptErrorMessage(ViewerHost &host, const std::string &errors)
+{
+  host.WriteStandardError(errors);
+  std::string message = errors;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return message.empty() ? DocText::ScriptFailed : message;
+}
+} // namespace
+
+void GenerationProgress(int row, int rows, void *context)
+{
+  auto *progress = static_cast<GenerationProgressContext *>(context);
+  char text[64];
+  snprintf(text, sizeof text, DocText::GeneratingRows, row + 1, rows);
+  progress->frame->SetStatusText(text);
+}
+
+void CMorwickDoc::OnProceduralTexture()
+{
+  if (IsProceduralDialogOpen())
+  {
+    _generatorDialog->BringToTop();
+    return;
+  }
+  if (!_proceduralDialogs) return;
+  // A texture made by the generator (or saved with its script) opens the
+  // dialog on its own script and size.
+  ProcedTexData values;
+  const PictureData *top = _layers.IsEmpty() ? nullptr : _layers[0].GetPicture();
+  if (top && !top->GetProcedural().IsEmpty())
+  {
+    values.script = top->GetProcedural();
+    values.width = top->Width();
+    values.height = top->Height();
+  }
+  _generatorDialog = _proceduralDialogs->CreateGeneratorDialog(*this, values);
+}
+
+void CMorwickDoc::OnProceduralFilter()
+{
+  if (_layers.IsEmpty() || !_layers[0].GetPicture() || !_proceduralDialogs) return;
+  ProcedFilterData data;
+  data.script = _lastFilterScript;
+  data.initScript = _lastFilterInitScript;
+  if (!_proceduralDialogs->RunFilterDialog(data)) return;
+  _lastFilterScript = data.script;
+  _lastFilterInitScript = data.initScript;
+  ApplyProceduralFilter(_lastFilterScript);
+}
+
+bool CMorwickDoc::GenerateProcedural(int width, int height, const char *script)
+{
+  WaitCursor wait(_host);
+  _host.SetStatusText(DocText::Generating);
+  Ref<PictureData> picture = new PictureData;
+  GenerationProgressContext context{&_host, this};
+  StandardErrorCapture capture;
+  int result = RunGenerator(*picture, width, height, script, &context);
+  std::string errors = capture.Finish();
+  if (result < 0)
+  {
+    _host.SetStatusText(DocText::Ready);
+    _host.ShowMessage(ScriptErrorMessage(_host, errors));
+    return false;
+  }
+  // Errors of single pixels do not stop a generation; they are only written.
+  _host.WriteStandardError(errors);
+
+  // A texture that came from a script is generated over its own file; any
+  // other texture is replaced by an untitled one.
+  const PictureData *shown = _layers.IsEmpty() ? nullptr : _layers[0].GetPicture();
+  if (!shown || shown->GetProcedural().IsEmpty())
+  {
+    SetPathName(std::string(), false);
+    SetTitle(DocText::Untitled);
+    SetModifiedFlag(true);
+  }
+  _fileSize = 0;
+  _fileTimeStamp = 0;
+  ResetLayers(); // the generator dialog stays open
+  AddGeneratedLayer(picture);
+  _host.SelectSourceFormat(_layers[0].GetSourceFormat());
+  _host.UpdateViews(ViewerHost::ViewUpdate::Changed);
+  return true;
+}
+
+bool CMorwickDoc::ApplyProceduralFilter(const char *script)
+{
+  PictureData *picture = _layers.IsEmpty() ? nullptr : _layers[0].GetPicture();
+  if (!picture) return false;
+  WaitCursor wait(_host);
+  // The filter works on a copy, so a script that fails (after the dynamic
+  // range has been expanded) leaves the shown picture as it was.
+  Picture work(*picture);
+  GenerationProgressContext context{&_host, this};
+  StandardErrorCapture capture;
+  int result = RunFilter(work, script, &context);
+  std::string errors = capture.Finish();
+  if (result < 0)
+  {
+    _host.SetStatusText(DocText::Ready);
+    _host.ShowMessage(ScriptErrorMessage(_host, errors));
+    return false;
+  }
+  _host.WriteStandardError(errors);
+  static_cast<Picture &>(*picture) = std::move(work);
+  // The filtered texture is not on disk: it is not lost without a prompt.
+  SetModifiedFlag(true);
+  _host.SelectSourceFormat(_layers[0].GetSourceFormat());
+  _host.UpdateViews(ViewerHost::ViewUpdate::Changed);
+  return true;
+}

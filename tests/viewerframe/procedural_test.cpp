@@ -1,0 +1,347 @@
+// The procedural dialogs in the real main window offscreen: the generator
+// beside the window with its defaults, Execute and the status bar's row
+// count, a generated texture saved and reopened with its script, the size
+// check, the filter dialog inverting a texture, Load and Save as of filter
+// scripts, and failing scripts that change nothing.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include "img/viewer/commandTable.h"
+#include "img/viewer/morwickDoc.h"
+#include "img/viewer/proceduralDialogData.h"
+#include "img/viewer/qt/morwickViewWidget.h"
+#include "img/viewer/qt/procedFilter.h"
+#include "img/viewer/qt/procedTex.h"
+#include "tests/viewerframe/frameRig.h"
+
+namespace
+{
+ProcedTex *Generator(FrameRig &rig) { return rig.Frame().findChild<ProcedTex *>("ProcedTex"); }
+
+void Type(QLineEdit *edit, const QString &text)
+{
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+  EXPECT_EQ(edit->text(), text);
+}
+
+// The texts of the message boxes that open while f runs, each closed with OK.
+std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f)
+{
+  std::vector<std::string> texts;
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box) return;
+    texts.push_back(box->text().toStdString());
+    box->accept();
+  });
+  timer->start(10);
+  f();
+  return texts;
+}
+
+// Records the message pane's text each time it is painted.
+struct PaintedTexts : QObject
+{
+  QLabel *pane;
+  std::vector<std::string> texts;
+  explicit PaintedTexts(QLabel *label) : pane(label) { pane->installEventFilter(this); }
+  ~PaintedTexts() override { pane->removeEventFilter(this); }
+  bool eventFilter(QObject *, QEvent *event) override
+  {
+    if (event->type() == QEvent::Paint) texts.push_back(pane->text().toStdString());
+    return false;
+  }
+};
+
+[[maybe_unused]] bool AllPixels(const Picture &p, PackedColor c)
+{
+  for (int y = 0; y < p.Height(); ++y)
+    for (int x = 0; x < p.Width(); ++x)
+      if (!(p.GetPixel(x, y) == c)) return false;
+  return true;
+}
+
+std::string WriteTga(const FrameRig &rig, const std::string &name, int w, int h, PackedColor c)
+{
+  std::string path = rig.File(name);
+  Picture p = SolidPicture(w, h, c);
+  EXPECT_GE(p.Save(path.c_str()), 0);
+  return path;
+}
+
+// The generator on an untitled document, opened and raised.
+ProcedTex *OpenGenerator(FrameRig &rig)
+{
+  rig.Frame().RunCommand(IdProceduralTexture);
+  ProcedTex *dialog = Generator(rig);
+  EXPECT_NE(dialog, nullptr);
+  if (dialog)
+  {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  }
+  return dialog;
+}
+
+TEST(ProceduralDialogs, GeneratorOnAnUntitledDocumentShowsTheDefaultsBesideTheWindow)
+{
+  FrameRig rig;
+  rig.Start();
+  ProcedTex *dialog = OpenGenerator(rig);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_EQ(dialog->ScriptEdit()->toPlainText(), "r=1;\ng=1;\nb=1;\na=1;");
+  EXPECT_EQ(dialog->WidthEdit()->text(), "128");
+  EXPECT_EQ(dialog->HeightEdit()->text(), "128");
+  // It opens beside the main window, not over it, and draws its controls.
+  EXPECT_GE(dialog->frameGeometry().left(), rig.Frame().frameGeometry().right());
+  QImage shown = dialog->grab().toImage();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_GE(shown.width(), dialog->ScriptEdit()->width());
+
+  // Raised, not doubled; closed by the user, it is forgotten and a new one
+  // opens.
+  rig.Frame().RunCommand(IdProceduralTexture);
+  EXPECT_EQ(rig.Frame().findChildren<ProcedTex *>().size(), 1);
+  dialog->close();
+  EXPECT_TRUE(dialog->IsClosed());
+  EXPECT_FALSE(rig.Doc().IsProceduralDialogOpen());
+  EXPECT_EQ(Generator(rig), nullptr);
+  ASSERT_NE(OpenGenerator(rig), nullptr);
+  // Opening a file closes it.
+  rig.Doc().OpenDocumentFile(WriteTga(rig, "a.tga", 4, 4, PackedColor(1, 2, 3, 255)));
+  EXPECT_EQ(Generator(rig), nullptr);
+}
+
+TEST(ProceduralDialogs, SizesOutsideTheRangeAreRefusedAndNothingIsGenerated)
+{
+  FrameRig rig;
+  std::string tga = WriteTga(rig, "keep.tga", 8, 8, PackedColor(0x12, 0x34, 0x56, 0xFF));
+  rig.Start(tga);
+  ProcedTex *dialog = OpenGenerator(rig);
+  ASSERT_NE(dialog, nullptr);
+  const char *range = "Please enter an integer between 4 and 65536.";
+  struct
+  {
+    const char *width, *height, *message;
+    QLineEdit *(ProcedTex::*focus)() const;
+  } cases[] = {
+    {"3", "64", range, &ProcedTex::WidthEdit},
+    {"64", "65537", range, &ProcedTex::HeightEdit},
+    {"64", "sixty", "Please enter an integer.", &ProcedTex::HeightEdit},
+    {"0x10", "64", "Please enter an integer.", &ProcedTex::WidthEdit},
+  };
+  for (const auto &c : cases)
+  {
+    Type(dialog->WidthEdit(), c.width);
+    Type(dialog->HeightEdit(), c.height);
+    std::vector<std::string> boxes =
+      MessageBoxesDuring([&] { QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton); });
+    EXPECT_EQ(boxes, std::vector<std::string>{c.message}) << c.width << "x" << c.height;
+    EXPECT_EQ(dialog->focusWidget(), (dialog->*c.focus)()) << c.width << "x" << c.height;
+    EXPECT_EQ(rig.Doc().GetPathName(), tga);
+    EXPECT_EQ(rig.Doc().GetLayer(0)->LayerWidth(), 8);
+    EXPECT_FALSE(rig.Doc().IsModified());
+  }
+}
+
+#if __has_include("img/Picture/pictureProcedural.h")
+TEST(ProceduralDialogs, GeneratorMakesAWhiteUntitledTextureAndKeepsItsScriptInAPaa)
+{
+  FrameRig rig;
+  rig.Start();
+  ProcedTex *dialog = OpenGenerator(rig);
+  ASSERT_NE(dialog, nullptr);
+
+  Type(dialog->WidthEdit(), "64");
+  Type(dialog->HeightEdit(), "64");
+  PaintedTexts painted(rig.Frame().MessagePane());
+  QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton);
+
+  // The status bar was drawn with every row's count as the rows finished.
+  for (int row = 1; row <= 64; ++row)
+  {
+    std::string text = "Generating " + std::to_string(row) + " of 64";
+    EXPECT_NE(std::find(painted.texts.begin(), painted.texts.end(), text), painted.texts.end()) << text;
+  }
+  CMorwickDoc &doc = rig.Doc();
+  ASSERT_EQ(doc.LayerCount(), 1);
+  const PictureData *top = doc.GetLayer(0)->GetPicture();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->Width(), 64);
+  EXPECT_EQ(top->Height(), 64);
+  EXPECT_TRUE(AllPixels(*top, PackedColor(0xFFFFFFFFu)));
+  EXPECT_EQ(doc.GetTitle(), "Untitled");
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(rig.Frame().windowTitle(), "Untitled - Texture Viewer");
+  // The view shows the white texture from its first to its last texel.
+  QImage view = rig.GrabView();
+  EXPECT_EQ(view.pixel(1, 1), qRgb(255, 255, 255));
+  EXPECT_EQ(view.pixel(64, 64), qRgb(255, 255, 255));
+  EXPECT_NE(view.pixel(66, 66), qRgb(255, 255, 255));
+  // The dialog stays open for the next run.
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(doc.IsProceduralDialogOpen());
+
+  // An edited script runs too; it is stored with CR LF.
+  dialog->ScriptEdit()->setPlainText("r=1;\ng=1;\nb=1;\na=1;\nw=64;");
+  QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton);
+  const char *stored = "r=1;\r\ng=1;\r\nb=1;\r\na=1;\r\nw=64;";
+  ASSERT_NE(doc.GetLayer(0)->GetPicture(), nullptr);
+  EXPECT_STREQ(doc.GetLayer(0)->GetPicture()->GetProcedural().Data(), stored);
+
+  // Saved as PAA, the file keeps the script: started again on it, the
+  // generator shows that script and size.
+  std::string path = rig.File("white.paa");
+  ASSERT_TRUE(doc.DoSave(path.c_str(), true));
+  rig.Restart(path);
+  ASSERT_STREQ(rig.Doc().GetLayer(0)->GetPicture()->GetProcedural().Data(), stored);
+  EXPECT_EQ(Generator(rig), nullptr);
+  rig.Frame().RunCommand(IdProceduralTexture);
+  dialog = Generator(rig);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->ScriptEdit()->toPlainText(), "r=1;\ng=1;\nb=1;\na=1;\nw=64;");
+  EXPECT_EQ(dialog->WidthEdit()->text(), "64");
+  EXPECT_EQ(dialog->HeightEdit()->text(), "64");
+}
+
+TEST(ProceduralDialogs, TheSmallestSizeIsMadeAndOneTooLargeIsRefusedByTheGenerator)
+{
+  FrameRig rig;
+  rig.Start();
+  ProcedTex *dialog = OpenGenerator(rig);
+  ASSERT_NE(dialog, nullptr);
+  // 4 and 65536 pass the check: 4 x 4 is made.
+  Type(dialog->WidthEdit(), "4");
+  Type(dialog->HeightEdit(), "4");
+  EXPECT_TRUE(MessageBoxesDuring([&] { QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton); }).empty());
+  EXPECT_EQ(rig.Doc().GetLayer(0)->LayerWidth(), 4);
+  // 65536 x 65536 passes the dialog but cannot be made: the generator says
+  // so and the 4 x 4 texture stays.
+  Type(dialog->WidthEdit(), "65536");
+  Type(dialog->HeightEdit(), "65536");
+  std::vector<std::string> boxes =
+    MessageBoxesDuring([&] { QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("65536"), std::string::npos) << boxes[0];
+  EXPECT_EQ(rig.Doc().GetLayer(0)->LayerWidth(), 4);
+}
+
+// Runs the filter command; the dialog gets the script typed in and is
+// accepted by a timer. The default script it opened with comes back.
+std::string RunFilter(FrameRig &rig, const QString &script)
+{
+  std::string opened;
+  QTimer::singleShot(0, [&] {
+    auto *dialog = dynamic_cast<ProcedFilter *>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    opened = dialog->ScriptEdit()->toPlainText().toStdString();
+    dialog->ScriptEdit()->setPlainText(script);
+    dialog->accept();
+  });
+  rig.Frame().RunCommand(IdProceduralFilter);
+  return opened;
+}
+
+TEST(ProceduralDialogs, FilterDialogInvertsTheShownTexture)
+{
+  FrameRig rig;
+  rig.Start(WriteTga(rig, "c.tga", 8, 8, PackedColor(0x12, 0x34, 0x56, 0xFF)));
+  EXPECT_EQ(rig.GrabView().pixel(1, 1), qRgb(0x12, 0x34, 0x56));
+  std::string opened = RunFilter(rig, "c = (color [1,1,1,2]) - (src pixel [u,v])");
+  EXPECT_EQ(opened, EditText(DefaultFilterScript));
+  // 255 - channel, opaque.
+  QImage view = rig.GrabView();
+  EXPECT_EQ(view.pixel(1, 1), qRgb(0xED, 0xCB, 0xA9));
+  EXPECT_EQ(view.pixel(8, 8), qRgb(0xED, 0xCB, 0xA9));
+  EXPECT_TRUE(rig.Doc().IsModified());
+  EXPECT_STREQ(rig.Doc().LastFilterScript().Data(), "c = (color [1,1,1,2]) - (src pixel [u,v])");
+
+  // The next run opens on the last script.
+  EXPECT_EQ(RunFilter(rig, "c = src pixel [u,v]"), "c = (color [1,1,1,2]) - (src pixel [u,v])");
+  EXPECT_EQ(rig.GrabView().pixel(1, 1), qRgb(0xED, 0xCB, 0xA9));
+}
+
+TEST(ProceduralDialogs, AFailingFilterShowsItsMessageAndChangesNothing)
+{
+  FrameRig rig;
+  std::string tga = WriteTga(rig, "c.tga", 8, 8, PackedColor(0x12, 0x34, 0x56, 0xFF));
+  rig.Start(tga);
+  rig.Frame().SetStatusText("Ready");
+  std::vector<std::string> boxes = MessageBoxesDuring([&] { RunFilter(rig, "c = src pixel ;"); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Error ", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("in expression c = src pixel ;"), std::string::npos) << boxes[0];
+  EXPECT_EQ(rig.GrabView().pixel(1, 1), qRgb(0x12, 0x34, 0x56));
+  EXPECT_FALSE(rig.Doc().IsModified());
+  EXPECT_EQ(rig.Frame().MessagePane()->text(), "Ready");
+
+  // A failing generator script likewise.
+  rig.Frame().RunCommand(IdProceduralTexture);
+  ProcedTex *dialog = Generator(rig);
+  ASSERT_NE(dialog, nullptr);
+  dialog->ScriptEdit()->setPlainText("r = (;");
+  boxes = MessageBoxesDuring([&] { QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("in expression r = (;"), std::string::npos) << boxes[0];
+  EXPECT_EQ(rig.GrabView().pixel(1, 1), qRgb(0x12, 0x34, 0x56));
+  EXPECT_EQ(rig.Doc().GetPathName(), tga);
+  EXPECT_EQ(rig.Frame().MessagePane()->text(), "Ready");
+}
+
+#endif
+
+// Answers the next file prompt with path.
+void AnswerFilePrompt(const std::string &path)
+{
+  QTimer::singleShot(0, [path] {
+    auto *prompt = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->defaultSuffix(), "vandrel");
+    EXPECT_EQ(prompt->nameFilters(), (QStringList{"Filters (*.vandrel)", "All files (*)"}));
+    prompt->selectFile(QString::fromStdString(path));
+    static_cast<QDialog *>(prompt)->accept();
+  });
+}
+
+TEST(ProceduralDialogs, FilterScriptsSaveAndLoadWithTheirCrLf)
+{
+  FrameRig rig;
+  rig.Start(WriteTga(rig, "c.tga", 4, 4, PackedColor(0x12, 0x34, 0x56, 0xFF)));
+  std::string path = rig.File("blur.vandrel");
+  std::string loaded;
+  QTimer::singleShot(0, [&] {
+    auto *dialog = dynamic_cast<ProcedFilter *>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QPushButton *saveAs = dialog->findChild<QPushButton *>("saveAs");
+    QPushButton *load = dialog->findChild<QPushButton *>("load");
+    ASSERT_TRUE(saveAs && load);
+    // The default script as stored: CR LF, no terminator.
+    AnswerFilePrompt(path);
+    saveAs->click();
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), DefaultFilterScript);
+
+    dialog->ScriptEdit()->setPlainText("c = 1;");
+    AnswerFilePrompt(path);
+    load->click();
+    loaded = dialog->ScriptEdit()->toPlainText().toStdString();
+    dialog->reject();
+  });
+  rig.Frame().RunCommand(IdProceduralFilter);
+  EXPECT_EQ(loaded, EditText(DefaultFilterScript));
+  // Cancelled: the texture and the last script stay.
+  EXPECT_TRUE(rig.Doc().LastFilterScript().IsEmpty());
+  EXPECT_FALSE(rig.Doc().IsModified());
+}
+} // namespace
