@@ -1,0 +1,52 @@
+#pragma once
+#include "essentials/Containers/enumNames.h"
+
+// Error codes of the expression language. The text of a code is the
+// localisation of "STR_EVAL_" followed by its name.
+enum EvalError : int
+{
+  EvalOK = 0,
+  EvalGen = 1,
+  EvalExpo = 2,
+  EvalNum = 3,
+  EvalVar = 4,
+  EvalBadVar = 5,
+  EvalDivZero = 6,
+  EvalTg90 = 7,
+  EvalOpenB = 8,
+  EvalCloseB = 9,
+  EvalOpenBrackets = 10,
+  EvalCloseBrackets = 11,
+  EvalOpenBraces = 12,
+  EvalCloseBraces = 13,
+  EvalEqu = 14,
+  EvalSemicolon = 15,
+  EvalQuote = 16,
+  EvalSingleQuote = 17,
+  EvalOper = 18,
+  EvalLineLong = 19,
+  EvalType = 20,
+  EvalNamespace = 21,
+  EvalDim = 22,
+  EvalUnexpectedCloseB = 23,
+  EvalAssertionFailed = 24,
+  EvalHaltFunction = 25,
+  EvalForeign = 26,
+  EvalScopeNameDefinedTwice = 27,
+  EvalScopeNotFound = 28,
+  EvalInvalidTryBlock = 29,
+  EvalUnhandledException = 30,
+  EvalStackOverflow = 31,
+  // An error already dealt with: ends the evaluation, has no text, not shown.
+  EvalHandled = 32,
+
+  // Limits: each has its own code after the codes above.
+  // A value nested deeper than MaxValueNesting (gameValue.h).
+  EvalValueNesting = 33,
+  // Further limit codes follow here, each with its row in the name table.
+};
+
+// The name table, ended by a row with code -1 and an empty name.
+const EnumName *GetEnumNames(EvalError);
+// The name of a code; "ERROR" for a code without a row.
+const char *EvalErrorName(EvalError code);

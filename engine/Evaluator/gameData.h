@@ -1,0 +1,108 @@
+#pragma once
+#include "engine/Evaluator/gameValue.h"
+
+// The plain data classes: numbers, booleans, strings, arrays, nothing, nil.
+
+class GameDataScalar : public GameData
+{
+  float _value;
+
+public:
+  explicit GameDataScalar(float value = 0.0f) : _value(value) {}
+  const GameType &GetType() const override { return GameScalar; }
+  float GetScalar() const override { return _value; }
+  GameData *Clone() const override { return new GameDataScalar(_value); }
+  RString GetText() const override;
+  bool IsEqualTo(const GameData *other) const override;
+  const char *GetTypeName() const override { return "float"; }
+};
+
+class GameDataBool : public GameData
+{
+protected:
+  bool _value;
+
+public:
+  explicit GameDataBool(bool value = false) : _value(value) {}
+  const GameType &GetType() const override { return GameBool; }
+  bool GetBool() const override { return _value; }
+  float GetScalar() const override { return _value ? 1.0f : 0.0f; }
+  GameData *Clone() const override { return new GameDataBool(_value); }
+  RString GetText() const override { return _value ? "true" : "false"; }
+  bool IsEqualTo(const GameData *other) const override;
+  const char *GetTypeName() const override { return "bool"; }
+};
+
+// The result of "if": the condition, carried on to "then".
+class GameDataIf : public GameDataBool
+{
+public:
+  explicit GameDataIf(bool value = false) : GameDataBool(value) {}
+  const GameType &GetType() const override { return GameIf; }
+  GameData *Clone() const override { return new GameDataIf(_value); }
+  const char *GetTypeName() const override { return "if"; }
+};
+
+class GameDataString : public GameData
+{
+  RString _value;
+
+public:
+  explicit GameDataString(const RString &value = RString()) : _value(value) {}
+  const GameType &GetType() const override { return GameString; }
+  RString GetString() const override { return _value; }
+  GameData *Clone() const override { return new GameDataString(_value); }
+  // Between double quotes; quotes inside are not doubled.
+  RString GetText() const override;
+  bool IsEqualTo(const GameData *other) const override;
+  const char *GetTypeName() const override { return "string"; }
+};
+
+class GameDataArray : public GameData
+{
+  GameArrayType _value;
+  bool _readOnly = false;
+
+public:
+  GameDataArray() = default;
+  // The items share the given items' data objects.
+  explicit GameDataArray(const GameArrayType &value) : _value(value) {}
+  const GameType &GetType() const override { return GameArray; }
+  GameArrayType &GetArray() override { return _value; }
+  const GameArrayType &GetArrayAlt() const override { return _value; }
+  // Deep copy, never read-only.
+  GameData *Clone() const override;
+  void SetReadOnly(bool readOnly) override { _readOnly = readOnly; }
+  bool IsReadOnly() const override { return _readOnly; }
+  RString GetText() const override;
+  // Arrays never compare equal, not even to themselves.
+  bool IsEqualTo(const GameData *) const override { return false; }
+  const char *GetTypeName() const override { return "array"; }
+
+  bool IsArray() const override { return true; }
+  int ItemCount() const override { return _value.Size(); }
+  IDebugValue *GetItem(int index) const override;
+};
+
+class GameDataNothing : public GameData
+{
+public:
+  const GameType &GetType() const override { return GameNothing; }
+  GameData *Clone() const override { return new GameDataNothing; }
+  RString GetText() const override { return "nothing"; }
+  const char *GetTypeName() const override { return "nothing"; }
+};
+
+// Nil: no value, but a type (the type the value would have had).
+class GameDataNil : public GameData
+{
+  GameType _type;
+
+public:
+  explicit GameDataNil(const GameType &type) : _type(type) {}
+  const GameType &GetType() const override { return _type; }
+  GameData *Clone() const override { return new GameDataNil(_type); }
+  RString GetText() const override;
+  const char *GetTypeName() const override { return "void"; }
+  bool IsNil() const override { return true; }
+};

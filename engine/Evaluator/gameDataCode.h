@@ -1,0 +1,33 @@
+#pragma once
+#include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/gameValue.h"
+
+// A piece of compiled code: its source text (without the braces), its
+// instructions and whether it compiled.
+class GameDataCode : public GameData
+{
+protected:
+  RString _string;
+  GameInstructionList _code;
+  bool _compiled = false;
+
+public:
+  GameDataCode() = default;
+  // A code value with the source text only; nothing compiled yet.
+  explicit GameDataCode(const RString &source) : _string(source) {}
+
+  const RString &GetSource() const { return _string; }
+  const GameInstructionList &GetCode() const { return _code; }
+  GameInstructionList &GetCode() { return _code; }
+  bool IsCompiled() const { return _compiled; }
+  void SetCompiled(bool compiled) { _compiled = compiled; }
+
+  const GameType &GetType() const override { return GameCode; }
+  RString GetString() const override { return _string; }
+  // Shares the source and the instructions.
+  GameData *Clone() const override { return new GameDataCode(*this); }
+  // The source between braces.
+  RString GetText() const override;
+  bool IsEqualTo(const GameData *other) const override;
+  const char *GetTypeName() const override { return "code"; }
+};

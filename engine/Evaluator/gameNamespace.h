@@ -1,0 +1,39 @@
+#pragma once
+#include "engine/Evaluator/gameVariables.h"
+
+class GameState;
+
+// A global namespace: a named set of variables that is itself a script value.
+// It holds a reference to itself, so references never destroy it: whoever
+// made it destroys it. A namespace with a name made for an engine is listed
+// in the engine's named namespaces until it is destroyed.
+class GameDataNamespace : public GameData, public IEvaluatorNamespace
+{
+  GameVariableMap _vars;
+  RString _name;
+  GameState *_engine = nullptr;
+
+public:
+  GameDataNamespace(GameState *engine, const RString &name);
+  ~GameDataNamespace() override;
+  GameDataNamespace(const GameDataNamespace &) = delete;
+
+  const RString &GetName() const { return _name; }
+  // The engine is going away: the namespace is no longer listed anywhere.
+  void DetachEngine() { _engine = nullptr; }
+  const GameVariableMap &GetVariables() const { return _vars; }
+  GameVariableMap &GetVariables() { return _vars; }
+
+  bool VarGet(const char *name, GameValue &value) const;
+  // Replaces an existing variable (false) or adds one (true).
+  bool VarSet(const char *name, const GameValue &value, bool readOnly);
+  void Reset() { _vars.Reset(); }
+
+  const GameType &GetType() const override { return GameNamespace; }
+  GameData *Clone() const override { return nullptr; }
+  RString GetText() const override { return "Namespace"; }
+  const char *GetTypeName() const override { return "namespace"; }
+};
+
+// The namespace "default", used whenever a caller names none.
+extern GameDataNamespace DefaultNamespace;

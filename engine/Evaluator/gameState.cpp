@@ -1,0 +1,129 @@
+#include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/gameData.h"
+#include "essentials/Strings/charTests.h"
+#include "essentials/appFrame.h"
+
+namespace
+{
+// The first contexts are kept without growing the stack again.
+constexpr int KeptContexts = 64;
+} // namespace
+
+GameState::GameState()
+{
+  _contextStack.Realloc(KeptContexts);
+  Init();
+  _defaultNamespaceOn = true;
+  BeginContext(nullptr);
+}
+
+GameState::~GameState()
+{
+  _typeList.Clear();
+  for (GameDataNamespace *ns : _namedNamespaces) ns->DetachEngine();
+  _namedNamespaces.Clear();
+  _globals.Free();
+  _contextStack.Clear();
+  _e = nullptr;
+}
+
+const GameTypeType *GameState::FindTypeByName(const char *text) const
+{
+  for (const GameTypeType *type : _typeList)
+    if (AsciiCompareNoCase(type->_name.Data(), text) == 0) return type;
+  return nullptr;
+}
+
+RString GameState::GetTypeNameText(const GameType &t) const
+{
+  if (t.IsAny()) return "ANY";
+  if (t == GameNothing) return "NOTHING";
+  RString text;
+  for (const GameTypeType *type : _typeList)
+  {
+    if (!t.Contains(type)) continue;
+    text = text.IsEmpty() ? type->_name : text + RString(",") + type->_name;
+  }
+  return text;
+}
+
+RString GameState::GetTypeName(const GameType &t) const
+{
+  auto localize = [](const char *key) { return LocalizeStringFunctionsHook->Localize(key); };
+  if (t.IsAny()) return localize("STR_EVAL_TYPEANY");
+  if (t == GameNothing) return localize("STR_EVAL_TYPENOTHING");
+  RString text;
+  for (const GameTypeType *type : _typeList)
+  {
+    if (!t.Contains(type)) continue;
+    const char *name = type->_typeName.Data();
+    RString part = name[0] == '@' ? localize(name + 1) : type->_typeName;
+    if (part.IsEmpty()) continue;
+    text = text.IsEmpty() ? part : text + RString(",") + part;
+  }
+  return text;
+}
+
+GameData *GameState::CreateGameData(const GameType &type, ParamArchive *ar) const
+{
+  if (type == GameVoid) return new GameDataNil(GameVoid);
+  for (const GameTypeType *record : _typeList)
+  {
+    if (!(GameType(record) == type)) continue;
+    if (!record->_createFunction)
+    {
+      ReportFailure("%s(%d) : %s", "Evaluator/express", 4145, "Missing create function");
+      return nullptr;
+    }
+    return record->_createFunction(ar);
+  }
+  ReportFailure("%s(%d) : %s", "Evaluator/express", 4148, "Unknown data type");
+  return nullptr;
+}
+
+GameValue GameState::CreateGameValue(const GameType &type) const { return GameValue(CreateGameData(type, nullptr)); }
+
+void GameState::Log(const char *text) const { LogMessage("%s", text); }
+
+GameEvaluator *GameState::BeginContext(GameVarSpace *local)
+{
+  _contextStack.Add(Ref<GameEvaluator>(new GameEvaluator(local)));
+  _e = _contextStack.Last();
+  return _e;
+}
+
+void GameState::EndContext()
+{
+  if (_e && _e->_error == EvalStackOverflow) return;
+  if (_contextStack.IsEmpty())
+  {
+    ReportWarning("GameState context stack underflow");
+    return;
+  }
+  _contextStack.Delete(_contextStack.Size() - 1);
+  if (_contextStack.MaxSize() > KeptContexts && _contextStack.MaxSize() > 2 * _contextStack.Size())
+    _contextStack.Realloc(_contextStack.Size() > KeptContexts ? _contextStack.Size() : KeptContexts);
+  _e = _contextStack.IsEmpty() ? nullptr : _contextStack.Last().GetRef();
+}
+
+GameDataNamespace *GameState::SetGlobalVariables(GameDataNamespace *ns)
+{
+  GameDataNamespace *previous = _globals;
+  if (ns != previous) _globals = ns;
+  return previous;
+}
+
+GameDataNamespace *GameState::FindNamespace(const char *name) const
+{
+  for (GameDataNamespace *ns : _namedNamespaces)
+    if (AsciiCompareNoCase(ns->GetName().Data(), name) == 0) return ns;
+  return nullptr;
+}
+
+VMContext *GameState::SetVMContext(VMContext *vm, const SourceDocPos *position)
+{
+  VMContext *previous = _vmContext;
+  _vmContext = vm;
+  _vmPosition = vm ? position : nullptr;
+  return previous;
+}

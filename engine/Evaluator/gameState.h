@@ -1,0 +1,139 @@
+#pragma once
+#include <cstdarg>
+#include "engine/Evaluator/evalError.h"
+#include "engine/Evaluator/gameNamespace.h"
+#include "engine/Evaluator/gameType.h"
+#include "engine/Evaluator/gameValue.h"
+#include "engine/Evaluator/gameVariables.h"
+#include "engine/Evaluator/sourceDoc.h"
+#include "essentials/Containers/array.h"
+#include "essentials/Containers/refCount.h"
+
+class ParamArchive;
+class VMContext;
+
+// One evaluation context: the local scope of the running code (not owned,
+// null outside a running frame) and the first error of the evaluation.
+class GameEvaluator : public RefCount
+{
+public:
+  GameVarSpace *_localVariables;
+  EvalError _error = EvalOK;
+  RString _errorText;
+  SourceDocPos _errorPosition;
+
+  explicit GameEvaluator(GameVarSpace *local) : _localVariables(local) {}
+};
+
+// The expression-language engine: registered types, evaluation contexts,
+// the global namespace binding, variables and error reporting.
+class GameState
+{
+protected:
+  AutoArray<const GameTypeType *> _typeList;
+
+  AutoArray<Ref<GameEvaluator>> _contextStack;
+  GameEvaluator *_e = nullptr; // the current context: the last of the stack
+
+  Ref<GameDataNamespace> _globals;
+  AutoArray<GameDataNamespace *> _namedNamespaces; // not counted
+  bool _defaultNamespaceOn = false;
+  bool _timingOn = false;
+
+  // The running machine and the position of the instruction it executes.
+  VMContext *_vmContext = nullptr;
+  const SourceDocPos *_vmPosition = nullptr;
+
+  // position null: the running machine's position.
+  void VSetError(const SourceDocPos *position, EvalError code, va_list args);
+  void ReportError(const SourceDocPos *position, EvalError code, ...);
+  void ReportTypeError(const SourceDocPos *position, const GameType &expected, const GameType &found,
+                       const char *context);
+
+public:
+  GameState();
+  ~GameState();
+  GameState(const GameState &) = delete;
+  GameState &operator=(const GameState &) = delete;
+
+  // Registers the core language.
+  void Init();
+
+  // Types.
+  void NewType(const GameTypeType *type) { _typeList.Add(type); }
+  const AutoArray<const GameTypeType *> &GetTypeList() const { return _typeList; }
+  // The first registered record whose name equals text ignoring case, or null.
+  const GameTypeType *FindTypeByName(const char *text) const;
+  // Registered names of the records in t, in registration order, joined by ",".
+  RString GetTypeNameText(const GameType &t) const;
+
+  virtual GameData *CreateGameData(const GameType &type, ParamArchive *ar) const;
+  virtual GameValue CreateGameValue(const GameType &type) const;
+  // Localised names of the records in t, in registration order, joined by ",".
+  virtual RString GetTypeName(const GameType &t) const;
+  virtual int GetMaxLoopIterations() const { return 10000; }
+  virtual void Log(const char *text) const;
+
+  // Contexts.
+  GameEvaluator *BeginContext(GameVarSpace *local);
+  void EndContext();
+  GameEvaluator *GetContext() const { return _e; }
+  int GetContextDepth() const { return _contextStack.Size(); }
+
+  // The global namespace that compiled code reads and writes.
+  GameDataNamespace *GetGlobalVariables() const { return _globals; }
+  // Binds ns and returns the namespace bound before.
+  GameDataNamespace *SetGlobalVariables(GameDataNamespace *ns);
+  void AddNamedNamespace(GameDataNamespace *ns) { _namedNamespaces.Add(ns); }
+  void RemoveNamedNamespace(GameDataNamespace *ns) { _namedNamespaces.DeleteKey(ns); }
+  const AutoArray<GameDataNamespace *> &GetNamedNamespaces() const { return _namedNamespaces; }
+  // The first named namespace whose name equals name ignoring case, or null.
+  GameDataNamespace *FindNamespace(const char *name) const;
+  bool IsDefaultNamespaceOn() const { return _defaultNamespaceOn; }
+  void SetDefaultNamespaceOn(bool on) { _defaultNamespaceOn = on; }
+  bool IsTimingOn() const { return _timingOn; }
+  void SetTimingOn(bool on) { _timingOn = on; }
+
+  // The running machine; errors reported without a position take *position,
+  // which stays valid while the machine is bound. Returns the machine bound before.
+  VMContext *SetVMContext(VMContext *vm, const SourceDocPos *position);
+  VMContext *GetVMContext() const { return _vmContext; }
+  const SourceDocPos *GetVMPosition() const { return _vmPosition; }
+
+  // Variables. Names are looked up in lower case.
+  GameVarSpace *GetLocalVariables() const { return _e ? _e->_localVariables : nullptr; }
+  GameValue VarGet(const char *name, GameDataNamespace *ns = nullptr, bool localOnly = false);
+  void VarSet(const char *name, const GameValue &value, bool readOnly = false, bool forceLocal = false,
+              GameDataNamespace *ns = nullptr);
+  void VarLocal(const char *name);
+  void VarSetLocal(const char *name, const GameValue &value, bool readOnly = false, bool force = false);
+  void VarResetGlobals();
+
+  // Errors. The first error of a context wins until OK or HANDLED is reported;
+  // the arguments fill the localised text of the code.
+  void SetError(EvalError code, ...);
+  void SetErrorAt(const SourceDocPos &position, EvalError code, ...);
+  void TypeError(const GameType &expected, const GameType &found, const char *context = nullptr);
+  void TypeErrorAt(const SourceDocPos &position, const GameType &expected, const GameType &found,
+                   const char *context = nullptr);
+  // After no overload of a binary operator took the operands: TYPE for the
+  // first operand that no overload accepts (accepted: the union of that
+  // side's parameter types), else GEN.
+  void OperandTypeError(const SourceDocPos &position, const char *name, const GameType &leftAccepted,
+                        const GameType &left, const GameType &rightAccepted, const GameType &right);
+  // The same for a function and its one argument.
+  void ArgumentTypeError(const SourceDocPos &position, const char *name, const GameType &accepted,
+                         const GameType &found);
+  EvalError GetLastError() const { return _e ? _e->_error : EvalOK; }
+  RString GetLastErrorText() const { return _e ? _e->_errorText : RString(); }
+  // Shows and logs the current context's error; the error stays.
+  void ShowError();
+};
+
+// The one engine of the program.
+extern GameState GlobalGameState;
+// The debug name of the frame that runs a text.
+extern const RString ExpressionEvaluationName;
+
+// Registers the thirteen core type records in their order.
+void RegisterCoreTypes(GameState &state);

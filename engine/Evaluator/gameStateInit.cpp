@@ -1,0 +1,7 @@
+#include "engine/Evaluator/gameState.h"
+
+void GameState::Init()
+{
+  _typeList.Clear();
+  RegisterCoreTypes(*this);
+}

@@ -1,0 +1,158 @@
+#include "engine/Evaluator/gameValue.h"
+#include <cstdlib>
+#include <cstring>
+#include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameNamespace.h"
+#include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/valueNesting.h"
+#include "essentials/appFrame.h"
+
+EVAL_INIT_VALUES const GameValue NilValue(new GameDataNil(GameVoid));
+EVAL_INIT_VALUES GameArrayType EmptyGameArray[2];
+
+namespace
+{
+// Objects released while another object is being deleted. A plain buffer
+// that is never freed, so that it works for statics destroyed at exit.
+struct PendingDeletes
+{
+  const GameData **items = nullptr;
+  int count = 0;
+  int capacity = 0;
+  bool deleting = false;
+
+  bool Push(const GameData *data)
+  {
+    if (count == capacity)
+    {
+      int grown = capacity ? capacity * 2 : 64;
+      void *mem = realloc(items, static_cast<size_t>(grown) * sizeof *items);
+      if (!mem) return false;
+      items = static_cast<const GameData **>(mem);
+      capacity = grown;
+    }
+    items[count++] = data;
+    return true;
+  }
+};
+constinit PendingDeletes Pending;
+
+int TextDepth = 0;
+int CopyDepth = 0;
+int SearchDepth = 0;
+} // namespace
+
+bool ValueNesting::TooDeep() const
+{
+  if (_depth <= MaxValueNesting) return false;
+  GlobalGameState.SetError(EvalValueNesting);
+  return true;
+}
+
+void GameData::OnUnused() const
+{
+  // Deleting one object may release others (the items of an array); they
+  // are deleted here one after another instead of inside each other.
+  if (Pending.deleting && Pending.Push(this)) return;
+  bool outermost = !Pending.deleting;
+  Pending.deleting = true;
+  delete this;
+  if (!outermost) return;
+  while (Pending.count > 0) delete Pending.items[--Pending.count];
+  Pending.deleting = false;
+}
+
+GameArrayType &GameData::GetArray() { return EmptyGameArray[0]; }
+const GameArrayType &GameData::GetArrayAlt() const { return EmptyGameArray[1]; }
+
+void CopyToDebugBuffer(char *buffer, int length, const char *text)
+{
+  if (!buffer || length <= 0) return;
+  size_t n = strnlen(text, static_cast<size_t>(length - 1));
+  memcpy(buffer, text, n);
+  buffer[n] = 0;
+}
+
+void GameData::GetDebugTypeName(char *buffer, int length) const
+{
+  CopyToDebugBuffer(buffer, length, GlobalGameState.GetTypeName(GetType()));
+}
+
+void GameData::GetDebugValueText(char *buffer, int length) const { CopyToDebugBuffer(buffer, length, GetText()); }
+
+GameValue::GameValue(bool value) : _data(new GameDataBool(value)) {}
+GameValue::GameValue(float value) : _data(new GameDataScalar(value)) {}
+GameValue::GameValue(const RString &value) : _data(new GameDataString(value)) {}
+GameValue::GameValue(const char *value) : _data(new GameDataString(RString(value))) {}
+GameValue::GameValue(const GameArrayType &value) : _data(new GameDataArray(value)) {}
+
+GameValue &GameValue::operator=(float value) { return *this = GameValue(value); }
+GameValue &GameValue::operator=(const RString &value) { return *this = GameValue(value); }
+GameValue &GameValue::operator=(const char *value) { return *this = GameValue(value); }
+GameValue &GameValue::operator=(const GameArrayType &value) { return *this = GameValue(value); }
+
+const GameArrayType &GameValue::GetArray() const { return _data ? _data->GetArrayAlt() : EmptyGameArray[1]; }
+
+RString GameValue::GetText() const
+{
+  if (!_data) return "<null>";
+  ValueNesting nesting(TextDepth);
+  if (nesting.TooDeep()) return "...";
+  return _data->GetText();
+}
+
+RString GameValue::GetDescription() const
+{
+  if (!_data) return "<null>";
+  return RString(_data->GetTypeName()) + RString(" ") + GetText();
+}
+
+bool GameValue::IsEqualTo(const GameValue &other) const
+{
+  if (!_data || !other._data) return false;
+  if (_data->IsNil() || other._data->IsNil()) return false;
+  if (!(_data->GetType() == other._data->GetType())) return false;
+  return _data->IsEqualTo(other._data);
+}
+
+void GameValue::Duplicate(const GameValue &source)
+{
+  if (!source._data)
+  {
+    _data.Free();
+    return;
+  }
+  ValueNesting nesting(CopyDepth);
+  if (nesting.TooDeep())
+  {
+    _data = new GameDataNil(GameAny);
+    return;
+  }
+  GameData *clone = source._data->Clone();
+  if (clone && clone == _data.GetRef()) return;
+  if (!clone)
+  {
+    ReportFailure("Data not cloned: %s", source.GetDescription().Data());
+    _data = new GameDataNil(GameAny);
+    return;
+  }
+  _data = clone;
+}
+
+GameDataNamespace *GetNamespaceArg(const GameValue &value)
+{
+  if (!(value.GetType() == GameNamespace)) return nullptr;
+  return static_cast<GameDataNamespace *>(value.GetData());
+}
+
+bool ArrayContainsArray(const GameArrayType &items, const GameValue &value)
+{
+  if (!(value.GetType() == GameArray)) return false;
+  const GameArrayType &inner = value.GetArray();
+  if (&inner == &items) return true;
+  ValueNesting nesting(SearchDepth);
+  if (nesting.TooDeep()) return true;
+  for (const GameValue &item : inner)
+    if (ArrayContainsArray(items, item)) return true;
+  return false;
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include "engine/Evaluator/debugInterface.h"
+#include "engine/Evaluator/gameHashMap.h"
+#include "engine/Evaluator/gameValue.h"
+
+// A named variable. The engine stores names in lower case.
+class GameVariable : public IDebugVariable
+{
+public:
+  RString _name;
+  GameValue _value;
+  bool _readOnly = false;
+
+  GameVariable() = default;
+  GameVariable(const RString &name, const GameValue &value, bool readOnly)
+    : _name(name), _value(value), _readOnly(readOnly)
+  {
+  }
+
+  void GetName(char *buffer, int length) const override;
+  IDebugValue *GetValue() const override;
+};
+
+// What lookups return for a name that is not there.
+extern const GameVariable NotFoundVariable;
+
+struct GameVariableTraits
+{
+  static const char *GetKey(const GameVariable &v) { return v._name.Data(); }
+  static const GameVariable &NotFound() { return NotFoundVariable; }
+};
+
+using GameVariableMap = GameHashMap<GameVariable, GameVariableTraits>;
+
+// One local scope with its enclosing scope (not owned; null for the
+// outermost). Names are compared exactly: callers pass lower case.
+class GameVarSpace : public IEvaluatorVariables
+{
+public:
+  GameVariableMap _vars;
+  GameVarSpace *_parent;
+
+  explicit GameVarSpace(GameVarSpace *parent = nullptr) : _parent(parent) {}
+
+  // This scope, then each parent; a miss gives a copy of NilValue and false.
+  bool VarGet(const char *name, GameValue &value) const;
+  // Declares the name in this scope (holding nil) unless it is there already.
+  void VarLocal(const char *name);
+  // Changes the nearest scope that has the name (false), else adds it here (true).
+  bool VarSet(const char *name, const GameValue &value, bool readOnly);
+  void Reset() { _vars.Reset(); }
+};
