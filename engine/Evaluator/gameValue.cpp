@@ -141,8 +141,9 @@ void GameValue::Duplicate(const GameValue &source)
 
 GameDataNamespace *GetNamespaceArg(const GameValue &value)
 {
+  // A nil typed NAMESPACE has the type but is no namespace.
   if (!(value.GetType() == GameNamespace)) return nullptr;
-  return static_cast<GameDataNamespace *>(value.GetData());
+  return dynamic_cast<GameDataNamespace *>(value.GetData());
 }
 
 bool ArrayContainsArray(const GameArrayType &items, const GameValue &value)

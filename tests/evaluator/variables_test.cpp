@@ -1,0 +1,305 @@
+#include <cstdio>
+#include "engine/Evaluator/gameData.h"
+#include "tests/evaluator/evalTestUtil.h"
+
+namespace
+{
+class Variables : public EvalTest
+{
+};
+
+// Runs body with a fresh context whose local scope is `local`.
+template <class F>
+void InScope(GameVarSpace *local, F body)
+{
+  GlobalGameState.BeginContext(local);
+  body();
+  GlobalGameState.EndContext();
+}
+
+// h = h * 33 + byte, unsigned, modulo the bucket count.
+int ExpectedBucket(const char *name, int buckets)
+{
+  unsigned h = 0;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p) h = h * 33 + *p;
+  return static_cast<int>(h % static_cast<unsigned>(buckets));
+}
+
+std::string Name(int i)
+{
+  char buf[16];
+  snprintf(buf, sizeof buf, "v%d", i);
+  return buf;
+}
+} // namespace
+
+TEST_F(Variables, GlobalNamesIgnoreCase)
+{
+  GlobalGameState.VarSet("Speed", GameValue(5.0f));
+  EXPECT_EQ(GlobalGameState.VarGet("SPEED").GetScalar(), 5.0f);
+  GlobalGameState.VarSet("sPeEd", GameValue(6.0f));
+  EXPECT_EQ(DefaultNamespace.GetVariables().Count(), 1);
+  const GameVariable &v = DefaultNamespace.GetVariables().Get("speed");
+  EXPECT_STREQ(v._name.Data(), "speed");
+  EXPECT_EQ(v._value.GetScalar(), 6.0f);
+  EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK);
+}
+
+TEST_F(Variables, UnderscoreNamesGoToTheScopeChain)
+{
+  GameVarSpace outer;
+  GameVarSpace inner(&outer);
+  outer.VarSet("_x", GameValue(1.0f), false);
+  InScope(&inner, [&] {
+    GlobalGameState.VarSet("_X", GameValue(2.0f));
+    EXPECT_EQ(outer._vars.Get("_x")._value.GetScalar(), 2.0f);
+    EXPECT_EQ(inner._vars.Find("_x"), nullptr);
+
+    GlobalGameState.VarSetLocal("_x", GameValue(3.0f));
+    EXPECT_EQ(inner._vars.Get("_x")._value.GetScalar(), 3.0f);
+    EXPECT_EQ(outer._vars.Get("_x")._value.GetScalar(), 2.0f);
+    EXPECT_EQ(GlobalGameState.VarGet("_x").GetScalar(), 3.0f);
+
+    // A new name lands in the innermost scope.
+    GlobalGameState.VarSet("_y", GameValue(4.0f));
+    EXPECT_NE(inner._vars.Find("_y"), nullptr);
+    EXPECT_EQ(outer._vars.Find("_y"), nullptr);
+    EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK);
+  });
+}
+
+TEST_F(Variables, VarLocalDeclaresNilInTheInnermostScopeOnly)
+{
+  GameVarSpace outer;
+  GameVarSpace inner(&outer);
+  outer.VarSet("_a", GameValue(1.0f), false);
+  InScope(&inner, [&] {
+    GlobalGameState.VarLocal("_A");
+    ASSERT_NE(inner._vars.Find("_a"), nullptr);
+    EXPECT_TRUE(inner._vars.Get("_a")._value.IsNil());
+    EXPECT_TRUE(GlobalGameState.VarGet("_a").IsNil());
+    // A second declaration keeps the value.
+    inner.VarSet("_a", GameValue(2.0f), false);
+    GlobalGameState.VarLocal("_a");
+    EXPECT_EQ(GlobalGameState.VarGet("_a").GetScalar(), 2.0f);
+  });
+}
+
+TEST_F(Variables, MissingUnderscoreNameWithAndWithoutAScope)
+{
+  GameVarSpace scope;
+  // With a scope a miss reads the global namespace, then gives nil.
+  InScope(&scope, [&] {
+    GameValue v = GlobalGameState.VarGet("_x");
+    EXPECT_TRUE(v.IsNil());
+    EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK);
+    DefaultNamespace.VarSet("_x", GameValue(9.0f), false);
+    EXPECT_EQ(GlobalGameState.VarGet("_x").GetScalar(), 9.0f);
+    EXPECT_TRUE(GlobalGameState.VarGet("_x", nullptr, true).IsNil());
+  });
+
+  // Without one it is an error, and a write changes nothing.
+  struct Case
+  {
+    const char *what;
+    void (*op)();
+  } cases[] = {
+    {"read", [] { EXPECT_TRUE(GlobalGameState.VarGet("_z").IsNil()); }},
+    {"write", [] { GlobalGameState.VarSet("_z", GameValue(1.0f)); }},
+    {"declare", [] { GlobalGameState.VarLocal("_z"); }},
+    {"set local", [] { GlobalGameState.VarSetLocal("_z", GameValue(1.0f)); }},
+    {"forced local", [] { GlobalGameState.VarSet("g", GameValue(1.0f), false, true); }},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    GlobalGameState.SetError(EvalOK);
+    LogCapture log; // the report has no machine position
+    c.op();
+    EXPECT_EQ(GlobalGameState.GetLastError(), EvalNamespace);
+    EXPECT_EQ(DefaultNamespace.GetVariables().Find("_z"), nullptr);
+    EXPECT_EQ(DefaultNamespace.GetVariables().Find("g"), nullptr);
+  }
+}
+
+TEST_F(Variables, VarSetLocalWantsAnUnderscoreUnlessForced)
+{
+  GameVarSpace scope;
+  InScope(&scope, [&] {
+    LogCapture log;
+    GlobalGameState.VarSetLocal("plain", GameValue(1.0f));
+    EXPECT_EQ(GlobalGameState.GetLastError(), EvalBadVar);
+    EXPECT_EQ(scope._vars.Find("plain"), nullptr);
+    GlobalGameState.SetError(EvalOK);
+    GlobalGameState.VarSetLocal("Plain", GameValue(2.0f), false, true);
+    EXPECT_EQ(scope._vars.Get("plain")._value.GetScalar(), 2.0f);
+    EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK);
+  });
+}
+
+TEST_F(Variables, GivenNamespaceAndTheDefaultNamespaceFlag)
+{
+  GameDataNamespace ns(nullptr, "");
+  GlobalGameState.VarSet("a", GameValue(1.0f), false, false, &ns);
+  EXPECT_EQ(GlobalGameState.VarGet("A", &ns).GetScalar(), 1.0f);
+  EXPECT_TRUE(GlobalGameState.VarGet("a").IsNil());
+
+  GlobalGameState.SetDefaultNamespaceOn(false);
+  LogCapture log;
+  GlobalGameState.VarSet("b", GameValue(1.0f));
+  EXPECT_EQ(GlobalGameState.GetLastError(), EvalNamespace);
+  GlobalGameState.SetError(EvalOK);
+  EXPECT_TRUE(GlobalGameState.VarGet("b").IsNil());
+  EXPECT_EQ(GlobalGameState.GetLastError(), EvalNamespace);
+  GlobalGameState.SetError(EvalOK);
+  DefaultNamespace.VarSet("c", GameValue(1.0f), false);
+  GlobalGameState.VarResetGlobals(); // does nothing while the flag is off
+  EXPECT_EQ(DefaultNamespace.GetVariables().Count(), 1);
+  EXPECT_EQ(GlobalGameState.VarGet("a", &ns).GetScalar(), 1.0f);
+  GlobalGameState.SetDefaultNamespaceOn(true);
+
+  GlobalGameState.VarResetGlobals();
+  EXPECT_EQ(DefaultNamespace.GetVariables().Count(), 0);
+  EXPECT_EQ(ns.GetVariables().Count(), 1);
+}
+
+TEST_F(Variables, ReadOnlyIsStoredAndOverwritten)
+{
+  GlobalGameState.VarSet("k", GameValue(1.0f), true);
+  EXPECT_TRUE(DefaultNamespace.GetVariables().Get("k")._readOnly);
+  GlobalGameState.VarSet("k", GameValue(2.0f), false);
+  const GameVariable &v = DefaultNamespace.GetVariables().Get("k");
+  EXPECT_FALSE(v._readOnly);
+  EXPECT_EQ(v._value.GetScalar(), 2.0f);
+}
+
+TEST_F(Variables, ScopeAndNamespaceResults)
+{
+  GameVarSpace outer;
+  GameVarSpace inner(&outer);
+  EXPECT_TRUE(outer.VarSet("_p", GameValue(1.0f), false));  // added
+  EXPECT_FALSE(inner.VarSet("_p", GameValue(2.0f), true));  // changed in the parent
+  GameValue got;
+  EXPECT_TRUE(inner.VarGet("_p", got));
+  EXPECT_EQ(got.GetScalar(), 2.0f);
+  EXPECT_FALSE(inner.VarGet("_q", got));
+  EXPECT_TRUE(got.IsNil());
+  EXPECT_FALSE(outer.VarGet("_P", got)); // names are compared exactly
+
+  GameDataNamespace ns(nullptr, "");
+  EXPECT_TRUE(ns.VarSet("n", GameValue(1.0f), false));
+  EXPECT_FALSE(ns.VarSet("n", GameValue(2.0f), false));
+  EXPECT_TRUE(ns.VarGet("n", got));
+  EXPECT_EQ(got.GetScalar(), 2.0f);
+  EXPECT_FALSE(ns.VarGet("m", got));
+  EXPECT_TRUE(got.IsNil());
+  inner.Reset();
+  outer.Reset();
+  EXPECT_FALSE(inner.VarGet("_p", got));
+}
+
+TEST_F(Variables, BucketsGrowAtTheirThresholds)
+{
+  struct Case
+  {
+    int items, buckets;
+  } cases[] = {{0, 15}, {1, 15}, {240, 15}, {241, 31}, {496, 31}, {497, 63}, {1008, 63}, {1009, 127}};
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.items);
+    GameVariableMap map;
+    for (int i = 0; i < c.items; ++i) map.Add(GameVariable(Name(i).c_str(), GameValue(float(i)), false));
+    EXPECT_EQ(map.BucketCount(), c.buckets);
+    EXPECT_EQ(map.Count(), c.items);
+    for (int i = 0; i < c.items; ++i)
+    {
+      const GameVariable *v = map.Find(Name(i).c_str());
+      ASSERT_NE(v, nullptr);
+      ASSERT_EQ(v->_value.GetScalar(), float(i));
+    }
+    map.Reset();
+    EXPECT_EQ(map.BucketCount(), 15);
+    EXPECT_EQ(map.Count(), 0);
+    EXPECT_EQ(map.Find("v0"), nullptr);
+  }
+}
+
+TEST_F(Variables, NamespaceGrowsAndResetsThroughTheEngine)
+{
+  for (int i = 0; i < 241; ++i) GlobalGameState.VarSet(Name(i).c_str(), GameValue(1.0f));
+  EXPECT_EQ(DefaultNamespace.GetVariables().BucketCount(), 31);
+  GlobalGameState.VarResetGlobals();
+  EXPECT_EQ(DefaultNamespace.GetVariables().BucketCount(), 15);
+  EXPECT_EQ(DefaultNamespace.GetVariables().Count(), 0);
+}
+
+TEST_F(Variables, AddReplacesAndAnswersTheBucket)
+{
+  GameVariableMap map;
+  const char *names[] = {"speed", "_x", "a", "longer_variable_name", "\xe9t\xe9"};
+  for (const char *n : names) EXPECT_EQ(map.Add(GameVariable(n, GameValue(1.0f), false)), ExpectedBucket(n, 15));
+  EXPECT_EQ(map.Add(GameVariable("a", GameValue(2.0f), true)), ExpectedBucket("a", 15));
+  EXPECT_EQ(map.Count(), 5);
+  EXPECT_EQ(map.Get("a")._value.GetScalar(), 2.0f);
+  EXPECT_TRUE(map.Get("a")._readOnly);
+  EXPECT_EQ(&map.Get("missing"), &NotFoundVariable);
+  for (int i = 0; i < 241; ++i) map.Add(GameVariable(Name(i).c_str(), GameValue(), false));
+  EXPECT_EQ(map.Add(GameVariable("speed", GameValue(), false)), ExpectedBucket("speed", 31));
+}
+
+TEST_F(Variables, NamedNamespacesAreListedWhileTheyLive)
+{
+  GameState engine;
+  {
+    GameDataNamespace unnamed(&engine, "");
+    GameDataNamespace named(&engine, "Mission");
+    EXPECT_EQ(engine.GetNamedNamespaces().Size(), 1);
+    EXPECT_EQ(engine.FindNamespace("MISSION"), &named);
+    EXPECT_EQ(engine.FindNamespace("other"), nullptr);
+  }
+  EXPECT_EQ(engine.FindNamespace("mission"), nullptr);
+  EXPECT_EQ(engine.GetNamedNamespaces().Size(), 0);
+  EXPECT_EQ(GlobalGameState.FindNamespace("default"), &DefaultNamespace);
+
+  // A namespace that outlives its engine is left alone.
+  auto engine2 = std::make_unique<GameState>();
+  GameDataNamespace survivor(engine2.get(), "late");
+  engine2.reset();
+  survivor.VarSet("x", GameValue(1.0f), false);
+}
+
+TEST_F(Variables, BindingTheGlobalNamespaceCountsIt)
+{
+  GameDataNamespace ns(nullptr, "");
+  int base = ns.RefCounter();
+  EXPECT_EQ(GlobalGameState.SetGlobalVariables(&ns), nullptr);
+  EXPECT_EQ(ns.RefCounter(), base + 1);
+  EXPECT_EQ(GlobalGameState.SetGlobalVariables(&ns), &ns);
+  EXPECT_EQ(ns.RefCounter(), base + 1);
+  EXPECT_EQ(GlobalGameState.GetGlobalVariables(), &ns);
+  EXPECT_EQ(GlobalGameState.SetGlobalVariables(nullptr), &ns);
+  EXPECT_EQ(ns.RefCounter(), base);
+  // References never destroy a namespace.
+  {
+    GameValue v(&ns);
+  }
+  EXPECT_EQ(ns.RefCounter(), base);
+  EXPECT_GE(base, 1);
+}
+
+TEST_F(Variables, DebugViewOfAVariable)
+{
+  GameVariable v("longname", GameValue(3.0f), false);
+  char buffer[5];
+  v.GetName(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "long");
+  IDebugValue *value = v.GetValue();
+  ASSERT_NE(value, nullptr);
+  value->GetDebugValueText(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "3");
+  value->DebugRelease();
+  GameVariable unnamed;
+  unnamed.GetName(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(unnamed.GetValue(), nullptr);
+}
