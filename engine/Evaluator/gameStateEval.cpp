@@ -31,8 +31,11 @@ public:
 
 bool GameState::BeginEvaluation()
 {
-  // A top-level call starts clean; a call from inside a failed run does nothing.
-  if (!GetLocalVariables()) SetError(EvalOK);
+  // A top-level call starts clean; a call from inside a failed run does
+  // nothing. Top level means no machine is running: a script's outermost
+  // statements also run without a local scope, and an evaluation they start
+  // must not clear their error.
+  if (!GetLocalVariables() && !GetVMContext()) SetError(EvalOK);
   if (GetLastError() != EvalOK) return false;
   if (_evaluationDepth >= MaxNestedEvaluations)
   {
