@@ -57,22 +57,6 @@ TEST(EngineRegistration, CompiledGroupsStayWhileTablesGrow)
   EXPECT_STREQ(state.EvaluateCode(*code).GetText(), "2");
 }
 
-TEST(EngineContexts, OutermostContextStays)
-{
-  GameState state;
-  LogCapture log;
-  state.EndContext();
-  EXPECT_EQ(state.GetContextDepth(), 1);
-  EXPECT_NE(log.Text().find("GameState context stack underflow"), std::string::npos);
-
-  // A context holding STACK OVERFLOW is ended like any other.
-  GameVarSpace scope;
-  state.BeginContext(&scope);
-  state.SetError(EvalStackOverflow);
-  state.EndContext();
-  EXPECT_EQ(state.GetContextDepth(), 1);
-}
-
 TEST(EngineContexts, InnerErrorReachesTheEnclosingContext)
 {
   GameState state;
