@@ -124,6 +124,14 @@ CallStackItemSimple::CallStackItemSimple(CallStackItem *parent, GameVarSpace *pa
 }
 
 CallStackItemSimple::CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
+                                         GameState &state, const RString &debugName, const SourceDoc &doc,
+                                         const GameDataCode &code)
+  : CallStackItem(parent, parentScope, stackBottom, state, debugName), _multiple(true), _list(&code.GetCode())
+{
+  _content.Assign(doc);
+}
+
+CallStackItemSimple::CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
                                          GameState &state)
   : CallStackItem(parent, parentScope, stackBottom, state, "Frame")
 {
@@ -131,10 +139,10 @@ CallStackItemSimple::CallStackItemSimple(CallStackItem *parent, GameVarSpace *pa
 
 GameInstruction *CallStackItemSimple::Execute(int &result, GameState &, VMContext &)
 {
-  return NextInstruction(_instructions, _ip, result);
+  return NextInstruction(*_list, _ip, result);
 }
 
-void CallStackItemSimple::SetBreakpoint(const Breakpoint &bp) { OfferBreakpoint(_instructions, bp); }
+void CallStackItemSimple::SetBreakpoint(const Breakpoint &bp) { OfferBreakpoint(*_list, bp); }
 
 // Data
 

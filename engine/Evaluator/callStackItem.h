@@ -10,7 +10,7 @@ class VMContext;
 
 // One frame of the machine: a small state machine that hands out the next
 // instruction of its code, pushes a sub-frame, or finishes.
-class CallStackItem : public RefCount
+class CallStackItem : public RefCountPlain
 {
 public:
   // Results of Execute.
@@ -60,6 +60,9 @@ public:
   int _ip = 0;
   SourceDoc _content;
   bool _multiple = false;
+  // The list the frame walks: its own, or the list of a code value that
+  // outlives the frame.
+  const GameInstructionList *_list = &_instructions;
 
   // Compiles the document: several statements when multiple, else one
   // expression.
@@ -69,6 +72,10 @@ public:
   // Runs compiled instructions (shared, not compiled again).
   CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
                       const RString &debugName, const SourceDoc &doc, const GameInstructionList &code);
+  // Runs a code value's instructions in place; the code must outlive the
+  // frame (an evaluation of code drops its frames before it returns).
+  CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
+                      const RString &debugName, const SourceDoc &doc, const GameDataCode &code);
   CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;

@@ -41,7 +41,7 @@ public:
                           const GameValue &right) const = 0;
 };
 
-class NularOperatorOld : public NularOperatorBase, public RefCount
+class NularOperatorOld : public NularOperatorBase, public RefCountPlain
 {
   GameNularCallback _function;
   GameType _returnType;
@@ -53,7 +53,7 @@ public:
   GameValue &Call(GameValue &result, GameState &state) const override;
 };
 
-class UnaryOperatorOld : public UnaryOperatorBase, public RefCount
+class UnaryOperatorOld : public UnaryOperatorBase, public RefCountPlain
 {
   GameFunctionCallback _function;
   GameType _returnType;
@@ -67,7 +67,7 @@ public:
   GameValue &Call(GameValue &result, GameState &state, const GameValue &arg) const override;
 };
 
-class BinaryOperatorOld : public BinaryOperatorBase, public RefCount
+class BinaryOperatorOld : public BinaryOperatorBase, public RefCountPlain
 {
   GameOperatorCallback _function;
   GameType _returnType;
@@ -149,7 +149,7 @@ public:
 // All overloads of one function name, in registration order. Groups are
 // held by the engine through pointers, so a compiled instruction's group
 // stays where it is while more rows are registered.
-class GameFunctionGroup : public RefCount
+class GameFunctionGroup : public RefCountPlain
 {
 public:
   RString _name;
@@ -161,7 +161,7 @@ public:
 
 // All overloads of one binary operator name; the priority is that of the
 // first overload registered under the name.
-class GameOperatorGroup : public RefCount
+class GameOperatorGroup : public RefCountPlain
 {
 public:
   RString _name;

@@ -193,11 +193,13 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
     return true;
   }
   GameValue value = vm.Pop();
-  // Assignment copies every kind of value but arrays and namespaces.
-  if (!value.IsEmpty())
+  // Assignment copies every kind of value but arrays and namespaces. A data
+  // object that nothing else holds is private already.
+  if (!value.IsEmpty() && value.GetData()->RefCounter() > 1)
   {
     const GameType &type = value.GetType();
-    if (!(type == GameArray) && !(type == GameNamespace))
+    bool shared = type.Size() == 1 && (type[0] == &GameTypeArrayRecord || type[0] == &GameTypeNamespaceRecord);
+    if (!shared)
     {
       GameValue copy;
       copy.Duplicate(value);

@@ -17,7 +17,7 @@ struct Breakpoint
 
 // One step of compiled code. Instructions work on the machine's value stack
 // above the base of the frame that gave them, in postfix order.
-class GameInstruction : public RefCount
+class GameInstruction : public RefCountPlain
 {
 public:
   SourceDocPos _position;

@@ -36,7 +36,7 @@ using GameNularTable = GameHashMap<GameNular, GameNularTraits>;
 
 // One evaluation context: the local scope of the running code (not owned,
 // null outside a running frame) and the first error of the evaluation.
-class GameEvaluator : public RefCount
+class GameEvaluator : public RefCountPlain
 {
 public:
   GameVarSpace *_localVariables;
@@ -142,6 +142,8 @@ public:
   // which stays valid while the machine is bound. Returns the machine bound before.
   VMContext *SetVMContext(VMContext *vm, const SourceDocPos *position);
   VMContext *GetVMContext() const { return _vmContext; }
+  // Errors reported without a position now take *position.
+  void SetVMPosition(const SourceDocPos *position) { _vmPosition = position; }
   const SourceDocPos *GetVMPosition() const { return _vmPosition; }
 
   // Variables. Names are looked up in lower case.

@@ -57,7 +57,7 @@ GameValue GameState::RunMachine(VMContext &vm, GameDataNamespace *globals)
   {
     int n = vm._stack.Size();
     if (n == 1) result = vm._stack[0];
-    else if (n > 1) SetErrorAt(vm._lastInstruction, EvalGen);
+    else if (n > 1) SetErrorAt(vm.LastPosition(), EvalGen);
   }
   ShowError();
   // Frames go before the bindings come back: a frame that binds a
@@ -108,6 +108,6 @@ GameValue GameState::EvaluateCode(const GameDataCode &code, GameDataNamespace *n
   vm._localOnly = options.localOnly;
   vm._undefinedIsNil = options.undefinedIsNil;
   vm.PushFrame(*this, new CallStackItemSimple(nullptr, GetLocalVariables(), 0, *this, ExpressionEvaluationName,
-                                              vm._doc, code.GetCode()));
+                                              vm._doc, code));
   return RunMachine(vm, ns);
 }

@@ -2,17 +2,33 @@
 
 namespace
 {
-RString LowerName(const char *name)
+// A name in lower case: the name itself when it has no capitals (names
+// from compiled code are lower case already), else a lowered copy.
+class LowerName
 {
-  RString lower(name);
-  lower.Lower();
-  return lower;
-}
+  RString _copy;
+  const char *_text;
+
+public:
+  explicit LowerName(const char *name) : _text(name)
+  {
+    for (const char *c = name; *c; ++c)
+      if (*c >= 'A' && *c <= 'Z')
+      {
+        _copy = name;
+        _copy.Lower();
+        _text = _copy.Data();
+        break;
+      }
+  }
+  const char *Data() const { return _text; }
+  operator const char *() const { return _text; }
+};
 } // namespace
 
 GameValue GameState::VarGet(const char *name, GameDataNamespace *ns, bool localOnly)
 {
-  RString lower = LowerName(name);
+  LowerName lower(name);
   if (GameVarSpace *local = GetLocalVariables())
   {
     GameValue value;
@@ -41,7 +57,7 @@ GameValue GameState::VarGet(const char *name, GameDataNamespace *ns, bool localO
 void GameState::VarSet(const char *name, const GameValue &value, bool readOnly, bool forceLocal,
                        GameDataNamespace *ns)
 {
-  RString lower = LowerName(name);
+  LowerName lower(name);
   if (forceLocal || lower.Data()[0] == '_')
   {
     if (GameVarSpace *local = GetLocalVariables()) local->VarSet(lower, value, readOnly);
@@ -68,7 +84,7 @@ void GameState::VarLocal(const char *name)
 
 void GameState::VarSetLocal(const char *name, const GameValue &value, bool readOnly, bool force)
 {
-  RString lower = LowerName(name);
+  LowerName lower(name);
   if (!force && lower.Data()[0] != '_')
   {
     SetError(EvalBadVar);

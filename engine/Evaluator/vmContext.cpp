@@ -207,7 +207,8 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *, IEvalInte
     case CallStackItem::Instruction:
       timing.Record(instruction);
       frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
-      _lastInstruction = instruction->_position;
+      _current = instruction;
+      if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
       if (instruction->Execute(state, *this))
       {
         endAll();

@@ -44,6 +44,9 @@ public:
   int _stepKind = 0;
   int _stepDepth = 0;
   SourceDoc _doc;
+  // The instruction being executed (kept while the machine lives, so that
+  // errors can name its position); _lastInstruction stands in before the first.
+  Ref<GameInstruction> _current;
   SourceDocPos _lastInstruction;
   AutoArray<GameValue, MemAllocLocal<GameValue, 32>> _stack;
   RString _scriptName;
@@ -72,6 +75,7 @@ public:
   // Names the top frame's scope; true when there is no frame.
   bool SetScopeName(const RString &name);
 
+  const SourceDocPos &LastPosition() const { return _current ? _current->_position : _lastInstruction; }
   CallStackItem *TopFrame() const { return _callStack.IsEmpty() ? nullptr : _callStack.Last().GetRef(); }
   GameVarSpace *TopScope() const;
   // The value-stack index at which the top frame's values begin.
