@@ -17,61 +17,14 @@
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/dxtLevelEncode.h"
+#include "bench/dxtBenchImages.h"
 #include <thread>
 
 namespace {
 
 constexpr int Side = 1024;
 
-struct Image
-{
-  std::string name;
-  std::vector<PackedColor> px;
-};
-
-uint32_t Lcg(uint32_t &s) { return s = s * 1664525u + 1013904223u; }
-
-std::vector<Image> MakeImages()
-{
-  std::vector<Image> images;
-  auto add = [&](const char *name, auto f) {
-    Image im{name, std::vector<PackedColor>(Side * Side)};
-    for (int y = 0; y < Side; ++y)
-      for (int x = 0; x < Side; ++x) im.px[y * Side + x] = f(x, y);
-    images.push_back(std::move(im));
-  };
-  add("gradient", [](int x, int y) { return PackedColor(x / 4, y / 4, (x + y) / 8, 255); });
-  uint32_t s = 1;
-  add("noise", [&](int, int) { return PackedColor(Lcg(s) | 0xFF000000u); });
-  // Rectangles of flat colour with hard edges.
-  std::vector<uint32_t> cells(64 * 64);
-  for (auto &c : cells) c = Lcg(s) | 0xFF000000u;
-  add("edges", [&](int x, int y) {
-    int cx = (x + (y / 37) * 13) / 23 % 64, cy = (y + (x / 41) * 7) / 19 % 64;
-    return PackedColor(cells[cy * 64 + cx]);
-  });
-  add("normalmap", [](int x, int y) {
-    float dx = 0.6f * std::cos(x * 0.031f) + 0.3f * std::cos((x + y) * 0.11f);
-    float dy = 0.6f * std::sin(y * 0.023f) + 0.3f * std::cos((x - y) * 0.07f);
-    float k = 1.0f / std::sqrt(dx * dx + dy * dy + 1.0f);
-    auto ch = [](float v) { return static_cast<int>(std::lround((v + 1.0f) * 127.5f)); };
-    return PackedColor(ch(dx * k), ch(dy * k), ch(k), 255);
-  });
-  add("cutout", [&](int x, int y) {
-    // Leaves: discs with a soft 6-pixel rim, green shades with noise.
-    float best = 1e9f;
-    for (int i = 0; i < 9; ++i)
-    {
-      float cx = 110.0f + (i % 3) * 400.0f, cy = 120.0f + (i / 3) * 390.0f;
-      float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) - 90.0f - 50.0f * std::sin(i + x * 0.02f);
-      best = std::min(best, d);
-    }
-    int a = best <= 0 ? 255 : best >= 6 ? 0 : static_cast<int>(255 * (1 - best / 6));
-    uint32_t n = Lcg(s) & 31;
-    return PackedColor(40 + static_cast<int>(n), 110 + x / 16 + static_cast<int>(n), 30 + y / 32, a);
-  });
-  return images;
-}
+using Image = DxtBenchImage;
 
 using Encoder = std::function<void(const PackedColor block[16], uint8_t *out, bool dxt5)>;
 using Decoder = std::function<void(const uint8_t *in, PackedColor block[16], bool dxt5)>;
@@ -192,7 +145,7 @@ int main(int argc, char **argv)
   };
   std::printf("%-10s %-5s %-15s %10s %9s %9s %8s %8s\n", "image", "fmt", "encoder", "ms", "rgb rmse", "a rmse",
               "t/clus", "e/clus");
-  for (const Image &im : MakeImages())
+  for (const Image &im : MakeDxtBenchImages(Side))
     for (bool dxt5 : {false, true})
     {
       Result ref{};

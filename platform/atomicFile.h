@@ -3,17 +3,27 @@
 
 // Writes a file so that a failed save never destroys what was there: the
 // bytes go to a temporary file in the same folder, which Commit renames over
-// the target. Dropping the writer without Commit removes the temporary.
+// the target. Dropping the writer without Commit removes the temporary, and
+// so do SIGINT, SIGTERM and exit while the save is in progress.
+//
+// A symbolic link is followed to the file it finally names: that file is
+// replaced, the link stays. A file that exists must be writable (by its
+// permission bits, also for root) and keeps its permission bits and, as far
+// as the process may set them, its owner and group.
 class AtomicFileWriter
 {
   std::string _target;
   std::string _temp;
   int _fd = -1;
   int _errno = 0;
+  int _slot = -1;       // the temporary's entry among the live temporaries
   bool _direct = false; // the target is a device or FIFO, written in place
 
   // The one write loop: at the offset when at, else at the current position.
   bool WriteLoop(const void *data, size_t size, bool at, long long offset);
+  // Ends the temporary's life as a live temporary, removing the file first
+  // when remove is set.
+  void ForgetTemp(bool remove);
 
 public:
   AtomicFileWriter() = default;
@@ -21,8 +31,9 @@ public:
   AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
   ~AtomicFileWriter() { Abort(); }
 
-  // Creates the temporary; false (with Errno) when the folder refuses it or
-  // the target is a directory.
+  // Creates the temporary; false (with Errno) when the folder refuses it, the
+  // target is a directory or a file that may not be written, or a link chain
+  // does not end.
   bool Open(const char *target);
   bool IsOpen() const { return _fd >= 0; }
   int Fd() const { return _fd; }
@@ -35,5 +46,6 @@ public:
   void Abort();
   int Errno() const { return _errno; }
   void SetErrno(int err) { _errno = err; }
+  // The file that Commit replaces: the name given, its links followed.
   const std::string &Target() const { return _target; }
 };

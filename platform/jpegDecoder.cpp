@@ -3,13 +3,16 @@
 // output and jumps back to the entry point that called the library, which
 // answers -1; nothing ever exits the process.
 #include "platform/debugOutput.h"
+#include "platform/osFile.h"
 #include "platform/jpegModule.h"
 #include <csetjmp>
 #include <cstdio>
 #include <new>
+#include <vector>
 #include <sys/stat.h>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace
 {
@@ -25,6 +28,7 @@ struct DecoderError
 {
   jpeg_error_mgr manager;
   jmp_buf jump;
+  void (*standardEmit)(j_common_ptr, int) = nullptr;
 };
 
 struct DecoderState
@@ -50,6 +54,19 @@ void OutputMessage(j_common_ptr info)
 {
   OutputMessage(info);
   longjmp(reinterpret_cast<DecoderError *>(info->err)->jump, 1);
+}
+
+// libjpeg takes the end of the file for an end marker and only warns; a
+// file that ends before its end marker has lost scan data, so that warning
+// fails the read. Other warnings go on as libjpeg's own handler takes them.
+void EmitMessage(j_common_ptr info, int level)
+{
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+  {
+    OutputMessage(info);
+    longjmp(reinterpret_cast<DecoderError *>(info->err)->jump, 1);
+  }
+  reinterpret_cast<DecoderError *>(info->err)->standardEmit(info, level);
 }
 
 void LimitScans(j_common_ptr info)
@@ -91,6 +108,8 @@ int Init(JpegCoreProperties *record)
   s->info.err = jpeg_std_error(&s->error.manager);
   s->error.manager.error_exit = ErrorExit;
   s->error.manager.output_message = OutputMessage;
+  s->error.standardEmit = s->error.manager.emit_message;
+  s->error.manager.emit_message = EmitMessage;
   if (CreateDecoder(s) != 0)
   {
     delete s;
@@ -100,15 +119,17 @@ int Init(JpegCoreProperties *record)
   return 0;
 }
 
-JpegColorSpace ToRecordSpace(J_COLOR_SPACE space)
+// A four-channel file is CMYK or YCCK when an Adobe marker says so; without
+// the marker it is taken as colour with alpha.
+JpegColorSpace ToRecordSpace(const jpeg_decompress_struct &info)
 {
-  switch (space)
+  switch (info.jpeg_color_space)
   {
   case JCS_GRAYSCALE: return JpegColorGrey;
   case JCS_RGB: return JpegColorRgb;
   case JCS_YCbCr: return JpegColorYCbCr;
   case JCS_CMYK:
-  case JCS_YCCK: return JpegColorYCbCrA;
+  case JCS_YCCK: return info.saw_Adobe_marker ? JpegColorCmyk : JpegColorYCbCrA;
   default: return JpegColorUnknown;
   }
 }
@@ -121,7 +142,7 @@ int ReadHeader(DecoderState *s, JpegCoreProperties *record)
   s->headerRead = false;
   CloseFile(s);
   if (!record->jpgFile) return -1;
-  s->file = fopen(record->jpgFile, "rb");
+  s->file = OsFile::OpenReadStream(record->jpgFile);
   if (!s->file) return -1;
   struct stat st;
   if (fstat(fileno(s->file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -137,29 +158,50 @@ int ReadHeader(DecoderState *s, JpegCoreProperties *record)
   record->jpgWidth = static_cast<int>(s->info.image_width);
   record->jpgHeight = static_cast<int>(s->info.image_height);
   record->jpgChannels = s->info.num_components;
-  record->jpgColor = ToRecordSpace(s->info.jpeg_color_space);
+  record->jpgColor = ToRecordSpace(s->info);
   return 0;
 }
 
-// The decoding asked for: the file's colour space and the output's. A four
-// channel YCbCr-with-alpha file is decoded by libjpeg as YCCK to CMYK,
-// which gives inverted red, green and blue and the fourth channel as is.
-bool ChooseSpaces(const JpegCoreProperties *r, J_COLOR_SPACE &in, J_COLOR_SPACE &out, bool &invert)
+// How a decoded row is put right for the record's colour space.
+enum class RowFix
 {
-  invert = false;
+  None,
+  // A four-channel YCbCr-with-alpha file is decoded by libjpeg as YCCK to
+  // CMYK, which gives inverted red, green and blue and the fourth channel
+  // as is.
+  InvertColour,
+  // CMYK (or YCCK decoded to CMYK) holds the inverted inks that Adobe files
+  // store: red = C x K / 255 and so on, as libjpeg-turbo converts CMYK to
+  // RGB; there is no alpha.
+  InksToRgb,
+};
+
+// The decoding asked for: the file's colour space (JCS_UNKNOWN: the one
+// libjpeg found in the file), the output's, and the row fix.
+bool ChooseSpaces(const JpegCoreProperties *r, J_COLOR_SPACE &in, J_COLOR_SPACE &out, RowFix &fix)
+{
+  fix = RowFix::None;
   switch (r->jpgColor)
   {
   case JpegColorGrey: in = JCS_GRAYSCALE; break;
   case JpegColorRgb: in = JCS_RGB; break;
   case JpegColorYCbCr: in = JCS_YCbCr; break;
   case JpegColorYCbCrA: in = JCS_YCCK; break;
+  case JpegColorCmyk: in = JCS_UNKNOWN; break;
   default: return false;
+  }
+  if (r->jpgColor == JpegColorCmyk)
+  {
+    if (r->dibColor != JpegColorRgb || r->dibChannels != 3) return false;
+    out = JCS_CMYK;
+    fix = RowFix::InksToRgb;
+    return true;
   }
   if (in == JCS_YCCK)
   {
     if (r->dibColor != JpegColorRgba || r->dibChannels != 4) return false;
     out = JCS_CMYK;
-    invert = true;
+    fix = RowFix::InvertColour;
     return true;
   }
   if (r->dibColor == JpegColorRgb && r->dibChannels == 3) out = JCS_RGB;
@@ -169,16 +211,23 @@ bool ChooseSpaces(const JpegCoreProperties *r, J_COLOR_SPACE &in, J_COLOR_SPACE 
   return true;
 }
 
-int Decode(DecoderState *s, JpegCoreProperties *record, J_COLOR_SPACE in, J_COLOR_SPACE out, bool invert)
+JSAMPLE InkToChannel(JSAMPLE ink, JSAMPLE black)
+{
+  return static_cast<JSAMPLE>((ink * black * 2 + 255) / 510); // ink x black / 255, rounded
+}
+
+// inks: a row of width x 4 samples for RowFix::InksToRgb, else unused.
+int Decode(DecoderState *s, JpegCoreProperties *record, J_COLOR_SPACE in, J_COLOR_SPACE out, RowFix fix,
+           JSAMPLE *inks)
 {
   if (setjmp(s->error.jump)) return -1;
-  s->info.jpeg_color_space = in;
+  if (in != JCS_UNKNOWN) s->info.jpeg_color_space = in;
   s->info.out_color_space = out;
   // The output is the whole image at its own size: no scaling.
   jpeg_calc_output_dimensions(&s->info);
   if (static_cast<int>(s->info.output_width) != record->dibWidth ||
       static_cast<int>(s->info.output_height) != record->dibHeight ||
-      s->info.output_components != record->dibChannels)
+      s->info.output_components != (fix == RowFix::InksToRgb ? 4 : record->dibChannels))
   {
     jpeg_abort_decompress(&s->info);
     return -1;
@@ -189,8 +238,18 @@ int Decode(DecoderState *s, JpegCoreProperties *record, J_COLOR_SPACE in, J_COLO
   while (s->info.output_scanline < s->info.output_height)
   {
     JSAMPROW row = record->dibBytes + stride * s->info.output_scanline;
+    if (fix == RowFix::InksToRgb)
+    {
+      jpeg_read_scanlines(&s->info, &inks, 1);
+      for (int x = 0; x < record->dibWidth; ++x)
+      {
+        const JSAMPLE *ink = inks + 4 * x;
+        for (int c = 0; c < 3; ++c) row[3 * x + c] = InkToChannel(ink[c], ink[3]);
+      }
+      continue;
+    }
     jpeg_read_scanlines(&s->info, &row, 1);
-    if (invert)
+    if (fix == RowFix::InvertColour)
       for (size_t i = 0; i < rowBytes; i += 4)
         for (int c = 0; c < 3; ++c) row[i + c] = static_cast<JSAMPLE>(255 - row[i + c]);
   }
@@ -206,15 +265,18 @@ int Read(JpegCoreProperties *record, JpegReadMode mode)
   if (mode != JpegReadWhole) return -1;
   if (!record->dibBytes || record->dibWidth <= 0 || record->dibHeight <= 0 || record->dibPadBytes < 0) return -1;
   J_COLOR_SPACE in, out;
-  bool invert;
-  if (!ChooseSpaces(record, in, out, invert)) return -1;
+  RowFix fix;
+  if (!ChooseSpaces(record, in, out, fix)) return -1;
   if (!s->headerRead)
   {
     JpegCoreProperties params = *record;
     if (ReadHeader(s, &params) != 0) return -1;
   }
   s->headerRead = false;
-  int result = Decode(s, record, in, out, invert);
+  // Made before the decoder's recovery point, which skips destructors.
+  std::vector<JSAMPLE> inks;
+  if (fix == RowFix::InksToRgb) inks.resize(static_cast<size_t>(record->dibWidth) * 4);
+  int result = Decode(s, record, in, out, fix, inks.data());
   CloseFile(s);
   return result;
 }

@@ -18,6 +18,9 @@ enum JpegColorSpace
   JpegColorGrey = 4,
   JpegColorRgba = 5,
   JpegColorYCbCrA = 6,
+  // Four channels that the file's Adobe marker names CMYK or YCCK (printing
+  // inks, no alpha); decoded into RGB.
+  JpegColorCmyk = 7,
 };
 
 enum JpegReadMode

@@ -71,6 +71,19 @@ OsFileHandle OpenRead(const char *path)
   return FromDescriptor(fd);
 }
 
+FILE *OpenReadStream(const char *path)
+{
+  OsFileHandle handle = OpenRead(path);
+  if (handle == OsFileHandle::None) return nullptr;
+  FILE *f = fdopen(Descriptor(handle), "rb");
+  if (!f)
+  {
+    Fail(errno);
+    Close(handle);
+  }
+  return f;
+}
+
 OsFileHandle OpenWrite(const char *path) { return OpenForWriting(path, O_TRUNC); }
 
 OsFileHandle OpenAppend(const char *path) { return OpenForWriting(path, O_APPEND); }

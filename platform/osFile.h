@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // The operating system's files behind a small interface (POSIX here), so that
 // the engine never calls the OS directly. A handle is opaque: None (0) is the
@@ -15,6 +16,9 @@ namespace OsFile
 // Opens an existing regular file for reading; a directory or any other kind
 // of file is refused. None on failure (see LastErrno).
 OsFileHandle OpenRead(const char *path);
+// OpenRead as a C stream ("rb"): a FIFO, device or directory is refused at
+// once instead of blocking the open. Null on failure (see LastErrno).
+FILE *OpenReadStream(const char *path);
 // Creates or truncates a file for writing.
 OsFileHandle OpenWrite(const char *path);
 // Opens or creates a file for writing at its end.

@@ -1,7 +1,8 @@
 #include "platform/registry.h"
 #include "platform/atomicFile.h"
+#include "platform/osFile.h"
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 static char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -25,15 +26,34 @@ static std::string Trim(const std::string &s)
   return s.substr(b, e - b + 1);
 }
 
+// The whole file, when it is a regular file that can be read.
+static bool ReadWholeFile(const std::string &path, std::string &text)
+{
+  FILE *f = OsFile::OpenReadStream(path.c_str());
+  if (!f) return false;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  bool ok = !ferror(f);
+  fclose(f);
+  return ok;
+}
+
 bool IniFile::Load(const std::string &path)
 {
   _sections.clear();
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line, section;
-  while (std::getline(in, line))
+  std::string text;
+  if (!ReadWholeFile(path, text)) return false;
+  // Editors may start the file with a UTF-8 byte-order mark and end its
+  // lines with CR LF; neither belongs to the first line or to any value.
+  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::string section;
+  while (at < text.size())
   {
-    std::string t = Trim(line);
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string t = Trim(text.substr(at, end - at));
+    at = end + 1;
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t.front() == '[' && t.back() == ']')
     {

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblzo2-dev
   clang libclang-rt-14-dev
-  liblua5.4-dev
+  liblua5.4-dev locales
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -17,4 +17,11 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale with a decimal comma, for the test that number scanning does not
+# depend on the locale (NumberScan.LocaleDoesNotMatter).
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the locale de_DE.UTF-8"
+  localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi

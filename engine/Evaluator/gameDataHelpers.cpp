@@ -1,5 +1,9 @@
 #include "engine/Evaluator/gameDataHelpers.h"
 
+namespace
+{
+// Of while and with: the same held object, else equal held objects of the
+// same type; false when either is missing.
 bool HeldDataEqual(const GameData *a, const GameData *b)
 {
   if (a == b) return true;
@@ -7,6 +11,7 @@ bool HeldDataEqual(const GameData *a, const GameData *b)
   if (!(a->GetType() == b->GetType())) return false;
   return a->IsEqualTo(b);
 }
+} // namespace
 
 RString GameDataWhile::GetString() const { return _condition ? _condition->GetString() : RString(); }
 RString GameDataWhile::GetText() const { return _condition ? _condition->GetText() : RString(); }

@@ -36,10 +36,6 @@ public:
   const char *GetTypeName() const override { return "with"; }
 };
 
-// Shared by while and with: the same held object, else equal held objects
-// of the same type; false when either is missing.
-bool HeldDataEqual(const GameData *a, const GameData *b);
-
 class GameDataForClass : public GameData
 {
 public:

@@ -24,6 +24,16 @@ public:
   const char *Data() const { return _text; }
   operator const char *() const { return _text; }
 };
+
+// The given namespace, else the default one while the engine allows it;
+// null after reporting NAMESPACE.
+GameDataNamespace *GlobalsFor(GameState &state, GameDataNamespace *ns)
+{
+  if (ns) return ns;
+  if (state.IsDefaultNamespaceOn()) return &DefaultNamespace;
+  state.SetError(EvalNamespace);
+  return nullptr;
+}
 } // namespace
 
 GameValue GameState::VarGet(const char *name, GameDataNamespace *ns, bool localOnly)
@@ -40,15 +50,8 @@ GameValue GameState::VarGet(const char *name, GameDataNamespace *ns, bool localO
     return NilValue;
   }
   if (localOnly) return NilValue;
-  if (!ns)
-  {
-    if (!_defaultNamespaceOn)
-    {
-      SetError(EvalNamespace);
-      return NilValue;
-    }
-    ns = &DefaultNamespace;
-  }
+  ns = GlobalsFor(*this, ns);
+  if (!ns) return NilValue;
   GameValue value;
   ns->VarGet(lower, value);
   return value;
@@ -64,16 +67,7 @@ void GameState::VarSet(const char *name, const GameValue &value, bool readOnly, 
     else SetError(EvalNamespace);
     return;
   }
-  if (!ns)
-  {
-    if (!_defaultNamespaceOn)
-    {
-      SetError(EvalNamespace);
-      return;
-    }
-    ns = &DefaultNamespace;
-  }
-  ns->VarSet(lower, value, readOnly);
+  if ((ns = GlobalsFor(*this, ns))) ns->VarSet(lower, value, readOnly);
 }
 
 void GameState::VarLocal(const char *name)

@@ -4,7 +4,6 @@
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameNamespace.h"
 #include "engine/Evaluator/gameState.h"
-#include "engine/Evaluator/valueNesting.h"
 #include "essentials/appFrame.h"
 
 EVAL_INIT_VALUES const GameValue NilValue(new GameDataNil(GameVoid));
@@ -37,17 +36,29 @@ struct PendingDeletes
 };
 constinit PendingDeletes Pending;
 
+// How deep a walk over nested values is; one counter a kind of walk.
 int TextDepth = 0;
 int CopyDepth = 0;
 int SearchDepth = 0;
-} // namespace
 
-bool ValueNesting::TooDeep() const
+class ValueNesting
 {
-  if (_depth <= MaxValueNesting) return false;
-  GlobalGameState.SetError(EvalValueNesting);
-  return true;
-}
+  int &_depth;
+
+public:
+  explicit ValueNesting(int &depth) : _depth(depth) { ++_depth; }
+  ~ValueNesting() { --_depth; }
+  ValueNesting(const ValueNesting &) = delete;
+  ValueNesting &operator=(const ValueNesting &) = delete;
+  // Past the limit: reports EvalValueNesting to the engine and answers true.
+  bool TooDeep() const
+  {
+    if (_depth <= MaxValueNesting) return false;
+    GlobalGameState.SetError(EvalValueNesting);
+    return true;
+  }
+};
+} // namespace
 
 void GameData::OnUnused() const
 {

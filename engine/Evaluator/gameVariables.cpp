@@ -13,14 +13,29 @@ IDebugValue *GameVariable::GetValue() const
   return data;
 }
 
+namespace
+{
+bool TableGet(const GameVariableMap &vars, const char *name, GameValue &value)
+{
+  const GameVariable *v = vars.Find(name);
+  if (v) value = v->_value;
+  return v != nullptr;
+}
+
+bool TableChange(GameVariableMap &vars, const char *name, const GameValue &value, bool readOnly)
+{
+  GameVariable *v = vars.Find(name);
+  if (!v) return false;
+  v->_value = value;
+  v->_readOnly = readOnly;
+  return true;
+}
+} // namespace
+
 bool GameVarSpace::VarGet(const char *name, GameValue &value) const
 {
   for (const GameVarSpace *scope = this; scope; scope = scope->_parent)
-    if (const GameVariable *v = scope->_vars.Find(name))
-    {
-      value = v->_value;
-      return true;
-    }
+    if (TableGet(scope->_vars, name, value)) return true;
   value = NilValue;
   return false;
 }
@@ -33,12 +48,7 @@ void GameVarSpace::VarLocal(const char *name)
 bool GameVarSpace::VarSet(const char *name, const GameValue &value, bool readOnly)
 {
   for (GameVarSpace *scope = this; scope; scope = scope->_parent)
-    if (GameVariable *v = scope->_vars.Find(name))
-    {
-      v->_value = value;
-      v->_readOnly = readOnly;
-      return false;
-    }
+    if (TableChange(scope->_vars, name, value, readOnly)) return false;
   _vars.Add(GameVariable(name, value, readOnly));
   return true;
 }
@@ -62,23 +72,14 @@ GameDataNamespace::~GameDataNamespace()
 
 bool GameDataNamespace::VarGet(const char *name, GameValue &value) const
 {
-  if (const GameVariable *v = _vars.Find(name))
-  {
-    value = v->_value;
-    return true;
-  }
+  if (TableGet(_vars, name, value)) return true;
   value = NilValue;
   return false;
 }
 
 bool GameDataNamespace::VarSet(const char *name, const GameValue &value, bool readOnly)
 {
-  if (GameVariable *v = _vars.Find(name))
-  {
-    v->_value = value;
-    v->_readOnly = readOnly;
-    return false;
-  }
+  if (TableChange(_vars, name, value, readOnly)) return false;
   _vars.Add(GameVariable(name, value, readOnly));
   return true;
 }

@@ -18,9 +18,10 @@ public:
   virtual void Execute(const char *) {}
   virtual void DefineVariable(const char *, float, bool, bool) {}
   // --- binarized form: the evaluator's state after the config tree. The
-  // default reads one 32-bit word (false when it is not there) and writes 0.
-  virtual bool LoadBin(SerializeBin &f);
-  virtual bool SaveBin(SerializeBin &f);
+  // default reads one 32-bit word and discards it (a file without it still
+  // loads: a short read only sets the stream's flags) and writes 0.
+  virtual void LoadBin(SerializeBin &f);
+  virtual void SaveBin(SerializeBin &f);
 };
 
 // Creates the evaluator of every parse; the default ignores both arguments.

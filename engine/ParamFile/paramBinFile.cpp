@@ -5,18 +5,13 @@
 #include "engine/QStream/bankStream.h"
 #include "essentials/appFrame.h"
 
-bool Evaluator::LoadBin(SerializeBin &f)
+void Evaluator::LoadBin(SerializeBin &f)
 {
-  QIStream *in = f.GetLoadStream();
   char word[4];
-  return in && in->Read(word, 4) == 4;
+  if (QIStream *in = f.GetLoadStream()) in->Read(word, 4);
 }
 
-bool Evaluator::SaveBin(SerializeBin &f)
-{
-  ParamBinWriteInt(f, 0);
-  return true;
-}
+void Evaluator::SaveBin(SerializeBin &f) { ParamBinWriteInt(f, 0); }
 
 namespace
 {
@@ -103,11 +98,7 @@ bool ParamFile::ParseBin(QIStream &in, IParamClassSource *source, void *a, void 
 
   SetFile(this);
   if (!GetEvaluator()) SetEvaluator(EvaluatorFunctionsHook->CreateEvaluator(a, b));
-  if (!GetEvaluator()->LoadBin(f))
-  {
-    ParamBinFail(f, "trailer missing");
-    return false;
-  }
+  GetEvaluator()->LoadBin(f);
   if (ctx._source && ctx._source->CanUnload()) SetSourceAndRegister(ctx._source);
   return !Failed(f);
 }

@@ -40,6 +40,11 @@ void ParamClass::DisposeEntry(ParamEntry *entry)
       return;
     }
   }
+  else if (entry->_handles > 0)
+  {
+    entry->_removed = true; // the last handle frees it
+    return;
+  }
   delete entry;
 }
 

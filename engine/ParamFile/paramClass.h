@@ -250,4 +250,6 @@ public:
   void SetFile(ParamFile *) override {}
   int GetEntryCount() const override;
   void CalculateCheckValue(CheckValueAccumulator &) override;
+  // An unloaded class has no record of its own to write or read.
+  void SerializeBin(::SerializeBin &f) override;
 };

@@ -81,3 +81,5 @@ int ParamClassPlaceholder::GetEntryCount() const
 }
 
 void ParamClassPlaceholder::CalculateCheckValue(CheckValueAccumulator &) { ParamFailure(616, "Not implemented"); }
+
+void ParamClassPlaceholder::SerializeBin(::SerializeBin &) { ParamFailure(608, "Not implemented"); }

@@ -4,6 +4,7 @@
 #include "essentials/appFrame.h"
 #include <cstring>
 #include <string>
+#include <utility>
 
 static const char *const SourceName = "ParamFile/paramFile";
 
@@ -21,27 +22,38 @@ const IParamVisibleTest &AllVisible()
 
 // --- handles and class pointers
 
-ParamEntryHandle::ParamEntryHandle(ParamClass *owner, ParamEntry *entry) : _owner(owner), _entry(entry)
+ParamEntryHandle::ParamEntryHandle(ParamClass *owner, ParamEntry *entry, ParamClass *holder)
+  : _owner(owner), _entry(entry), _holder(holder != owner ? holder : nullptr)
 {
-  if (_owner) _owner->Lock();
+  Acquire();
 }
 
-ParamEntryHandle::ParamEntryHandle(const ParamEntryHandle &src) : ParamEntryHandle(src._owner, src._entry) {}
+void ParamEntryHandle::Acquire()
+{
+  if (_owner) _owner->Lock();
+  if (_holder) _holder->Lock();
+  if (!_entry || _entry == _owner) return;
+  if (ParamClass *cls = _entry->GetLoadedClassInterface()) cls->Lock();
+  else ++_entry->_handles;
+}
 
-ParamEntryHandle::ParamEntryHandle(ParamEntryHandle &&src) noexcept : _owner(src._owner), _entry(src._entry)
+ParamEntryHandle::ParamEntryHandle(const ParamEntryHandle &src) : _owner(src._owner), _entry(src._entry), _holder(src._holder)
+{
+  Acquire();
+}
+
+ParamEntryHandle::ParamEntryHandle(ParamEntryHandle &&src) noexcept
+  : _owner(src._owner), _entry(src._entry), _holder(src._holder)
 {
   src._owner = nullptr;
   src._entry = nullptr;
+  src._holder = nullptr;
 }
 
 ParamEntryHandle &ParamEntryHandle::operator=(const ParamEntryHandle &src)
 {
-  if (src._owner) src._owner->Lock();
-  ParamClass *old = _owner;
-  _owner = src._owner;
-  _entry = src._entry;
-  if (old) old->Unlock();
-  return *this;
+  ParamEntryHandle copy(src); // taken before the old target is let go
+  return *this = std::move(copy);
 }
 
 ParamEntryHandle &ParamEntryHandle::operator=(ParamEntryHandle &&src) noexcept
@@ -51,18 +63,30 @@ ParamEntryHandle &ParamEntryHandle::operator=(ParamEntryHandle &&src) noexcept
     Free();
     _owner = src._owner;
     _entry = src._entry;
+    _holder = src._holder;
     src._owner = nullptr;
     src._entry = nullptr;
+    src._holder = nullptr;
   }
   return *this;
 }
 
+// The entry goes first, then the class holding it, then the owner: releasing
+// a class may free it, and with it the entries that nothing else holds.
 void ParamEntryHandle::Free()
 {
-  ParamClass *old = _owner;
+  ParamClass *owner = _owner, *holder = _holder;
+  ParamEntry *entry = _entry;
   _owner = nullptr;
   _entry = nullptr;
-  if (old) old->Unlock();
+  _holder = nullptr;
+  if (entry && entry != owner)
+  {
+    if (ParamClass *cls = entry->GetLoadedClassInterface()) cls->Unlock();
+    else if (--entry->_handles == 0 && entry->_removed) delete entry;
+  }
+  if (holder) holder->Unlock();
+  if (owner) owner->Unlock();
 }
 
 ParamClassPtr::ParamClassPtr(ParamClass *cls) : _cls(cls)

@@ -47,15 +47,21 @@ public:
 };
 
 // What a lookup returns: the owning class, locked while the handle lives, and
-// the entry found. For a found class both are the class itself.
+// the entry found. For a found class both are the class itself. A handle keeps
+// everything it points at alive: the class that holds a value found through a
+// base class is locked too, a class entry of another owner is locked, and a
+// value removed from its class lives on until its last handle goes.
 class ParamEntryHandle
 {
   ParamClass *_owner = nullptr;
   ParamEntry *_entry = nullptr;
+  ParamClass *_holder = nullptr; // the class holding the entry, when not the owner
+
+  void Acquire();
 
 public:
   ParamEntryHandle() = default;
-  ParamEntryHandle(ParamClass *owner, ParamEntry *entry);
+  ParamEntryHandle(ParamClass *owner, ParamEntry *entry, ParamClass *holder = nullptr);
   ParamEntryHandle(const ParamEntryHandle &src);
   ParamEntryHandle(ParamEntryHandle &&src) noexcept;
   ParamEntryHandle &operator=(const ParamEntryHandle &src);
@@ -97,6 +103,13 @@ public:
 // context path and answers a neutral result.
 class ParamEntry
 {
+  friend class ParamEntryHandle;
+  friend class ParamClass;
+  // Handles pointing at this entry that do not lock it as a class; an entry
+  // taken out of the tree while some remain is freed by the last of them.
+  int _handles = 0;
+  bool _removed = false;
+
 protected:
   RStringB _name;
 

@@ -10,15 +10,14 @@ LSError ParamFile::Parse(const char *fileName, IParamClassSource *source, void *
   RStringB name(fileName); // fileName may be the file's own name, which Clear frees
   _name = name;
 
-  // A file that cannot be read is an error, never an empty success.
+  // A file that cannot be read is an error, never an empty success; the file
+  // keeps what it held, as it does when the preprocessor refuses the text.
   {
     QIFStream probe(name);
     if (probe.fail())
     {
       LSError error = probe.GetError() != LSNoError ? probe.GetError() : LSNoSuchFile;
       LogError("Config %s: cannot be read (%s)", name.Data(), LSErrorText(error));
-      Clear();
-      _name = name;
       return error;
     }
   }
@@ -29,8 +28,6 @@ LSError ParamFile::Parse(const char *fileName, IParamClassSource *source, void *
   if (!PreprocessorFunctionsHook->Preprocess(text, name, options))
   {
     // The preprocessor has reported why.
-    Clear();
-    _name = name;
     return LSBadStructure;
   }
 
@@ -51,11 +48,9 @@ LSError ParamFile::Parse(QIStream &in, IParamClassSource *source, void *a, void 
 
   if (_evaluator) _evaluator->BeginContext();
   LSError result;
-  bool stoppedAtBrace;
   {
     ParamTextParser parser(in, this);
     result = parser.ParseBody(*this);
-    stoppedAtBrace = parser.StoppedAtBrace();
   }
   if (_evaluator) _evaluator->EndContext();
 
@@ -68,8 +63,7 @@ LSError ParamFile::Parse(QIStream &in, IParamClassSource *source, void *a, void 
   SetSourceAndRegister(keep);
 
   if (in.fail()) return LSBadFile;
-  // A stray '}' at the top level counts as unread input even at the very end.
-  if (in.rest() > 0 || stoppedAtBrace)
+  if (in.rest() > 0)
   {
     ReportWarning("Config %s: some input after EndOfFile.", _name.Data());
     return LSBadStructure;

@@ -73,7 +73,7 @@ ParamEntryHandle ParamClass::GetEntryByName(const char *name)
   if (found)
   {
     if (found->IsClass()) return found;
-    return ParamEntryHandle(this, found.GetEntry());
+    return ParamEntryHandle(this, found.GetEntry(), found.GetOwner());
   }
   ReportErrorCode(LSBadStructure, "No entry '%s'.", GetContext(name).Data());
   return ErrorHandle();

@@ -52,8 +52,9 @@ LSError ParamTextParser::ParseItems(ParamClass &cls)
     {
       SkipBlanksAndSemicolons();
       cls.Compact();
-      if (&cls == static_cast<ParamClass *>(_file)) _stoppedAtBrace = true;
-      else cls.InheritAccess();
+      // A '}' at the file's top level ends the parse; what follows it is
+      // reported by the file as unread input.
+      if (&cls != static_cast<ParamClass *>(_file)) cls.InheritAccess();
       return LSNoError;
     }
     Unget(c);

@@ -35,8 +35,6 @@ public:
   // After '#': "line", a number and a file name set the stream's position.
   bool ParseLineDirective();
 
-  // The root's body ended at a '}' rather than at the end of input.
-  bool StoppedAtBrace() const { return _stoppedAtBrace; }
   // The put-back character, if any, goes back to the stream.
   void Finish();
 
@@ -52,7 +50,6 @@ private:
   ParamFile *_file;
   int _back = NoChar;
   int _depth = 0; // classes and arrays now open
-  bool _stoppedAtBrace = false;
   bool _unterminated = false; // the last ReadWord met the end inside quotes
   std::string _word;          // words of bodies and arrays
   std::string _directiveWord; // words of line directives (they may come inside a word)

@@ -130,7 +130,7 @@ void ParamClass::LoadPlaceholder(int index)
   cls->_parent = this;
   if (cls->_sourceOffset < 0) ParamAssertFailure(2520, "cls->_sourceOffset>=0");
   _entries[index] = cls;
-  delete placeholder;
+  DisposeEntry(placeholder);
   if (cls->_source) cls->_source->LoadClass(cls, cls->GetName());
 }
 

@@ -1,5 +1,6 @@
 // Preprocessing of files: include names, the include stack, "#line" lines.
 #include "engine/PreprocC/preprocC.h"
+#include "engine/QStream/fileServer.h"
 #include "engine/QStream/utf8.h"
 #include "essentials/appFrame.h"
 #include <string>
@@ -47,7 +48,9 @@ bool FilePreprocessor::GetCurrentSource(RString &path, int &line) const
 // '/' and '\' separate folders alike. The top file is taken as given; an
 // include name is relative to the including file's folder, except that one
 // leading separator makes it relative to the working folder and two leading
-// separators take it as it is.
+// separators take it as it is. A name that begins with one '/' and names an
+// existing file is that file (an absolute path of this system); names that
+// name none keep the working-folder rule, so older configs still work.
 RString FilePreprocessor::ResolveName(const char *fileName) const
 {
   if (!fileName[0])
@@ -59,6 +62,7 @@ RString FilePreprocessor::ResolveName(const char *fileName) const
   if (IsSeparator(fileName[0]))
   {
     if (IsSeparator(fileName[1])) return RString(fileName);
+    if (fileName[0] == '/' && IsAbsoluteFile(fileName)) return RString(fileName);
     return RString(fileName + 1);
   }
   const char *current = _includeStack.Last().path;
@@ -67,6 +71,8 @@ RString FilePreprocessor::ResolveName(const char *fileName) const
     if (IsSeparator(current[i])) folder = i + 1;
   return RString(current, folder) + RString(fileName);
 }
+
+bool FilePreprocessor::IsAbsoluteFile(const char *path) const { return PlainFileExists(path); }
 
 QIStrStream *FilePreprocessor::LoadSource(const RString &path) { return LoadPreprocSourceFile(path); }
 

@@ -171,6 +171,8 @@ protected:
 
   // The whole text of a resolved path, or null when there is no such file.
   virtual QIStrStream *LoadSource(const RString &path);
+  // Whether an include name that begins with '/' is a file of its own.
+  virtual bool IsAbsoluteFile(const char *path) const;
 
 private:
   // '#line line "path"' on a line of its own, when line directives are on.
@@ -189,6 +191,8 @@ public:
 
 protected:
   QIStrStream *LoadSource(const RString &path) override;
+  // Names lie in the bank: never a file outside it.
+  bool IsAbsoluteFile(const char *) const override { return false; }
 };
 
 // Reads a whole regular file into a memory stream, '\' read as '/'; null

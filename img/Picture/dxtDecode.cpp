@@ -33,30 +33,50 @@ inline void BuildColorPalette(uint16_t w0, uint16_t w1, uint32_t out[4])
   }
 }
 
-// Q(x): x - 0.5 formed in double, rounded to single, then to the nearest
-// integer with halves to even.
+// Q(n x scale): n x scale - 0.5 formed in double (both steps exact there),
+// rounded once to single, then to the nearest integer with halves to even.
+// Rounding the product to single first would lose the part of scale above
+// 1/7 or 1/5 that decides some exact halves (n = 7: 1, not 0).
 inline uint8_t AlphaStep(int n, float scale)
 {
-  float x = static_cast<float>(n) * scale;
-  float shifted = static_cast<float>(static_cast<double>(x) - 0.5);
-  return static_cast<uint8_t>(RoundToInt(shifted));
+  double shifted = static_cast<double>(n) * static_cast<double>(scale) - 0.5;
+  return static_cast<uint8_t>(RoundToInt(static_cast<float>(shifted)));
+}
+
+// Q for every n that the palettes form: 7 a0 + 3 at most for sevenths, 5 a1
+// + 2 for fifths. Built once; the encoder builds palettes by the thousand.
+struct AlphaStepTables
+{
+  uint8_t sevenths[7 * 255 + 4], fifths[5 * 255 + 3];
+  AlphaStepTables()
+  {
+    const float c7 = 1.0f / 7.0f, c5 = 0.2f;
+    for (int n = 0; n < static_cast<int>(sizeof sevenths); ++n) sevenths[n] = AlphaStep(n, c7);
+    for (int n = 0; n < static_cast<int>(sizeof fifths); ++n) fifths[n] = AlphaStep(n, c5);
+  }
+};
+
+const AlphaStepTables &AlphaSteps()
+{
+  static const AlphaStepTables tables;
+  return tables;
 }
 } // namespace
 
 void BuildAlphaPalette8(int a0, int a1, uint8_t out[8])
 {
-  const float c7 = 1.0f / 7.0f;
+  const uint8_t *q = AlphaSteps().sevenths;
   out[0] = static_cast<uint8_t>(a0);
   out[1] = static_cast<uint8_t>(a1);
-  for (int k = 1; k <= 6; ++k) out[k + 1] = AlphaStep((7 - k) * a0 + k * a1 + 3, c7);
+  for (int k = 1; k <= 6; ++k) out[k + 1] = q[(7 - k) * a0 + k * a1 + 3];
 }
 
 void BuildAlphaPalette6(int a0, int a1, uint8_t out[8])
 {
-  const float c5 = 0.2f;
+  const uint8_t *q = AlphaSteps().fifths;
   out[0] = static_cast<uint8_t>(a0);
   out[1] = static_cast<uint8_t>(a1);
-  for (int k = 1; k <= 4; ++k) out[k + 1] = AlphaStep((5 - k) * a0 + k * a1 + 2, c5);
+  for (int k = 1; k <= 4; ++k) out[k + 1] = q[(5 - k) * a0 + k * a1 + 2];
   out[6] = 0;
   out[7] = 255;
 }

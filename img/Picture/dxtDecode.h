@@ -43,7 +43,7 @@ void DecodeDXTInterpolatedAlpha(int height, const uint8_t *blocks, PackedColor *
 // Null when it cannot be had.
 std::unique_ptr<PackedColor[]> DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height);
 
-// The eight alpha values of an interpolated block: a0 > a1 uses eight graded
+// The eight alpha values of an interpolated block (a0, a1 of 0..255): a0 > a1 uses eight graded
 // values, a0 <= a1 six and then 0 and 255.
 void BuildAlphaPalette8(int a0, int a1, uint8_t out[8]);
 void BuildAlphaPalette6(int a0, int a1, uint8_t out[8]);

@@ -56,22 +56,33 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
   pal[2] = {(c0.r + c1.r) >> 1, (c0.g + c1.g) >> 1, (c0.b + c1.b) >> 1};
 }
 
+// Everything the search calls is inlined into its vector build.
+#define DXT_INLINE inline __attribute__((always_inline))
+
 // The histogram with its channels already multiplied by the weights, laid
 // out channel by channel and padded to 16 entries of count 0, so that the
-// error of a palette is computed for all entries at once (the compiler turns
-// the loop into vector code). With weights of at most 15 every sum fits in
-// 32 bits: 16 pixels x 3 x (255 x 15)^2 < 2^31.
-struct WeightedHistogram
-{
-  alignas(32) int r[16], g[16], b[16], count[16];
-  int groups; // entries in use, in groups of four
-};
+// error of a palette is computed for eight entries at once (the compiler
+// turns the loops into vector code). With weights of at most 15 every sum
+// fits in 32 bits: 16 pixels x 3 x (255 x 15)^2 < 2^31.
+//
+// A palette's error is the sum over the entries of count x the least
+// distance to one of its colours. The distances to the two endpoints are
+// taken from arrays computed once for each candidate endpoint; only the
+// colours between them are measured anew. The entries come most frequent
+// first, and the sum stops at the bound after each eight: a palette whose
+// error reaches the best so far is rejected whatever the rest adds.
+// Eight 32-bit lanes; the vector build holds one in a register. Vectors are
+// passed by reference only, so no call depends on the build's vector ABI.
+typedef int V8 __attribute__((vector_size(32)));
+
+DXT_INLINE int LaneSum(const V8 &v) { return v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]; }
 
 struct BlockSearch
 {
   const WideningTables &widen;
   ErrorWeights w;
-  WeightedHistogram h;
+  V8 r[2], g[2], b[2], count[2]; // entries 0-7 and 8-15
+  int halves = 1;                // groups of eight entries in use
   int best = INT32_MAX;
   int best0 = 0, best1 = 0; // RGB565 endpoints in output order
 
@@ -81,61 +92,88 @@ struct BlockSearch
   {
   }
 
-  void SetHistogram(const DXTHistogramEntry *hist, int n)
+  DXT_INLINE void SetHistogram(const DXTHistogramEntry *hist, int n)
   {
     for (int i = 0; i < 16; ++i)
     {
       PackedColor c = i < n ? hist[i].color : PackedColor(0);
-      h.r[i] = c.R8() * w.r;
-      h.g[i] = c.G8() * w.g;
-      h.b[i] = c.B8() * w.b;
-      h.count[i] = i < n ? hist[i].count : 0;
+      r[i >> 3][i & 7] = c.R8() * w.r;
+      g[i >> 3][i & 7] = c.G8() * w.g;
+      b[i >> 3][i & 7] = c.B8() * w.b;
+      count[i >> 3][i & 7] = i < n ? hist[i].count : 0;
     }
-    h.groups = (n + 3) / 4;
+    halves = n > 8 ? 2 : 1;
   }
 
-  Rgb Weighted(Rgb c) const { return {c.r * w.r, c.g * w.g, c.b * w.b}; }
+  DXT_INLINE Rgb Weighted(Rgb c) const { return {c.r * w.r, c.g * w.g, c.b * w.b}; }
 
-  // Sum over the histogram of count x the least distance to a palette colour.
-  template <int PaletteSize>
-  int Error(const Rgb pal[PaletteSize]) const
+  // The distances of entries 8h..8h+7 to the weighted colour c.
+  DXT_INLINE void Distances(int h, Rgb c, V8 &d) const
   {
-    Rgb wp[PaletteSize];
-    for (int k = 0; k < PaletteSize; ++k) wp[k] = Weighted(pal[k]);
+    V8 dr = r[h] - c.r, dg = g[h] - c.g, db = b[h] - c.b;
+    d = dr * dr + dg * dg + db * db;
+  }
+  DXT_INLINE void EndpointDistances(int c565, V8 d[2]) const
+  {
+    Rgb c = Weighted(Widen(widen, c565));
+    Distances(0, c, d[0]);
+    if (halves > 1) Distances(1, c, d[1]);
+  }
+
+  // The error of the palette of two endpoints (their distance arrays) and
+  // Inner weighted colours between them, or a value of at least the bound.
+  template <int Inner>
+  DXT_INLINE int Error(const V8 *d0, const V8 *d1, const Rgb *inner, int bound) const
+  {
     int sum = 0;
-    for (int i = 0; i < 4 * h.groups; ++i)
+    for (int h = 0; h < halves; ++h)
     {
-      int dr = h.r[i] - wp[0].r, dg = h.g[i] - wp[0].g, db = h.b[i] - wp[0].b;
-      int d = dr * dr + dg * dg + db * db;
-      for (int k = 1; k < PaletteSize; ++k)
+      V8 m = d0[h] < d1[h] ? d0[h] : d1[h];
+      for (int q = 0; q < Inner; ++q)
       {
-        dr = h.r[i] - wp[k].r;
-        dg = h.g[i] - wp[k].g;
-        db = h.b[i] - wp[k].b;
-        int dk = dr * dr + dg * dg + db * db;
-        d = dk < d ? dk : d;
+        V8 dq;
+        Distances(h, inner[q], dq);
+        m = dq < m ? dq : m;
       }
-      sum += d * h.count[i];
+      V8 weighted = m * count[h];
+      sum += LaneSum(weighted);
+      if (sum >= bound) return sum;
     }
     return sum;
   }
 
-  // Measures endpoints c0, c1 (RGB565, in output order) with the palette the
-  // decoder builds for a four- or three-colour block; a strictly smaller
-  // error becomes the best.
-  void Try4(int c0, int c1)
+  // Measures endpoints c0, c1 (RGB565, in output order; d0 and d1 their
+  // distance arrays) with the palette the decoder builds for a four- or
+  // three-colour block; a strictly smaller error becomes the best.
+  DXT_INLINE void Try4(int c0, int c1, const V8 *d0, const V8 *d1)
   {
-    Rgb pal[4];
-    DXTPalette4(Widen(widen, c0), Widen(widen, c1), pal);
-    int e = Error<4>(pal);
+    Rgb a = Widen(widen, c0), z = Widen(widen, c1);
+    int tr = Third(z.r - a.r), tg = Third(z.g - a.g), tb = Third(z.b - a.b);
+    const Rgb inner[2] = {Weighted({a.r + tr, a.g + tg, a.b + tb}), Weighted({z.r - tr, z.g - tg, z.b - tb})};
+    int e = Error<2>(d0, d1, inner, best);
     if (e < best) { best = e; best0 = c0; best1 = c1; }
   }
-  void Try3(int c0, int c1)
+  DXT_INLINE void Try3(int c0, int c1, const V8 *d0, const V8 *d1)
   {
-    Rgb pal[3];
-    DXTPalette3(Widen(widen, c0), Widen(widen, c1), pal);
-    int e = Error<3>(pal);
+    Rgb a = Widen(widen, c0), z = Widen(widen, c1);
+    const Rgb inner[1] = {Weighted({(a.r + z.r) >> 1, (a.g + z.g) >> 1, (a.b + z.b) >> 1})};
+    int e = Error<1>(d0, d1, inner, best);
     if (e < best) { best = e; best0 = c0; best1 = c1; }
+  }
+  // The same for endpoints whose distances are not at hand.
+  DXT_INLINE void Try4(int c0, int c1)
+  {
+    V8 d0[2], d1[2];
+    EndpointDistances(c0, d0);
+    EndpointDistances(c1, d1);
+    Try4(c0, c1, d0, d1);
+  }
+  DXT_INLINE void Try3(int c0, int c1)
+  {
+    V8 d0[2], d1[2];
+    EndpointDistances(c0, d0);
+    EndpointDistances(c1, d1);
+    Try3(c0, c1, d0, d1);
   }
 };
 
@@ -231,8 +269,10 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
   }
   else
   {
-    // 4. The order of the histogram does not change any error: each is
-    // summed in full.
+    // 4. Most frequent colours first, so that a sum that stops at the bound
+    // stops early; the order changes no error that is summed in full.
+    for (int i = 1; i < n; ++i)
+      for (int j = i; j > 0 && hist[j].count > hist[j - 1].count; --j) std::swap(hist[j], hist[j - 1]);
     search.SetHistogram(hist, n);
 
     // The distinct RGB565 values with their summed counts.
@@ -271,16 +311,20 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
           std::swap(listCount[j], listCount[j - 1]);
           std::swap(list565[j], list565[j - 1]);
         }
+      V8 dist[16][2];
+      for (int i = 0; i < m; ++i) search.EndpointDistances(list565[i], dist[i]);
       for (int i = 0; i < m && search.best > 0; ++i)
         for (int j = 0; j <= i && search.best > 0; ++j)
         {
-          int lo = Min(list565[i], list565[j]), hi = Max(list565[i], list565[j]);
-          if (anyTransparent) search.Try3(lo, hi);
+          const bool iHigh = list565[i] >= list565[j];
+          const int hi = iHigh ? list565[i] : list565[j], lo = iHigh ? list565[j] : list565[i];
+          const V8 *dHi = iHigh ? dist[i] : dist[j], *dLo = iHigh ? dist[j] : dist[i];
+          if (anyTransparent) search.Try3(lo, hi, dLo, dHi);
           else
           {
-            search.Try4(hi, lo);
+            search.Try4(hi, lo, dHi, dLo);
             // One colour twice gives the same palette in both modes.
-            if (!fourColourOnly && lo != hi) search.Try3(lo, hi);
+            if (!fourColourOnly && lo != hi) search.Try3(lo, hi, dLo, dHi);
           }
         }
     }
@@ -309,17 +353,30 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       if (alt0[ch] == own0[ch]) dead |= 1 << ch;
       if (alt1[ch] == own1[ch]) dead |= 1 << (ch + 3);
     }
+    // The eight variants of each endpoint and their distance arrays.
+    int var0[8], var1[8];
+    V8 dist0[8][2], dist1[8][2];
+    for (int v = 0; v < 8; ++v)
+    {
+      var0[v] = var1[v] = 0;
+      for (int ch = 0; ch < 3; ++ch)
+      {
+        var0[v] |= ((v >> ch) & 1 ? alt0[ch] : own0[ch]) << shifts[ch];
+        var1[v] |= ((v >> ch) & 1 ? alt1[ch] : own1[ch]) << shifts[ch];
+      }
+      if (!(v & dead)) search.EndpointDistances(var0[v], dist0[v]);
+      if (!((v << 3) & dead)) search.EndpointDistances(var1[v], dist1[v]);
+    }
     for (int mask = 0; mask < 64; ++mask)
     {
       if (mask & dead) continue;
-      int c0 = 0, c1 = 0;
-      for (int ch = 0; ch < 3; ++ch)
-      {
-        c0 |= ((mask >> ch) & 1 ? alt0[ch] : own0[ch]) << shifts[ch];
-        c1 |= ((mask >> (ch + 3)) & 1 ? alt1[ch] : own1[ch]) << shifts[ch];
-      }
-      if (!anyTransparent) search.Try4(Max(c0, c1), Min(c0, c1));
-      if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Try3(Min(c0, c1), Max(c0, c1));
+      const int v0 = mask & 7, v1 = mask >> 3;
+      const int c0 = var0[v0], c1 = var1[v1];
+      const bool firstHigh = c0 >= c1;
+      const int hi = firstHigh ? c0 : c1, lo = firstHigh ? c1 : c0;
+      const V8 *dHi = firstHigh ? dist0[v0] : dist1[v1], *dLo = firstHigh ? dist1[v1] : dist0[v0];
+      if (!anyTransparent) search.Try4(hi, lo, dHi, dLo);
+      if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Try3(lo, hi, dLo, dHi);
     }
   }
 
@@ -397,22 +454,66 @@ namespace {
 
 // Sum over the histogram of count x the least |difference|, stopping at the
 // bound.
-int AlphaError(const int *values, const int *counts, int m, const uint8_t pal[8], int bound)
+// The distinct alpha values of a block and their counts in two groups of
+// eight lanes (unused lanes count 0).
+struct AlphaHistogram
+{
+  V8 values[2], counts[2];
+  int halves;
+};
+
+// Sum over the histogram of count x the least |difference| to a palette
+// value, stopping at the bound after each eight values.
+DXT_INLINE int AlphaError(const AlphaHistogram &h, const uint8_t pal[8], int bound)
 {
   int sum = 0;
-  for (int i = 0; i < m; ++i)
+  for (int half = 0; half < h.halves; ++half)
   {
-    int d = 255;
-    for (int k = 0; k < 8; ++k)
+    V8 least = h.values[half] - pal[0];
+    least = least < 0 ? -least : least;
+    for (int k = 1; k < 8; ++k)
     {
-      int dk = values[i] - pal[k];
-      dk = dk < 0 ? -dk : dk;
-      d = dk < d ? dk : d;
+      V8 d = h.values[half] - pal[k];
+      d = d < 0 ? -d : d;
+      least = d < least ? d : least;
     }
-    sum += d * counts[i];
+    V8 weighted = least * h.counts[half];
+    sum += LaneSum(weighted);
     if (sum >= bound) return sum;
   }
   return sum;
+}
+
+// Step 3 of the alpha block: every pair of distinct values, the low one from
+// the smallest up, the high one from the largest down; the eight-value
+// palette first, then the six-value one. values: largest first.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+static int SearchAlphaPairs(const int *values, const int *counts, int m, int &a0, int &a1)
+{
+  AlphaHistogram h;
+  for (int i = 0; i < 16; ++i)
+  {
+    h.values[i >> 3][i & 7] = i < m ? values[i] : 0;
+    h.counts[i >> 3][i & 7] = i < m ? counts[i] : 0;
+  }
+  h.halves = m > 8 ? 2 : 1;
+  int best = INT32_MAX;
+  uint8_t pal[8];
+  for (int li = m - 1; li > 0 && best > 0; --li)
+    for (int hi = 0; hi < li && best > 0; ++hi)
+    {
+      int l = values[li], high = values[hi];
+      BuildAlphaPalette8(high, l, pal);
+      int e = AlphaError(h, pal, best);
+      if (e < best) { best = e; a0 = high; a1 = l; }
+      if (best <= 0) break;
+      BuildAlphaPalette6(l, high, pal);
+      e = AlphaError(h, pal, best);
+      if (e < best) { best = e; a0 = l; a1 = high; }
+    }
+  return best;
 }
 
 } // namespace
@@ -426,25 +527,10 @@ double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
   for (int v = 255; v >= 0; --v)
     if (counts256[v]) { values[m] = v; counts[m++] = counts256[v]; }
 
-  // 2. Start from the extremes.
+  // 2. Start from the extremes; 3. every pair.
   int a0 = values[m - 1], a1 = values[0];
-  int best = INT32_MAX;
+  int best = SearchAlphaPairs(values, counts, m, a0, a1);
   uint8_t pal[8];
-
-  // 3. Every pair of distinct values: low from the smallest up, high from the
-  // largest down; the eight-value palette first, then the six-value one.
-  for (int li = m - 1; li > 0 && best > 0; --li)
-    for (int hi = 0; hi < li && best > 0; ++hi)
-    {
-      int l = values[li], h = values[hi];
-      BuildAlphaPalette8(h, l, pal);
-      int e = AlphaError(values, counts, m, pal, best);
-      if (e < best) { best = e; a0 = h; a1 = l; }
-      if (best <= 0) break;
-      BuildAlphaPalette6(l, h, pal);
-      e = AlphaError(values, counts, m, pal, best);
-      if (e < best) { best = e; a0 = l; a1 = h; }
-    }
   if (m == 1) best = 0;
 
   // 4. Output with the decoder's palette for the endpoints' order.

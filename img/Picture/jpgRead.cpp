@@ -21,7 +21,8 @@ void EndJpegLoad()
 }
 
 // The record's decoding settings for a file of this many channels; false
-// for counts the loader does not take.
+// for counts the loader does not take. A four-channel file is colour with
+// alpha unless the module found it to be CMYK or YCCK.
 bool SetColorSpaces(JpegCoreProperties &record)
 {
   switch (record.jpgChannels)
@@ -37,6 +38,13 @@ bool SetColorSpaces(JpegCoreProperties &record)
     record.dibColor = JpegColorRgb;
     return true;
   case 4:
+    if (record.jpgColor == JpegColorCmyk)
+    {
+      // Printing inks (the file's Adobe marker says CMYK or YCCK): RGB, opaque.
+      record.dibChannels = 3;
+      record.dibColor = JpegColorRgb;
+      return true;
+    }
     record.jpgColor = JpegColorYCbCrA;
     record.dibChannels = 4;
     record.dibColor = JpegColorRgba;

@@ -51,6 +51,9 @@ int Picture::LoadPaa(QIStream &in, int level)
   int recorded[4] = {TSAlpha, TSRed, TSGreen, TSBlue};
   result = LoadLegacyArgb4444(*this, in, level, recorded);
   if (result == 1) return 1;
+  // Neither layout: a palette texture written under ".paa" has the P8
+  // layout, which is tried last so that every file the writer makes loads.
+  if (result < 0) return LoadPalettisedAt(in, start, level);
   _format = TexFormARGB4444;
   _premultiplied = false;
   if (_pixels)

@@ -82,16 +82,12 @@ static int LoadPalettised(Picture &pic, QIStream &in, int level)
   return 0;
 }
 
-int Picture::LoadPac(QIStream &in, int level)
+int Picture::LoadPalettisedAt(QIStream &in, int start, int level)
 {
-  int start = in.TellG();
-  int result = LoadPaaTyped(in, level);
-  // A typed file answers for itself; a level it lacks is missing (1).
-  if (result != -1 || level < 0) return result;
   Clear();
   in.clear();
   in.SeekG(static_cast<unsigned>(start));
-  result = LoadPalettised(*this, in, level);
+  int result = LoadPalettised(*this, in, level);
   if (result == 1)
   {
     // The file ends before the wanted level: an empty picture.
@@ -103,4 +99,13 @@ int Picture::LoadPac(QIStream &in, int level)
   // Palette colours count as premultiplied when they are expanded.
   _premultiplied = true;
   return result;
+}
+
+int Picture::LoadPac(QIStream &in, int level)
+{
+  int start = in.TellG();
+  int result = LoadPaaTyped(in, level);
+  // A typed file answers for itself; a level it lacks is missing (1).
+  if (result != -1 || level < 0) return result;
+  return LoadPalettisedAt(in, start, level);
 }

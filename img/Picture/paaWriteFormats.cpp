@@ -62,9 +62,10 @@ int Picture::PrepareForPaa(const TextureHints &hints, TexFormat format)
 {
   ExpandToArgb();
   if (!_pixels) return -1;
-  // A premultiplied picture written to a straight type is made straight
-  // first, so its fringes are not darkened a second time by the reader.
-  if (_premultiplied && !IsPremultipliedType(format)) Unpremultiply();
+  // A texture stored premultiplied (DXT2, DXT4) written to a straight type is
+  // made straight first, so its fringes are not darkened a second time by the
+  // reader. A picture that only looks premultiplied keeps its colours.
+  if (IsPremultipliedByFormat() && !IsPremultipliedType(format)) Unpremultiply();
   if (hints._enableDynRange) CheckDynamicRange();
   else ApplyMaxColor();
   // The file's MAXC is white, so the whole maximum colour, alpha included,

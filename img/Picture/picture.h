@@ -77,6 +77,13 @@ public:
   const RString &GetProcedural() const { return _procedural; }
   void SetProcedural(const RString &text) { _procedural = text; }
   bool IsPremultiplied() const { return _premultiplied; }
+  // Premultiplied because its file says so (a DXT2 or DXT4 texture, read as
+  // DXT3 or DXT5 blocks), not because its colours merely never exceed their
+  // alpha (a TGA's guess, which only changes how its average is taken).
+  bool IsPremultipliedByFormat() const
+  {
+    return _premultiplied && _format >= TexFormDXT2 && _format <= TexFormDXT5;
+  }
   void SetPremultiplied(bool p) { _premultiplied = p; }
   bool HasPixels() const { return _pixels != nullptr; }
   bool HasIndices() const { return _indices != nullptr; }
@@ -169,6 +176,9 @@ public:
   int LoadPaaStream(QIStream &in, int level, bool isPaa);
   int LoadPaa(QIStream &in, int level);
   int LoadPac(QIStream &in, int level);
+  // The P8 layout from the stream position start: the fallback of both
+  // extensions when the other layouts fail.
+  int LoadPalettisedAt(QIStream &in, int start, int level);
   int LoadPaaTyped(QIStream &in, int level);
   // The tag list: average and maximum colour, procedural text, swizzle.
   void ReadTags(QIStream &in, int swizzle[4]);

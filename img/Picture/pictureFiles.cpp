@@ -55,9 +55,9 @@ int Picture::Save(const char *fileName, const TextureHints *hints, RString *erro
   if (AsciiCompareNoCase(ext, ".png") == 0)
   {
     ExpandToArgb();
-    // PNG holds straight alpha: premultiplied colour (a DXT2/DXT4 texture)
+    // PNG holds straight alpha: a texture stored premultiplied (DXT2, DXT4)
     // is made straight first, as the PAA writer does for straight formats.
-    Unpremultiply();
+    if (IsPremultipliedByFormat()) Unpremultiply();
     ApplyMaxColor();
     return SavePngFile(*this, fileName);
   }

@@ -1,6 +1,7 @@
 #include "img/Picture/pngReader.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/pngMessages.h"
+#include "platform/osFile.h"
 #include <csetjmp>
 #include <sys/stat.h>
 
@@ -14,7 +15,7 @@ constexpr long long MaxInflateRatio = 1032;
 bool PngReader::Open(const char *fileName)
 {
   Close();
-  _file = fopen(fileName, "rb");
+  _file = OsFile::OpenReadStream(fileName);
   if (!_file) return false;
   struct stat st;
   if (fstat(fileno(_file), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -1,6 +1,7 @@
 #include "img/Picture/tga.h"
 #include "img/Picture/picture.h"
 #include "platform/atomicFile.h"
+#include "platform/osFile.h"
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -65,7 +66,7 @@ bool ReadHeader(FILE *f, int &width, int &height, int &bits, int &descriptor)
 std::unique_ptr<uint8_t[]> ReadTga(const char *fileName, int &width, int &height, int &bits)
 {
   width = height = bits = 0;
-  FilePtr f(fopen(fileName, "rb"));
+  FilePtr f(OsFile::OpenReadStream(fileName));
   if (!f) return nullptr;
   struct stat st;
   if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;

@@ -245,9 +245,7 @@ TEST_F(ConfigStartup, HintsByPatternReachTheWrittenFile)
 
 TEST_F(ConfigStartup, ShippedExampleConfigLoads)
 {
-  const char *root = getenv("MORWICK_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
-  UseConfig(std::string(root) + "/examples/texconvert.cfg");
+  UseConfig(std::string(MORWICK_SOURCE_ROOT) + "/examples/texconvert.cfg");
   LogCapture log;
   RString text;
   ASSERT_EQ(LoadConverterConfig(text), CCROk);
@@ -261,4 +259,19 @@ TEST_F(ConfigStartup, ShippedExampleConfigLoads)
   EXPECT_EQ(FindTextureHints("sky_day.paa")->_errorMode, TexErrDistance);
   EXPECT_FALSE(FindTextureHints("ui_button.paa")->_enableDXT);
   EXPECT_EQ(FindTextureHints("other.paa"), &DefaultTextureHints);
+}
+
+TEST_F(ConfigStartup, AnAbsoluteIncludeIsThatFile)
+{
+  std::filesystem::create_directories(dir.File("etc/morwick"));
+  std::string hints = dir.File("etc/morwick/hints.cfg");
+  WriteFileText(hints, "class textureHints { class Sky { name = \"sky_*\"; limitSize = 256; }; };\n");
+  std::filesystem::create_directories(dir.File("configs"));
+  std::string cfg = dir.File("configs/texconvert.cfg");
+  WriteFileText(cfg, "convertVersion = 8;\n#include \"" + hints + "\"\n");
+  UseConfig(cfg);
+  RString text;
+  ASSERT_EQ(LoadConverterConfig(text), CCROk);
+  ASSERT_EQ(TextureHintsList.Size(), 1);
+  EXPECT_EQ(FindTextureHints("sky_day.paa")->_limitSize, 256);
 }

@@ -367,3 +367,77 @@ TEST_F(Values, DeeplyNestedValuesAreDestroyedWithoutRecursion)
   EXPECT_STREQ(shared.GetText().Data(), "[1]");
   EXPECT_EQ(shared.GetData()->RefCounter(), 1);
 }
+
+TEST_F(Values, CloneOfEveryKind)
+{
+  GameDataNamespace ns(nullptr, "");
+  auto *forData = new GameDataForClass;
+  forData->_varName = "_i";
+  forData->_from = 1.0f;
+  forData->_to = 5.0f;
+  forData->_step = 2.0f;
+  forData->_initCode = Code("_i = 0");
+  auto *switchData = new GameDataSwitch(GameValue("k"));
+  switchData->_state = GameDataSwitch::Matched;
+  switchData->_matchedCode = Code("1");
+  GameValue values[] = {
+    GameValue(2.5f),
+    GameValue(true),
+    GameValue(new GameDataIf(true)),
+    GameValue("s"),
+    GameValue(new GameDataNothing),
+    Nil(GameScalar | GameString),
+    Code("c + 1"),
+    GameValue(new GameDataWhile(new GameDataCode(RString("w")))),
+    GameValue(new GameDataWith(&ns)),
+    GameValue(forData),
+    GameValue(switchData),
+    GameValue(new GameDataException(Code("t"))),
+  };
+  for (const GameValue &v : values)
+  {
+    SCOPED_TRACE(v.GetDescription().Data());
+    GameValue copy(v.GetData()->Clone());
+    ASSERT_FALSE(copy.IsEmpty());
+    EXPECT_NE(copy.GetData(), v.GetData());
+    EXPECT_TRUE(copy.GetType() == v.GetType());
+    EXPECT_STREQ(copy.GetText().Data(), v.GetText().Data());
+    EXPECT_STREQ(copy.GetData()->GetTypeName(), v.GetData()->GetTypeName());
+  }
+  EXPECT_EQ(ns.Clone(), nullptr);
+
+  // Helper values share what they hold.
+  GameValue forCopy(forData->Clone());
+  auto *f = static_cast<GameDataForClass *>(forCopy.GetData());
+  EXPECT_STREQ(f->_varName.Data(), "_i");
+  EXPECT_EQ(f->_from, 1.0f);
+  EXPECT_EQ(f->_to, 5.0f);
+  EXPECT_EQ(f->_step, 2.0f);
+  EXPECT_EQ(f->_initCode.GetData(), forData->_initCode.GetData());
+  GameValue switchCopy(switchData->Clone());
+  auto *s = static_cast<GameDataSwitch *>(switchCopy.GetData());
+  EXPECT_EQ(s->_state, GameDataSwitch::Matched);
+  EXPECT_EQ(s->_switchValue.GetData(), switchData->_switchValue.GetData());
+  EXPECT_EQ(s->_matchedCode.GetData(), switchData->_matchedCode.GetData());
+  GameValue withCopy(values[8].GetData()->Clone());
+  EXPECT_EQ(static_cast<GameDataWith *>(withCopy.GetData())->GetNamespace(), &ns);
+  // A fresh for value has its defaults.
+  GameDataForClass fresh;
+  EXPECT_EQ(fresh._from, 0.0f);
+  EXPECT_EQ(fresh._to, 0.0f);
+  EXPECT_EQ(fresh._step, 1.0f);
+  EXPECT_TRUE(fresh._initCode.IsEmpty());
+}
+
+TEST_F(Values, AnArrayValueSharesTheGivenItems)
+{
+  GameArrayType items;
+  items.Add(GameValue("shared"));
+  GameValue arr(items);
+  EXPECT_EQ(arr.GetArray()[0].GetData(), items[0].GetData());
+  EXPECT_NE(&arr.GetArray(), &items);
+  // The array's own storage is changed through GetArray of its data.
+  arr.GetData()->GetArray().Add(GameValue(1.0f));
+  EXPECT_EQ(arr.GetArray().Size(), 2);
+  EXPECT_EQ(items.Size(), 1);
+}

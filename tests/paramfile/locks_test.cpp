@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <random>
 #include "engine/ParamFile/paramClassDb.h"
 #include "paramTestUtil.h"
+#include "paramTextTestUtil.h"
 
 namespace
 {
@@ -216,4 +218,93 @@ TEST(Locks, DuplicateAddClassFreesTheNewClass)
   ParamClassPtr bad = t.file.AddClass("arr");
   EXPECT_EQ(bad.Get(), nullptr);
   EXPECT_TRUE(log.Has("ParamFile/paramFile(3230) : Assertion failed 'entry->IsClass()'\n"));
+}
+
+namespace
+{
+// Parses text into a file; fills the heap with other entries afterwards so
+// that memory freed too early would be reused.
+void ParseOrDie(ParamFile &file, const std::string &text) { ASSERT_EQ(paramtext::ParseTextInto(file, text), LSNoError); }
+void ChurnHeap()
+{
+  ParamFile other;
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "class K" + std::to_string(i) + " { w = 77; s = \"xxxxxxxxxxxxxxxx\"; };\n";
+  ParseOrDie(other, text);
+  other.Clear();
+}
+} // namespace
+
+// A handle keeps what it points at alive, whatever happens to the tree: a
+// value inherited from a base class (the base is locked too), a value of the
+// owner itself, a class reached by position.
+TEST(Locks, HandlesOutliveTheirTree)
+{
+  struct Case
+  {
+    const char *what;
+    std::function<ParamEntryHandle(ParamFile &)> take;
+    std::function<void(ParamFile &)> change;
+  };
+  auto inherited = [](ParamFile &f) { return ClassOf(f.FindEntry("C"))->GetEntryByName("v"); };
+  auto own = [](ParamFile &f) { return f.FindEntry("x"); };
+  auto byPosition = [](ParamFile &f) { return f.GetEntry(0); }; // class B, owner the file
+  auto clear = [](ParamFile &f) { f.Clear(); };
+  auto reparse = [](ParamFile &f) { ParseOrDie(f, "other = 5;"); };
+  auto deleteX = [](ParamFile &f) { f.Delete("x"); };
+  auto deleteB = [](ParamFile &f) {
+    f.Delete("C");
+    f.Delete("B");
+  };
+  const Case cases[] = {
+    {"inherited, Clear", inherited, clear},     {"inherited, second parse", inherited, reparse},
+    {"inherited, base deleted", inherited, deleteB}, {"own value, Delete", own, deleteX},
+    {"own value, Clear", own, clear},           {"class by position, Delete", byPosition, deleteB},
+    {"class by position, Clear", byPosition, clear},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Log log;
+    {
+      ParamFile file;
+      ParseOrDie(file, "class B { v = 1; }; class C : B {}; x = 2;");
+      ParamEntryHandle h = c.take(file);
+      ASSERT_TRUE(h);
+      RStringB name = h->GetName();
+      int value = h->IsClass() ? ClassOf(h)->EntryAt(0)->GetInt() : h->GetInt();
+      c.change(file);
+      ChurnHeap();
+      EXPECT_EQ(h->GetName(), name);
+      EXPECT_EQ(h->IsClass() ? ClassOf(h)->EntryAt(0)->GetInt() : h->GetInt(), value);
+      ParamEntryHandle copy = h; // copies hold it as well
+      h.Free();
+      EXPECT_EQ(copy->GetName(), name);
+      copy.Free();
+      file.Clear();
+    }
+    EXPECT_FALSE(log.Has("destroyed with lock count"));
+  }
+}
+
+// The base that holds an inherited value is locked by the handle, so it
+// cannot be unloaded under it; the lock goes with the handle.
+TEST(Locks, InheritedValueLocksItsClass)
+{
+  ParamFile file;
+  ParseOrDie(file, "class B { v = 1; }; class C : B {};");
+  ParamClass *b = ClassOf(file.FindEntry("B"));
+  ParamClass *c = ClassOf(file.FindEntry("C"));
+  int bLocks = b->GetLockCount(), cLocks = c->GetLockCount();
+  {
+    ParamEntryHandle h = c->GetEntryByName("v");
+    EXPECT_EQ(h.GetOwner(), c);
+    EXPECT_EQ(c->GetLockCount(), cLocks + 1);
+    EXPECT_EQ(b->GetLockCount(), bLocks + 1);
+    ParamEntryHandle own = b->GetEntryByName("v"); // owner and holder are one class: one lock
+    EXPECT_EQ(b->GetLockCount(), bLocks + 2);
+  }
+  EXPECT_EQ(b->GetLockCount(), bLocks);
+  EXPECT_EQ(c->GetLockCount(), cLocks);
+  file.Clear();
 }

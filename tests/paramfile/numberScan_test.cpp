@@ -153,7 +153,8 @@ TEST(NumberScan, LocaleDoesNotMatter)
   const char *set = nullptr;
   for (const char *l : locales)
     if ((set = setlocale(LC_NUMERIC, l))) break;
-  if (!set) GTEST_SKIP() << "no locale with a decimal comma installed";
+  // tools/install-deps.sh generates de_DE.UTF-8, so the check always runs.
+  if (!set) FAIL() << "no locale with a decimal comma installed (run tools/install-deps.sh)";
   bool ok;
   EXPECT_FLOAT_EQ(ScanFloat("1.5", ok), 1.5f);
   EXPECT_TRUE(ok);

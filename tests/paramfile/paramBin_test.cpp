@@ -403,26 +403,32 @@ TEST(ParamBin, NegativeAccessIsAssertedAndKept)
   file.Clear();
 }
 
-// Every prefix of a valid file ends in an error, never in a read outside it.
+// Every prefix of a valid file that cuts into the tree ends in an error,
+// never in a read outside it. The 4-byte evaluator trailer at the end is read
+// and discarded: a file that lacks all or part of it loads the whole tree.
 TEST(ParamBin, EveryTruncatedPrefixFails)
 {
   NamedFile file;
   SmallTree(file);
-  std::vector<unsigned char> whole = SaveBytes(file);
+  std::vector<std::vector<unsigned char>> wholes = {SaveBytes(file), OldFixture(2), OldFixture(4)};
+  file.SetName(RStringB()); // a file read from bytes has no name
+  const std::string want = Dump(file);
+  const std::string wants[] = {want, FixtureDump(""), FixtureDump("")};
   Log log;
-  for (size_t n = 0; n < whole.size(); ++n)
+  for (size_t k = 0; k < wholes.size(); ++k)
   {
-    ParamFile cut;
-    EXPECT_FALSE(ParseBytes(cut, std::vector<unsigned char>(whole.begin(), whole.begin() + static_cast<long>(n)))) << n;
-    cut.Clear();
-  }
-  for (int version : {2, 4})
-  {
-    std::vector<unsigned char> old = OldFixture(version);
-    for (size_t n = 0; n < old.size(); ++n)
+    const std::vector<unsigned char> &whole = wholes[k];
+    ASSERT_GT(whole.size(), 4u);
+    for (size_t n = 0; n < whole.size(); ++n)
     {
       ParamFile cut;
-      EXPECT_FALSE(ParseBytes(cut, std::vector<unsigned char>(old.begin(), old.begin() + static_cast<long>(n)))) << n;
+      bool loaded = ParseBytes(cut, std::vector<unsigned char>(whole.begin(), whole.begin() + static_cast<long>(n)));
+      if (n < whole.size() - 4) EXPECT_FALSE(loaded) << k << " " << n;
+      else
+      {
+        EXPECT_TRUE(loaded) << k << " " << n; // only the trailer is short
+        EXPECT_EQ(Dump(cut), wants[k]) << k << " " << n;
+      }
       cut.Clear();
     }
   }

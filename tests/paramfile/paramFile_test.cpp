@@ -189,8 +189,37 @@ TEST(ParamFileParse, StrayBraceReportsTheRest)
   EXPECT_EQ(DumpEntries(file), "x=i1");
 }
 
-// A file that cannot be read, or that the preprocessor refuses, is an error
-// and leaves the file empty, named after the path.
+// A '}' at the top level ends the parse; only input after it is unread input,
+// so a brace at the very end (blanks and ';' after it included) is no error.
+TEST(ParamFileParse, BraceAtTheEndIsNoError)
+{
+  struct Case
+  {
+    const char *text;
+    LSError result;
+    const char *log;
+  };
+  const Case cases[] = {
+    {"x=1;}", LSNoError, ""},
+    {"x=1;\n} ; ;\n\n", LSNoError, ""},
+    {"x=1;}y", LSBadStructure, "W:Config : some input after EndOfFile.\n"},
+    {"x=1;};;z=2;", LSBadStructure, "W:Config : some input after EndOfFile.\n"},
+  };
+  TempDir dir;
+  std::string path = dir.File("cfg.cpp");
+  for (const Case &c : cases)
+  {
+    ASSERT_TRUE(WriteFileText(path, c.text));
+    ParamFile file;
+    KindLog log;
+    EXPECT_EQ(file.Parse(path.c_str()), c.result) << c.text;
+    EXPECT_EQ(log.Joined(), c.log) << c.text;
+    EXPECT_EQ(DumpEntries(file), "x=i1") << c.text;
+  }
+}
+
+// A file that cannot be read, or that the preprocessor refuses, is an error;
+// the file is named after the path and keeps the entries it held.
 TEST(ParamFileParse, UnreadableFilesAreErrors)
 {
   TempDir dir;
@@ -217,8 +246,9 @@ TEST(ParamFileParse, UnreadableFilesAreErrors)
     ASSERT_FALSE(log.lines.empty()) << c.path;
     EXPECT_EQ(log.lines[0], c.firstMessage);
     EXPECT_STREQ(file.GetName(), c.path.c_str());
-    EXPECT_EQ(file.EntryCountRaw(), 0) << c.path;
-    EXPECT_EQ(file.GetEvaluator(), nullptr);
+    EXPECT_EQ(DumpEntries(file), "x=i1") << c.path;
+    EXPECT_NE(file.GetEvaluator(), nullptr) << c.path;
+    EXPECT_EQ(file.EntryAt(0)->GetInt(), 1);
   }
 }
 

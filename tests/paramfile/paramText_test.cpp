@@ -75,7 +75,7 @@ const GoldenCase GoldenCases[] = {
   {"class A { x = 1;", "", "W:File , line 1: /A/: Missing '}'\n", LSBadStructure},
   {"class A { class B {\n", "", "W:File , line 2: /A/B/: Missing '}'\n", LSBadStructure},
   {"x = 1; } y = 2;", "x=i1", AFTER_EOF, LSBadStructure},
-  {"x = 1; }", "x=i1", AFTER_EOF, LSBadStructure},
+  {"x = 1; }", "x=i1", "", LSNoError}, // nothing after the brace: nothing unread
   {"class A { # foo };", "", "W:File , line 1: /A/: Wrong # directive\n" AFTER_EOF, LSBadStructure},
   {"#foo", "", "W:File , line 1: /: Wrong # directive\n", LSBadStructure},
   {"\"x\" = 1;", "", "E:Error context x\" = 1;\nW:File , line 1: '.': '\"' encountered instead of '='\n", LSBadStructure},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <map>
+#include "engine/QStream/qstream.h"
+#include "engine/QStream/serializeBin.h"
 #include "paramTestUtil.h"
 
 namespace
@@ -172,6 +174,13 @@ TEST(Unload, PlaceholderAnswers)
   EXPECT_EQ(ph.GetClassInterface(), nullptr);
   EXPECT_EQ(log.Text(), "Getting class from P\nParamFile/paramFile(600) : Cannot get interface of unloaded class\n");
   EXPECT_EQ(ph.GetLoadedClassInterface(), nullptr);
+  // Its binarized record is not implemented: a failure, nothing written.
+  log.Reset();
+  QOStrStream out;
+  SerializeBin f(&out);
+  ph.SerializeBin(f);
+  EXPECT_EQ(log.Text(), "ParamFile/paramFile(608) : Not implemented\n");
+  EXPECT_EQ(out.pcount(), 0);
 }
 
 TEST(Unload, SourceWrapperForbidsUnloading)

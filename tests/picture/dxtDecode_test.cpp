@@ -32,9 +32,10 @@ std::vector<PackedColor> DecodeDxt1Block(uint16_t c0, uint16_t c1, uint32_t indi
   return std::vector<PackedColor>(px.get(), px.get() + 16);
 }
 
-// Exact value of one interpolated alpha step, for n x (nearest float to 1/q):
-// products and differences rounded to 24 significant bits, halves to even,
-// then to the nearest integer, halves to even, all in integers.
+// Exact value of one interpolated alpha step, in integers: c = the single
+// nearest to 1/divisor (24 significant bits), x = n x c - 0.5 exactly, x
+// rounded once to 24 significant bits (halves to even), then to the nearest
+// integer (halves to even).
 int64_t RoundToSignificant24(int64_t x)
 {
   bool neg = x < 0;
@@ -55,14 +56,34 @@ int ExactAlphaStep(int n, int divisor)
 {
   const int k = 26; // 1/5 and 1/7 both lie in [2^-3, 2^-2): 24-bit mantissa at 2^-26
   int64_t mantissa = ((int64_t(1) << k) * 2 + divisor) / (2 * divisor);
-  int64_t product = RoundToSignificant24(n * mantissa);
-  int64_t shifted = RoundToSignificant24(product - (int64_t(1) << (k - 1)));
+  int64_t shifted = RoundToSignificant24(n * mantissa - (int64_t(1) << (k - 1)));
   // nearest integer of shifted / 2^k, halves to even
   int64_t unit = int64_t(1) << k;
   int64_t floorQ = shifted >= 0 ? shifted / unit : -((-shifted + unit - 1) / unit);
   int64_t rem = shifted - floorQ * unit;
   if (rem * 2 > unit || (rem * 2 == unit && (floorQ & 1))) ++floorQ;
   return static_cast<int>(floorQ);
+}
+
+// The palette value of step k whose n = (steps - k) a0 + k a1 + steps / 2 is
+// the wanted one, for the first (a0, a1, k) in the palette's mode that gives
+// it; -1 when none does.
+int AlphaValueForN(int n, int steps)
+{
+  uint8_t v[8];
+  for (int a0 = 0; a0 < 256; ++a0)
+    for (int a1 = 0; a1 < 256; ++a1)
+    {
+      if ((steps == 7) != (a0 > a1)) continue;
+      for (int k = 1; k < steps; ++k)
+        if ((steps - k) * a0 + k * a1 + steps / 2 == n)
+        {
+          if (steps == 7) BuildAlphaPalette8(a0, a1, v);
+          else BuildAlphaPalette6(a0, a1, v);
+          return v[k + 1];
+        }
+    }
+  return -1;
 }
 } // namespace
 
@@ -140,6 +161,27 @@ TEST(DxtDecode, AlphaPaletteVectors)
   EXPECT_EQ(v[2], 0);
   BuildAlphaPalette8(5, 2, v);
   EXPECT_EQ(v[2], 4);
+}
+
+TEST(DxtDecode, AlphaExactMultiplesRoundAsFormedInDouble)
+{
+  // n x c - 0.5 is exact in double; only then is it rounded to single. An
+  // exact multiple n = q x divisor lands on the half q - 0.5 (and so gives
+  // q - 1 for odd q) only when the excess of c over 1/divisor is below half
+  // a unit there: for 7, q = 5, 9, 17, 19, 21 among q <= 23; for 5 every odd q.
+  const int sevens[] = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23};
+  for (int q : sevens)
+  {
+    bool low = q == 5 || q == 9 || q == 17 || q == 19 || q == 21;
+    EXPECT_EQ(AlphaValueForN(7 * q, 7), low ? q - 1 : q) << "q = " << q;
+  }
+  for (int q = 1; q <= 25; ++q) EXPECT_EQ(AlphaValueForN(5 * q, 5), q % 2 ? q - 1 : q) << "q = " << q;
+  // a0 = 1, a1 = 0: n = 7 at index 4; a0 = 2, a1 = 0: n = 7 at index 6.
+  uint8_t v[8];
+  BuildAlphaPalette8(1, 0, v);
+  EXPECT_EQ(v[4], 1);
+  BuildAlphaPalette8(2, 0, v);
+  EXPECT_EQ(v[6], 1);
 }
 
 TEST(DxtDecode, EveryAlphaEndpointPairMatchesExactRounding)

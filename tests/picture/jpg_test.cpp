@@ -101,15 +101,19 @@ TEST_F(JpegLoad, GreyLoadsAsEqualChannels)
   }
 }
 
-TEST_F(JpegLoad, FourChannelsCarryAlpha)
+TEST_F(JpegLoad, FourChannelsWithoutAnAdobeMarkerCarryAlpha)
 {
   // Red, green, blue and alpha are stored as inverted CMY and K in a YCCK
-  // file, which is how the decoder's four-channel colour space reads back.
+  // file without an Adobe marker, which is how the decoder's four-channel
+  // colour space reads back.
   std::vector<unsigned char> rgba = Gradient(32, 16, 4), cmyk = rgba;
   for (size_t i = 0; i < cmyk.size(); i += 4)
     for (int c = 0; c < 3; ++c) cmyk[i + c] = static_cast<unsigned char>(255 - cmyk[i + c]);
   std::string path = dir.File("rgba.jpg");
-  ASSERT_TRUE(WriteJpegFixture(path, 32, 16, 4, cmyk, 100));
+  JpegFixtureOptions options;
+  options.quality = 100;
+  options.four = FourComponentForm::YcckNoMarker;
+  ASSERT_TRUE(WriteJpegFixture(path, 32, 16, 4, cmyk, options));
   Picture pic;
   ASSERT_EQ(pic.Load(path.c_str(), 0), 0);
   for (int i = 0; i < 32 * 16; ++i)
@@ -118,6 +122,80 @@ TEST_F(JpegLoad, FourChannelsCarryAlpha)
     int want[4] = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
     int got[4] = {c.R8(), c.G8(), c.B8(), c.A8()};
     for (int k = 0; k < 4; ++k) ASSERT_LE(std::abs(got[k] - want[k]), 12) << i << " channel " << k;
+  }
+}
+
+TEST_F(JpegLoad, AdobeCmykAndYcckReadAsOpaqueRgb)
+{
+  // Adobe files store inverted inks: red = C x K / 255, green = M x K / 255,
+  // blue = Y x K / 255. Eight 16 x 16 patches of one ink each; only their
+  // inner 8 x 8 pixels are compared, away from the blur of the edges.
+  struct Patch
+  {
+    unsigned char ink[4];
+    int rgb[3];
+  } patches[8] = {
+    {{255, 255, 255, 255}, {255, 255, 255}}, {{255, 255, 255, 0}, {0, 0, 0}},
+    {{0, 255, 255, 255}, {0, 255, 255}},     {{200, 100, 50, 128}, {100, 50, 25}},
+    {{255, 0, 255, 200}, {200, 0, 200}},     {{128, 128, 128, 255}, {128, 128, 128}},
+    {{255, 255, 0, 64}, {64, 64, 0}},        {{10, 240, 130, 220}, {9, 207, 112}},
+  };
+  const int w = 64, h = 32;
+  std::vector<unsigned char> inks;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+    {
+      const Patch &p = patches[(y / 16) * 4 + x / 16];
+      inks.insert(inks.end(), p.ink, p.ink + 4);
+    }
+  for (FourComponentForm form : {FourComponentForm::CmykAdobe, FourComponentForm::YcckAdobe})
+  {
+    std::string path = dir.File("inks.jpg");
+    JpegFixtureOptions options;
+    options.quality = 100;
+    options.four = form;
+    ASSERT_TRUE(WriteJpegFixture(path, w, h, 4, inks, options));
+    Picture pic;
+    ASSERT_EQ(pic.Load(path.c_str(), 0), 0);
+    ASSERT_EQ(pic.Width(), w);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+      {
+        PackedColor c = pic.Pixels()[y * w + x];
+        ASSERT_EQ(c.A8(), 255) << x << "," << y;
+        if (x % 16 < 4 || x % 16 >= 12 || y % 16 < 4 || y % 16 >= 12) continue;
+        const int *want = patches[(y / 16) * 4 + x / 16].rgb;
+        int got[3] = {c.R8(), c.G8(), c.B8()};
+        for (int k = 0; k < 3; ++k)
+          ASSERT_LE(std::abs(got[k] - want[k]), 3) << x << "," << y << " channel " << k << " form "
+                                                  << static_cast<int>(form);
+      }
+  }
+}
+
+TEST_F(JpegLoad, AFileThatEndsEarlyFails)
+{
+  for (bool progressive : {false, true})
+  {
+    std::string path = dir.File("whole.jpg");
+    JpegFixtureOptions options;
+    options.progressive = progressive;
+    ASSERT_TRUE(WriteJpegFixture(path, 64, 64, 3, Gradient(64, 64, 3), options));
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    ASSERT_GT(bytes.size(), 1000u);
+    Picture pic;
+    ASSERT_EQ(pic.Load(path.c_str(), 0), 0);
+    size_t scan = 0; // the first start-of-scan marker FF DA
+    while (scan + 1 < bytes.size() && !(bytes[scan] == 0xFF && bytes[scan + 1] == 0xDA)) ++scan;
+    ASSERT_LT(scan + 100, bytes.size());
+    // Cut in the tables, early in the first scan, in the middle, near the
+    // end, and with only the end marker missing.
+    for (size_t length : {size_t(360), scan + 40, bytes.size() / 2, bytes.size() - 100, bytes.size() - 2})
+    {
+      std::string cut = dir.File("cut.jpg");
+      ASSERT_TRUE(WriteFileBytes(cut, std::vector<unsigned char>(bytes.begin(), bytes.begin() + length)));
+      EXPECT_EQ(pic.Load(cut.c_str(), 0), -1) << length << (progressive ? " progressive" : " baseline");
+    }
   }
 }
 

@@ -245,8 +245,9 @@ TEST(PaaWrite, WriteThenReadTable)
       EXPECT_EQ(back.GetFormat(), c.readFormat);
       EXPECT_EQ(back.IsPremultiplied(), c.readPremultiplied);
     }
+    // Past the last level every layout, P8 included, reads as missing.
     Picture past;
-    EXPECT_EQ(ReadBytes(bytes, past, static_cast<int>(p.levels.size()), true), c.typeWord < 0 ? -1 : 1);
+    EXPECT_EQ(ReadBytes(bytes, past, static_cast<int>(p.levels.size()), true), 1);
   }
 }
 
@@ -310,6 +311,37 @@ TEST(PaaWrite, P8RoundTripKeepsColoursAndKey)
   back.ExpandToArgb();
   ASSERT_EQ(back.Width(), 32);
   for (int i = 0; i < 32 * 16; ++i)
+  {
+    PackedColor s = src.Pixels()[i], b = back.Pixels()[i];
+    if (s.A8() == 0) EXPECT_EQ(b.A8(), 0) << i;
+    else EXPECT_EQ(b.value, s.value) << i;
+  }
+}
+
+TEST(PaaWrite, P8WrittenAsPaaLoadsBack)
+{
+  // Eight colours and transparent pixels; the ".paa" file has no type word.
+  Picture src = MakePictureBy(16, 8, [](int x, int y) {
+    if ((x + y) % 5 == 0) return PackedColor(0);
+    return PackedColor(0xFF000000u | uint32_t(((x + 2 * y) % 8) * 0x1F2F3F));
+  });
+  TempDir dir;
+  std::string path = dir.File("p8.paa");
+  TextureHints hints;
+  hints._format = TexFormP8;
+  Picture copy = src;
+  ASSERT_EQ(copy.Save(path.c_str(), &hints), 0);
+  std::vector<unsigned char> bytes = ReadFileBytes(path);
+  ParsedPaa p = ParsePaa(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.typeWord, -1);
+  Picture back;
+  ASSERT_EQ(back.Load(path.c_str(), 0), 0);
+  EXPECT_EQ(back.GetFormat(), TexFormP8);
+  back.ExpandToArgb();
+  ASSERT_EQ(back.Width(), 16);
+  ASSERT_EQ(back.Height(), 8);
+  for (int i = 0; i < 16 * 8; ++i)
   {
     PackedColor s = src.Pixels()[i], b = back.Pixels()[i];
     if (s.A8() == 0) EXPECT_EQ(b.A8(), 0) << i;
@@ -381,17 +413,72 @@ TEST(PaaWrite, SwizzleRecordedOrBaked)
   }
 }
 
+// A texture stored premultiplied (DXT2 and DXT4 read as DXT3 and DXT5 blocks)
+// is made straight before a straight format; a picture flagged premultiplied
+// only because it looks so keeps its stored colours.
 TEST(PaaWrite, PremultipliedPictureIsNotDarkenedTwice)
 {
-  Picture src = MakePicture(2, 1, {0x88880000u, 0xFF00FF00u});
-  src.SetPremultiplied(true);
+  struct Case
+  {
+    TexFormat readAs;
+    uint32_t want;
+  };
+  const Case cases[] = {
+    {TexFormDXT5, 0x88FF0000u},
+    {TexFormDXT3, 0x88FF0000u},
+    {TexFormDefault, 0x88880000u},
+  };
+  for (const Case &c : cases)
+  {
+    Picture src = MakePicture(2, 1, {0x88880000u, 0xFF00FF00u});
+    src.SetPremultiplied(true);
+    src.SetFormat(c.readAs);
+    std::vector<uint8_t> bytes = SaveBytes(src, FormatHints(TexFormARGB4444), true);
+    Picture back;
+    ASSERT_EQ(ReadBytes(bytes, back, 0, true), 0);
+    EXPECT_FALSE(back.IsPremultiplied());
+    EXPECT_EQ(back.Pixels()[0].value, c.want) << c.readAs;
+    EXPECT_EQ(back.Pixels()[1].value, 0xFF00FF00u);
+  }
+}
+
+// A dark, half-transparent TGA (smoke) looks premultiplied: its colours never
+// exceed its alpha. Every writer keeps its stored colours all the same.
+TEST(PaaWrite, LooksPremultipliedTgaKeepsItsColours)
+{
+  TempDir dir;
+  std::string tga = dir.File("smoke.tga");
+  std::vector<uint32_t> pixels(64, 0x80404040u); // (a, r, g, b) = (128, 64, 64, 64)
+  pixels[9] = 0xFF404040u;                        // one opaque pixel
+  ASSERT_EQ(WriteTga(tga.c_str(), 8, 8, pixels.data()), 0);
+  Picture src;
+  ASSERT_EQ(src.Load(tga.c_str(), 0), 0);
+  ASSERT_TRUE(src.IsPremultiplied());
+
+  // ARGB4444 keeps the top four bits, read back times 17: 128 -> 136, 64 -> 68.
+  struct Case
+  {
+    const char *name;
+    uint32_t wantHalf, wantOpaque;
+  };
+  const Case cases[] = {
+    {"out.paa", 0x88444444u, 0xFF444444u},
+    {"out.png", 0x80404040u, 0xFF404040u},
+    {"out.tga", 0x80404040u, 0xFF404040u},
+  };
   TextureHints hints = FormatHints(TexFormARGB4444);
-  std::vector<uint8_t> bytes = SaveBytes(src, hints, true);
-  Picture back;
-  ASSERT_EQ(ReadBytes(bytes, back, 0, true), 0);
-  EXPECT_FALSE(back.IsPremultiplied());
-  EXPECT_EQ(back.Pixels()[0].value, 0x88FF0000u);
-  EXPECT_EQ(back.Pixels()[1].value, 0xFF00FF00u);
+  for (const Case &c : cases)
+  {
+    Picture copy = src;
+    std::string path = dir.File(c.name);
+    ASSERT_EQ(copy.Save(path.c_str(), &hints), 0) << c.name;
+    Picture back;
+    ASSERT_EQ(back.Load(path.c_str(), 0), 0) << c.name;
+    back.ExpandToArgb();
+    ASSERT_EQ(back.Width(), 8);
+    EXPECT_EQ(back.Pixels()[0].value, c.wantHalf) << c.name;
+    EXPECT_EQ(back.Pixels()[9].value, c.wantOpaque) << c.name;
+  }
 }
 
 TEST(PaaWrite, MaxColorIsBakedWithAlpha)

@@ -117,3 +117,50 @@ TEST(ProgramPath, FileNameOfRunningProgram)
 {
   EXPECT_EQ(GetProgramFileName(), "test_platform");
 }
+
+TEST(Registry, ByteOrderMarkAndCrLfLineEnds)
+{
+  TempDir dir;
+  RegistrySandbox sandbox(dir.Path());
+  std::filesystem::create_directories(dir.File("xdg/morwick"));
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case
+  {
+    const char *what;
+    std::string text;
+  } cases[] = {
+    {"BOM", bom + "[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=/etc/morwick/t.cfg\n"},
+    {"CR LF", "[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\r\nconfigPath=/etc/morwick/t.cfg\r\n"},
+    {"BOM and CR LF, no last line end",
+     bom + "; machine values\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\r\nconfigPath = /etc/morwick/t.cfg"},
+  };
+  for (const Case &c : cases)
+  {
+    WriteFileText(dir.File("xdg/morwick/registry.ini"), c.text);
+    std::string v;
+    ASSERT_TRUE(ReadMachineRegistryValue("HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel", "configPath", v))
+      << c.what;
+    EXPECT_EQ(v, "/etc/morwick/t.cfg") << c.what;
+  }
+  // The user profile is read the same way.
+  std::string profile = UserProfilePath("Haldrune", "morwick");
+  std::filesystem::create_directories(std::filesystem::path(profile).parent_path());
+  WriteFileText(profile, bom + "[View]\r\nDisplayRGB01=1\r\n[Recent File List]\r\nFile1=/data/a.paa\r\n");
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(profile));
+  std::string v;
+  ASSERT_TRUE(ini.Get("View", "DisplayRGB01", v));
+  EXPECT_EQ(v, "1");
+  ASSERT_TRUE(ini.Get("Recent File List", "File1", v));
+  EXPECT_EQ(v, "/data/a.paa");
+}
+
+TEST(Registry, AFifoIsNoRegistry)
+{
+  TempDir dir;
+  std::string fifo = dir.File("r.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  alarm(30); // a read that waits for a writer ends the test by SIGALRM
+  EXPECT_FALSE(IniFile().Load(fifo));
+  alarm(0);
+}

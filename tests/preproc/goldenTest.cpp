@@ -129,3 +129,37 @@ TEST(PreprocGoldenPaths, BackslashAndSlashSeparateFoldersAlike)
   EXPECT_STREQ(pp.ResolveName("top.cpp"), "top.cpp"); // the top file is taken as given
   EXPECT_STREQ(pp.ResolveName("/abs/top.cpp"), "/abs/top.cpp");
 }
+
+// A name with one leading '/' that names an existing file is that file; one
+// that names none is still read relative to the working folder.
+TEST(PreprocGoldenPaths, AbsoluteIncludeOfAnExistingFile)
+{
+  TempDir dir;
+  ASSERT_EQ(dir.Path()[0], '/');
+  WriteTree(dir, {{"sub/main.cpp", "#include \"" + dir.Path() + "/etc/hints.cfg\"\n#include \"/rel.h\"\n"},
+                  {"etc/hints.cfg", "h\n"},
+                  {"rel.h", "r\n"}});
+  ASSERT_FALSE(FileExists("/rel.h"));
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  PreprocRun run = RunPreprocFile("sub/main.cpp", true);
+  ASSERT_EQ(chdir(saved), 0);
+  EXPECT_TRUE(run.ok) << (run.log.empty() ? "" : run.log[0]);
+  EXPECT_EQ(run.output, WithFolder("#line 1 \"sub/main.cpp\"\n"
+                                   "#line 1 \"@/etc/hints.cfg\"\nh\n#line 1 \"sub/main.cpp\"\n\n"
+                                   "#line 1 \"rel.h\"\nr\n#line 2 \"sub/main.cpp\"\n\n",
+                                   dir.Path()));
+}
+
+// Files of a bank include only files of the bank, whatever lies outside it.
+TEST(PreprocGoldenPaths, BankIncludesStayInTheBank)
+{
+  TempDir dir;
+  WriteTree(dir, {{"bank/main.cpp", "#include \"" + dir.Path() + "/outside.h\"\n"}, {"outside.h", "o\n"}});
+  QOStrStream out;
+  PreprocOptions options;
+  LogCapture log;
+  EXPECT_FALSE(PreprocessorFunctionsHook->PreprocessBank(out, dir.File("bank").c_str(), "main.cpp", options));
+  EXPECT_NE(log.Text().find("Include file"), std::string::npos) << log.Text();
+}

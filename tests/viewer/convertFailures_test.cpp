@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -42,6 +44,16 @@ TEST_F(ConvertFailures, LoadFailuresKeepTheDestination)
   WriteFileBytes(truncatedPng, std::vector<unsigned char>(pngBytes.begin(), pngBytes.begin() + 40));
   std::string oddJpg = dir.File("odd.jpg");
   ASSERT_TRUE(WriteSource(SourceKind::Jpg, ShapeNamed("odd7x3"), oddJpg));
+  std::string cutJpg = dir.File("cut.jpg"); // ends 40 bytes into its scan
+  {
+    std::string whole = dir.File("whole.jpg");
+    ASSERT_TRUE(WriteSource(SourceKind::Jpg, ShapeNamed("cut64"), whole));
+    std::vector<unsigned char> b = ReadFileBytes(whole);
+    size_t scan = 0; // the start-of-scan marker FF DA
+    while (scan + 1 < b.size() && !(b[scan] == 0xFF && b[scan + 1] == 0xDA)) ++scan;
+    ASSERT_LT(scan + 100, b.size());
+    WriteFileBytes(cutJpg, std::vector<unsigned char>(b.begin(), b.begin() + scan + 40));
+  }
   std::string dds16 = dir.File("rgb16.dds");
   {
     ByteBuilder b;
@@ -71,6 +83,7 @@ TEST_F(ConvertFailures, LoadFailuresKeepTheDestination)
     {dir.File("missing.tga"), dir.File("a.tga")},
     {truncatedPng, dir.File("b.paa")},
     {oddJpg, dir.File("c.png")},
+    {cutJpg, dir.File("c2.png")},
     {dds16, dir.File("d.tga")},
     {notPaa, dir.File("e.tga")},
     {truncatedPaa, dir.File("f.png")},
@@ -135,5 +148,24 @@ TEST_F(ConvertFailures, ExtensionsIgnoreCase)
   }
   EXPECT_EQ(FirstWord(dir.File("x.PAA")), 0xFF05); // graded alpha in a PAA
   EXPECT_EQ(FirstWord(dir.File("x.PaC")), 0xFF01); // any alpha in a PAC
+}
+} // namespace
+
+namespace
+{
+TEST_F(ConvertFailures, AFifoSourceIsRefusedAtOnce)
+{
+  alarm(30); // a reader that waits for a writer ends the test by SIGALRM
+  for (const char *ext : {".tga", ".png", ".jpg", ".paa", ".pac", ".dds"})
+  {
+    std::string fifo = dir.File(std::string("f") + ext);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string dst = dir.File("o.png");
+    ConvertOutcome o = RunConvert(fifo, dst);
+    EXPECT_EQ(o.status, 1) << fifo;
+    EXPECT_EQ(o.stderrText, "Error while loading " + fifo + "\n");
+    EXPECT_FALSE(FileExists(dst));
+  }
+  alarm(0);
 }
 } // namespace

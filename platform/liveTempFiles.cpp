@@ -1,0 +1,110 @@
+#include "platform/liveTempFiles.h"
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int SlotCount = 32;
+
+struct Slot
+{
+  std::atomic<bool> used{false};
+  char path[PATH_MAX];
+};
+
+Slot slots[SlotCount];
+std::mutex claimLock; // claiming a slot; the handlers only read
+
+// Async-signal-safe: unlink and atomic loads only.
+void RemoveAll()
+{
+  for (Slot &s : slots)
+    if (s.used.load(std::memory_order_acquire)) unlink(s.path);
+}
+
+void OnTerminatingSignal(int sig)
+{
+  int saved = errno;
+  RemoveAll();
+  // End as the signal would have ended the process without us.
+  signal(sig, SIG_DFL);
+  raise(sig);
+  errno = saved;
+}
+
+void InstallIfDefault(int sig)
+{
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  // A handler of the program's own, or an ignored signal, stays as it is.
+  if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
+  struct sigaction act;
+  memset(&act, 0, sizeof act);
+  act.sa_handler = OnTerminatingSignal;
+  sigemptyset(&act.sa_mask);
+  sigaddset(&act.sa_mask, SIGINT);
+  sigaddset(&act.sa_mask, SIGTERM);
+  sigaction(sig, &act, nullptr);
+}
+
+void InstallHandlers()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    InstallIfDefault(SIGINT);
+    InstallIfDefault(SIGTERM);
+    atexit(RemoveAll);
+  });
+}
+
+sigset_t TerminatingSignals()
+{
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+} // namespace
+
+namespace LiveTempFiles
+{
+SignalBlock::SignalBlock()
+{
+  sigset_t set = TerminatingSignals();
+  pthread_sigmask(SIG_BLOCK, &set, &_saved);
+}
+
+SignalBlock::~SignalBlock() { pthread_sigmask(SIG_SETMASK, &_saved, nullptr); }
+
+int Add(const char *path)
+{
+  InstallHandlers();
+  size_t length = strlen(path);
+  if (length >= PATH_MAX) return -1;
+  std::lock_guard<std::mutex> lock(claimLock);
+  for (int i = 0; i < SlotCount; ++i)
+  {
+    Slot &s = slots[i];
+    if (s.used.load(std::memory_order_relaxed)) continue;
+    memcpy(s.path, path, length + 1);
+    s.used.store(true, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void Remove(int slot)
+{
+  if (slot < 0 || slot >= SlotCount) return;
+  std::lock_guard<std::mutex> lock(claimLock);
+  slots[slot].used.store(false, std::memory_order_release);
+}
+} // namespace LiveTempFiles

@@ -1,0 +1,345 @@
+// The block encoder against a plain, slow model of its search written from
+// the rules alone: palettes come from the decoder, errors are summed in full
+// over the histogram, and every step runs as the rules list it.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+#include "img/Picture/dxtDecode.h"
+#include "img/Picture/dxtEncode.h"
+#include "img/Picture/pixelFormats.h"
+
+namespace
+{
+
+struct Entry
+{
+  PackedColor color;
+  int count;
+};
+
+struct Encoded
+{
+  uint16_t c0, c1;
+  uint32_t indices;
+  double error;
+};
+
+// The decoder's colours 0..3 for the endpoints c0, c1.
+std::vector<PackedColor> DecoderPalette(uint16_t c0, uint16_t c1)
+{
+  uint8_t block[8] = {static_cast<uint8_t>(c0), static_cast<uint8_t>(c0 >> 8), static_cast<uint8_t>(c1),
+                      static_cast<uint8_t>(c1 >> 8), 0xE4, 0, 0, 0}; // pixels 0..3 at indices 0..3
+  auto px = DecodeDXTColorBlocks(4, block, 4, 1);
+  return {px[0], px[1], px[2], px[3]};
+}
+
+double HistogramError(const std::vector<Entry> &hist, const std::vector<PackedColor> &pal, int size,
+                      const ErrorWeights &w)
+{
+  double sum = 0;
+  for (const Entry &e : hist)
+  {
+    int least = std::numeric_limits<int>::max();
+    for (int k = 0; k < size; ++k) least = std::min(least, ColorDistance(e.color, pal[k], w));
+    sum += static_cast<double>(e.count) * least;
+  }
+  return sum;
+}
+
+// The endpoint guess: both ends on the line from black through the mean, at
+// the least and greatest weighted brightness.
+void Guess(const std::vector<Entry> &hist, const ErrorWeights &w, PackedColor ends[2])
+{
+  int least = std::numeric_limits<int>::max(), greatest = std::numeric_limits<int>::min();
+  int sr = 0, sg = 0, sb = 0;
+  for (const Entry &e : hist)
+  {
+    int b = w.r * e.color.R8() + w.g * e.color.G8() + w.b * e.color.B8();
+    least = std::min(least, b);
+    greatest = std::max(greatest, b);
+    sr += e.count * e.color.R8();
+    sg += e.count * e.color.G8();
+    sb += e.count * e.color.B8();
+  }
+  float r = static_cast<float>(w.r * sr + w.g * sg + w.b * sb);
+  if (r <= 0.1f) r = 0.1f;
+  for (int end = 0; end < 2; ++end)
+  {
+    float k = static_cast<float>(end == 0 ? least : greatest) / r;
+    ends[end] = PackedColor(ClampChannel(RoundToInt(static_cast<float>(sr) * k)),
+                            ClampChannel(RoundToInt(static_cast<float>(sg) * k)),
+                            ClampChannel(RoundToInt(static_cast<float>(sb) * k)), 255);
+  }
+}
+
+Encoded ReferenceColorBlock(const PackedColor px[16], bool fourColourOnly, const ErrorWeights &w)
+{
+  auto counts = [&](int i) { return fourColourOnly || px[i].A8() >= 128; };
+  bool anyTransparent = false, allTransparent = true;
+  for (int i = 0; i < 16; ++i)
+  {
+    anyTransparent |= !counts(i);
+    allTransparent &= !counts(i);
+  }
+
+  std::vector<Entry> hist;
+  for (int i = 0; i < 16; ++i)
+  {
+    if (!counts(i)) continue;
+    auto it = std::find_if(hist.begin(), hist.end(), [&](const Entry &e) { return e.color == px[i]; });
+    if (it == hist.end()) hist.push_back({px[i], 1});
+    else ++it->count;
+  }
+
+  double best = std::numeric_limits<double>::max();
+  uint16_t best0 = 0, best1 = 0;
+  auto measure = [&](uint16_t c0, uint16_t c1, bool three) {
+    double e = HistogramError(hist, DecoderPalette(c0, c1), three ? 3 : 4, w);
+    if (e < best)
+    {
+      best = e;
+      best0 = c0;
+      best1 = c1;
+    }
+  };
+
+  if (allTransparent)
+  {
+    hist = {{px[0], 1}};
+    best0 = best1 = Argb8888ToRgb565(px[0]);
+  }
+  else
+  {
+    // The RGB565 colours with their summed counts.
+    std::vector<std::pair<uint16_t, int>> list;
+    for (const Entry &e : hist)
+    {
+      uint16_t c = Argb8888ToRgb565(e.color);
+      auto it = std::find_if(list.begin(), list.end(), [&](const auto &p) { return p.first == c; });
+      if (it == list.end()) list.push_back({c, e.count});
+      else it->second += e.count;
+    }
+
+    PackedColor ends[2];
+    Guess(hist, w, ends);
+    uint16_t a = Argb8888ToRgb565(ends[0]), b = Argb8888ToRgb565(ends[1]);
+    if (anyTransparent) measure(std::min(a, b), std::max(a, b), true);
+    else measure(std::max(a, b), std::min(a, b), false);
+
+    if (best > 0)
+    {
+      // Most frequent first; equal counts in ascending RGB565 order.
+      std::sort(list.begin(), list.end(), [](const auto &x, const auto &y) {
+        return x.second != y.second ? x.second > y.second : x.first < y.first;
+      });
+      const int n = static_cast<int>(list.size());
+      for (int i = 0; i < n && best > 0; ++i)
+        for (int j = 0; j <= i && best > 0; ++j)
+        {
+          uint16_t lo = std::min(list[i].first, list[j].first), hi = std::max(list[i].first, list[j].first);
+          if (anyTransparent) measure(lo, hi, true);
+          else
+          {
+            measure(hi, lo, false);
+            if (!fourColourOnly) measure(lo, hi, true);
+          }
+        }
+    }
+  }
+
+  // Refinement: each channel of each endpoint as it is or one step away from
+  // the other endpoint's channel; combination m steps channel k of c0 when
+  // bit k is set (red, green, blue) and channel k of c1 when bit k + 3 is.
+  {
+    const int shift[3] = {11, 5, 0}, top[3] = {31, 63, 31};
+    const uint16_t e0 = best0, e1 = best1;
+    for (int m = 0; m < 64; ++m)
+    {
+      uint16_t c0 = 0, c1 = 0;
+      for (int ch = 0; ch < 3; ++ch)
+      {
+        int v0 = (e0 >> shift[ch]) & top[ch], v1 = (e1 >> shift[ch]) & top[ch];
+        int n0 = v0, n1 = v1;
+        if (m & (1 << ch)) n0 = std::clamp(v0 > v1 ? v0 + 1 : v0 - 1, 0, top[ch]);
+        if (m & (8 << ch)) n1 = std::clamp(v1 < v0 ? v1 - 1 : v1 + 1, 0, top[ch]);
+        c0 = static_cast<uint16_t>(c0 | n0 << shift[ch]);
+        c1 = static_cast<uint16_t>(c1 | n1 << shift[ch]);
+      }
+      if (!anyTransparent) measure(std::max(c0, c1), std::min(c0, c1), false);
+      if (!fourColourOnly) measure(std::min(c0, c1), std::max(c0, c1), true);
+    }
+  }
+
+  // Output: each pixel that counts at its nearest decoded colour, lowest index
+  // on ties; the others at 3.
+  std::vector<PackedColor> pal = DecoderPalette(best0, best1);
+  const int size = best0 > best1 ? 4 : 3;
+  uint32_t indices = 0;
+  for (int i = 0; i < 16; ++i)
+  {
+    int index = 3;
+    if (counts(i))
+    {
+      index = 0;
+      for (int k = 1; k < size; ++k)
+        if (ColorDistance(px[i], pal[k], w) < ColorDistance(px[i], pal[index], w)) index = k;
+    }
+    indices |= static_cast<uint32_t>(index) << (2 * i);
+  }
+  return {best0, best1, indices, best};
+}
+
+struct AlphaEncoded
+{
+  uint8_t a0, a1;
+  uint64_t indices;
+  double error;
+};
+
+AlphaEncoded ReferenceAlphaBlock(const PackedColor px[16])
+{
+  std::vector<std::pair<int, int>> hist; // value, count; largest value first
+  for (int i = 0; i < 16; ++i)
+  {
+    auto it = std::find_if(hist.begin(), hist.end(), [&](const auto &e) { return e.first == px[i].A8(); });
+    if (it == hist.end()) hist.push_back({px[i].A8(), 1});
+    else ++it->second;
+  }
+  std::sort(hist.begin(), hist.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
+
+  int a0 = hist.back().first, a1 = hist.front().first;
+  double best = std::numeric_limits<double>::max();
+  auto error = [&](const uint8_t pal[8]) {
+    double sum = 0;
+    for (const auto &[value, count] : hist)
+    {
+      int least = 256;
+      for (int k = 0; k < 8; ++k) least = std::min(least, std::abs(value - pal[k]));
+      sum += count * least;
+    }
+    return sum;
+  };
+  const int n = static_cast<int>(hist.size());
+  for (int li = n - 1; li >= 0 && best > 0; --li)
+    for (int hi = 0; hi < n && best > 0; ++hi)
+    {
+      int l = hist[li].first, h = hist[hi].first;
+      if (h <= l) continue;
+      uint8_t pal[8];
+      BuildAlphaPalette8(h, l, pal);
+      double e = error(pal);
+      if (e < best) { best = e; a0 = h; a1 = l; }
+      if (best <= 0) break;
+      BuildAlphaPalette6(l, h, pal);
+      e = error(pal);
+      if (e < best) { best = e; a0 = l; a1 = h; }
+    }
+
+  uint8_t pal[8];
+  if (a1 < a0) BuildAlphaPalette8(a0, a1, pal);
+  else BuildAlphaPalette6(a0, a1, pal);
+  uint64_t indices = 0;
+  for (int i = 0; i < 16; ++i)
+  {
+    int index = 0;
+    for (int k = 1; k < 8; ++k)
+      if (std::abs(px[i].A8() - pal[k]) < std::abs(px[i].A8() - pal[index])) index = k;
+    indices |= static_cast<uint64_t>(index) << (3 * i);
+  }
+  return {static_cast<uint8_t>(a0), static_cast<uint8_t>(a1), indices, n == 1 ? 0.0 : best};
+}
+
+// Blocks of every kind the encoder meets: 1..16 distinct colours (some a
+// single RGB565 step apart), gradients, cut-outs with alpha 0/255 and graded
+// alpha, colours held by one pixel each.
+void RandomBlock(std::mt19937 &rng, int kind, PackedColor px[16])
+{
+  auto rnd = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const int distinct = 1 + rnd(16);
+  PackedColor colours[16];
+  for (int i = 0; i < distinct; ++i)
+  {
+    colours[i] = PackedColor(rng() | 0xFF000000u);
+    if (i > 0 && rnd(3) == 0) // a near neighbour of the previous colour
+      colours[i] = PackedColor(ClampChannel(colours[i - 1].R8() + rnd(17) - 8),
+                               ClampChannel(colours[i - 1].G8() + rnd(9) - 4),
+                               ClampChannel(colours[i - 1].B8() + rnd(17) - 8), 255);
+  }
+  for (int i = 0; i < 16; ++i)
+  {
+    px[i] = colours[i < distinct ? i : rnd(distinct)];
+    if (kind == 1)
+    {
+      float t = (i % 4 + i / 4) / 6.0f;
+      auto mix = [&](int x, int y) { return ClampChannel(static_cast<int>(x + (y - x) * t) + rnd(3) - 1); };
+      px[i] = PackedColor(mix(colours[0].R8(), colours[distinct - 1].R8()),
+                          mix(colours[0].G8(), colours[distinct - 1].G8()),
+                          mix(colours[0].B8(), colours[distinct - 1].B8()), 255);
+    }
+    const int alpha = kind == 2 ? (rnd(3) == 0 ? 0 : 255) : kind == 3 ? rnd(256) : 255;
+    px[i] = PackedColor((px[i].value & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24);
+  }
+  std::shuffle(px, px + 16, rng);
+}
+
+TEST(DxtEncodeReference, ColourBlocksMatchThePlainSearch)
+{
+  std::mt19937 rng(4711);
+  const ErrorWeights metrics[3] = {MetricWeights(TexErrEye), MetricWeights(TexErrDistance),
+                                   MetricWeights(TexErrDistanceXY)};
+  for (int kind = 0; kind < 4; ++kind)
+    for (int iter = 0; iter < 300; ++iter)
+    {
+      PackedColor px[16];
+      RandomBlock(rng, kind, px);
+      const ErrorWeights &w = metrics[iter % 3];
+      for (bool four : {false, true})
+      {
+        Encoded ref = ReferenceColorBlock(px, four, w);
+        uint8_t out[8];
+        double e = CompressDXTColorBlock(out, px, four, w);
+        const uint32_t indices = out[4] | out[5] << 8 | out[6] << 16 | static_cast<uint32_t>(out[7]) << 24;
+        ASSERT_EQ(out[0] | out[1] << 8, ref.c0) << "kind " << kind << " block " << iter << " four " << four;
+        ASSERT_EQ(out[2] | out[3] << 8, ref.c1) << "kind " << kind << " block " << iter << " four " << four;
+        ASSERT_EQ(indices, ref.indices) << "kind " << kind << " block " << iter << " four " << four;
+        bool anyVisible = four;
+        for (const PackedColor &p : px) anyVisible |= p.A8() >= 128;
+        // A block without visible pixels answers 0: none of its colours shows.
+        if (anyVisible) { ASSERT_EQ(e, ref.error) << "kind " << kind << " block " << iter << " four " << four; }
+      }
+    }
+}
+
+TEST(DxtEncodeReference, AlphaBlocksMatchThePlainSearch)
+{
+  std::mt19937 rng(815);
+  for (int kind = 0; kind < 3; ++kind)
+    for (int iter = 0; iter < 300; ++iter)
+    {
+      // 1..16 distinct alphas: anywhere, crowded in a narrow range, or near 0 and 255.
+      PackedColor px[16];
+      const int distinct = 1 + static_cast<int>(rng() % 16);
+      int values[16];
+      for (int i = 0; i < distinct; ++i)
+      {
+        int v = static_cast<int>(rng() % 256);
+        values[i] = kind == 0 ? v : kind == 1 ? 100 + v % 24 : (v % 2 ? 255 - v % 6 : v % 6);
+      }
+      for (int i = 0; i < 16; ++i)
+        px[i] = PackedColor(static_cast<uint32_t>(values[i < distinct ? i : rng() % distinct]) << 24 | 0x336699u);
+      AlphaEncoded ref = ReferenceAlphaBlock(px);
+      uint8_t out[8];
+      double e = CompressDXTAlphaBlock(out, px);
+      uint64_t indices = 0;
+      for (int k = 0; k < 6; ++k) indices |= static_cast<uint64_t>(out[2 + k]) << (8 * k);
+      ASSERT_EQ(out[0], ref.a0) << "kind " << kind << " block " << iter;
+      ASSERT_EQ(out[1], ref.a1) << "kind " << kind << " block " << iter;
+      ASSERT_EQ(indices, ref.indices) << "kind " << kind << " block " << iter;
+      ASSERT_EQ(e, ref.error) << "kind " << kind << " block " << iter;
+    }
+}
+
+} // namespace

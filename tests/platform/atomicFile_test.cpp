@@ -1,0 +1,252 @@
+// Saving through the atomic writer: links, permissions, long names and the
+// temporary's removal when the process ends early.
+#include "platform/atomicFile.h"
+#include "platform/registry.h"
+#include "tests/support/testSupport.h"
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+std::vector<unsigned char> Bytes(const std::string &s) { return {s.begin(), s.end()}; }
+
+std::set<std::string> Names(const std::string &folder)
+{
+  std::set<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+bool Save(const std::string &target, const std::string &text)
+{
+  AtomicFileWriter w;
+  return w.Open(target.c_str()) && w.Write(text.data(), text.size()) && w.Commit();
+}
+
+mode_t ModeOf(const std::string &path)
+{
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+} // namespace
+
+TEST(AtomicFileLinks, TheFinalTargetIsReplacedAndTheLinksStay)
+{
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("data/sub"));
+  std::string target = dir.File("data/sub/target.tga");
+  WriteFileText(target, "old");
+  // link1 -> data/link2 (relative) -> sub/target.tga (relative to data/).
+  ASSERT_EQ(symlink("sub/target.tga", dir.File("data/link2").c_str()), 0);
+  ASSERT_EQ(symlink("data/link2", dir.File("link1").c_str()), 0);
+  std::string absolute = dir.File("abs");
+  ASSERT_EQ(symlink(target.c_str(), absolute.c_str()), 0);
+
+  for (const std::string &via : {dir.File("link1"), absolute})
+  {
+    std::string text = "new through " + via;
+    ASSERT_TRUE(Save(via, text)) << via;
+    EXPECT_EQ(ReadFileBytes(target), Bytes(text));
+    EXPECT_TRUE(std::filesystem::is_symlink(via)) << via;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("data/link2")));
+  }
+  // The temporaries lived beside the target and are gone.
+  EXPECT_EQ(Names(dir.File("data/sub")), std::set<std::string>({"target.tga"}));
+  EXPECT_EQ(Names(dir.File("data")), std::set<std::string>({"link2", "sub"}));
+
+  // A link to a file that does not exist yet creates that file.
+  ASSERT_EQ(symlink("made.tga", dir.File("dangling").c_str()), 0);
+  ASSERT_TRUE(Save(dir.File("dangling"), "made"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("dangling")));
+  EXPECT_EQ(ReadFileBytes(dir.File("made.tga")), Bytes("made"));
+
+  // A loop of links is refused and creates nothing.
+  ASSERT_EQ(symlink("loopB", dir.File("loopA").c_str()), 0);
+  ASSERT_EQ(symlink("loopA", dir.File("loopB").c_str()), 0);
+  AtomicFileWriter w;
+  EXPECT_FALSE(w.Open(dir.File("loopA").c_str()));
+  EXPECT_EQ(w.Errno(), ELOOP);
+}
+
+TEST(AtomicFileLinks, ConfigSavesFollowTheLinkToo)
+{
+  TempDir dir;
+  std::string real = dir.File("real.ini");
+  WriteFileText(real, "[Old]\nx=1\n");
+  std::string link = dir.File("morwick.ini");
+  ASSERT_EQ(symlink("real.ini", link.c_str()), 0);
+  IniFile ini;
+  ASSERT_TRUE(ini.Load(link));
+  ini.Set("View", "DisplayRGB01", "1");
+  ASSERT_TRUE(ini.Save(link));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  IniFile back;
+  ASSERT_TRUE(back.Load(real));
+  std::string v;
+  EXPECT_TRUE(back.Get("Old", "x", v));
+  ASSERT_TRUE(back.Get("View", "DisplayRGB01", v));
+  EXPECT_EQ(v, "1");
+}
+
+TEST(AtomicFilePermissions, AFileNobodyMayWriteIsRefusedAlsoForRoot)
+{
+  TempDir dir;
+  struct Case
+  {
+    mode_t mode;
+    bool saved;
+  } cases[] = {
+    {0444, false}, {0400, false}, {0000, false}, {0644, true}, {0600, true}, {0640, true},
+  };
+  for (const Case &c : cases)
+  {
+    std::string path = dir.File("f" + std::to_string(c.mode) + ".paa");
+    WriteFileText(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    AtomicFileWriter w;
+    bool opened = w.Open(path.c_str());
+    EXPECT_EQ(opened, c.saved) << std::oct << c.mode;
+    if (opened)
+    {
+      ASSERT_TRUE(w.Write("new", 3));
+      ASSERT_TRUE(w.Commit());
+    }
+    else EXPECT_EQ(w.Errno(), EACCES);
+    // Kept or replaced, the file has its permission bits.
+    EXPECT_EQ(ModeOf(path), c.mode) << std::oct << c.mode;
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(ReadFileBytes(path), Bytes(c.saved ? "new" : "old")) << std::oct << c.mode;
+  }
+  // Nothing but the files themselves is left in the folder.
+  EXPECT_EQ(Names(dir.Path()).size(), std::size(cases));
+}
+
+TEST(AtomicFilePermissions, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt)
+{
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TempDir dir;
+  std::string path = dir.File("other.tga");
+  WriteFileText(path, "old");
+  ASSERT_EQ(chown(path.c_str(), 12345, 23456), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  ASSERT_TRUE(Save(path, "new"));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 12345u);
+  EXPECT_EQ(st.st_gid, 23456u);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+TEST(AtomicFileNames, TargetsUpToTheFileNameLimitCanBeSaved)
+{
+  TempDir dir;
+  for (size_t length : {245u, 250u, 255u})
+  {
+    std::string name = std::string(length - 4, 'n') + ".paa";
+    std::string path = dir.File(name);
+    ASSERT_TRUE(Save(path, "first")) << length;
+    ASSERT_TRUE(Save(path, "second")) << length; // replacing it too
+    EXPECT_EQ(ReadFileBytes(path), Bytes("second"));
+    std::filesystem::remove(path);
+  }
+  EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+namespace
+{
+// Runs body in a child process that holds a save open when it ends; answers
+// the child's wait status. ready is written once the temporary exists.
+int InChild(const std::string &target, const std::function<void(int ready)> &end)
+{
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0)
+  {
+    close(pipeFds[0]);
+    AtomicFileWriter w;
+    if (!w.Open(target.c_str())) _exit(2);
+    std::vector<char> big(1 << 20, 'x');
+    if (!w.Write(big.data(), big.size())) _exit(3);
+    end(pipeFds[1]);
+    _exit(4); // not reached: end leaves the process
+  }
+  close(pipeFds[1]);
+  char c;
+  (void)!read(pipeFds[0], &c, 1); // the child's signal that it is mid-save
+  if (c == 'k') kill(pid, SIGTERM);
+  if (c == 'i') kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(pipeFds[0]);
+  return status;
+}
+} // namespace
+
+TEST(AtomicFileInterrupted, SignalsAndExitRemoveTheTemporary)
+{
+  TempDir dir;
+  std::string target = dir.File("v.png");
+  WriteFileText(target, "intact");
+  struct Case
+  {
+    const char *what;
+    char message;
+    int signal; // 0: the child exits
+  } cases[] = {
+    {"SIGTERM", 'k', SIGTERM},
+    {"SIGINT", 'i', SIGINT},
+    {"exit", 'e', 0},
+  };
+  for (const Case &c : cases)
+  {
+    char message = c.message;
+    int status = InChild(target, [message](int ready) {
+      if (message == 'e')
+      {
+        (void)!write(ready, "e", 1);
+        exit(0); // the writer's destructor never runs
+      }
+      (void)!write(ready, &message, 1);
+      for (;;) pause();
+    });
+    if (c.signal)
+    {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.what << " status " << status;
+      EXPECT_EQ(WTERMSIG(status), c.signal) << c.what; // the process still ends by the signal
+    }
+    else
+    {
+      ASSERT_TRUE(WIFEXITED(status)) << c.what;
+      EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    }
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>({"v.png"})) << c.what;
+    EXPECT_EQ(ReadFileBytes(target), Bytes("intact")) << c.what;
+  }
+}
+
+TEST(AtomicFileInterrupted, AProgramsOwnSignalHandlerIsLeftAlone)
+{
+  TempDir dir;
+  std::string target = dir.File("v.tga");
+  pid_t pid = fork();
+  if (pid == 0)
+  {
+    signal(SIGTERM, SIG_IGN);
+    AtomicFileWriter w;
+    if (!w.Open(target.c_str())) _exit(2);
+    raise(SIGTERM); // ignored, as the program chose
+    _exit(w.Write("x", 1) && w.Commit() ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(target), Bytes("x"));
+}
