@@ -209,6 +209,13 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *, IEvalInte
       frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
       _current = instruction;
       if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
+      if (!state.SpendInstruction())
+      {
+        state.SetErrorAt(instruction->_position, EvalInstructionBudget);
+        endAll();
+        timing.Report();
+        return true;
+      }
       if (instruction->Execute(state, *this))
       {
         endAll();
