@@ -9,6 +9,7 @@
 
 struct TextureHints;
 struct ProceduralOptions;
+struct ErrorWeights;
 struct ColorHistogramEntry;
 class QIStream;
 class QOStream;
@@ -158,6 +159,8 @@ public:
   // Weighted RMS difference of red, green and blue; -1 when the sizes differ
   // or either picture has no pixels.
   double Difference(const Picture &other) const;
+  // The same with the given weights; the process-wide ones stay as they are.
+  double Difference(const Picture &other, const ErrorWeights &weights) const;
   double DifferenceEye(const Picture &other) const;
   double DifferenceDistance(const Picture &other) const;
 
