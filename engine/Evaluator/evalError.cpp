@@ -37,6 +37,11 @@ const EnumName *GetEnumNames(EvalError)
     {EvalStackOverflow, "STACK OVERFLOW"},
     {EvalHandled, "HANDLED"},
     {EvalValueNesting, "VALUE_NESTING"},
+    {EvalCompileNesting, "COMPILE_NESTING"},
+    {EvalFrameDepth, "FRAME_DEPTH"},
+    {EvalEvaluationDepth, "EVALUATION_DEPTH"},
+    {EvalLoopIterations, "LOOP_ITERATIONS"},
+    {EvalInstructionBudget, "INSTRUCTION_BUDGET"},
     // Further limit codes: their rows follow here.
     {-1, ""},
   };
