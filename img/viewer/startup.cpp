@@ -5,22 +5,6 @@
 #include "platform/programPath.h"
 #include <cstdio>
 
-std::string FormatString2(const char *tmpl, const char *arg1, const char *arg2)
-{
-  std::string out;
-  for (const char *s = tmpl; *s; ++s)
-  {
-    if (s[0] == '%' && (s[1] == '1' || s[1] == '2'))
-    {
-      const char *arg = s[1] == '1' ? arg1 : arg2;
-      out += arg ? arg : "";
-      ++s;
-    }
-    else out += *s;
-  }
-  return out;
-}
-
 std::string ConfigCheckMessage(int result, const char *text, const std::string &programFileName)
 {
   const char *tmpl;
@@ -39,12 +23,14 @@ static int RunLoaded(int argc, const char *const *argv)
 {
   SetProgramPathFallback(argc > 0 ? argv[0] : nullptr);
 
-  RString configText;
-  ConverterConfigResult config = LoadConverterConfig(configText);
+  RString configText, parseMessages;
+  ConverterConfigResult config = LoadConverterConfig(configText, &parseMessages);
   if (config != CCROk)
   {
+    // Without a window the message, and for a config that fails to parse
+    // the parser's reasons before it, go to standard error.
     std::string msg = ConfigCheckMessage(config, configText.Data(), GetProgramFileName());
-    fprintf(stderr, "%s\n", msg.c_str());
+    fprintf(stderr, "%s%s\n", parseMessages.Data(), msg.c_str());
     return 1;
   }
 
