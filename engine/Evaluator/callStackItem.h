@@ -6,6 +6,7 @@
 #include "engine/Evaluator/sourceDoc.h"
 
 class GameState;
+class ParamArchive;
 class VMContext;
 
 // One frame of the machine: a small state machine that hands out the next
@@ -40,6 +41,9 @@ public:
   virtual bool OnException(GameState &, VMContext &) { return false; }
   virtual bool OnBreak(GameState &state, VMContext &vm);
   virtual RString GetTypeName() const = 0;
+  // Saves or loads the frame (frameSerialize.cpp): the common keys, then the
+  // kind's own. The machine being saved or loaded is the state's current one.
+  virtual int Serialize(ParamArchive &ar);
   virtual void SetBreakpoint(const Breakpoint &) {}
   virtual void RemoveBreakpoint(int) {}
   virtual void EnableBreakpoint(int, bool) {}
@@ -80,6 +84,7 @@ public:
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "simple"; }
+  int Serialize(ParamArchive &ar) override;
   void SetBreakpoint(const Breakpoint &bp) override;
 };
 
@@ -96,6 +101,7 @@ public:
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "data"; }
+  int Serialize(ParamArchive &ar) override;
   void SetBreakpoint(const Breakpoint &bp) override;
 };
 
@@ -115,6 +121,7 @@ public:
   ~CallStackItemWith() override;
 
   RString GetTypeName() const override { return "with"; }
+  int Serialize(ParamArchive &ar) override;
   void OnPopped(GameState &state) override { Unbind(state); }
 
 private:
@@ -134,6 +141,7 @@ public:
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "switch"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class CallStackItemTry : public CallStackItem
@@ -150,6 +158,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   bool OnException(GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "try"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class CallStackItemExitWith : public CallStackItem
@@ -164,6 +173,7 @@ public:
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "exitWith"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class CallStackItemWaitUntil : public CallStackItem
@@ -178,6 +188,7 @@ public:
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "waitUntil"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 // Pushes a "data" sub-frame running code on top of the machine's call
