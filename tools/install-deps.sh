@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblzo2-dev
   clang libclang-rt-14-dev
   locales
+  liblua5.4-dev
 )
 missing=()
 for p in "${packages[@]}"; do

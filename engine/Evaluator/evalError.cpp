@@ -37,6 +37,10 @@ const EnumName *GetEnumNames(EvalError)
     {EvalStackOverflow, "STACK OVERFLOW"},
     {EvalHandled, "HANDLED"},
     {EvalValueNesting, "VALUE_NESTING"},
+    {EvalCompileNesting, "COMPILE_NESTING"},
+    {EvalFrameDepth, "FRAME_DEPTH"},
+    {EvalEvaluationDepth, "EVALUATION_DEPTH"},
+    {EvalLoopIterations, "LOOP_ITERATIONS"},
     // Further limit codes: their rows follow here.
     {-1, ""},
   };

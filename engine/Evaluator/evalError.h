@@ -43,6 +43,15 @@ enum EvalError : int
   // Limits: each has its own code after the codes above.
   // A value nested deeper than MaxValueNesting (gameValue.h).
   EvalValueNesting = 33,
+  // Parentheses, brackets, code blocks and unary applications nested deeper
+  // than the compiler allows (evalLimits.h).
+  EvalCompileNesting = 34,
+  // More frames on one machine's call stack than allowed.
+  EvalFrameDepth = 35,
+  // Evaluations started from inside running ones nested too deep.
+  EvalEvaluationDepth = 36,
+  // A loop ran more passes than allowed.
+  EvalLoopIterations = 37,
   // Further limit codes follow here, each with its row in the name table.
 };
 

@@ -1,11 +1,131 @@
 #pragma once
-#include "essentials/Containers/array.h"
+#include "engine/Evaluator/gameFunctions.h"
+#include "engine/Evaluator/sourceDoc.h"
 #include "essentials/Containers/refCount.h"
 
-// One compiled instruction; compiled code is a list of them in postfix
-// order. The instruction kinds derive from this class.
-class GameInstruction : public RefCount
+class GameState;
+class VMContext;
+
+// A breakpoint offered to compiled code: a file, a 0-based line, an id.
+struct Breakpoint
 {
+  RString _file;
+  int _line = 0;
+  int _id = 0;
+  bool _enabled = true;
+};
+
+// One step of compiled code. Instructions work on the machine's value stack
+// above the base of the frame that gave them, in postfix order.
+class GameInstruction : public RefCountPlain
+{
+public:
+  SourceDocPos _position;
+  int _breakpointId = 0;
+  bool _breakpointEnabled = false;
+
+  explicit GameInstruction(const SourceDocPos &position) : _position(position) {}
+
+  // Runs the instruction; true means it failed and the run ends.
+  virtual bool Execute(GameState &state, VMContext &vm) = 0;
+  // How the value-stack size changes when the instruction runs.
+  virtual int GetStackChange(VMContext &vm) const = 0;
+  virtual bool IsNewExpression() const { return false; }
+  virtual RString GetDebugName() const = 0;
+  // Single stepping of kind 2 stops at every instruction.
+  virtual bool IsStepPoint(int stepKind) const { return stepKind == 2; }
+  // Takes the breakpoint when the instruction's file and line match.
+  virtual bool SetBreakpoint(const Breakpoint &bp);
+
+  bool RemoveBreakpoint(int id);
+  bool EnableBreakpoint(int id, bool enable);
 };
 
 using GameInstructionList = AutoArray<Ref<GameInstruction>>;
+
+// Pushes a value (shared, not copied).
+class GameInstructionConst : public GameInstruction
+{
+public:
+  GameValue _value;
+  GameInstructionConst(const SourceDocPos &position, const GameValue &value)
+    : GameInstruction(position), _value(value) {}
+  bool Execute(GameState &state, VMContext &vm) override;
+  int GetStackChange(VMContext &) const override { return 1; }
+  RString GetDebugName() const override;
+  bool SetBreakpoint(const Breakpoint &) override { return false; }
+};
+
+// Pushes a variable's value, or a nular's result when no global variable
+// of that name exists.
+class GameInstructionVariable : public GameInstruction
+{
+public:
+  RString _name; // lower case
+  GameInstructionVariable(const SourceDocPos &position, const RString &name)
+    : GameInstruction(position), _name(name) {}
+  bool Execute(GameState &state, VMContext &vm) override;
+  int GetStackChange(VMContext &) const override { return 1; }
+  RString GetDebugName() const override;
+};
+
+// Applies a binary operator, choosing the overload by the operand types.
+class GameInstructionOperator : public GameInstruction
+{
+public:
+  const GameOperatorGroup *_tableEntry;
+  GameInstructionOperator(const SourceDocPos &position, const GameOperatorGroup *entry)
+    : GameInstruction(position), _tableEntry(entry) {}
+  bool Execute(GameState &state, VMContext &vm) override;
+  int GetStackChange(VMContext &) const override { return -1; }
+  RString GetDebugName() const override;
+};
+
+// Applies a unary function, choosing the overload by the operand's type.
+class GameInstructionFunction : public GameInstruction
+{
+public:
+  const GameFunctionGroup *_tableEntry;
+  GameInstructionFunction(const SourceDocPos &position, const GameFunctionGroup *entry)
+    : GameInstruction(position), _tableEntry(entry) {}
+  bool Execute(GameState &state, VMContext &vm) override;
+  int GetStackChange(VMContext &) const override { return 0; }
+  RString GetDebugName() const override;
+};
+
+// Folds the top _count values into one array.
+class GameInstructionArray : public GameInstruction
+{
+public:
+  int _count;
+  GameInstructionArray(const SourceDocPos &position, int count) : GameInstruction(position), _count(count) {}
+  bool Execute(GameState &state, VMContext &vm) override;
+  int GetStackChange(VMContext &) const override { return 1 - _count; }
+  RString GetDebugName() const override;
+  bool SetBreakpoint(const Breakpoint &) override { return false; }
+};
+
+// Stores the one value of the statement in a variable.
+class GameInstructionAssignment : public GameInstruction
+{
+public:
+  RString _name; // lower case
+  bool _local;
+  GameInstructionAssignment(const SourceDocPos &position, const RString &name, bool local)
+    : GameInstruction(position), _name(name), _local(local) {}
+  bool Execute(GameState &state, VMContext &vm) override;
+  int GetStackChange(VMContext &) const override { return -1; }
+  RString GetDebugName() const override;
+};
+
+// A statement boundary: drops the previous statement's value.
+class GameInstructionNewExpression : public GameInstruction
+{
+public:
+  explicit GameInstructionNewExpression(const SourceDocPos &position) : GameInstruction(position) {}
+  bool Execute(GameState &state, VMContext &vm) override;
+  int GetStackChange(VMContext &vm) const override;
+  bool IsNewExpression() const override { return true; }
+  RString GetDebugName() const override { return "new command"; }
+  bool IsStepPoint(int) const override { return true; }
+};

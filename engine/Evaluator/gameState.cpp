@@ -94,16 +94,26 @@ GameEvaluator *GameState::BeginContext(GameVarSpace *local)
 
 void GameState::EndContext()
 {
-  if (_e && _e->_error == EvalStackOverflow) return;
-  if (_contextStack.IsEmpty())
+  // The outermost context stays for the engine's life, whatever its error.
+  if (_contextStack.Size() <= 1)
   {
     ReportWarning("GameState context stack underflow");
     return;
   }
+  Ref<GameEvaluator> ended = _contextStack.Last();
   _contextStack.Delete(_contextStack.Size() - 1);
   if (_contextStack.MaxSize() > KeptContexts && _contextStack.MaxSize() > 2 * _contextStack.Size())
     _contextStack.Realloc(_contextStack.Size() > KeptContexts ? _contextStack.Size() : KeptContexts);
-  _e = _contextStack.IsEmpty() ? nullptr : _contextStack.Last().GetRef();
+  _e = _contextStack.Last().GetRef();
+  // An error of the ended context reaches the enclosing one, unless that
+  // holds one of its own already: a failure inside a code block is the
+  // evaluation's failure.
+  if (ended->_error != EvalOK && ended->_error != EvalHandled && _e->_error == EvalOK)
+  {
+    _e->_error = ended->_error;
+    _e->_errorText = ended->_errorText;
+    _e->_errorPosition = ended->_errorPosition;
+  }
 }
 
 GameDataNamespace *GameState::SetGlobalVariables(GameDataNamespace *ns)

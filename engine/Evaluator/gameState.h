@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdarg>
+#include "engine/Evaluator/callStackItem.h"
 #include "engine/Evaluator/evalError.h"
+#include "engine/Evaluator/gameFunctions.h"
+#include "engine/Evaluator/gameHashMap.h"
 #include "engine/Evaluator/gameNamespace.h"
 #include "engine/Evaluator/gameType.h"
 #include "engine/Evaluator/gameValue.h"
@@ -8,13 +11,32 @@
 #include "engine/Evaluator/sourceDoc.h"
 #include "essentials/Containers/array.h"
 #include "essentials/Containers/refCount.h"
+#include "engine/Evaluator/vmContext.h"
 
 class ParamArchive;
-class VMContext;
+
+struct GameFunctionGroupTraits
+{
+  static const char *GetKey(const Ref<GameFunctionGroup> &g) { return g->_lowerName.Data(); }
+  static const Ref<GameFunctionGroup> &NotFound();
+};
+struct GameOperatorGroupTraits
+{
+  static const char *GetKey(const Ref<GameOperatorGroup> &g) { return g->_lowerName.Data(); }
+  static const Ref<GameOperatorGroup> &NotFound();
+};
+struct GameNularTraits
+{
+  static const char *GetKey(const GameNular &n) { return n._lowerName.Data(); }
+  static const GameNular &NotFound();
+};
+using GameFunctionTable = GameHashMap<Ref<GameFunctionGroup>, GameFunctionGroupTraits>;
+using GameOperatorTable = GameHashMap<Ref<GameOperatorGroup>, GameOperatorGroupTraits>;
+using GameNularTable = GameHashMap<GameNular, GameNularTraits>;
 
 // One evaluation context: the local scope of the running code (not owned,
 // null outside a running frame) and the first error of the evaluation.
-class GameEvaluator : public RefCount
+class GameEvaluator : public RefCountPlain
 {
 public:
   GameVarSpace *_localVariables;
@@ -49,6 +71,28 @@ protected:
   void ReportError(const SourceDocPos *position, EvalError code, ...);
   void ReportTypeError(const SourceDocPos *position, const GameType &expected, const GameType &found,
                        const char *context);
+
+  // Tables of built-ins: function and operator groups by lower-case name
+  // (held through pointers, so compiled instructions keep theirs while more
+  // rows are registered), nular rows by lower-case name.
+  GameFunctionTable _functions;
+  GameOperatorTable _operators;
+  GameNularTable _nulars;
+  // The frame kinds that can be re-created when a saved run is loaded.
+  AutoArray<CallStackItemFactory> _callStackFactories;
+  // Nesting of the running compiles and of the running evaluations.
+  int _compileNesting = 0;
+  int _evaluationDepth = 0;
+
+  class NestedEvaluation;
+  // Empties the tables and takes the frame factory table.
+  void ResetTables();
+  bool EnterCompileNesting(const SourceDocPos &pos);
+  const GameOperatorGroup *ReadOperator(const SourceDocPos &pos) const;
+  // Clears a top-level call's error; false when the evaluation must not run.
+  bool BeginEvaluation();
+  GameValue RunMachine(VMContext &vm, GameDataNamespace *globals);
+  GameValue EvaluateText(const char *text, const EvalOptions &options, GameDataNamespace *ns, bool multiple);
 
 public:
   GameState();
@@ -98,6 +142,8 @@ public:
   // which stays valid while the machine is bound. Returns the machine bound before.
   VMContext *SetVMContext(VMContext *vm, const SourceDocPos *position);
   VMContext *GetVMContext() const { return _vmContext; }
+  // Errors reported without a position now take *position.
+  void SetVMPosition(const SourceDocPos *position) { _vmPosition = position; }
   const SourceDocPos *GetVMPosition() const { return _vmPosition; }
 
   // Variables. Names are looked up in lower case.
@@ -128,6 +174,59 @@ public:
   RString GetLastErrorText() const { return _e ? _e->_errorText : RString(); }
   // Shows and logs the current context's error; the error stays.
   void ShowError();
+
+  // Registration of built-ins. A function or operator row joins the group of
+  // its name after the rows registered before (an operator group keeps the
+  // priority of its first row); a nular row is ignored when its name exists.
+  void NewFunction(const GameFunction &row);
+  void NewOperator(const GameOperator &row);
+  void NewNularOperator(const GameNular &row);
+  // Lookups by lower-case name; the function and operator lookups answer an
+  // empty group (no overloads) for a name that is not there, the nular
+  // lookup null.
+  const GameFunctionGroup *FindFunction(const char *lowerName) const;
+  const GameOperatorGroup *FindOperator(const char *lowerName) const;
+  const GameNular *FindNular(const char *lowerName) const;
+  // After no overload took the operands: TYPE for the side that no overload
+  // of the name accepts, else GEN.
+  void OperatorTypeError(const SourceDocPos &position, const char *name, const GameType &left,
+                         const GameType &right);
+  void FunctionTypeError(const SourceDocPos &position, const char *name, const GameType &arg);
+
+  // Frame kinds: gives a kind of the factory table its create function
+  // (false for a kind the table does not name), and makes a frame of a kind
+  // by its exact name under the frame at parentIndex of the running
+  // machine's call stack (none for a negative index).
+  bool RegisterCallStackItemFactory(const char *kindName, CallStackItemFactory::Create create);
+  CallStackItem *CreateCallStackItem(const char *kindName, int parentIndex);
+
+  // The compiler. Success is read from the current context's error.
+  void Compile(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list, GameDataNamespace *globals);
+  void CompileMultiple(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list, bool braced,
+                       GameDataNamespace *globals);
+  bool CompileStatement(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list);
+  void CompileBinary(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list, int level,
+                     const GameOperatorGroup *&entry);
+  void CompileOperand(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list);
+  // A code constant: with pos just after an opening brace, compiles the block
+  // and moves pos past its closing brace. Null when the block failed; its
+  // error is then the current context's.
+  Ref<GameDataCode> CompileCodeBlock(const SourceDoc &doc, SourceDocPos &pos, GameDataNamespace *globals);
+  // A whole text compiled as statements (the "compile" built-in); the code
+  // is not compiled (IsCompiled false, no instructions) when it failed.
+  Ref<GameDataCode> CompileCode(const RString &text, GameDataNamespace *globals);
+
+  // Evaluation. No namespace means DefaultNamespace. Errors are left in the
+  // current context; a failed evaluation gives the empty value.
+  GameValue Evaluate(const char *text, const EvalOptions &options = DefaultEvalOptions,
+                     GameDataNamespace *ns = nullptr);
+  // The value of the last statement: the empty value when it leaves none.
+  GameValue EvaluateMultiple(const char *text, const EvalOptions &options = DefaultEvalOptions,
+                             GameDataNamespace *ns = nullptr);
+  void Execute(const char *text, const EvalOptions &options = DefaultEvalOptions, GameDataNamespace *ns = nullptr);
+  // Runs compiled code without compiling it again; name names the run.
+  GameValue EvaluateCode(const GameDataCode &code, GameDataNamespace *ns = nullptr,
+                         const EvalOptions &options = DefaultEvalOptions, const char *name = "");
 };
 
 // The one engine of the program.

@@ -2,12 +2,28 @@
 
 namespace
 {
-RString LowerName(const char *name)
+// A name in lower case: the name itself when it has no capitals (names
+// from compiled code are lower case already), else a lowered copy.
+class LowerName
 {
-  RString lower(name);
-  lower.Lower();
-  return lower;
-}
+  RString _copy;
+  const char *_text;
+
+public:
+  explicit LowerName(const char *name) : _text(name)
+  {
+    for (const char *c = name; *c; ++c)
+      if (*c >= 'A' && *c <= 'Z')
+      {
+        _copy = name;
+        _copy.Lower();
+        _text = _copy.Data();
+        break;
+      }
+  }
+  const char *Data() const { return _text; }
+  operator const char *() const { return _text; }
+};
 
 // The given namespace, else the default one while the engine allows it;
 // null after reporting NAMESPACE.
@@ -22,7 +38,7 @@ GameDataNamespace *GlobalsFor(GameState &state, GameDataNamespace *ns)
 
 GameValue GameState::VarGet(const char *name, GameDataNamespace *ns, bool localOnly)
 {
-  RString lower = LowerName(name);
+  LowerName lower(name);
   if (GameVarSpace *local = GetLocalVariables())
   {
     GameValue value;
@@ -44,7 +60,7 @@ GameValue GameState::VarGet(const char *name, GameDataNamespace *ns, bool localO
 void GameState::VarSet(const char *name, const GameValue &value, bool readOnly, bool forceLocal,
                        GameDataNamespace *ns)
 {
-  RString lower = LowerName(name);
+  LowerName lower(name);
   if (forceLocal || lower.Data()[0] == '_')
   {
     if (GameVarSpace *local = GetLocalVariables()) local->VarSet(lower, value, readOnly);
@@ -62,7 +78,7 @@ void GameState::VarLocal(const char *name)
 
 void GameState::VarSetLocal(const char *name, const GameValue &value, bool readOnly, bool force)
 {
-  RString lower = LowerName(name);
+  LowerName lower(name);
   if (!force && lower.Data()[0] != '_')
   {
     SetError(EvalBadVar);

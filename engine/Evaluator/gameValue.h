@@ -18,7 +18,7 @@ using GameArrayType = AutoArray<GameValue>;
 constexpr int MaxValueNesting = 1000;
 
 // The data object behind a script value. One class a script type.
-class GameData : public RefCount, public IDebugValue
+class GameData : public RefCountPlain, public IDebugValue
 {
 public:
   GameData() = default;

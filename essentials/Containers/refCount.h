@@ -25,6 +25,30 @@ public:
   int RefCounter() const { return _count.load(); }
 };
 
+// The same interface with a plain count, for objects that only one thread
+// ever uses (the expression language's values, code and frames).
+class RefCountPlain
+{
+  mutable int _count = 0;
+
+public:
+  RefCountPlain() = default;
+  RefCountPlain(const RefCountPlain &) : _count(0) {}
+  RefCountPlain &operator=(const RefCountPlain &) { return *this; }
+  virtual ~RefCountPlain() = default;
+  virtual void OnUnused() const { delete this; }
+  virtual float GetMemoryUsed() const { return 0.0f; }
+
+  int AddRef() const { return ++_count; }
+  int Release() const
+  {
+    int left = --_count;
+    if (left == 0) OnUnused();
+    return left;
+  }
+  int RefCounter() const { return _count; }
+};
+
 // Empty base without a count.
 class RefCountDummy
 {

@@ -115,24 +115,24 @@ TEST_F(Errors, ContextStackEnds)
 {
   GameState engine;
   EXPECT_EQ(engine.GetContextDepth(), 1);
-  // A context holding STACK OVERFLOW is not popped.
+  // A context holding STACK OVERFLOW is popped like any other, so that
+  // every begin has its end.
   engine.BeginContext(nullptr);
   engine.SetErrorAt(Position("", 0), EvalStackOverflow);
   engine.EndContext();
-  EXPECT_EQ(engine.GetContextDepth(), 2);
+  EXPECT_EQ(engine.GetContextDepth(), 1);
   engine.SetError(EvalOK);
-  engine.EndContext();
-  engine.EndContext();
-  EXPECT_EQ(engine.GetContextDepth(), 0);
-  EXPECT_EQ(engine.GetContext(), nullptr);
+  // The outermost context is never popped.
   LogCapture log;
   engine.EndContext();
+  EXPECT_EQ(engine.GetContextDepth(), 1);
+  EXPECT_NE(engine.GetContext(), nullptr);
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], "GameState context stack underflow\n");
   // Many contexts, then back.
   for (int i = 0; i < 200; ++i) engine.BeginContext(nullptr);
   for (int i = 0; i < 200; ++i) engine.EndContext();
-  EXPECT_EQ(engine.GetContextDepth(), 0);
+  EXPECT_EQ(engine.GetContextDepth(), 1);
 }
 
 TEST_F(Errors, TextsComeFromTheLocalisationWithTheArguments)

@@ -1,0 +1,203 @@
+#pragma once
+#include "engine/Evaluator/gameDataCode.h"
+#include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/gameNamespace.h"
+#include "engine/Evaluator/gameVariables.h"
+#include "engine/Evaluator/sourceDoc.h"
+
+class GameState;
+class VMContext;
+
+// One frame of the machine: a small state machine that hands out the next
+// instruction of its code, pushes a sub-frame, or finishes.
+class CallStackItem : public RefCountPlain
+{
+public:
+  // Results of Execute.
+  enum Result
+  {
+    Instruction = 0, // an instruction is given
+    Pushed = 1,      // the frame pushed a sub-frame
+    Finished = 2,    // the frame has finished
+    Suspend = 3,     // the frame asks to suspend the run
+  };
+
+  CallStackItem *_parent; // not counted: valid while it lies below on the call stack
+  GameVarSpace _vars;
+  int _stackBottom;
+  int _stackLast;
+  RString _scopeName;
+  RString _debugName;
+  RString _debugFile;
+  int _debugLine = 0;
+
+  CallStackItem(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
+                const RString &debugName);
+  CallStackItem(const CallStackItem &) = delete;
+  CallStackItem &operator=(const CallStackItem &) = delete;
+
+  virtual GameInstruction *Execute(int &result, GameState &state, VMContext &vm) = 0;
+  virtual bool OnException(GameState &, VMContext &) { return false; }
+  virtual bool OnBreak(GameState &state, VMContext &vm);
+  virtual RString GetTypeName() const = 0;
+  virtual void SetBreakpoint(const Breakpoint &) {}
+  virtual void RemoveBreakpoint(int) {}
+  virtual void EnableBreakpoint(int, bool) {}
+  // Called when the machine drops the frame from its call stack.
+  virtual void OnPopped(GameState &) {}
+
+  // Takes the name when the frame has none; true when it now carries it.
+  bool SetScopeName(const RString &name);
+  // Leaves the break value as the result of this frame's construct.
+  void TakeBreakValue(GameState &state, VMContext &vm);
+};
+
+// Runs a text compiled into the frame itself, or a given instruction list.
+class CallStackItemSimple : public CallStackItem
+{
+public:
+  GameInstructionList _instructions;
+  int _ip = 0;
+  SourceDoc _content;
+  bool _multiple = false;
+  // The list the frame walks: its own, or the list of a code value that
+  // outlives the frame.
+  const GameInstructionList *_list = &_instructions;
+
+  // Compiles the document: several statements when multiple, else one
+  // expression.
+  CallStackItemSimple(GameDataNamespace *globals, CallStackItem *parent, GameVarSpace *parentScope,
+                      int stackBottom, GameState &state, const RString &debugName, const SourceDoc &doc,
+                      bool multiple);
+  // Runs compiled instructions (shared, not compiled again).
+  CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
+                      const RString &debugName, const SourceDoc &doc, const GameInstructionList &code);
+  // Runs a code value's instructions in place; the code must outlive the
+  // frame (an evaluation of code drops its frames before it returns).
+  CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
+                      const RString &debugName, const SourceDoc &doc, const GameDataCode &code);
+  CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+
+  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  RString GetTypeName() const override { return "simple"; }
+  void SetBreakpoint(const Breakpoint &bp) override;
+};
+
+// Runs the instructions of a code value.
+class CallStackItemData : public CallStackItem
+{
+public:
+  Ref<GameDataCode> _code;
+  int _ip = 0;
+
+  CallStackItemData(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
+                    const RString &debugName, GameDataCode *code);
+  CallStackItemData(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+
+  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  RString GetTypeName() const override { return "data"; }
+  void SetBreakpoint(const Breakpoint &bp) override;
+};
+
+// Runs a code value with a namespace bound as the global one; the previous
+// binding comes back when the frame leaves the call stack.
+class CallStackItemWith : public CallStackItemData
+{
+public:
+  GameState *_state;
+  Ref<GameDataNamespace> _namespace;
+  Ref<GameDataNamespace> _previousNamespace;
+  bool _bound = false;
+
+  CallStackItemWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
+                    const RString &debugName, GameDataCode *code, GameDataNamespace *ns);
+  CallStackItemWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  ~CallStackItemWith() override;
+
+  RString GetTypeName() const override { return "with"; }
+  void OnPopped(GameState &state) override { Unbind(state); }
+
+private:
+  void Unbind(GameState &state);
+};
+
+class CallStackItemSwitch : public CallStackItem
+{
+public:
+  GameValue _switch;
+  Ref<GameDataCode> _code;
+  int _phase = 0;
+
+  CallStackItemSwitch(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
+                      const GameValue &switchData, GameDataCode *block);
+  CallStackItemSwitch(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+
+  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  RString GetTypeName() const override { return "switch"; }
+};
+
+class CallStackItemTry : public CallStackItem
+{
+public:
+  Ref<GameDataCode> _tryCode;
+  Ref<GameDataCode> _catchCode;
+  int _phase = 0;
+
+  CallStackItemTry(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
+                   GameDataCode *tryCode, GameDataCode *catchCode);
+  CallStackItemTry(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+
+  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  bool OnException(GameState &state, VMContext &vm) override;
+  RString GetTypeName() const override { return "try"; }
+};
+
+class CallStackItemExitWith : public CallStackItem
+{
+public:
+  Ref<GameDataCode> _code;
+  int _phase = 0;
+
+  CallStackItemExitWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
+                        GameDataCode *code);
+  CallStackItemExitWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+
+  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  RString GetTypeName() const override { return "exitWith"; }
+};
+
+class CallStackItemWaitUntil : public CallStackItem
+{
+public:
+  Ref<GameDataCode> _condition;
+  int _phase = 0;
+
+  CallStackItemWaitUntil(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
+                         GameDataCode *condition);
+  CallStackItemWaitUntil(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+
+  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  RString GetTypeName() const override { return "waitUntil"; }
+};
+
+// Pushes a "data" sub-frame running code on top of the machine's call
+// stack, with the given stack base; returns it (null when refused).
+CallStackItemData *PushCodeFrame(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom,
+                                 const RString &debugName);
+// Checks a finished sub-frame's values against base B: none pushes the
+// empty value, one is normal, more records GEN. False after GEN.
+bool CheckSubFrameStack(GameState &state, VMContext &vm, int base);
+
+// A record of the frame factory table: makes a frame kind for loading.
+struct CallStackItemFactory
+{
+  using Create = CallStackItem *(*)(CallStackItem *parent, GameVarSpace *parentScope, GameState &state);
+  Create _create;
+  RString _kindName;
+};
+
+// The frame factory table, in its fixed order. The loop kinds ("repeat",
+// "arrayCount", "arrayForEach", "forBASIC", "forC") have no create function
+// until the loop frames register theirs with SetCallStackItemFactory.
+AutoArray<CallStackItemFactory> &CallStackItemFactories();
+void SetCallStackItemFactory(const char *kindName, CallStackItemFactory::Create create);

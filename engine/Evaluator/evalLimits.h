@@ -1,0 +1,12 @@
+#pragma once
+
+// Limits on what script text controls, so that no input overflows the native
+// stack or runs without end. Each ends in its own error code.
+
+// Nesting of parentheses, brackets, code blocks and unary applications while
+// compiling, counted across nested compiles of one engine.
+constexpr int MaxCompileNesting = 256;
+// Frames on one machine's call stack.
+constexpr int MaxCallStackDepth = 10000;
+// Evaluations started from inside a running evaluation.
+constexpr int MaxNestedEvaluations = 64;

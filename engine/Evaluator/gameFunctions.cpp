@@ -1,0 +1,71 @@
+#include "engine/Evaluator/gameFunctions.h"
+
+GameValue &NularOperatorOld::Call(GameValue &result, GameState &state) const
+{
+  GameValue temp;
+  result = _function(temp, state);
+  return result;
+}
+
+GameValue &UnaryOperatorOld::Call(GameValue &result, GameState &state, const GameValue &arg) const
+{
+  GameValue temp;
+  result = _function(temp, state, arg);
+  return result;
+}
+
+GameValue &BinaryOperatorOld::Call(GameValue &result, GameState &state, const GameValue &left,
+                                   const GameValue &right) const
+{
+  GameValue temp;
+  result = _function(temp, state, left, right);
+  return result;
+}
+
+static RStringB LowerName(const char *name)
+{
+  RString lower(name);
+  lower.Lower();
+  return RStringB(lower);
+}
+
+static void SetHelp(GameHelpTexts &help, const char *description, const char *example,
+                    const char *exampleResult, const char *version, const char *note, const char *category)
+{
+  help._description = description;
+  help._example = example;
+  help._exampleResult = exampleResult;
+  help._version = version;
+  help._note = note;
+  help._category = category;
+}
+
+GameNular::GameNular(const GameType &returnType, const char *name, GameNularCallback callback,
+                     const char *description, const char *example, const char *exampleResult,
+                     const char *version, const char *note, const char *category)
+  : _name(name), _lowerName(LowerName(name)), _callback(new NularOperatorOld(callback, returnType))
+{
+  SetHelp(*this, description, example, exampleResult, version, note, category);
+}
+
+GameFunction::GameFunction(const GameType &returnType, const char *name, GameFunctionCallback callback,
+                           const GameType &argType, const char *argName, const char *description,
+                           const char *example, const char *exampleResult, const char *version,
+                           const char *note, const char *category)
+  : _name(name), _lowerName(LowerName(name)), _callback(new UnaryOperatorOld(callback, returnType, argType)),
+    _argName(argName)
+{
+  SetHelp(*this, description, example, exampleResult, version, note, category);
+}
+
+GameOperator::GameOperator(const GameType &returnType, const char *name, int priority,
+                           GameOperatorCallback callback, const GameType &leftType, const GameType &rightType,
+                           const char *leftName, const char *rightName, const char *description,
+                           const char *example, const char *exampleResult, const char *version,
+                           const char *note, const char *category)
+  : _name(name), _lowerName(LowerName(name)), _priority(priority),
+    _callback(new BinaryOperatorOld(callback, returnType, leftType, rightType)), _leftName(leftName),
+    _rightName(rightName)
+{
+  SetHelp(*this, description, example, exampleResult, version, note, category);
+}

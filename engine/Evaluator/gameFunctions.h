@@ -1,0 +1,173 @@
+#pragma once
+#include "engine/Evaluator/gameValue.h"
+#include "essentials/Containers/refCount.h"
+#include "essentials/Strings/rStringBank.h"
+
+class GameState;
+
+// Callbacks of the built-ins: each writes its result into the out value and
+// returns it. Callbacks report errors through the engine.
+using GameNularCallback = GameValue &(*)(GameValue &result, GameState &state);
+using GameFunctionCallback = GameValue &(*)(GameValue &result, GameState &state, const GameValue &arg);
+using GameOperatorCallback = GameValue &(*)(GameValue &result, GameState &state, const GameValue &left,
+                                            const GameValue &right);
+
+// Callback objects: the function pointer with the declared types.
+class NularOperatorBase
+{
+public:
+  virtual ~NularOperatorBase() = default;
+  virtual const GameType &GetReturnType() const = 0;
+  virtual GameValue &Call(GameValue &result, GameState &state) const = 0;
+};
+
+class UnaryOperatorBase
+{
+public:
+  virtual ~UnaryOperatorBase() = default;
+  virtual const GameType &GetReturnType() const = 0;
+  virtual const GameType &GetArgType() const = 0;
+  virtual GameValue &Call(GameValue &result, GameState &state, const GameValue &arg) const = 0;
+};
+
+class BinaryOperatorBase
+{
+public:
+  virtual ~BinaryOperatorBase() = default;
+  virtual const GameType &GetReturnType() const = 0;
+  virtual const GameType &GetLeftType() const = 0;
+  virtual const GameType &GetRightType() const = 0;
+  virtual GameValue &Call(GameValue &result, GameState &state, const GameValue &left,
+                          const GameValue &right) const = 0;
+};
+
+class NularOperatorOld : public NularOperatorBase, public RefCountPlain
+{
+  GameNularCallback _function;
+  GameType _returnType;
+
+public:
+  NularOperatorOld(GameNularCallback function, const GameType &returnType)
+    : _function(function), _returnType(returnType) {}
+  const GameType &GetReturnType() const override { return _returnType; }
+  GameValue &Call(GameValue &result, GameState &state) const override;
+};
+
+class UnaryOperatorOld : public UnaryOperatorBase, public RefCountPlain
+{
+  GameFunctionCallback _function;
+  GameType _returnType;
+  GameType _argType;
+
+public:
+  UnaryOperatorOld(GameFunctionCallback function, const GameType &returnType, const GameType &argType)
+    : _function(function), _returnType(returnType), _argType(argType) {}
+  const GameType &GetReturnType() const override { return _returnType; }
+  const GameType &GetArgType() const override { return _argType; }
+  GameValue &Call(GameValue &result, GameState &state, const GameValue &arg) const override;
+};
+
+class BinaryOperatorOld : public BinaryOperatorBase, public RefCountPlain
+{
+  GameOperatorCallback _function;
+  GameType _returnType;
+  GameType _leftType;
+  GameType _rightType;
+
+public:
+  BinaryOperatorOld(GameOperatorCallback function, const GameType &returnType, const GameType &leftType,
+                    const GameType &rightType)
+    : _function(function), _returnType(returnType), _leftType(leftType), _rightType(rightType) {}
+  const GameType &GetReturnType() const override { return _returnType; }
+  const GameType &GetLeftType() const override { return _leftType; }
+  const GameType &GetRightType() const override { return _rightType; }
+  GameValue &Call(GameValue &result, GameState &state, const GameValue &left,
+                  const GameValue &right) const override;
+};
+
+// Help texts shared by the three row kinds.
+struct GameHelpTexts
+{
+  RStringB _description;
+  RStringB _example;
+  RStringB _exampleResult;
+  RStringB _version;
+  RStringB _note;
+  RStringB _category;
+};
+
+// A nular row: a name used without operands.
+class GameNular : public GameHelpTexts
+{
+public:
+  RStringB _name;
+  RStringB _lowerName;
+  Ref<NularOperatorOld> _callback;
+
+  GameNular() = default;
+  GameNular(const GameType &returnType, const char *name, GameNularCallback callback,
+            const char *description = "", const char *example = "", const char *exampleResult = "",
+            const char *version = "", const char *note = "", const char *category = "Default");
+};
+
+// A function row: a name followed by one operand.
+class GameFunction : public GameHelpTexts
+{
+public:
+  RStringB _name;
+  RStringB _lowerName;
+  Ref<UnaryOperatorOld> _callback;
+  RStringB _argName;
+
+  GameFunction() = default;
+  GameFunction(const GameType &returnType, const char *name, GameFunctionCallback callback,
+               const GameType &argType, const char *argName = "", const char *description = "",
+               const char *example = "", const char *exampleResult = "", const char *version = "",
+               const char *note = "", const char *category = "Default");
+};
+
+// An operator row: an infix name between two operands, with its priority
+// (1 weakest to 9 strongest; the compiler knows levels 0 to 10).
+class GameOperator : public GameHelpTexts
+{
+public:
+  RStringB _name;
+  RStringB _lowerName;
+  int _priority = 0;
+  Ref<BinaryOperatorOld> _callback;
+  RStringB _leftName;
+  RStringB _rightName;
+
+  GameOperator() = default;
+  GameOperator(const GameType &returnType, const char *name, int priority, GameOperatorCallback callback,
+               const GameType &leftType, const GameType &rightType, const char *leftName = "a",
+               const char *rightName = "b", const char *description = "", const char *example = "",
+               const char *exampleResult = "", const char *version = "", const char *note = "",
+               const char *category = "Default");
+};
+
+// All overloads of one function name, in registration order. Groups are
+// held by the engine through pointers, so a compiled instruction's group
+// stays where it is while more rows are registered.
+class GameFunctionGroup : public RefCountPlain
+{
+public:
+  RString _name;
+  RString _lowerName;
+  AutoArray<GameFunction> _overloads;
+
+  bool IsEmpty() const { return _overloads.IsEmpty(); }
+};
+
+// All overloads of one binary operator name; the priority is that of the
+// first overload registered under the name.
+class GameOperatorGroup : public RefCountPlain
+{
+public:
+  RString _name;
+  RString _lowerName;
+  AutoArray<GameOperator> _overloads;
+  int _priority = -1;
+
+  bool IsEmpty() const { return _overloads.IsEmpty(); }
+};

@@ -1,0 +1,243 @@
+#include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/vmContext.h"
+#include "essentials/appFrame.h"
+#include "essentials/Strings/charTests.h"
+#include <filesystem>
+
+// The instruction's file name made absolute; the name itself when that fails.
+static RString FullPath(const char *name)
+{
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(name, error);
+  if (error) return RString(name);
+  return RString(full.string().c_str());
+}
+
+bool GameInstruction::SetBreakpoint(const Breakpoint &bp)
+{
+  if (AsciiCompareNoCase(FullPath(_position._sourceFile), bp._file) != 0) return false;
+  if (_position._sourceLine != bp._line + 1) return false;
+  _breakpointId = bp._id;
+  _breakpointEnabled = bp._enabled;
+  LogMessage("Breakpoint %d set.", bp._id);
+  return true;
+}
+
+bool GameInstruction::RemoveBreakpoint(int id)
+{
+  if (_breakpointId != id) return false;
+  _breakpointId = 0;
+  _breakpointEnabled = false;
+  return true;
+}
+
+bool GameInstruction::EnableBreakpoint(int id, bool enable)
+{
+  if (_breakpointId != id) return false;
+  _breakpointEnabled = enable;
+  return true;
+}
+
+bool GameInstructionConst::Execute(GameState &, VMContext &vm)
+{
+  vm.Push(_value);
+  return false;
+}
+
+RString GameInstructionConst::GetDebugName() const { return RString("const ") + _value.GetText(); }
+
+// Reports a global name read or written while no namespace is bound.
+static void ReportNoGlobals(GameState &state, const SourceDocPos &position, int line)
+{
+  ReportFailure("%s(%d) : Assertion failed '%s'", "Evaluator/expressCompiler", line, "globals");
+  state.SetErrorAt(position, EvalNamespace);
+}
+
+bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
+{
+  GameValue value;
+  if (_name.Data()[0] == '_')
+  {
+    GameVarSpace *local = state.GetLocalVariables();
+    if (!local)
+    {
+      state.SetErrorAt(_position, EvalNamespace);
+      return true;
+    }
+    local->VarGet(_name, value);
+  }
+  else
+  {
+    GameDataNamespace *globals = state.GetGlobalVariables();
+    if (!globals)
+    {
+      ReportNoGlobals(state, _position, 653);
+      return true;
+    }
+    if (!globals->VarGet(_name, value))
+    {
+      // A global variable hides a nular of the same name.
+      if (const GameNular *nular = state.FindNular(_name))
+      {
+        nular->_callback->Call(value, state);
+        vm.Push(value);
+        return false;
+      }
+    }
+    // Local scopes, when there are any, are searched before the namespace.
+    if (state.GetLocalVariables()) value = state.VarGet(_name, globals);
+  }
+  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) state.SetErrorAt(_position, EvalVar, _name.Data());
+  vm.Push(value);
+  return false;
+}
+
+RString GameInstructionVariable::GetDebugName() const { return RString("var ") + _name; }
+
+bool GameInstructionOperator::Execute(GameState &state, VMContext &vm)
+{
+  int size = vm.StackSize();
+  if (size < vm.StackBase() + 2)
+  {
+    state.SetErrorAt(_position, EvalGen);
+    return true;
+  }
+  GameValue &left = vm._stack[size - 2];
+  const GameValue &right = vm._stack[size - 1];
+  const GameType &leftType = left.GetType();
+  const GameType &rightType = right.GetType();
+  const GameOperator *chosen = nullptr;
+  for (const GameOperator &op : _tableEntry->_overloads)
+    if (op._callback->GetLeftType().Intersects(leftType) && op._callback->GetRightType().Intersects(rightType))
+    {
+      chosen = &op;
+      break;
+    }
+  if (!chosen)
+  {
+    state.OperatorTypeError(_position, _tableEntry->_name, leftType, rightType);
+    return true;
+  }
+  GameValue result;
+  if (left.IsEmpty() || left.IsNil() || right.IsEmpty() || right.IsNil())
+    result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
+  else chosen->_callback->Call(result, state, left, right);
+  // The callback may have run a nested evaluation; the stack is this
+  // machine's own, so the operands are still where they were.
+  vm._stack[size - 2] = std::move(result);
+  vm.CutStack(size - 1);
+  return false;
+}
+
+RString GameInstructionOperator::GetDebugName() const { return RString("operator ") + _tableEntry->_name; }
+
+bool GameInstructionFunction::Execute(GameState &state, VMContext &vm)
+{
+  int size = vm.StackSize();
+  if (size < vm.StackBase() + 1)
+  {
+    state.SetErrorAt(_position, EvalGen);
+    return true;
+  }
+  const GameValue &arg = vm._stack[size - 1];
+  const GameType &argType = arg.GetType();
+  const GameFunction *chosen = nullptr;
+  for (const GameFunction &f : _tableEntry->_overloads)
+    if (f._callback->GetArgType().Intersects(argType))
+    {
+      chosen = &f;
+      break;
+    }
+  if (!chosen)
+  {
+    state.FunctionTypeError(_position, _tableEntry->_name, argType);
+    return true;
+  }
+  GameValue result;
+  if (arg.IsEmpty() || arg.IsNil()) result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
+  else chosen->_callback->Call(result, state, arg);
+  vm._stack[size - 1] = std::move(result);
+  return false;
+}
+
+RString GameInstructionFunction::GetDebugName() const { return RString("function ") + _tableEntry->_name; }
+
+bool GameInstructionArray::Execute(GameState &state, VMContext &vm)
+{
+  int size = vm.StackSize();
+  if (_count < 0 || size - vm.StackBase() < _count)
+  {
+    state.SetErrorAt(_position, EvalGen);
+    return true;
+  }
+  GameDataArray *array = new GameDataArray();
+  GameValue value(array);
+  GameArrayType &items = array->GetArray();
+  items.Realloc(_count);
+  for (int i = size - _count; i < size; ++i) items.Add(std::move(vm._stack[i]));
+  vm.CutStack(size - _count);
+  vm.Push(value);
+  return false;
+}
+
+RString GameInstructionArray::GetDebugName() const { return Format("array (%d items)", _count); }
+
+bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
+{
+  int base = vm.StackBase();
+  if (vm.StackSize() != base + 1)
+  {
+    state.SetErrorAt(_position, EvalGen);
+    return true;
+  }
+  GameValue value = vm.Pop();
+  // Assignment copies every kind of value but arrays and namespaces. A data
+  // object that nothing else holds is private already.
+  if (!value.IsEmpty() && value.GetData()->RefCounter() > 1)
+  {
+    const GameType &type = value.GetType();
+    bool shared = type.Size() == 1 && (type[0] == &GameTypeArrayRecord || type[0] == &GameTypeNamespaceRecord);
+    if (!shared)
+    {
+      GameValue copy;
+      copy.Duplicate(value);
+      value = std::move(copy);
+    }
+  }
+  if (vm._localOnly || _local) state.VarSetLocal(_name, value, false, false);
+  else
+  {
+    GameDataNamespace *globals = state.GetGlobalVariables();
+    if (!globals)
+    {
+      ReportNoGlobals(state, _position, 908);
+      return true;
+    }
+    state.VarSet(_name, value, false, false, globals);
+  }
+  vm.CutStack(base);
+  return false;
+}
+
+RString GameInstructionAssignment::GetDebugName() const { return Format("%s = ...", _name.Data()); }
+
+bool GameInstructionNewExpression::Execute(GameState &state, VMContext &vm)
+{
+  int above = vm.StackSize() - vm.StackBase();
+  if (above <= 0) return false;
+  if (above == 1)
+  {
+    vm.CutStack(vm.StackSize() - 1);
+    return false;
+  }
+  state.SetErrorAt(_position, EvalGen);
+  return true;
+}
+
+int GameInstructionNewExpression::GetStackChange(VMContext &vm) const
+{
+  int above = vm.StackSize() - vm.StackBase();
+  return above > 0 ? -above : 0;
+}

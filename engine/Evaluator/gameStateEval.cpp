@@ -1,0 +1,113 @@
+// The engine's evaluation entry points: text and compiled code run on a
+// machine of their own, with the namespace and machine bindings restored
+// afterwards, so that evaluations nest.
+#include "engine/Evaluator/evalLimits.h"
+#include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/vmContext.h"
+#include "essentials/appFrame.h"
+
+namespace
+{
+EvalDoNotInterrupt NeverInterrupt;
+
+GameDataNamespace *NamespaceOrDefault(const GameState &state, GameDataNamespace *ns, const char *source, int line)
+{
+  if (ns) return ns;
+  if (state.IsDefaultNamespaceOn()) return &DefaultNamespace;
+  ReportFailure("%s(%d) : %s", source, line, "Global namespace not passed");
+  return nullptr;
+}
+} // namespace
+
+// Counts one evaluation started while others run.
+class GameState::NestedEvaluation
+{
+  GameState &_state;
+
+public:
+  explicit NestedEvaluation(GameState &state) : _state(state) { ++_state._evaluationDepth; }
+  ~NestedEvaluation() { --_state._evaluationDepth; }
+};
+
+bool GameState::BeginEvaluation()
+{
+  // A top-level call starts clean; a call from inside a failed run does
+  // nothing. Top level means no machine is running: a script's outermost
+  // statements also run without a local scope, and an evaluation they start
+  // must not clear their error.
+  if (!GetLocalVariables() && !GetVMContext()) SetError(EvalOK);
+  if (GetLastError() != EvalOK) return false;
+  if (_evaluationDepth >= MaxNestedEvaluations)
+  {
+    SetError(EvalEvaluationDepth);
+    return false;
+  }
+  return true;
+}
+
+GameValue GameState::RunMachine(VMContext &vm, GameDataNamespace *globals)
+{
+  NestedEvaluation nested(*this);
+  GameValue result;
+  Ref<GameDataNamespace> previousGlobals = SetGlobalVariables(globals);
+  const SourceDocPos *previousPosition = GetVMPosition();
+  VMContext *previousVM = SetVMContext(&vm, &vm._lastInstruction);
+  bool finished = vm.Run(*this, 0, nullptr, NeverInterrupt);
+  if (GetLastError() == EvalOK && finished)
+  {
+    int n = vm._stack.Size();
+    if (n == 1) result = vm._stack[0];
+    else if (n > 1) SetErrorAt(vm.LastPosition(), EvalGen);
+  }
+  ShowError();
+  // Frames go before the bindings come back: a frame that binds a
+  // namespace restores its own binding first.
+  vm.ClearFrames(*this);
+  SetVMContext(previousVM, previousPosition);
+  SetGlobalVariables(previousGlobals);
+  return result;
+}
+
+GameValue GameState::EvaluateText(const char *text, const EvalOptions &options, GameDataNamespace *ns,
+                                  bool multiple)
+{
+  ns = NamespaceOrDefault(*this, ns, "Evaluator/express", multiple ? 3764 : 3638);
+  if (!BeginEvaluation()) return GameValue();
+  VMContext vm;
+  vm._doc = SourceDoc(RString(), RString(text));
+  vm._localOnly = options.localOnly;
+  vm._undefinedIsNil = options.undefinedIsNil;
+  vm.PushFrame(*this, new CallStackItemSimple(ns, nullptr, GetLocalVariables(), 0, *this,
+                                              ExpressionEvaluationName, vm._doc, multiple));
+  if (GetLastError() != EvalOK) return GameValue(); // the compiler has shown its error
+  return RunMachine(vm, ns);
+}
+
+GameValue GameState::Evaluate(const char *text, const EvalOptions &options, GameDataNamespace *ns)
+{
+  return EvaluateText(text, options, ns, false);
+}
+
+GameValue GameState::EvaluateMultiple(const char *text, const EvalOptions &options, GameDataNamespace *ns)
+{
+  return EvaluateText(text, options, ns, true);
+}
+
+void GameState::Execute(const char *text, const EvalOptions &options, GameDataNamespace *ns)
+{
+  EvaluateMultiple(text, options, ns);
+}
+
+GameValue GameState::EvaluateCode(const GameDataCode &code, GameDataNamespace *ns, const EvalOptions &options,
+                                  const char *name)
+{
+  ns = NamespaceOrDefault(*this, ns, "Evaluator/expressCompiler", 3229);
+  if (!BeginEvaluation()) return GameValue();
+  VMContext vm;
+  vm._doc = SourceDoc(RString(name), code.GetSource());
+  vm._localOnly = options.localOnly;
+  vm._undefinedIsNil = options.undefinedIsNil;
+  vm.PushFrame(*this, new CallStackItemSimple(nullptr, GetLocalVariables(), 0, *this, ExpressionEvaluationName,
+                                              vm._doc, code));
+  return RunMachine(vm, ns);
+}

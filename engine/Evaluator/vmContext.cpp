@@ -1,0 +1,250 @@
+#include "engine/Evaluator/vmContext.h"
+#include "engine/Evaluator/evalLimits.h"
+#include "engine/Evaluator/gameState.h"
+#include "essentials/appFrame.h"
+#include "essentials/perfTimer.h"
+
+const EvalOptions DefaultEvalOptions;
+
+VMContext::~VMContext()
+{
+  // Frames go top first, so that bindings they hold come back in order.
+  while (!_callStack.IsEmpty()) _callStack.Resize(_callStack.Size() - 1);
+}
+
+bool VMContext::PushFrame(GameState &state, CallStackItem *frame)
+{
+  Ref<CallStackItem> held(frame);
+  if (_callStack.Size() >= MaxCallStackDepth)
+  {
+    state.SetError(EvalFrameDepth);
+    _aborted = true;
+    return false;
+  }
+  _callStack.Add(held);
+  for (const Breakpoint &bp : _breakpoints) frame->SetBreakpoint(bp);
+  return true;
+}
+
+void VMContext::SetBreak(bool breakOut, const GameValue &value, const RString &scope)
+{
+  _break = true;
+  _breakOut = breakOut;
+  _breakScope = scope;
+  _breakValue = value;
+}
+
+bool VMContext::SetScopeName(const RString &name)
+{
+  CallStackItem *top = TopFrame();
+  return !top || top->SetScopeName(name);
+}
+
+GameVarSpace *VMContext::TopScope() const
+{
+  CallStackItem *top = TopFrame();
+  return top ? &top->_vars : nullptr;
+}
+
+GameValue VMContext::Pop()
+{
+  GameValue value = std::move(_stack.Last());
+  _stack.Resize(_stack.Size() - 1);
+  return value;
+}
+
+void VMContext::DropTopFrame(GameState &state)
+{
+  Ref<CallStackItem> frame = _callStack.Last();
+  _callStack.Resize(_callStack.Size() - 1);
+  frame->OnPopped(state);
+}
+
+void VMContext::ClearFrames(GameState &state)
+{
+  while (!_callStack.IsEmpty()) DropTopFrame(state);
+}
+
+namespace
+{
+// Instruction times of one run, kept only while the timing flag is on.
+class EvaluationTiming
+{
+  struct Entry
+  {
+    float seconds; // since the start at statement boundaries, else -1
+    RString text;
+  };
+  RString _name;
+  int64_t _start = 0;
+  AutoArray<Entry> _entries;
+  bool _active = false;
+
+public:
+  void Start(const GameState &state, const SourceDoc &doc)
+  {
+    if (!state.IsTimingOn() || doc._filename.IsEmpty()) return;
+    _name = doc._filename;
+    _start = GetTimeTicks();
+    _active = true;
+  }
+  void Record(const GameInstruction *instruction)
+  {
+    if (!_active) return;
+    float seconds = instruction->IsNewExpression() ? ElapsedSeconds(_start) : -1.0f;
+    _entries.Add(Entry{seconds, instruction->GetDebugName()});
+  }
+  void Report()
+  {
+    if (!_active) return;
+    float total = ElapsedSeconds(_start);
+    if (total > 0.003f)
+      LogMessage("- evaluation of %s ... %.1f ms (%d instructions)", _name.Data(), total * 1000.0f,
+                 _entries.Size());
+    int previousIndex = 0;
+    float previousTime = 0.0f;
+    for (int i = 0; i < _entries.Size(); ++i)
+    {
+      float t = _entries[i].seconds;
+      if (t <= 0.0f) continue;
+      if (t - previousTime >= 0.001f)
+      {
+        LogMessage(" ... single expression taking %.1f ms:", (t - previousTime) * 1000.0f);
+        for (int j = previousIndex; j < i; ++j) LogMessage("     %s", _entries[j].text.Data());
+      }
+      previousIndex = i;
+      previousTime = t;
+    }
+    _entries.Clear();
+    _name = RString();
+    _active = false;
+  }
+};
+} // namespace
+
+bool VMContext::Run(GameState &state, int contextBase, IDebugScript *, IEvalInterrupt &interrupt)
+{
+  int k = contextBase; // contexts begun for the frames above the bottom one
+  auto endContext = [&]() {
+    state.EndContext();
+    --k;
+  };
+  auto endAll = [&]() {
+    while (k > contextBase) endContext();
+  };
+  // Drops the top frame, first ending the contexts of frames at or above it.
+  auto dropTop = [&]() {
+    int top = _callStack.Size() - 1;
+    while (k > top - 1 && k > contextBase) endContext();
+    DropTopFrame(state);
+  };
+
+  EvaluationTiming timing;
+  timing.Start(state, _doc);
+
+  while (!_callStack.IsEmpty())
+  {
+    if (_aborted)
+    {
+      endAll();
+      timing.Report();
+      return true;
+    }
+    if (_exceptionThrown)
+    {
+      bool handled = false;
+      while (!_callStack.IsEmpty())
+      {
+        if (TopFrame()->OnException(state, *this))
+        {
+          handled = true;
+          break;
+        }
+        dropTop();
+      }
+      if (!handled) state.SetError(EvalUnhandledException, _exceptionValue.GetText().Data());
+      if (state.GetLastError() != EvalOK || !handled)
+      {
+        endAll();
+        timing.Report();
+        return true;
+      }
+    }
+    else if (_break)
+    {
+      bool accepted = false;
+      while (!_callStack.IsEmpty())
+      {
+        if (TopFrame()->OnBreak(state, *this))
+        {
+          accepted = true;
+          break;
+        }
+        dropTop();
+      }
+      if (!accepted) break;
+      if (state.GetLastError() != EvalOK)
+      {
+        endAll();
+        timing.Report();
+        return true;
+      }
+    }
+
+    int top = _callStack.Size() - 1;
+    while (k < top)
+    {
+      ++k;
+      state.BeginContext(&_callStack[k]->_vars);
+    }
+
+    CallStackItem *frame = _callStack[top];
+    int result = CallStackItem::Finished;
+    GameInstruction *instruction = frame->Execute(result, state, *this);
+    bool suspend = false;
+    switch (result)
+    {
+    case CallStackItem::Instruction:
+      timing.Record(instruction);
+      frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
+      _current = instruction;
+      if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
+      if (instruction->Execute(state, *this))
+      {
+        endAll();
+        timing.Report();
+        return true;
+      }
+      suspend = instruction->IsNewExpression() && interrupt.IsInterrupted();
+      break;
+    case CallStackItem::Pushed:
+      break;
+    case CallStackItem::Finished:
+      dropTop();
+      break;
+    case CallStackItem::Suspend:
+      suspend = true;
+      break;
+    default:
+      break;
+    }
+    if (!suspend) continue;
+    if (_canSuspend)
+    {
+      endAll();
+      timing.Report();
+      return false;
+    }
+    LogError("Suspending not allowed in this context");
+    // Shown and cleared at once; an error recorded before stays.
+    if (state.GetLastError() == EvalOK)
+    {
+      state.SetError(EvalGen);
+      state.ShowError();
+      state.SetError(EvalOK);
+    }
+    dropTop();
+  }
+  timing.Report();
+  return true;
+}

@@ -1,0 +1,97 @@
+#pragma once
+#include "engine/Evaluator/callStackItem.h"
+#include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/sourceDoc.h"
+#include "essentials/Containers/array.h"
+
+class GameState;
+class IDebugScript;
+
+// Asked at every statement boundary whether the run must stop.
+class IEvalInterrupt
+{
+public:
+  virtual ~IEvalInterrupt() = default;
+  virtual bool IsInterrupted() = 0;
+};
+
+// Never interrupts; every evaluation of this program passes it.
+class EvalDoNotInterrupt : public IEvalInterrupt
+{
+public:
+  bool IsInterrupted() override { return false; }
+};
+
+// The flags an evaluation hands to its machine.
+struct EvalOptions
+{
+  bool localOnly = false;      // every assignment goes to the local scope
+  bool undefinedIsNil = true;  // reading a nil variable is no error
+};
+
+// The options every caller of this program passes.
+extern const EvalOptions DefaultEvalOptions;
+
+// One run of compiled code: a call stack of frames, the value stack that
+// all frames share, and the exceptions and breaks that travel through them.
+class VMContext
+{
+public:
+  AutoArray<Ref<CallStackItem>, MemAllocLocal<Ref<CallStackItem>, 64>> _callStack;
+  int _debugState = 0;
+  AutoArray<Breakpoint> _breakpoints;
+  int _stepMode = 0;
+  int _stepKind = 0;
+  int _stepDepth = 0;
+  SourceDoc _doc;
+  // The instruction being executed (kept while the machine lives, so that
+  // errors can name its position); _lastInstruction stands in before the first.
+  Ref<GameInstruction> _current;
+  SourceDocPos _lastInstruction;
+  AutoArray<GameValue, MemAllocLocal<GameValue, 32>> _stack;
+  RString _scriptName;
+  bool _canSuspend = false;
+  bool _localOnly = false;
+  bool _undefinedIsNil = true;
+  bool _exceptionThrown = false;
+  bool _break = false;
+  bool _breakOut = false;
+  RString _breakScope;
+  GameValue _exceptionValue;
+  GameValue _breakValue;
+  // A limit was hit (too many frames): the run ends as after a failed
+  // instruction.
+  bool _aborted = false;
+
+  VMContext() = default;
+  VMContext(const VMContext &) = delete;
+  VMContext &operator=(const VMContext &) = delete;
+  ~VMContext();
+
+  // Appends a frame and offers it every breakpoint. Refused, with the
+  // frame-depth error, when the call stack is full; the run then ends.
+  bool PushFrame(GameState &state, CallStackItem *frame);
+  void SetBreak(bool breakOut, const GameValue &value, const RString &scope);
+  // Names the top frame's scope; true when there is no frame.
+  bool SetScopeName(const RString &name);
+
+  const SourceDocPos &LastPosition() const { return _current ? _current->_position : _lastInstruction; }
+  CallStackItem *TopFrame() const { return _callStack.IsEmpty() ? nullptr : _callStack.Last().GetRef(); }
+  GameVarSpace *TopScope() const;
+  // The value-stack index at which the top frame's values begin.
+  int StackBase() const { return _callStack.IsEmpty() ? 0 : _callStack.Last()->_stackBottom; }
+  int StackSize() const { return _stack.Size(); }
+  void Push(const GameValue &value) { _stack.Add(value); }
+  void CutStack(int size) { _stack.Resize(size); }
+  GameValue Pop();
+
+  // Drops every frame, top first.
+  void ClearFrames(GameState &state);
+
+  // Runs until the call stack is empty, an instruction fails or a break
+  // finds no frame (true), or the run is suspended (false).
+  bool Run(GameState &state, int contextBase, IDebugScript *debug, IEvalInterrupt &interrupt);
+
+private:
+  void DropTopFrame(GameState &state);
+};

@@ -1,0 +1,173 @@
+#include "tests/evaluator/testRows.h"
+#include "tests/support/testSupport.h"
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+using EngineStateTest = EngineTest;
+
+namespace
+{
+GameValue &FirstPi(GameValue &r, GameState &) { return r = 3.0f; }
+GameValue &SecondPi(GameValue &r, GameState &) { return r = 4.0f; }
+GameValue &SinOfString(GameValue &r, GameState &, const GameValue &) { return r = GameValue("s"); }
+GameValue &WeakPlus(GameValue &r, GameState &, const GameValue &, const GameValue &) { return r = GameValue(true); }
+} // namespace
+
+TEST(EngineRegistration, OverloadsAndPriorities)
+{
+  GameState state;
+  state.NewNularOperator(GameNular(GameScalar, "Pi", FirstPi));
+  state.NewNularOperator(GameNular(GameScalar, "pi", SecondPi));
+  RegisterTestRows(state); // its pi comes third and is ignored too
+  EXPECT_STREQ(state.EvaluateMultiple("PI").GetText(), "3");
+
+  // A second sin row for another type joins the group after the first.
+  state.NewFunction(GameFunction(GameString, "SIN", SinOfString, GameString));
+  const GameFunctionGroup *sin = state.FindFunction("sin");
+  ASSERT_EQ(sin->_overloads.Size(), 2);
+  EXPECT_TRUE(sin->_overloads[1]._callback->GetArgType() == GameString);
+  EXPECT_STREQ(sin->_name, "sin");
+  EXPECT_STREQ(state.EvaluateMultiple("sin \"x\"").GetText(), "\"s\"");
+  EXPECT_STREQ(state.EvaluateMultiple("sin 90").GetText(), "1");
+
+  // A later "+" row of another priority keeps the group's first priority.
+  state.NewOperator(GameOperator(GameBool, "+", 1, WeakPlus, GameBool, GameBool));
+  const GameOperatorGroup *plus = state.FindOperator("+");
+  EXPECT_EQ(plus->_priority, 6);
+  EXPECT_EQ(plus->_overloads.Size(), 3);
+  EXPECT_STREQ(state.EvaluateMultiple("1 + 2 * 3").GetText(), "7");
+
+  EXPECT_TRUE(state.FindFunction("nothing")->IsEmpty());
+  EXPECT_TRUE(state.FindOperator("nothing")->IsEmpty());
+  EXPECT_EQ(state.FindNular("nothing"), nullptr);
+  EXPECT_EQ(state.GetMaxLoopIterations(), 10000);
+}
+
+TEST(EngineRegistration, CompiledGroupsStayWhileTablesGrow)
+{
+  GameState state;
+  RegisterTestRows(state);
+  Ref<GameDataCode> code = state.CompileCode("sin 90 + 1", nullptr);
+  // Hundreds of names later the tables have been rehashed.
+  static GameValue &(*const noop)(GameValue &, GameState &, const GameValue &) =
+    [](GameValue &r, GameState &, const GameValue &) -> GameValue & { return r; };
+  for (int i = 0; i < 600; ++i) state.NewFunction(GameFunction(GameScalar, Format("f%d", i), noop, GameScalar));
+  EXPECT_GT(state.FindFunction("f1")->_overloads.Size(), 0);
+  EXPECT_STREQ(state.EvaluateCode(*code).GetText(), "2");
+}
+
+TEST(EngineContexts, InnerErrorReachesTheEnclosingContext)
+{
+  GameState state;
+  GameVarSpace scope;
+  SourceDocPos where(SourceDoc("f", "abc"));
+  where._pos = 2;
+
+  state.BeginContext(&scope);
+  state.SetErrorAt(where, EvalDivZero);
+  state.EndContext();
+  EXPECT_EQ(state.GetLastError(), EvalDivZero);
+  EXPECT_EQ(state.GetContext()->_errorPosition._pos, 2);
+
+  // The enclosing context's own first error wins.
+  state.BeginContext(&scope);
+  state.SetErrorAt(where, EvalType);
+  state.EndContext();
+  EXPECT_EQ(state.GetLastError(), EvalDivZero);
+  state.SetError(EvalOK);
+
+  // HANDLED stays inside.
+  state.BeginContext(&scope);
+  state.SetError(EvalHandled);
+  state.EndContext();
+  EXPECT_EQ(state.GetLastError(), EvalOK);
+}
+
+TEST_F(EngineStateTest, EvaluationWithoutNamespaceUsesTheDefault)
+{
+  EXPECT_STREQ(state.EvaluateMultiple("1 + 2").GetText(), "3");
+  EXPECT_EQ(Run("a = 1; a + 1"), "2");
+  GameValue a;
+  EXPECT_TRUE(DefaultNamespace.VarGet("a", a));
+  EXPECT_EQ(a.GetScalar(), 1.0f);
+
+  GameDataNamespace other(&state, "other");
+  EXPECT_STREQ(state.EvaluateMultiple("b = 5; b", DefaultEvalOptions, &other).GetText(), "5");
+  EXPECT_TRUE(Global("b").IsNil());
+}
+
+TEST_F(EngineStateTest, LastErrorStaysUntilTheNextTopLevelEvaluation)
+{
+  state.Execute("x = 1 +");
+  EXPECT_EQ(state.GetLastError(), EvalNum);
+  EXPECT_EQ(state.GetLastError(), EvalNum);
+  state.Execute("x = 1");
+  EXPECT_EQ(state.GetLastError(), EvalOK);
+}
+
+TEST(GlobalEngine, IsBuiltAndEvaluates)
+{
+  EXPECT_EQ(GlobalGameState.GetContextDepth(), 1);
+  EXPECT_EQ(GlobalGameState.GetTypeList().Size(), 13);
+  EXPECT_STREQ(GlobalGameState.EvaluateMultiple("x = [1, 'a']; x").GetText(), "[1,\"a\"]");
+  EXPECT_EQ(GlobalGameState.GetGlobalVariables(), nullptr);
+  GlobalGameState.VarResetGlobals();
+}
+
+namespace
+{
+struct DriverRun
+{
+  int status;
+  std::string out, err;
+};
+
+DriverRun RunDriver(const std::string &args)
+{
+  TempDir dir;
+  std::string out = dir.File("out"), err = dir.File("err");
+  std::string command = std::string(MORWICK_EVAL_PATH) + " " + args + " >" + out + " 2>" + err;
+  int status = system(command.c_str());
+  auto text = [](const std::string &path) {
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(out), text(err)};
+}
+} // namespace
+
+TEST(Driver, PrintsResultOrError)
+{
+  TempDir dir;
+  struct Case
+  {
+    const char *script;
+    int status;
+    const char *out;
+    const char *err;
+  };
+  const Case cases[] = {
+    {"x = 1, y = 'b'; [x, y, {x}]", 0, "[1,\"b\",{x}]\n", ""},
+    {"a = 1", 0, "", ""},
+    {"", 0, "", ""},
+    {"2\r\n;3", 0, "3\n", ""},
+    {"x = (1", 1, "", "error 9 CLOSEB at 6: STR_EVAL_CLOSEB\n"},
+    {"a = {1 2}", 1, "", "error 15 SEMICOLON at 7: STR_EVAL_SEMICOLON\n"},
+    {"_y = 1", 1, "", "error 21 NAMESPACE at 3: STR_EVAL_NAMESPACE\n"},
+  };
+  for (const Case &c : cases)
+  {
+    std::string file = dir.File("script.txt");
+    ASSERT_TRUE(WriteFileText(file, c.script));
+    for (const std::string &args : {file, "- < " + file})
+    {
+      DriverRun run = RunDriver(args);
+      EXPECT_EQ(run.status, c.status) << c.script;
+      EXPECT_EQ(run.out, c.out) << c.script;
+      EXPECT_EQ(run.err, c.err) << c.script;
+    }
+  }
+  EXPECT_EQ(RunDriver(dir.File("missing.txt")).status, 1);
+  EXPECT_EQ(RunDriver(dir.Path()).status, 1); // a folder is no file
+}

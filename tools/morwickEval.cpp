@@ -1,0 +1,54 @@
+// morwick-eval FILE: evaluates a whole script text (FILE "-" reads standard
+// input) in the program's engine and prints the result's text, one line
+// (nothing for an empty result). An error prints
+// "error CODE NAME at POSITION: TEXT" on standard error and exits 1.
+#include "engine/Evaluator/gameState.h"
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+static bool ReadAll(FILE *file, std::string &text)
+{
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  return !ferror(file);
+}
+
+static bool ReadInput(const char *name, std::string &text)
+{
+  if (std::string(name) == "-") return ReadAll(stdin, text);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) return false;
+  FILE *file = fopen(name, "rb");
+  if (!file) return false;
+  bool ok = ReadAll(file, text);
+  fclose(file);
+  return ok;
+}
+
+int main(int argc, char **argv)
+{
+  if (argc != 2)
+  {
+    fprintf(stderr, "usage: morwick-eval FILE (- reads standard input)\n");
+    return 1;
+  }
+  std::string text;
+  if (!ReadInput(argv[1], text))
+  {
+    fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  GameState &state = GlobalGameState;
+  GameValue result = state.EvaluateMultiple(text.c_str());
+  EvalError code = state.GetLastError();
+  if (code != EvalOK)
+  {
+    fprintf(stderr, "error %d %s at %d: %s\n", static_cast<int>(code), EvalErrorName(code),
+            state.GetContext()->_errorPosition._pos, state.GetLastErrorText().Data());
+    return 1;
+  }
+  if (!result.IsEmpty()) printf("%s\n", result.GetText().Data());
+  return 0;
+}
