@@ -1,0 +1,39 @@
+#pragma once
+
+// Command ids that the document handles.
+enum DocumentCommandId
+{
+  IdFileOpen = 57601,
+  IdFileSave = 57603,
+  IdFileSaveAs = 57604,
+  IdFileReload = 32820,
+  IdFileNext = 32821,
+  IdFilePrev = 32822,
+  IdProceduralTexture = 32825,
+  IdProceduralFilter = 32826,
+};
+
+// The document's texts. %1 is replaced by the argument.
+namespace DocText
+{
+// 61214
+constexpr const char *ErrorLoading = "Error loading file '%1'.";
+// 129; %1 is the file's name without its folder.
+constexpr const char *ErrorSaving = "Error while saving %1 (File used by another application?)";
+// 61204, offering only the formats that load.
+constexpr const char *OpenFilter = "All textures|*.tga;*.jpg;*.paa;*.pac;*.dds;*.png|"
+                                   "Source files|*.tga;*.jpg;*.dds;*.png|Destination|*.tga|All files|*||";
+// 61205
+constexpr const char *OpenDefaultExtension = "paa";
+// The save dialog: the document type and every file.
+constexpr const char *SaveFilter = "Textures (*.paa,*.pac)|*.paa;*.pac|All files|*||";
+// The document type's extensions; the first is added to a proposed name.
+constexpr const char *FilterExtensions = ".paa;.pac";
+// 61441 and 61444
+constexpr const char *SaveAsTitle = "Save As";
+constexpr const char *SaveCopyTitle = "Save Copy As";
+constexpr const char *Untitled = "Untitled";
+constexpr const char *AskToSave = "Save changes to %1?";
+constexpr const char *Busy = "Busy";
+constexpr const char *Ready = "Ready";
+} // namespace DocText

@@ -1,0 +1,54 @@
+#pragma once
+#include "essentials/Containers/refCount.h"
+#include "essentials/Strings/rString.h"
+#include "img/Picture/picture.h"
+
+class ViewerHost;
+
+// One layer of the document: a mipmap level of the opened file, a generated
+// texture or a mipmap preview.
+class LayerItem
+{
+  friend class CMorwickDoc;
+
+  RString _name;          // the file the layer was loaded from; empty for generated and preview layers
+  int _level = -1;        // the mipmap level loaded into it; -1 when it holds none
+  Ref<PictureData> _picture;
+  int _levelShift = 0;    // halvings against the full texture
+  int _layerWidth = 0;    // the picture's size, 0 by 0 without one
+  int _layerHeight = 0;
+  int _fullWidth = 16;    // the size of the top level
+  int _fullHeight = 16;
+  bool _filled = false;   // the layer is in use
+
+  void TakeSize();
+  // A new name or level drops the picture held for the old one.
+  void TakeLevel(const char *name, int level);
+
+public:
+  // Back to a fresh item's name, level, shift and layer size (the picture
+  // and the full size stay).
+  void Clear();
+
+  // Loads one level of a file (see the document's open). A level 0 that
+  // fails shows "Error loading file '%1'." through the host; a level the
+  // file does not have leaves the layer without a picture silently.
+  void Load(ViewerHost &host, const char *path, int level);
+  // Holds a deep copy of the picture under that name and level.
+  void SetPicture(const char *name, int level, const Picture &picture);
+  // Shares the picture data, with an empty name and level 0.
+  void AttachPicture(PictureData *picture);
+
+  // Null when the layer holds no level.
+  PictureData *GetPicture() const { return _level < 0 ? nullptr : _picture.GetRef(); }
+  // The TexFormat the picture was read from, 0 without a picture.
+  int GetSourceFormat() const;
+  RString GetName() const { return _name; }
+  int Level() const { return _level; }
+  int LevelShift() const { return _levelShift; }
+  int LayerWidth() const { return _layerWidth; }
+  int LayerHeight() const { return _layerHeight; }
+  int FullWidth() const { return _fullWidth; }
+  int FullHeight() const { return _fullHeight; }
+  bool IsFilled() const { return _filled; }
+};

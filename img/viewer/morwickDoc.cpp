@@ -1,0 +1,177 @@
+#include "img/viewer/morwickDoc.h"
+#include "engine/QStream/fileServer.h"
+#include "essentials/Strings/pathNames.h"
+#include "img/viewer/documentPath.h"
+#include "img/viewer/documentStrings.h"
+#include "platform/viewerHost.h"
+
+// The deepest mipmap level an open looks for (levels 0 to 11).
+static constexpr int MaxOpenLevels = 12;
+
+CMorwickDoc::CMorwickDoc(ViewerHost &host) : _host(host), _title(DocText::Untitled) {}
+
+CMorwickDoc::~CMorwickDoc() { CloseProceduralDialog(); }
+
+LayerItem *CMorwickDoc::GetLayer(int index)
+{
+  return index >= 0 && index < _layers.Size() ? &_layers[index] : nullptr;
+}
+
+const LayerItem *CMorwickDoc::GetLayer(int index) const
+{
+  return index >= 0 && index < _layers.Size() ? &_layers[index] : nullptr;
+}
+
+void CMorwickDoc::SetPathName(const std::string &path, bool addToRecentFileList)
+{
+  if (path.empty())
+  {
+    _pathName.clear();
+    _browsePath.clear();
+    return;
+  }
+  _pathName = AbsoluteNormalPath(path);
+  _browsePath = _pathName;
+  SetTitle(GetFileName(_pathName.c_str()));
+  if (addToRecentFileList) _host.AddToRecentFileList(_pathName);
+}
+
+void CMorwickDoc::SetTitle(const std::string &title)
+{
+  _title = title;
+  _host.DocumentTitleChanged(_title);
+}
+
+void CMorwickDoc::ResetLayers()
+{
+  _layers.Clear();
+  _layers.Append();
+}
+
+LayerItem &CMorwickDoc::TakeFreeLayer()
+{
+  if (_layers.IsEmpty() || _layers.Last().IsFilled()) _layers.Append();
+  return _layers.Last();
+}
+
+int CMorwickDoc::LoadLevel(const char *path, int level)
+{
+  LayerItem &layer = TakeFreeLayer();
+  layer.Load(_host, path, level);
+  layer._levelShift = level;
+  if (layer.GetPicture())
+  {
+    layer._filled = true;
+    layer._fullWidth = layer._layerWidth << level;
+    layer._fullHeight = layer._layerHeight << level;
+    return 0;
+  }
+  // The first layer stays, empty and not filled.
+  if (_layers.Size() > 1) _layers.Delete(_layers.Size() - 1);
+  return -1;
+}
+
+int CMorwickDoc::LoadAllLevels(const char *path)
+{
+  ClearLayers();
+  int result = -1;
+  for (int level = 0; level < MaxOpenLevels; ++level) result = LoadLevel(path, level);
+  return result;
+}
+
+void CMorwickDoc::ClearLayers()
+{
+  _fileSize = 0;
+  _fileTimeStamp = 0;
+  ResetLayers();
+  CloseProceduralDialog();
+}
+
+int CMorwickDoc::AddGeneratedLayer(PictureData *picture)
+{
+  if (!picture) return -1;
+  LayerItem &layer = TakeFreeLayer();
+  layer.AttachPicture(picture);
+  layer._fullWidth = layer._layerWidth;
+  layer._fullHeight = layer._layerHeight;
+  layer._levelShift = 0;
+  layer._filled = true;
+  return 0;
+}
+
+bool CMorwickDoc::OnNewDocument()
+{
+  ResetLayers();
+  return true;
+}
+
+bool CMorwickDoc::OnOpenDocument(const char *path)
+{
+  WaitCursor wait(_host);
+  ClearLayers();
+  // Taken after the layers are cleared (which zeroes them), so that a file
+  // just opened does not offer a reload.
+  _fileSize = FileSize(path);
+  _fileTimeStamp = FileTimeStamp(path);
+  bool loaded = LoadLevel(path, 0) == 0;
+  for (int level = 1; loaded && level < MaxOpenLevels; ++level)
+    if (LoadLevel(path, level) < 0) break;
+  if (!loaded)
+  {
+    // Nothing of the file is shown, so nothing of it is remembered.
+    _fileSize = 0;
+    _fileTimeStamp = 0;
+  }
+  _host.SelectSourceFormat(_layers[0].GetSourceFormat());
+  return loaded;
+}
+
+void CMorwickDoc::OnCloseDocument() { ClearLayers(); }
+
+bool CMorwickDoc::OpenDocumentFile(const std::string &path)
+{
+  if (!SaveModified()) return false;
+  std::string full = AbsoluteNormalPath(path);
+  _browsePath = full;
+  bool opened = OnOpenDocument(full.c_str());
+  if (opened)
+  {
+    SetModifiedFlag(false);
+    SetPathName(full, true);
+  }
+  _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
+  return opened;
+}
+
+bool CMorwickDoc::NewDocument()
+{
+  if (!SaveModified() || !OnNewDocument()) return false;
+  _fileSize = 0;
+  _fileTimeStamp = 0;
+  SetModifiedFlag(false);
+  SetPathName(std::string(), false);
+  SetTitle(DocText::Untitled);
+  _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
+  return true;
+}
+
+void CMorwickDoc::SetGeneratorDialog(std::unique_ptr<ProceduralDialogHandle> dialog)
+{
+  CloseProceduralDialog();
+  _generatorDialog = std::move(dialog);
+}
+
+bool CMorwickDoc::IsProceduralDialogOpen()
+{
+  if (!_generatorDialog) return false;
+  if (_generatorDialog->IsOpen()) return true;
+  _generatorDialog.reset();
+  return false;
+}
+
+void CMorwickDoc::CloseProceduralDialog()
+{
+  if (!_generatorDialog) return;
+  if (_generatorDialog->IsOpen()) _generatorDialog->Destroy();
+  _generatorDialog.reset();
+}

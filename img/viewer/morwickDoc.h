@@ -1,0 +1,151 @@
+#pragma once
+#include <memory>
+#include <string>
+#include "essentials/Containers/array.h"
+#include "essentials/Strings/rString.h"
+#include "img/viewer/layerItem.h"
+
+class ViewerHost;
+
+// The filter that a mipmap preview puts into the texture hints.
+enum MipmapPreviewKind
+{
+  MipmapPreviewHints = 0,          // the hints' own filter
+  MipmapPreviewFadeOut = 1,
+  MipmapPreviewNormalMap = 2,
+  MipmapPreviewNormalMapFade = 3,
+  MipmapPreviewDefault = 4,
+  MipmapPreviewAlphaNoise = 5,
+  MipmapPreviewNormalMapNoise = 6,
+};
+
+// The procedural generator's modeless dialog as the document owns it; the
+// dialog itself lives with the windowed front end.
+class ProceduralDialogHandle
+{
+public:
+  virtual ~ProceduralDialogHandle() = default;
+  // False once the user has closed it.
+  virtual bool IsOpen() const = 0;
+  // Closes it when still open.
+  virtual void Destroy() = 0;
+  virtual void BringToTop() = 0;
+};
+
+// The viewer's one document: a texture as a list of layers (the mipmap levels
+// of the opened file, a generated texture or a chain of mipmap previews). It
+// opens and saves through the picture library, offers a reload when the file
+// changes on disk, browses the textures of the file's folder and builds
+// mipmap previews by the texture hints. Everything it shows or asks goes
+// through the host.
+//
+// Layer pointers stay valid only until the document next changes its layers.
+class CMorwickDoc
+{
+  ViewerHost &_host;
+  AutoArray<LayerItem> _layers;
+  int _fileSize = 0;          // of the path as it was when opened; 0 without a file
+  unsigned _fileTimeStamp = 0;
+  AutoArray<RString> _folderList;
+  std::unique_ptr<ProceduralDialogHandle> _generatorDialog;
+  RString _lastFilterScript;
+
+  std::string _pathName;      // absolute and normalised; empty for an untitled document
+  std::string _title;
+  bool _modified = false;
+  std::string _browsePath;    // where Next and Previous go on from: the last path opened or tried
+
+  void ResetLayers();
+  LayerItem &TakeFreeLayer();
+  void OpenNeighbour(int step);
+
+public:
+  explicit CMorwickDoc(ViewerHost &host);
+  ~CMorwickDoc();
+  CMorwickDoc(const CMorwickDoc &) = delete;
+  CMorwickDoc &operator=(const CMorwickDoc &) = delete;
+
+  ViewerHost &Host() const { return _host; }
+
+  // --- layers
+  int LayerCount() const { return _layers.Size(); }
+  // Null when the index is outside the list.
+  LayerItem *GetLayer(int index);
+  const LayerItem *GetLayer(int index) const;
+
+  // --- name and state
+  const std::string &GetPathName() const { return _pathName; }
+  const std::string &GetTitle() const { return _title; }
+  // Stores the path absolute and normalised; the title becomes its file
+  // name. An empty path makes the document untitled (the title stays).
+  void SetPathName(const std::string &path, bool addToRecentFileList = true);
+  void SetTitle(const std::string &title);
+  bool IsModified() const { return _modified; }
+  void SetModifiedFlag(bool modified = true) { _modified = modified; }
+  int StoredFileSize() const { return _fileSize; }
+  unsigned StoredFileTimeStamp() const { return _fileTimeStamp; }
+  const AutoArray<RString> &FolderList() const { return _folderList; }
+
+  // --- the application's roads
+  // Opens a file as the current document (the same path loads again from
+  // disk). A modified document is offered for saving first; Cancel keeps it.
+  // True when the file's top level loaded: only then the path becomes the
+  // document's and enters the recent-file list.
+  bool OpenDocumentFile(const std::string &path);
+  // An empty untitled document.
+  bool NewDocument();
+  // Asks to save a modified document; false when the user cancels.
+  bool SaveModified();
+
+  // --- document operations
+  bool OnNewDocument();
+  // Loads the levels of the file; false when its top level failed (the
+  // document then holds one empty layer).
+  bool OnOpenDocument(const char *path);
+  bool OnSaveDocument(const char *path);
+  void OnCloseDocument();
+  // Saves under path, or asks for a name when path is null or empty; replace
+  // makes the new name the document's.
+  bool DoSave(const char *path, bool replace);
+
+  // The mipmap levels 0..11 of a file without touching the path, stamps,
+  // views or frame; the result of the last level load.
+  int LoadAllLevels(const char *path);
+  // 0 with a picture, else -1 (a failed level above 0 removes its layer).
+  int LoadLevel(const char *path, int level);
+  // Leaves one fresh layer, zero stamps, no generator dialog.
+  void ClearLayers();
+  // Shares a generated picture in a new (or the empty last) layer: 0, or -1
+  // without a picture.
+  int AddGeneratedLayer(PictureData *picture);
+
+  // Lists the textures of the document's folder; true when there are any.
+  bool ScanFolder();
+  void PreviewMipmaps(MipmapPreviewKind kind);
+
+  // --- commands
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  void OnFileReload();
+  bool OnUpdateFileReload() const;
+  void OnNextFile();
+  void OnPrevFile();
+  // Runs a command of the document's table; false when it has none of that id.
+  bool OnCommand(int id);
+  // The enabled state of a command of the table; false when it has none.
+  bool OnUpdateCommand(int id, bool &enabled) const;
+
+  // --- the procedural generator's dialog and the filter's last script
+  void SetGeneratorDialog(std::unique_ptr<ProceduralDialogHandle> dialog);
+  ProceduralDialogHandle *GeneratorDialog() const { return _generatorDialog.get(); }
+  // A dialog the user has closed is forgotten here.
+  bool IsProceduralDialogOpen();
+  void CloseProceduralDialog();
+  const RString &LastFilterScript() const { return _lastFilterScript; }
+  void SetLastFilterScript(const RString &script) { _lastFilterScript = script; }
+};
+
+// The order of the folder list: by extension ignoring case, then by the
+// whole path ignoring case, then exactly.
+int CompareFileNamesByExtension(const RString *a, const RString *b);

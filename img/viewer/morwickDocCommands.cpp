@@ -1,0 +1,57 @@
+#include "engine/QStream/fileServer.h"
+#include "img/viewer/documentStrings.h"
+#include "img/viewer/morwickDoc.h"
+#include "platform/viewerHost.h"
+
+void CMorwickDoc::OnFileOpen()
+{
+  ViewerHost::FilePrompt prompt;
+  prompt.open = true;
+  prompt.defaultExtension = DocText::OpenDefaultExtension;
+  prompt.filter = DocText::OpenFilter;
+  prompt.fileMustExist = true;
+  std::string path;
+  if (_host.PromptFileName(prompt, path)) OpenDocumentFile(path);
+}
+
+void CMorwickDoc::OnFileReload()
+{
+  if (!_pathName.empty()) OpenDocumentFile(_pathName);
+}
+
+bool CMorwickDoc::OnUpdateFileReload() const
+{
+  if (_pathName.empty()) return false;
+  const char *path = _pathName.c_str();
+  unsigned stamp = FileTimeStamp(path);
+  if (stamp != _fileTimeStamp) return true;
+  return FileSize(path) != _fileSize;
+}
+
+bool CMorwickDoc::OnCommand(int id)
+{
+  switch (id)
+  {
+  case IdFileOpen: OnFileOpen(); return true;
+  case IdFileSave: OnFileSave(); return true;
+  case IdFileSaveAs: OnFileSaveAs(); return true;
+  case IdFileReload: OnFileReload(); return true;
+  case IdFileNext: OnNextFile(); return true;
+  case IdFilePrev: OnPrevFile(); return true;
+  default: return false;
+  }
+}
+
+bool CMorwickDoc::OnUpdateCommand(int id, bool &enabled) const
+{
+  switch (id)
+  {
+  case IdFileOpen:
+  case IdFileSave:
+  case IdFileSaveAs:
+  case IdFileNext:
+  case IdFilePrev: enabled = true; return true;
+  case IdFileReload: enabled = OnUpdateFileReload(); return true;
+  default: return false;
+  }
+}

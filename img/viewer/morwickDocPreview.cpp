@@ -1,0 +1,57 @@
+#include "img/Picture/textureHints.h"
+#include "img/viewer/documentStrings.h"
+#include "img/viewer/morwickDoc.h"
+#include "platform/viewerHost.h"
+#include <utility>
+
+namespace
+{
+// The filter each preview kind puts into the hints; kind 0 keeps theirs.
+bool FilterOfKind(MipmapPreviewKind kind, TexMipmapFilter &filter)
+{
+  switch (kind)
+  {
+  case MipmapPreviewFadeOut: filter = TexMipFadeOut; return true;
+  case MipmapPreviewNormalMap: filter = TexMipNormalizeNormalMap; return true;
+  case MipmapPreviewNormalMapFade: filter = TexMipNormalizeNormalMapFade; return true;
+  case MipmapPreviewDefault: filter = TexMipDefault; return true;
+  case MipmapPreviewAlphaNoise: filter = TexMipAlphaNoise; return true;
+  case MipmapPreviewNormalMapNoise: filter = TexMipNormalizeNormalMapNoise; return true;
+  default: return false;
+  }
+}
+} // namespace
+
+void CMorwickDoc::PreviewMipmaps(MipmapPreviewKind kind)
+{
+  if (_layers.IsEmpty()) return;
+  WaitCursor wait(_host);
+  _host.SetStatusText(DocText::Busy);
+  _layers.Resize(1);
+
+  TextureHints hints = *FindTextureHints(_layers[0]._name);
+  FilterOfKind(kind, hints._mipmapFilter);
+
+  if (PictureData *top = _layers[0].GetPicture())
+  {
+    // The chain is halved unfiltered, as the PAA writer does; every level
+    // shows a filtered copy. The shown top level takes its own filter in
+    // place and keeps it until the file is loaded again.
+    Picture work(*top);
+    top->ApplyMipmapFilter(0, hints);
+    for (int level = 1; work.Width() > 2 && work.Height() > 2; ++level)
+    {
+      if (!work.Reduce(1, 1, hints)) break;
+      Ref<PictureData> shown = new PictureData(work);
+      shown->ApplyMipmapFilter(level, hints);
+      LayerItem &layer = _layers[_layers.Append()];
+      layer.AttachPicture(shown);
+      layer._level = level;
+      layer._levelShift = level;
+      layer._fullWidth = layer._layerWidth << level;
+      layer._fullHeight = layer._layerHeight << level;
+      layer._filled = true;
+    }
+  }
+  _host.UpdateViews(ViewerHost::ViewUpdate::Changed);
+}
