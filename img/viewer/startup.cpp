@@ -23,12 +23,14 @@ static int RunLoaded(int argc, const char *const *argv)
 {
   SetProgramPathFallback(argc > 0 ? argv[0] : nullptr);
 
-  RString configText;
-  ConverterConfigResult config = LoadConverterConfig(configText);
+  RString configText, parseMessages;
+  ConverterConfigResult config = LoadConverterConfig(configText, &parseMessages);
   if (config != CCROk)
   {
+    // Without a window the message, and for a config that fails to parse
+    // the parser's reasons before it, go to standard error.
     std::string msg = ConfigCheckMessage(config, configText.Data(), GetProgramFileName());
-    fprintf(stderr, "%s\n", msg.c_str());
+    fprintf(stderr, "%s%s\n", parseMessages.Data(), msg.c_str());
     return 1;
   }
 
