@@ -31,6 +31,11 @@ GameValue &CountItems(GameValue &r, GameState &, const GameValue &a)
 {
   return r = static_cast<float>(a.GetArray().Size());
 }
+// The debug name of the frame that runs it.
+GameValue &FrameName(GameValue &r, GameState &state)
+{
+  return r = GameValue(state.GetVMContext()->TopFrame()->_debugName);
+}
 } // namespace
 
 void RegisterFlowRows(GameState &state)
@@ -84,6 +89,7 @@ void RegisterFlowRows(GameState &state)
   state.NewOperator(GameOperator(GameVoid, "select", 4, Select, GameArray, scalar));
   state.NewOperator(GameOperator(GameNothing, "set", 4, Set, GameArray, GameArray));
   state.NewFunction(GameFunction(scalar, "count", CountItems, GameArray));
+  state.NewNularOperator(GameNular(GameString, "frameName", FrameName));
 }
 
 FlowEngineTest::FlowEngineTest()
