@@ -405,9 +405,9 @@ static CallStackItem *CreateFrame(CallStackItem *parent, GameVarSpace *parentSco
   return new Frame(parent, parentScope, 0, state);
 }
 
-AutoArray<CallStackItemFactory> &CallStackItemFactories()
+const AutoArray<CallStackItemFactory> &CallStackItemFactories()
 {
-  static AutoArray<CallStackItemFactory> table = [] {
+  static const AutoArray<CallStackItemFactory> table = [] {
     AutoArray<CallStackItemFactory> t;
     const CallStackItemFactory records[] = {
       {CreateFrame<CallStackItemSimple>, "simple"},

@@ -199,4 +199,4 @@ struct CallStackItemFactory
 };
 
 // The frame factory table, in its fixed order.
-AutoArray<CallStackItemFactory> &CallStackItemFactories();
+const AutoArray<CallStackItemFactory> &CallStackItemFactories();

@@ -4,7 +4,7 @@ void GameState::Init()
 {
   _typeList.Clear();
   RegisterCoreTypes(*this);
-  // The tables of built-ins register here, in their order: functions,
-  // operators, nulars. Then the frame kinds.
+  // Empties the tables of built-ins and takes the frame kinds; the core
+  // tables register after it, in their order: functions, operators, nulars.
   ResetTables();
 }
