@@ -3,7 +3,7 @@
 // callbacks, with the operand types of the core tables), the machine test
 // rows for arithmetic, and a few comparison and array rows the loop tests
 // need. Rows registered by the engine itself come first and win.
-#include "tests/evaluator/testRows.h"
+#include "tests/evaluator/engineTest.h"
 
 void RegisterFlowRows(GameState &state);
 
