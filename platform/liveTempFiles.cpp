@@ -16,17 +16,19 @@ constexpr int SlotCount = 32;
 struct Slot
 {
   std::atomic<bool> used{false};
+  pid_t owner = 0; // a child made by fork leaves its parent's saves alone
   char path[PATH_MAX];
 };
 
 Slot slots[SlotCount];
 std::mutex claimLock; // claiming a slot; the handlers only read
 
-// Async-signal-safe: unlink and atomic loads only.
+// Async-signal-safe: getpid, unlink and atomic loads only.
 void RemoveAll()
 {
+  pid_t self = getpid();
   for (Slot &s : slots)
-    if (s.used.load(std::memory_order_acquire)) unlink(s.path);
+    if (s.used.load(std::memory_order_acquire) && s.owner == self) unlink(s.path);
 }
 
 void OnTerminatingSignal(int sig)
@@ -95,6 +97,7 @@ int Add(const char *path)
     Slot &s = slots[i];
     if (s.used.load(std::memory_order_relaxed)) continue;
     memcpy(s.path, path, length + 1);
+    s.owner = getpid();
     s.used.store(true, std::memory_order_release);
     return i;
   }

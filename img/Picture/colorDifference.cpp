@@ -2,12 +2,13 @@
 #include "img/Picture/errorMetric.h"
 #include "img/Picture/picture.h"
 
-double Picture::Difference(const Picture &other) const
+double Picture::Difference(const Picture &other) const { return Difference(other, ErrorMetricWeights); }
+
+double Picture::Difference(const Picture &other, const ErrorWeights &w) const
 {
   if (!_pixels || !other._pixels || _width != other._width || _height != other._height) return -1;
   uint64_t n = PixelCount();
   if (n == 0) return -1;
-  const ErrorWeights w = ErrorMetricWeights;
   double sum = 0;
   for (uint64_t i = 0; i < n; ++i) sum += ColorDistance(_pixels[i], other._pixels[i], w);
   // Normalised so that with equal weights the result is the RMS distance of

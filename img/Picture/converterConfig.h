@@ -9,7 +9,7 @@ enum ConverterConfigResult
   CCROk = 0,
   CCRNoRegistry = 1, // registry entry missing or empty
   CCRNoFile = 2,     // config file not found or empty
-  CCRBad = 3,        // config bad
+  CCRBad = 3,        // config bad: it fails to parse
   CCRTooNew = 4,     // config needs a newer program
 };
 
@@ -33,4 +33,7 @@ bool LoadTextureHints(const ParamEntryHandle &root);
 
 // Reads the config path from the machine registry, loads the config and the
 // texture hints it holds. text receives the key (result 1) or the config path.
-ConverterConfigResult LoadConverterConfig(RString &text);
+// A config that fails to parse gives result 3 and loads no hints; then
+// parseMessages, when given, receives the lines that the preprocessor and
+// the parser logged, each with its line end.
+ConverterConfigResult LoadConverterConfig(RString &text, RString *parseMessages = nullptr);

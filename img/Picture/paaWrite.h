@@ -13,6 +13,9 @@ void PutWord32(QOStream &f, uint32_t value);
 // At most this many levels are written; OFFS has room for 16.
 constexpr int PaaMaxLevels = 13;
 constexpr int PaaOffsetCount = 16;
+// How many levels the writers write now: PaaMaxLevels, or 1 while a picture
+// is converted in memory (only its top level is read back).
+extern int PaaWriteLevelLimit;
 // Bit 15 of a level's width marks LZO-packed DXT data, so sides stay below.
 constexpr int PaaMaxSide = 0x7FFF;
 // DXT levels at least this wide try LZO packing.

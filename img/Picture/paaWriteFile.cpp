@@ -1,6 +1,7 @@
 #include "engine/QStream/qstream.h"
 #include "essentials/appFrame.h"
 #include "img/Picture/picture.h"
+#include "img/Picture/paaWrite.h"
 #include "img/Picture/pictureFormats.h"
 #include "img/Picture/textureHints.h"
 
@@ -35,6 +36,13 @@ int SavePaaFile(Picture &pic, const char *fileName, const TextureHints *hints, R
 void Picture::ConvertViaPaa(const TextureHints &hints)
 {
   QOStrStream data;
+  // Level 0 is encoded from the picture as it is, before any halving, so
+  // writing the levels below it would change nothing that is read back.
+  struct TopLevelOnly
+  {
+    TopLevelOnly() { PaaWriteLevelLimit = 1; }
+    ~TopLevelOnly() { PaaWriteLevelLimit = PaaMaxLevels; }
+  } topLevelOnly;
   SavePaa(data, hints, false);
   // Read back as the same kind that was written: a P8 file is only a PAC.
   QIStrStream in(data.str(), data.pcount());

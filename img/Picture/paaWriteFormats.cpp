@@ -14,6 +14,8 @@ bool IsPremultipliedType(TexFormat f) { return f == TexFormDXT2 || f == TexFormD
 bool IsPowerOfTwoSide(int n) { return n > 0 && RoundUpToPowerOfTwo(n) == n; }
 } // namespace
 
+int PaaWriteLevelLimit = PaaMaxLevels;
+
 void Picture::ResizeFilled(int w, int h)
 {
   if ((w == _width && h == _height) || !_pixels || _width <= 0 || _height <= 0) return;
@@ -84,7 +86,7 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   else WriteEmptyPalette(f);
 
   int offsets[PaaOffsetCount] = {};
-  for (int level = 0; level < PaaMaxLevels; ++level)
+  for (int level = 0; level < PaaWriteLevelLimit; ++level)
   {
     if (level > 0 && !Reduce(1, minSide, hints)) break;
     offsets[level] = f.TellP();

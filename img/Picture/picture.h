@@ -8,6 +8,7 @@
 #include "img/Picture/texFormat.h"
 
 struct TextureHints;
+struct ErrorWeights;
 struct ColorHistogramEntry;
 class QIStream;
 class QOStream;
@@ -157,6 +158,8 @@ public:
   // Weighted RMS difference of red, green and blue; -1 when the sizes differ
   // or either picture has no pixels.
   double Difference(const Picture &other) const;
+  // The same with the given weights; the process-wide ones stay as they are.
+  double Difference(const Picture &other, const ErrorWeights &weights) const;
   double DifferenceEye(const Picture &other) const;
   double DifferenceDistance(const Picture &other) const;
 

@@ -2,7 +2,9 @@
 #include "img/Picture/textureHints.h"
 #include "img/viewer/commandLineInfo.h"
 #include "platform/commandLine.h"
+#include "platform/consoleViewerHost.h"
 #include "platform/programPath.h"
+#include "platform/shellRegistration.h"
 #include <cstdio>
 
 std::string ConfigCheckMessage(int result, const char *text, const std::string &programFileName)
@@ -18,34 +20,59 @@ std::string ConfigCheckMessage(int result, const char *text, const std::string &
   return FormatString2(tmpl, text, programFileName.c_str());
 }
 
+std::string ShellCommandFile(int argc, const char *const *argv)
+{
+  std::string file;
+  SplitCommandLine(argc, argv, [&file](const char *text, bool isFlag, bool) {
+    if (!isFlag && file.empty()) file = text;
+  });
+  return file;
+}
+
 // Start-up up to the end of the run; the caller unloads the hints on every path.
-static int RunLoaded(int argc, const char *const *argv)
+static int RunLoaded(int argc, const char *const *argv, WindowedFrontEnd *frontEnd)
 {
   SetProgramPathFallback(argc > 0 ? argv[0] : nullptr);
 
-  RString configText;
-  ConverterConfigResult config = LoadConverterConfig(configText);
-  if (config != CCROk)
-  {
-    std::string msg = ConfigCheckMessage(config, configText.Data(), GetProgramFileName());
-    fprintf(stderr, "%s\n", msg.c_str());
-    return 1;
-  }
-
+  // The conversion request is read first (reading it has no effect), so that
+  // a conversion never needs a display.
   CMorwickCommandLineInfo info;
   SplitCommandLine(argc, argv, [&info](const char *text, bool isFlag, bool isLast) {
     info.ParseParam(text, isFlag, isLast);
   });
+  bool converting = !info.Source().empty() && !info.Destination().empty();
+  bool windowed = !converting && frontEnd && frontEnd->OpenDisplay();
+
+  // The viewer registers its document types with the desktop at every
+  // windowed start, before the config is looked at.
+  if (windowed) RegisterShellFileTypes(GetProgramPath());
+
+  ConsoleViewerHost console;
+  ViewerHost &host = windowed ? frontEnd->Host() : static_cast<ViewerHost &>(console);
+  RString configText, parseMessages;
+  ConverterConfigResult config = LoadConverterConfig(configText, &parseMessages);
+  if (config != CCROk)
+  {
+    // The parser's reasons for a config that fails to parse go to standard
+    // error before the message.
+    host.WriteStandardError(parseMessages.Data());
+    host.ShowMessage(ConfigCheckMessage(config, configText.Data(), GetProgramFileName()));
+    return 1;
+  }
+
   if (info.RunConversion()) return info.Failed() ? 1 : 0;
 
-  fprintf(stderr, "The texture viewer window is not part of this build yet; "
-                  "use --convert SOURCE DESTINATION.\n");
-  return 1;
+  if (!windowed)
+  {
+    fputs(NoDisplayMessage, stderr);
+    return 1;
+  }
+  return frontEnd->Run(ShellCommandFile(argc, argv));
 }
 
-int RunMorwick(int argc, const char *const *argv)
+int RunMorwick(int argc, const char *const *argv, WindowedFrontEnd *frontEnd)
 {
-  int status = RunLoaded(argc, argv);
+  int status = RunLoaded(argc, argv, frontEnd);
   UnloadTextureHints(); // application exit: whatever the config check loaded goes
   return status;
 }

@@ -192,7 +192,7 @@ TEST_F(ConfigStartup, VersionDecides)
     EXPECT_EQ(LoadConverterConfig(text), CCROk);
     EXPECT_NE(log.Text().find("No entry"), std::string::npos) << log.Text();
   }
-  // Result 3 cannot arise (the hints load always succeeds); its message:
+  // The message of result 3, which a config that fails to parse gives:
   EXPECT_EQ(ConfigCheckMessage(CCRBad, cfg.c_str(), "morwick"),
             "Config file " + cfg + " is bad.\nContact config administrator.");
 }
@@ -274,4 +274,46 @@ TEST_F(ConfigStartup, AnAbsoluteIncludeIsThatFile)
   ASSERT_EQ(LoadConverterConfig(text), CCROk);
   ASSERT_EQ(TextureHintsList.Size(), 1);
   EXPECT_EQ(FindTextureHints("sky_day.paa")->_limitSize, 256);
+}
+
+TEST_F(ConfigStartup, AConfigThatFailsToParseIsBad)
+{
+  struct Case
+  {
+    const char *what;
+    std::string text;
+    int line;             // the line the parser names
+    const char *reason;   // part of its message
+  } cases[] = {
+    {"a value without '=' after good entries",
+     "convertVersion = 8;\nclass textureHints { class A { name = \"*\"; }; };\nformat \"DXT5\";\n", 3,
+     "encountered instead of '='"},
+    {"the very first statement", "convertVersion 8;\n", 1, "encountered instead of '='"},
+    {"a class that is never closed", "convertVersion = 8;\nclass textureHints\n{\n  class A { name = \"*\"; };\n",
+     5, ""},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    ClearTextureHints();
+    std::string cfg = WriteConfig(c.text);
+    std::string out = dir.File("out.tga");
+    std::string err;
+    EXPECT_EQ(Convert(out, err), 1);
+    EXPECT_FALSE(FileExists(out));
+    const std::string bad = "Config file " + cfg + " is bad.\nContact config administrator.\n";
+    ASSERT_GE(err.size(), bad.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - bad.size()), bad) << err;
+    // The parser's reasons come first, naming the file and the line.
+    std::string reasons = err.substr(0, err.size() - bad.size());
+    EXPECT_NE(reasons.find("File " + cfg + ", line " + std::to_string(c.line) + ": "), std::string::npos)
+      << reasons;
+    EXPECT_NE(reasons.find(c.reason), std::string::npos) << reasons;
+
+    RString text, messages;
+    EXPECT_EQ(LoadConverterConfig(text, &messages), CCRBad);
+    EXPECT_STREQ(text.Data(), cfg.c_str());
+    EXPECT_EQ(std::string(messages.Data()), reasons);
+    EXPECT_EQ(TextureHintsList.Size(), 0); // nothing of a bad config is used
+  }
 }

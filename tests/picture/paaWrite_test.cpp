@@ -563,6 +563,38 @@ TEST(PaaWrite, ConvertViaPaaReadsBackTheKindWritten)
   EXPECT_TRUE(q.HasIndices());
 }
 
+TEST(PaaWrite, ConvertViaPaaEqualsTheTopLevelOfAWholeFile)
+{
+  // Converting in memory writes the top level only; what is read back must
+  // be what a whole file gives at level 0, and later saves keep every level.
+  const TexFormat formats[] = {TexFormDXT1, TexFormDXT5, TexFormARGB4444, TexFormARGB1555, TexFormAI88, TexFormP8};
+  for (TexFormat format : formats)
+  {
+    TextureHints hints;
+    hints._format = format;
+    Picture converted = Pattern(512, 256, Graded);
+    Picture saved(converted);
+    converted.ConvertViaPaa(hints);
+    QOStrStream out;
+    ASSERT_EQ(saved.SavePaa(out, hints, false), 0);
+    Picture back;
+    QIStrStream in(out.str(), out.pcount());
+    ASSERT_EQ(back.LoadPaaStream(in, 0, false), 0);
+    SCOPED_TRACE(static_cast<int>(format));
+    ASSERT_EQ(converted.Width(), back.Width());
+    ASSERT_EQ(converted.Height(), back.Height());
+    EXPECT_EQ(converted.GetFormat(), back.GetFormat());
+    if (back.HasPixels())
+      EXPECT_EQ(0, memcmp(converted.Pixels(), back.Pixels(), size_t(back.Width()) * back.Height() * 4));
+    else
+      EXPECT_EQ(0, memcmp(converted.Indices(), back.Indices(), size_t(back.Width()) * back.Height()));
+    Picture level1;
+    QIStrStream again(out.str(), out.pcount());
+    EXPECT_EQ(level1.LoadPaaStream(again, 1, false), 0);
+    EXPECT_EQ(level1.Width(), 256);
+  }
+}
+
 TEST(PaaWrite, SaveByNameUsesHintsAndReportsFailures)
 {
   TempDir dir;

@@ -250,3 +250,18 @@ TEST(AtomicFileInterrupted, AProgramsOwnSignalHandlerIsLeftAlone)
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadFileBytes(target), Bytes("x"));
 }
+
+TEST(AtomicFileInterrupted, AForkedChildThatExitsLeavesTheParentsSave)
+{
+  TempDir dir;
+  std::string target = dir.File("v.paa");
+  AtomicFileWriter w;
+  ASSERT_TRUE(w.Open(target.c_str()));
+  ASSERT_TRUE(w.Write("parent", 6));
+  pid_t pid = fork();
+  if (pid == 0) exit(0); // runs the exit handlers of the copied process
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(w.Commit());
+  EXPECT_EQ(ReadFileBytes(target), Bytes("parent"));
+}

@@ -1,0 +1,111 @@
+#include "img/viewer/displayBitmap.h"
+#include <new>
+#include "img/Picture/picture.h"
+#include "img/viewer/channelDisplayMode.h"
+
+namespace
+{
+const uint32_t OpaqueTop = 0xFF000000u;
+
+uint32_t Grey(int v) { return OpaqueTop | uint32_t(v) << 16 | uint32_t(v) << 8 | uint32_t(v); }
+
+uint32_t Rgb(int r, int g, int b) { return OpaqueTop | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+
+// The colour over grey 128 by alpha a, rounded down.
+int Blend(int c, int a)
+{
+  int v = (c * a + (255 - a) * 128) >> 8;
+  return v > 255 ? 255 : v;
+}
+
+int DifferenceChannel(int v, int o) { return ClampChannel((v - o) * 4 + 128); }
+
+PackedColor StoredValue(const Picture &pic, size_t i)
+{
+  if (pic.HasPixels()) return pic.Pixels()[i];
+  return pic.PaletteEntry(pic.Indices()[i]);
+}
+
+// The other picture's pixel at (x, y); false where it has none.
+bool OtherPixel(const Picture &other, int x, int y, PackedColor &o)
+{
+  if (x >= other.Width() || y >= other.Height() || (!other.HasPixels() && !other.HasIndices())) return false;
+  o = other.GetPixel(x, y);
+  return true;
+}
+
+uint32_t DisplayPixel(PackedColor v, int mode, bool useAlpha)
+{
+  int a = useAlpha ? v.A8() : 255;
+  switch (mode)
+  {
+  case ChannelAlpha: return Grey(a);
+  case ChannelRed: return Grey(v.R8());
+  case ChannelGreen: return Grey(v.G8());
+  case ChannelBlue: return Grey(v.B8());
+  default:
+    if (a == 255) return Rgb(v.R8(), v.G8(), v.B8());
+    return Rgb(Blend(v.R8(), a), Blend(v.G8(), a), Blend(v.B8(), a));
+  }
+}
+} // namespace
+
+void DisplayBitmap::Clear()
+{
+  width = height = 0;
+  std::vector<uint32_t>().swap(bits);
+}
+
+uint32_t LightenSectorCorner(uint32_t p)
+{
+  uint32_t sum = (p & 0xFEFEFEFEu) + 0x10101010u;
+  // A carry out of a channel lands in the cleared low bit of the next one.
+  if (sum & 0x100u) sum |= 0xFFu;
+  if (sum & 0x10000u) sum |= 0xFF00u;
+  if (sum & 0x1000000u) sum |= 0xFF0000u;
+  return sum | OpaqueTop;
+}
+
+bool BuildDisplayBitmap(DisplayBitmap &bitmap, const Picture &picture, const Picture &other, int mode)
+{
+  bitmap.Clear();
+  if (mode == ChannelNone) return true;
+  int w = picture.Width(), h = picture.Height();
+  if (w <= 0 || h <= 0 || (!picture.HasPixels() && !picture.HasIndices())) return false;
+  std::vector<uint32_t> bits;
+  try
+  {
+    bits.resize(static_cast<size_t>(w) * h);
+  }
+  catch (const std::bad_alloc &)
+  {
+    return false;
+  }
+  bool useAlpha = mode == ChannelRGBA || mode == ChannelAlpha;
+  bool scale = mode != ChannelRGBCompressed;
+  for (int y = 0; y < h; ++y)
+  {
+    uint32_t *row = bits.data() + static_cast<size_t>(y) * w;
+    size_t base = static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x)
+    {
+      PackedColor v = StoredValue(picture, base + x);
+      if (scale) v = picture.ScaleByMaxColor(v);
+      if (mode == ChannelDifference)
+      {
+        PackedColor o;
+        row[x] = OtherPixel(other, x, y, o)
+                   ? Rgb(DifferenceChannel(v.R8(), o.R8()), DifferenceChannel(v.G8(), o.G8()),
+                         DifferenceChannel(v.B8(), o.B8()))
+                   : Grey(128);
+        continue;
+      }
+      row[x] = DisplayPixel(v, mode, useAlpha);
+      if (mode == ChannelDXTSectors && (x & 3) == 0 && (y & 3) == 0) row[x] = LightenSectorCorner(row[x]);
+    }
+  }
+  bitmap.width = w;
+  bitmap.height = h;
+  bitmap.bits = std::move(bits);
+  return true;
+}

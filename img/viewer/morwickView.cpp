@@ -1,0 +1,229 @@
+#include "img/viewer/morwickView.h"
+#include <cstring>
+#include "img/Picture/errorMetric.h"
+#include "img/viewer/documentStrings.h"
+#include "img/viewer/panePicture.h"
+#include "platform/viewerHost.h"
+
+// Without a toolkit: a fixed pitch of 8 pixels.
+int ViewWindow::TextWidth(const char *text) { return static_cast<int>(strlen(text)) * 8; }
+
+CMorwickView::CMorwickView(ViewWindow &window, ViewFrame &frame) : _window(window), _frame(frame) {}
+
+// --- layers and documents
+
+LayerItem *CMorwickView::GetCurrentLayer() const { return _doc ? _doc->GetLayer(_layer) : nullptr; }
+
+PictureData *CMorwickView::GetShownPicture() const
+{
+  LayerItem *layer = GetCurrentLayer();
+  return layer && layer->IsFilled() ? layer->GetPicture() : nullptr;
+}
+
+ViewLayout CMorwickView::Layout() const
+{
+  LayerItem *layer = GetShownPicture() ? GetCurrentLayer() : nullptr;
+  return layer ? ViewLayout(layer->FullWidth(), layer->FullHeight(), _zoom, _rightMode != ChannelNone) : ViewLayout();
+}
+
+bool CMorwickView::InsideTexture(int px, int py) const
+{
+  LayerItem *layer = GetCurrentLayer();
+  return px >= 0 && py >= 0 && px < layer->FullWidth() && py < layer->FullHeight();
+}
+
+void CMorwickView::ClearPixelInfo()
+{
+  _cursorX = _cursorY = -1;
+  _frame.SetPixelInfo(-1, -1, -1, -1, -1, -1);
+}
+
+void CMorwickView::OnInitialUpdate()
+{
+  _layer = 0;
+  ClearPixelInfo();
+  if (Picture *pic = GetShownPicture()) _leftFormat = _rightFormat = pic->GetFormat();
+  OnUpdate();
+  if (LayerItem *first = _doc ? _doc->GetLayer(0) : nullptr) _doc->Host().SelectSourceFormat(first->GetSourceFormat());
+}
+
+void CMorwickView::OnUpdate()
+{
+  if (Picture *pic = GetShownPicture()) _leftFormat = _rightFormat = pic->GetFormat();
+  ClearPixelInfo();
+  Refresh(true);
+}
+
+void CMorwickView::Refresh(bool rebuild)
+{
+  UpdateScrollSizes();
+  _window.Invalidate(true);
+  if (rebuild) RebuildBitmaps(true, true);
+  UpdateColorInfo();
+}
+
+void CMorwickView::ComputeDifferences()
+{
+  // Own weights: the encoder's process-wide ones are left as they are.
+  _diffRGB = _rightPicture.Difference(_leftPicture, MetricWeights(TexErrEye));
+  _diffXYZ = _rightPicture.Difference(_leftPicture, MetricWeights(TexErrDistance));
+}
+
+void CMorwickView::RebuildBitmaps(bool left, bool right)
+{
+  Picture *pic = GetShownPicture();
+  if (!pic)
+  {
+    _leftBitmap.Clear();
+    _rightBitmap.Clear();
+    return;
+  }
+  WaitCursor wait(_doc->Host());
+  _doc->Host().SetStatusText(DocText::Busy);
+  if (left)
+  {
+    if (_leftMode != ChannelNone) PrepareDisplayPicture(_leftPicture, _leftFormat, *pic);
+    else _leftPicture.Clear();
+    BuildDisplayBitmap(_leftBitmap, _leftPicture, _rightPicture, _leftMode);
+  }
+  if (right)
+  {
+    if (_rightMode != ChannelNone) PrepareDisplayPicture(_rightPicture, _rightFormat, *pic);
+    else _rightPicture.Clear();
+  }
+  // A difference pane compares with the left pane as it is now.
+  if (right || (left && _rightMode == ChannelDifference))
+  {
+    if (_rightMode == ChannelDifference) ComputeDifferences();
+    BuildDisplayBitmap(_rightBitmap, _rightPicture, _leftPicture, _rightMode);
+  }
+  _doc->Host().SetStatusText(DocText::Ready);
+}
+
+void CMorwickView::SetLeftMode(int mode)
+{
+  if (mode == _leftMode) return;
+  _leftMode = mode;
+  RebuildBitmaps(true, false);
+  _window.Invalidate(true);
+}
+
+void CMorwickView::SetRightMode(int mode)
+{
+  if (mode == _rightMode) return;
+  _rightMode = mode;
+  RebuildBitmaps(false, true);
+  UpdateScrollSizes();
+  _window.Invalidate(true);
+}
+
+void CMorwickView::SetLeftFormat(TexFormat format)
+{
+  if (format == _leftFormat) return;
+  _leftFormat = format;
+  RebuildBitmaps(true, false);
+  _window.Invalidate(true);
+}
+
+void CMorwickView::SetRightFormat(TexFormat format)
+{
+  if (format == _rightFormat) return;
+  _rightFormat = format;
+  RebuildBitmaps(false, true);
+  _window.Invalidate(true);
+}
+
+// --- commands
+
+bool CMorwickView::OnCommand(int id)
+{
+  switch (id)
+  {
+  case IdNextLayer: OnNextLayer(); return true;
+  case IdPrevLayer: OnPrevLayer(); return true;
+  case IdZoomIn: OnZoomIn(); return true;
+  case IdZoomOut: OnZoomOut(); return true;
+  case IdPreviewMipmapsHints: OnPreviewMipmapsHints(); return true;
+  case IdPreviewMipmapsFadeOut: OnPreviewMipmapsFadeOut(); return true;
+  case IdPreviewMipmapsDefault: OnPreviewMipmapsDefault(); return true;
+  case IdPreviewMipmapsNormalMap: OnPreviewMipmapsNormalMap(); return true;
+  case IdPreviewMipmapsNormalMapFade: OnPreviewMipmapsNormalMapFade(); return true;
+  case IdPreviewMipmapsAlphaNoise: OnPreviewMipmapsAlphaNoise(); return true;
+  default: return false;
+  }
+}
+
+void CMorwickView::OnNextLayer()
+{
+  if (_doc && _layer < _doc->LayerCount() - 1) ++_layer;
+  Refresh(true);
+}
+
+void CMorwickView::OnPrevLayer()
+{
+  if (_layer > 0) --_layer;
+  Refresh(true);
+}
+
+void CMorwickView::OnZoomIn()
+{
+  _wheel = 0;
+  if (_zoom < MaxZoom)
+  {
+    ++_zoom;
+    Refresh(false);
+  }
+}
+
+void CMorwickView::OnZoomOut()
+{
+  _wheel = 0;
+  if (_zoom > MinZoom)
+  {
+    --_zoom;
+    Refresh(false);
+  }
+}
+
+void CMorwickView::PreviewMipmaps(MipmapPreviewKind kind)
+{
+  _layer = 0;
+  if (_doc) _doc->PreviewMipmaps(kind);
+}
+
+// --- colours and the probe
+
+void CMorwickView::UpdateColorInfo()
+{
+  Picture *pic = GetShownPicture();
+  if (!pic) return;
+  int r, g, b, a;
+  pic->GetMaxChannelsScaled(r, g, b, a);
+  _frame.SetMaxColor(r, g, b);
+  PackedColor avg = pic->GetAverageColor();
+  if ((avg.R8() == 0 && avg.G8() == 0 && avg.B8() == 0) || _layer > 0) avg = pic->ComputeAverageColor();
+  _frame.SetAverageColor(avg.R8(), avg.G8(), avg.B8());
+}
+
+void CMorwickView::GetCursorPixel(int &a, int &r, int &g, int &b) const
+{
+  a = r = g = b = -1;
+  const Picture *pic = GetShownPicture();
+  if (!pic || _cursorX < 0 || _cursorY < 0) return;
+  // The cursor pixel is in full-size texels; the layer is halved shift times.
+  int shift = GetCurrentLayer()->LevelShift();
+  int x = _cursorX >> shift, y = _cursorY >> shift;
+  if (x >= pic->Width() || y >= pic->Height() || (!pic->HasPixels() && !pic->HasIndices())) return;
+  PackedColor c = pic->GetPixel(x, y);
+  a = c.A8();
+  r = c.R8();
+  g = c.G8();
+  b = c.B8();
+}
+
+void CMorwickView::UpdatePixelInfo()
+{
+  int a, r, g, b;
+  GetCursorPixel(a, r, g, b);
+  _frame.SetPixelInfo(_cursorX, _cursorY, r, g, b, a);
+}

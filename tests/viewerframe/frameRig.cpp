@@ -1,0 +1,59 @@
+#include "tests/viewerframe/frameRig.h"
+#include <QTest>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include "img/viewer/qt/morwickViewWidget.h"
+
+QApplication &TestApp()
+{
+  static int argc = 1;
+  static char name[] = "test_viewerframe";
+  static char *argv[] = {name, nullptr};
+  // Never destroyed: Qt's own globals may be gone by the time static
+  // destructors run.
+  static QApplication *app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("MORWICK_NO_SHELL_REGISTRATION", "1", 1);
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+Picture SolidPicture(int w, int h, PackedColor c)
+{
+  Picture p;
+  p.AllocPixels(w, h);
+  for (int i = 0; i < w * h; ++i) p.Pixels()[i] = c;
+  p.SetFormat(TexFormARGB8888);
+  return p;
+}
+
+FrameRig::FrameRig() { TestApp(); }
+
+FrameRig::~FrameRig()
+{
+  if (app) Stop();
+}
+
+void FrameRig::Start(const std::string &file)
+{
+  app = std::make_unique<CMorwickApp>(argc, argv);
+  ASSERT_TRUE(app->OpenDisplay());
+  ASSERT_TRUE(app->InitInstance(file));
+  Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+  app->OnIdle();
+}
+
+void FrameRig::Stop()
+{
+  Frame().close();
+  app->ExitInstance();
+  app.reset();
+}
+
+QImage FrameRig::GrabView() const
+{
+  QWidget *viewport = app->MainFrame()->ViewWidget().viewport();
+  return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QApplication>
+#include <QImage>
+#include <memory>
+#include <string>
+#include "img/Picture/picture.h"
+#include "img/viewer/qt/mainFrame.h"
+#include "img/viewer/qt/morwickApp.h"
+#include "tests/support/testSupport.h"
+
+// The one QApplication of the test program, on the offscreen platform.
+QApplication &TestApp();
+
+// A w x h picture of one colour, or of f(x, y).
+Picture SolidPicture(int w, int h, PackedColor c);
+
+// The windowed program over a profile and registry of its own: started,
+// closed and started again as a user would.
+struct FrameRig
+{
+  TempDir dir;
+  RegistrySandbox registry{dir.Path()};
+  int argc = 1;
+  char arg0[8] = "morwick";
+  char *argv[2] = {arg0, nullptr};
+  std::unique_ptr<CMorwickApp> app;
+
+  FrameRig();
+  ~FrameRig();
+  // Starts the window on a file (or an empty document), shown and active.
+  void Start(const std::string &file = "");
+  // Closes the window as File > Exit does and ends the application object.
+  void Stop();
+  void Restart(const std::string &file = "")
+  {
+    Stop();
+    Start(file);
+  }
+  CMainFrame &Frame() const { return *app->MainFrame(); }
+  CMorwickDoc &Doc() const { return *app->Document(); }
+  // The view's client area as drawn.
+  QImage GrabView() const;
+  // A file of the test folder.
+  std::string File(const std::string &name) const { return dir.File(name); }
+};
