@@ -1,10 +1,12 @@
+#include "engine/Evaluator/coreTables.h"
 #include "engine/Evaluator/gameState.h"
 
 void GameState::Init()
 {
   _typeList.Clear();
   RegisterCoreTypes(*this);
-  // The tables of built-ins register here, in their order: functions,
-  // operators, nulars. Then the frame kinds.
   ResetTables();
+  for (const GameFunction &row : CoreFunctionTable) NewFunction(row);
+  for (const GameOperator &row : CoreOperatorTable) NewOperator(row);
+  for (const GameNular &row : CoreNularTable) NewNularOperator(row);
 }

@@ -13,13 +13,21 @@ extern int TestPlusCalls;
 
 void RegisterTestRows(GameState &state);
 
+// An engine without the core rows, so that tests of the compiler and the
+// machine see only the rows they register.
+class BareGameState : public GameState
+{
+public:
+  BareGameState() { ResetTables(); }
+};
+
 // An engine of its own with the test rows; checks on tear-down that every
 // evaluation left the context stack at its outermost context and no
 // namespace bound, and empties the default namespace.
 class EngineTest : public ::testing::Test
 {
 protected:
-  GameState state;
+  BareGameState state;
 
   EngineTest();
   void TearDown() override;
