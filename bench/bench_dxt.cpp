@@ -2,7 +2,8 @@
 // (cluster fit, range fit) and stb_dxt (high quality), all on one thread.
 // Each output is decoded by its own library's decoder (stb has none: its
 // blocks go through libsquish's), and one RMSE is taken for all.
-// Usage: bench_dxt [repeats]
+// Usage: bench_dxt [repeats]. t/stb is the time ratio to stb_dxt high quality;
+// the single-thread target for ours is at most 3.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -143,19 +144,22 @@ int main(int argc, char **argv)
     {"ours distance", ours(uniform), OurDecode},
     {"ours eye", ours(eye), OurDecode},
   };
-  std::printf("%-10s %-5s %-15s %10s %9s %9s %8s %8s\n", "image", "fmt", "encoder", "ms", "rgb rmse", "a rmse",
-              "t/clus", "e/clus");
+  std::printf("%-10s %-5s %-15s %10s %9s %9s %8s %8s %8s\n", "image", "fmt", "encoder", "ms", "rgb rmse", "a rmse",
+              "t/clus", "e/clus", "t/stb");
   for (const Image &im : MakeDxtBenchImages(Side))
     for (bool dxt5 : {false, true})
     {
-      Result ref{};
+      Result ref{}, stb{};
       for (const Codec &c : codecs)
       {
         Result r = Run(im, dxt5, c.enc, c.dec, repeats);
         if (&c == &codecs[0]) ref = r;
-        std::printf("%-10s %-5s %-15s %10.1f %9.3f %9.3f %8.2f %8.3f\n", im.name.c_str(), dxt5 ? "DXT5" : "DXT1",
+        if (&c == &codecs[2]) stb = r;
+        char toStb[16] = "-";
+        if (stb.seconds > 0) std::snprintf(toStb, sizeof toStb, "%.2f", r.seconds / stb.seconds);
+        std::printf("%-10s %-5s %-15s %10.1f %9.3f %9.3f %8.2f %8.3f %8s\n", im.name.c_str(), dxt5 ? "DXT5" : "DXT1",
                     c.name, r.seconds * 1000, r.rgbRmse, r.alphaRmse, r.seconds / ref.seconds,
-                    ref.rgbRmse > 0 ? r.rgbRmse / ref.rgbRmse : 1.0);
+                    ref.rgbRmse > 0 ? r.rgbRmse / ref.rgbRmse : 1.0, toStb);
         std::fflush(stdout);
       }
       // The whole level on every core: the same bytes as one thread.
@@ -167,9 +171,10 @@ int main(int argc, char **argv)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       };
       double t1 = time(one, 1), tn = time(all, 0);
-      std::printf("%-10s %-5s %-15s %10.1f %9s %9s %8.2f %8s  (%u threads, 1 thread %.1f ms, bytes %s)\n",
+      std::printf("%-10s %-5s %-15s %10.1f %9s %9s %8.2f %8s %8.2f  (%u threads, 1 thread %.1f ms, bytes %s)\n",
                   im.name.c_str(), dxt5 ? "DXT5" : "DXT1", "ours level", tn * 1000, "", "", tn / ref.seconds, "",
-                  std::thread::hardware_concurrency(), t1 * 1000, one == all ? "identical" : "DIFFER");
+                  tn / stb.seconds, std::thread::hardware_concurrency(), t1 * 1000,
+                  one == all ? "identical" : "DIFFER");
     }
   return 0;
 }

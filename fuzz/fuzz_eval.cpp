@@ -1,19 +1,24 @@
-// Evaluates arbitrary text as statements of the expression language, in the
-// program's engine and its default namespace. Every error must end in an
-// error code: no crash, no hang, no unbounded recursion.
+// Compiles and runs arbitrary script text, with rows for the control
+// structures, under the engine's limits: any input must end in a result or
+// an error, without a crash or a hang.
 #include "engine/Evaluator/gameState.h"
+#include "tests/evaluator/testRows.h"
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  // Script text is a C string: it ends at the first NUL.
+  static GameState *state = [] {
+    auto *s = new BareGameState;
+    RegisterTestRows(*s);
+    return s;
+  }();
   std::string text(reinterpret_cast<const char *>(data), size);
-  text.resize(strlen(text.c_str()));
-  GlobalGameState.EvaluateMultiple(text.c_str());
-  // Each input starts from a clean engine.
-  GlobalGameState.SetError(EvalOK);
-  GlobalGameState.VarResetGlobals();
+  state->EvaluateMultiple(text.c_str());
+  // The same text compiled once and run as code.
+  Ref<GameDataCode> code = state->CompileCode(text.c_str(), nullptr);
+  if (code->IsCompiled()) state->EvaluateCode(*code);
+  state->VarResetGlobals();
+  if (state->GetContextDepth() != 1 || state->GetGlobalVariables() || state->GetVMContext()) __builtin_trap();
   return 0;
 }

@@ -8,8 +8,8 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblzo2-dev
   clang libclang-rt-14-dev
   qt6-base-dev
-  locales
   liblua5.4-dev
+  locales
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 #include "engine/QStream/pathHelper.h"
 #include "platform/atomicFile.h"
 #include <cerrno>
+#include <exception>
 
 // --- QIStreamDataSource
 
@@ -64,13 +65,15 @@ QOFStream::QOFStream() : _impl(std::make_unique<Impl>()) {}
 
 QOFStream::QOFStream(const char *name) : QOFStream() { Open(name); }
 
-QOFStream::~QOFStream() { Close(); }
-
-void QOFStream::SetFailed(int err)
+QOFStream::~QOFStream()
 {
-  _fail = true;
-  if (_error == LSNoError) _error = err != 0 ? LSErrorFromErrno(err) : LSUnknownError;
+  // Dropped while an exception unwinds (out of memory part-way through a
+  // save): what was written is abandoned and the old file stays.
+  if (std::uncaught_exceptions() > 0) SetError(LSUnknownError);
+  Close();
 }
+
+void QOFStream::SetFailed(int err) { SetError(err != 0 ? LSErrorFromErrno(err) : LSUnknownError); }
 
 void QOFStream::Open(const char *name)
 {
@@ -90,8 +93,7 @@ void QOFStream::Flush()
     if (!_impl->writer.WriteAt(_buffer->GetData(), static_cast<size_t>(_filled), _base))
       SetFailed(_impl->writer.Errno());
   }
-  long long base = static_cast<long long>(_base) + _offset;
-  _base = base > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(base);
+  _base += _offset;
   _offset = _filled = 0;
 }
 
@@ -99,9 +101,9 @@ void QOFStream::Overflow(int) { Flush(); }
 
 void QOFStream::SeekP(int position)
 {
-  if (position >= _base && static_cast<long long>(position) <= static_cast<long long>(_base) + _filled)
+  if (position >= _base && position <= _base + _filled)
   {
-    _offset = position - _base;
+    _offset = static_cast<int>(position - _base);
     return;
   }
   Flush();

@@ -43,8 +43,6 @@ class QOFStream : public QOStream
 {
   struct Impl;
   std::unique_ptr<Impl> _impl;
-  bool _fail = false;
-  LSError _error = LSNoError;
 
   void SetFailed(int err);
 
@@ -61,6 +59,4 @@ public:
   void Open(const char *name);
   void SeekP(int position) override;
   void Close() override;
-  bool IsError() const override { return _fail; }
-  LSError GetError() const { return _error; }
 };

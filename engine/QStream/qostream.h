@@ -3,15 +3,24 @@
 #include "essentials/lsError.h"
 
 // Output stream: collects bytes in one growable buffer (65536 bytes to start)
-// and hands it over when it is full.
+// and hands it over when it is full. Positions are counted in 64 bits; a
+// stream holds at most MaxSize bytes (what its 32-bit positions can name). A
+// write that would go past that writes nothing and sets the stream's error; a
+// buffer that cannot grow for want of memory ends the write where it ends and
+// sets the error too. The error stays set.
 class QOStream
 {
+public:
+  static constexpr long long MaxSize = 0x7FFFFFFF;
+
 protected:
   Ref<QIStreamBuffer> _buffer;
-  int _offset = 0; // write position within the buffer
-  int _filled = 0; // bytes of the buffer holding data
-  int _base = 0;   // stream position of the buffer's first byte
-  int _total = 0;  // highest stream position written
+  int _offset = 0;       // write position within the buffer
+  int _filled = 0;       // bytes of the buffer holding data
+  long long _base = 0;   // stream position of the buffer's first byte
+  long long _total = 0;  // highest stream position written
+  bool _fail = false;
+  LSError _error = LSNoError;
 
   // Makes room when the buffer is full.
   virtual void Overflow(int newSize) = 0;
@@ -20,9 +29,10 @@ protected:
   void NoteWritten()
   {
     if (_filled < _offset) _filled = _offset;
-    long long end = static_cast<long long>(_base) + _offset;
-    if (end > _total) _total = end > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(end);
+    if (_base + _offset > _total) _total = _base + _offset;
   }
+  // Sets fail; the first error given is kept.
+  void SetError(LSError error);
 
 public:
   QOStream();
@@ -34,28 +44,30 @@ public:
   int Write(const void *data, int size);
   void Put(char c)
   {
-    if (_offset < _buffer->GetSize())
+    if (_offset < _buffer->GetSize() && _base + _offset < MaxSize)
     {
       _buffer->DataLock()[_offset++] = c;
       NoteWritten();
     }
     else PutSlow(c);
   }
-  int TellP() const { return _base + _offset; }
+  int TellP() const { return static_cast<int>(_base + _offset); }
   virtual void SeekP(int position) = 0;
   virtual void Close() {}
-  virtual bool IsError() const { return false; }
-  int GetTotal() const { return _total; }
+  virtual bool IsError() const { return _fail; }
+  LSError GetError() const { return _error; }
+  int GetTotal() const { return static_cast<int>(_total); }
   // The buffer and the stream position of its first byte.
   QIStreamBuffer *GetBuffer() const { return _buffer; }
-  int GetBase() const { return _base; }
+  long long GetBase() const { return _base; }
 };
 
 // Output to memory; read back with QIStrStream::Init(const QOStream &).
 class QOStrStream : public QOStream
 {
 protected:
-  // Grows to newSize keeping what was written; new bytes read as zero.
+  // Grows to newSize keeping what was written; new bytes read as zero. When
+  // the memory cannot be had the buffer stays and the error is set.
   void Overflow(int newSize) override;
 
 public:

@@ -147,8 +147,21 @@ QOStream::QOStream() : _buffer(new QIStreamBuffer(65536))
   memset(_buffer->DataLock(), 0, static_cast<size_t>(_buffer->GetSize()));
 }
 
+void QOStream::SetError(LSError error)
+{
+  if (!_fail) _error = error;
+  _fail = true;
+}
+
 int QOStream::Write(const void *data, int size)
 {
+  if (size > 0 && _base + _offset + size > MaxSize)
+  {
+    // Past the last position the stream can name: nothing of it is written,
+    // so no earlier byte is overwritten either.
+    SetError(LSDiskFull);
+    return TellP();
+  }
   const char *src = static_cast<const char *>(data);
   while (size > 0)
   {
@@ -157,10 +170,10 @@ int QOStream::Write(const void *data, int size)
     {
       long long m = std::max(_buffer->GetSize(), 1);
       while (m < need) m *= 2;
-      Overflow(static_cast<int>(std::min<long long>(m, INT_MAX)));
+      Overflow(static_cast<int>(std::min(m, MaxSize)));
     }
     long long room = static_cast<long long>(_buffer->GetSize()) - _offset;
-    if (room <= 0) break; // the buffer cannot grow any further
+    if (room <= 0) break; // the buffer could not grow (the error is set)
     int n = static_cast<int>(std::min<long long>(size, room));
     memcpy(_buffer->DataLock() + _offset, src, static_cast<size_t>(n));
     _offset += n;
@@ -179,15 +192,24 @@ void QOStream::PutSlow(char c) { Write(&c, 1); }
 void QOStrStream::Overflow(int newSize)
 {
   if (newSize <= _buffer->GetSize()) return;
-  int keep = std::min(_total, _buffer->GetSize());
+  int keep = static_cast<int>(std::min<long long>(_total, _buffer->GetSize()));
   if (_buffer->RefCounter() > 1)
   {
     // A reader shares the buffer: it keeps the old block, we take a copy.
-    QIStreamBuffer *grown = new QIStreamBuffer(newSize);
+    Ref<QIStreamBuffer> grown = new QIStreamBuffer;
+    if (!grown->Resize(newSize, 0))
+    {
+      SetError(LSUnknownError);
+      return;
+    }
     memcpy(grown->DataLock(), _buffer->GetData(), static_cast<size_t>(keep));
     _buffer = grown;
   }
-  else _buffer->Resize(newSize, keep);
+  else if (!_buffer->Resize(newSize, keep))
+  {
+    SetError(LSUnknownError);
+    return;
+  }
   memset(_buffer->DataLock() + keep, 0, static_cast<size_t>(newSize - keep));
 }
 

@@ -18,17 +18,23 @@ QIStreamBuffer::~QIStreamBuffer()
   if (_buffer) ::operator delete(_buffer);
 }
 
-void QIStreamBuffer::Resize(int newSize, int keep)
+bool QIStreamBuffer::Resize(int newSize, int keep)
 {
   if (newSize < 0) newSize = 0;
-  if (newSize == _bufferSize) return;
-  char *block = newSize > 0 ? static_cast<char *>(::operator new(static_cast<size_t>(newSize))) : nullptr;
+  if (newSize == _bufferSize) return true;
+  char *block = nullptr;
+  if (newSize > 0)
+  {
+    block = static_cast<char *>(::operator new(static_cast<size_t>(newSize), std::nothrow));
+    if (!block) return false;
+  }
   if (keep > newSize) keep = newSize;
   if (keep > _bufferSize) keep = _bufferSize;
   if (keep > 0) memcpy(block, _buffer, static_cast<size_t>(keep));
   if (_buffer) ::operator delete(_buffer);
   _buffer = block;
   _bufferSize = newSize;
+  return true;
 }
 
 QIStreamBufferTemp::QIStreamBufferTemp(const void *data, int size)

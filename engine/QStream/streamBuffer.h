@@ -19,8 +19,9 @@ public:
   ~QIStreamBuffer() override;
 
   // A new block of newSize bytes holding the first keep bytes of the old one
-  // (nothing when the size is unchanged).
-  void Resize(int newSize, int keep);
+  // (nothing when the size is unchanged). False, with the old block kept,
+  // when the memory cannot be had.
+  bool Resize(int newSize, int keep);
   char *DataLock() { return _buffer; }
   const char *GetData() const { return _buffer; }
   int GetSize() const { return _bufferSize; }

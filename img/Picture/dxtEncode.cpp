@@ -59,6 +59,12 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
 // Everything the search calls is inlined into its vector build.
 #define DXT_INLINE inline __attribute__((always_inline))
 
+// Eight 32-bit lanes; the vector build holds one in a register. Vectors are
+// passed by reference only, so no call depends on the build's vector ABI.
+typedef int V8 __attribute__((vector_size(32)));
+
+DXT_INLINE int LaneSum(const V8 &v) { return v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]; }
+
 // The histogram with its channels already multiplied by the weights, laid
 // out channel by channel and padded to 16 entries of count 0, so that the
 // error of a palette is computed for eight entries at once (the compiler
@@ -71,12 +77,6 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
 // colours between them are measured anew. The entries come most frequent
 // first, and the sum stops at the bound after each eight: a palette whose
 // error reaches the best so far is rejected whatever the rest adds.
-// Eight 32-bit lanes; the vector build holds one in a register. Vectors are
-// passed by reference only, so no call depends on the build's vector ABI.
-typedef int V8 __attribute__((vector_size(32)));
-
-DXT_INLINE int LaneSum(const V8 &v) { return v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]; }
-
 struct BlockSearch
 {
   const WideningTables &widen;
@@ -118,6 +118,29 @@ struct BlockSearch
     Rgb c = Weighted(Widen(widen, c565));
     Distances(0, c, d[0]);
     if (halves > 1) Distances(1, c, d[1]);
+  }
+
+  // Sum over the entries of count x the least squared difference in one
+  // channel (0 red, 1 green, 2 blue) to N weighted channel values.
+  template <int N>
+  DXT_INLINE int ChannelError(int ch, const int (&values)[N]) const
+  {
+    const V8 *x = ch == 0 ? r : ch == 1 ? g : b;
+    int sum = 0;
+    for (int h = 0; h < halves; ++h)
+    {
+      V8 d = x[h] - values[0];
+      V8 m = d * d;
+      for (int q = 1; q < N; ++q)
+      {
+        d = x[h] - values[q];
+        V8 dq = d * d;
+        m = dq < m ? dq : m;
+      }
+      V8 weighted = m * count[h];
+      sum += LaneSum(weighted);
+    }
+    return sum;
   }
 
   // The error of the palette of two endpoints (their distance arrays) and
@@ -367,16 +390,42 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       if (!(v & dead)) search.EndpointDistances(var0[v], dist0[v]);
       if (!((v << 3) & dead)) search.EndpointDistances(var1[v], dist1[v]);
     }
+    // A lower bound of every combination's error: the least distance to a
+    // palette colour is at least the sum over the channels of the least
+    // difference in that channel alone, and a palette's channel values
+    // depend only on that channel of the two endpoints (the same set in
+    // either order). Choice c of a channel: bit 0 steps c0, bit 1 steps c1.
+    // A combination whose bound reaches the best so far cannot replace it.
+    int bound4[3][4], bound3[3][4];
+    for (int ch = 0; ch < 3; ++ch)
+    {
+      const uint8_t *wide = ch == 0 ? search.widen.red : ch == 1 ? search.widen.green : search.widen.blue;
+      const int weight = ch == 0 ? search.w.r : ch == 1 ? search.w.g : search.w.b;
+      for (int c = 0; c < 4; ++c)
+      {
+        const int a = wide[c & 1 ? alt0[ch] : own0[ch]], z = wide[c & 2 ? alt1[ch] : own1[ch]];
+        const int t = Third(z - a);
+        const int four[4] = {a * weight, z * weight, (a + t) * weight, (z - t) * weight};
+        const int three[3] = {a * weight, z * weight, ((a + z) >> 1) * weight};
+        bound4[ch][c] = search.ChannelError(ch, four);
+        bound3[ch][c] = search.ChannelError(ch, three);
+      }
+    }
     for (int mask = 0; mask < 64; ++mask)
     {
       if (mask & dead) continue;
       const int v0 = mask & 7, v1 = mask >> 3;
+      const int cr = (v0 & 1) | (v1 & 1) << 1, cg = (v0 >> 1 & 1) | (v1 >> 1 & 1) << 1,
+                cb = (v0 >> 2 & 1) | (v1 >> 2 & 1) << 1;
       const int c0 = var0[v0], c1 = var1[v1];
       const bool firstHigh = c0 >= c1;
       const int hi = firstHigh ? c0 : c1, lo = firstHigh ? c1 : c0;
       const V8 *dHi = firstHigh ? dist0[v0] : dist1[v1], *dLo = firstHigh ? dist1[v1] : dist0[v0];
-      if (!anyTransparent) search.Try4(hi, lo, dHi, dLo);
-      if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Try3(lo, hi, dLo, dHi);
+      if (!anyTransparent && bound4[0][cr] + bound4[1][cg] + bound4[2][cb] < search.best)
+        search.Try4(hi, lo, dHi, dLo);
+      if (!fourColourOnly && (anyTransparent || c0 != c1) &&
+          bound3[0][cr] + bound3[1][cg] + bound3[2][cb] < search.best)
+        search.Try3(lo, hi, dLo, dHi);
     }
   }
 
@@ -521,11 +570,19 @@ static int SearchAlphaPairs(const int *values, const int *counts, int m, int &a0
 double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
 {
   // 1. Distinct alpha values, largest first.
-  int counts256[256] = {};
-  for (int i = 0; i < 16; ++i) ++counts256[pixels[i].A8()];
+  int sorted[16];
+  for (int i = 0; i < 16; ++i)
+  {
+    int a = pixels[i].A8(), j = i;
+    for (; j > 0 && sorted[j - 1] < a; --j) sorted[j] = sorted[j - 1];
+    sorted[j] = a;
+  }
   int values[16], counts[16], m = 0;
-  for (int v = 255; v >= 0; --v)
-    if (counts256[v]) { values[m] = v; counts[m++] = counts256[v]; }
+  for (int i = 0; i < 16; ++i)
+  {
+    if (m > 0 && values[m - 1] == sorted[i]) ++counts[m - 1];
+    else { values[m] = sorted[i]; counts[m++] = 1; }
+  }
 
   // 2. Start from the extremes; 3. every pair.
   int a0 = values[m - 1], a1 = values[0];

@@ -1,4 +1,5 @@
 #include "img/Picture/dxtLevelEncode.h"
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -9,45 +10,61 @@ struct LevelJob
 {
   uint8_t *out;
   const PackedColor *pixels;
-  int width, rows, blocksPerRow, blockBytes;
+  int width, height, blocksPerRow, blockBytes;
+  int stripRows; // pixel rows handed out at a time
   TexFormat format;
   ErrorWeights w;
-  std::atomic<int> nextRow{0};
+  bool alphaOnOff;
+  std::atomic<int> nextStrip{0};
 };
 
-// Encodes rows of blocks until none is left; answers the pair-search counts.
+// Encodes strips of rows until none is left; answers the pair-search counts.
 void Work(LevelJob &job, int &searched, int64_t &cubedSum)
 {
   searched = 0;
   cubedSum = 0;
-  for (int by; (by = job.nextRow.fetch_add(1)) < job.rows;)
-    for (int bx = 0; bx < job.blocksPerRow; ++bx)
+  std::vector<PackedColor> strip(job.alphaOnOff ? static_cast<size_t>(job.stripRows) * job.width : 0);
+  const int strips = (job.height + job.stripRows - 1) / job.stripRows;
+  for (int s; (s = job.nextStrip.fetch_add(1)) < strips;)
+  {
+    const int y0 = s * job.stripRows, rows = std::min(job.stripRows, job.height - y0);
+    const PackedColor *src = job.pixels + static_cast<size_t>(y0) * job.width;
+    if (job.alphaOnOff)
     {
-      PackedColor block[16];
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-          block[4 * r + c] = job.pixels[static_cast<size_t>(4 * by + r) * job.width + 4 * bx + c];
-      uint8_t *dst = job.out + (static_cast<size_t>(by) * job.blocksPerRow + bx) * job.blockBytes;
-      int n;
-      if (job.format == TexFormDXT1) EncodeDXTColorBlock(dst, block, false, job.w, n);
-      else
-      {
-        if (job.format == TexFormDXT2 || job.format == TexFormDXT3) PackDXTExplicitAlpha(block, dst);
-        else CompressDXTAlphaBlock(dst, block);
-        EncodeDXTColorBlock(dst + 8, block, true, job.w, n);
-      }
-      if (n >= 0)
-      {
-        ++searched;
-        cubedSum += n * n * n * 7 / 2;
-      }
+      // Strips start on the 8 x 8 tile grid, so each tile is made as in the
+      // whole level.
+      MakeDXT1AlphaOnOff(strip.data(), src, job.width, rows);
+      src = strip.data();
     }
+    for (int by = 0; by < rows / 4; ++by)
+      for (int bx = 0; bx < job.blocksPerRow; ++bx)
+      {
+        PackedColor block[16];
+        for (int r = 0; r < 4; ++r)
+          for (int c = 0; c < 4; ++c) block[4 * r + c] = src[static_cast<size_t>(4 * by + r) * job.width + 4 * bx + c];
+        uint8_t *dst =
+          job.out + (static_cast<size_t>(y0 / 4 + by) * job.blocksPerRow + bx) * job.blockBytes;
+        int n;
+        if (job.format == TexFormDXT1) EncodeDXTColorBlock(dst, block, false, job.w, n);
+        else
+        {
+          if (job.format == TexFormDXT2 || job.format == TexFormDXT3) PackDXTExplicitAlpha(block, dst);
+          else CompressDXTAlphaBlock(dst, block);
+          EncodeDXTColorBlock(dst + 8, block, true, job.w, n);
+        }
+        if (n >= 0)
+        {
+          ++searched;
+          cubedSum += n * n * n * 7 / 2;
+        }
+      }
+  }
 }
 
 } // namespace
 
 bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int height, TexFormat format,
-                    const ErrorWeights &w, int threads)
+                    const ErrorWeights &w, int threads, bool alphaOnOff)
 {
   if (format < TexFormDXT1 || format > TexFormDXT5) return false;
   if (width <= 0 || height <= 0 || (width & 3) || (height & 3)) return false;
@@ -55,18 +72,28 @@ bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int heig
   job.out = out;
   job.pixels = pixels;
   job.width = width;
-  job.rows = height / 4;
+  job.height = height;
   job.blocksPerRow = width / 4;
   job.blockBytes = format == TexFormDXT1 ? 8 : 16;
+  job.alphaOnOff = alphaOnOff && format == TexFormDXT1;
+  job.stripRows = job.alphaOnOff ? 8 : 4;
   job.format = format;
   job.w = w;
+  const int strips = (height + job.stripRows - 1) / job.stripRows;
 
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-  threads = threads < 1 ? 1 : threads > job.rows ? job.rows : threads;
+  threads = threads < 1 ? 1 : threads > strips ? strips : threads;
   std::vector<int> searched(threads);
   std::vector<int64_t> cubed(threads);
   std::vector<std::thread> workers;
-  for (int t = 1; t < threads; ++t) workers.emplace_back(Work, std::ref(job), std::ref(searched[t]), std::ref(cubed[t]));
+  try
+  {
+    for (int t = 1; t < threads; ++t) workers.emplace_back(Work, std::ref(job), std::ref(searched[t]), std::ref(cubed[t]));
+  }
+  catch (const std::exception &)
+  {
+    // No more threads (or memory for them): those started share the blocks.
+  }
   Work(job, searched[0], cubed[0]);
   for (std::thread &t : workers) t.join();
   // The counters are plain sums: add them here, on the calling thread.

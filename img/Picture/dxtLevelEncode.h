@@ -9,5 +9,8 @@
 // 16 bytes. Blocks are independent, so they are shared among `threads`
 // workers (0: one per core); the bytes are the same for any thread count.
 // False for another format or a size that is not a multiple of 4.
+// alphaOnOff (DXT1): the blocks are encoded from the pixels as
+// MakeDXT1AlphaOnOff leaves them, made one strip of 8 rows at a time so that
+// no copy of the whole level is needed.
 bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int height, TexFormat format,
-                    const ErrorWeights &w, int threads);
+                    const ErrorWeights &w, int threads, bool alphaOnOff = false);

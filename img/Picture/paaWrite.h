@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <vector>
 #include "img/Picture/paaLayout.h"
+#include "img/Picture/texFormat.h"
 
+class Picture;
 class QOStream;
 
 // Little-endian numbers written one byte at a time.
@@ -24,3 +26,25 @@ constexpr int PaaLzoMinWidth = 256;
 // LZO1X-999 of size bytes; false when the library check or the compression
 // fails.
 bool LzoCompress999(const uint8_t *data, int size, std::vector<uint8_t> &out);
+
+// One level's data as it is packed: little-endian 16-bit words or palette
+// indices (LZSS) or DXT blocks (LZO when it pays). Packing needs nothing
+// more of the picture, so the writer packs a level on another thread while
+// it builds the next.
+struct PaaLevelData
+{
+  TexFormat format = TexFormDefault;
+  int width = 0, height = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// The level data of the picture as it is, in format (ARGB1555, ARGB4444,
+// AI88, P8 from the indices, DXT1 with the alpha pre-pass when not opaque,
+// DXT2 to DXT5); -1, with nothing to write, when it cannot be made.
+int PreparePaaLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
+// The level header and the packed data; -1 when packing fails (the header
+// may be written already).
+int WritePaaLevelData(QOStream &f, const PaaLevelData &level);
+// The DXT halves of the two above (DXT1 to DXT5; other formats write DXT5).
+int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
+int WriteDxtLevelData(QOStream &f, const PaaLevelData &level);

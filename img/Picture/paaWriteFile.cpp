@@ -1,3 +1,4 @@
+#include <new>
 #include "engine/QStream/qstream.h"
 #include "essentials/appFrame.h"
 #include "img/Picture/picture.h"
@@ -13,6 +14,15 @@ int SavePaaFile(Picture &pic, const char *fileName, const TextureHints *hints, R
   QOStrStream data;
   int rc = pic.SavePaa(data, use, isPaa);
   if (rc < 0) return rc;
+  if (data.IsError())
+  {
+    // The file would not fit the memory stream (or its positions): nothing
+    // is written and the old file stays.
+    const char *why = LSErrorText(data.GetError());
+    if (errorText) *errorText = Format("Cannot build the file (%s)", why);
+    LogError("Cannot build %s (%s)", fileName, why);
+    return -1;
+  }
 
   QOFStream f;
   f.Open(fileName);
@@ -35,16 +45,23 @@ int SavePaaFile(Picture &pic, const char *fileName, const TextureHints *hints, R
 
 void Picture::ConvertViaPaa(const TextureHints &hints)
 {
-  QOStrStream data;
-  // Level 0 is encoded from the picture as it is, before any halving, so
-  // writing the levels below it would change nothing that is read back.
-  struct TopLevelOnly
+  try
   {
-    TopLevelOnly() { PaaWriteLevelLimit = 1; }
-    ~TopLevelOnly() { PaaWriteLevelLimit = PaaMaxLevels; }
-  } topLevelOnly;
-  SavePaa(data, hints, false);
-  // Read back as the same kind that was written: a P8 file is only a PAC.
-  QIStrStream in(data.str(), data.pcount());
-  LoadPaaStream(in, 0, false);
+    QOStrStream data;
+    // Level 0 is encoded from the picture as it is, before any halving, so
+    // writing the levels below it would change nothing that is read back.
+    struct TopLevelOnly
+    {
+      TopLevelOnly() { PaaWriteLevelLimit = 1; }
+      ~TopLevelOnly() { PaaWriteLevelLimit = PaaMaxLevels; }
+    } topLevelOnly;
+    SavePaa(data, hints, false);
+    // Read back as the same kind that was written: a P8 file is only a PAC.
+    QIStrStream in(data.str(), data.pcount());
+    LoadPaaStream(in, 0, false);
+  }
+  catch (const std::bad_alloc &)
+  {
+    // Out of memory: the picture is left as the writer or reader left it.
+  }
 }

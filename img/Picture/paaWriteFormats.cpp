@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include "engine/QStream/qstream.h"
 #include "essentials/appFrame.h"
 #include "img/Picture/dxtEncode.h"
@@ -77,6 +81,27 @@ int Picture::PrepareForPaa(const TextureHints &hints, TexFormat format)
   return 0;
 }
 
+namespace
+{
+// A level packed on its own thread into its own memory stream.
+struct PackedLevel
+{
+  PaaLevelData data;
+  QOStrStream bytes;
+  int rc = 0;
+  std::thread packer;
+};
+
+// The filters and the swizzle leave the level as it is, so the level can be
+// read from the picture itself instead of a copy.
+bool LevelIsPictureItself(const TextureHints &hints, TexFormat format)
+{
+  const TexSwizzle *s = hints._channelSwizzle;
+  return format != TexFormP8 && hints._mipmapFilter == TexMipDefault && s[0] == TSAlpha && s[1] == TSRed &&
+         s[2] == TSGreen && s[3] == TSBlue;
+}
+} // namespace
+
 int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat format, int alphaKind, int minSide)
 {
   if (WriteTags(f, hints, alphaKind) < 0) return -1;
@@ -85,33 +110,57 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   if (format == TexFormP8) WritePalette(f);
   else WriteEmptyPalette(f);
 
-  int offsets[PaaOffsetCount] = {};
+  // Each level is built here (halving, filters, swizzle, DXT blocks on every
+  // core) and packed (LZSS, LZO) on a thread of its own while the next one is
+  // built; the levels go to the stream in order once packed, so the bytes are
+  // those of packing them one after the other.
+  std::vector<std::unique_ptr<PackedLevel>> levels;
+  bool failed = false;
   for (int level = 0; level < PaaWriteLevelLimit; ++level)
   {
     if (level > 0 && !Reduce(1, minSide, hints)) break;
-    offsets[level] = f.TellP();
-    // Filters and the swizzle work on a copy, so they never reach the source
-    // of the next level.
-    Picture copy(*this);
-    copy.ApplyMipmapFilter(level, hints);
+    auto packed = std::make_unique<PackedLevel>();
     int rc;
-    switch (format)
+    if (LevelIsPictureItself(hints, format)) rc = PreparePaaLevel(*this, format, packed->data);
+    else
     {
-    case TexFormP8:
-      copy.ConvertToPalette();
-      rc = copy.WriteLevelP8(f);
-      break;
-    default:
-      copy.ApplySwizzle(hints._channelSwizzle);
-      rc = format == TexFormARGB1555   ? copy.WriteLevelArgb1555(f)
-           : format == TexFormARGB4444 ? copy.WriteLevelArgb4444(f)
-           : format == TexFormAI88     ? copy.WriteLevelAi88(f)
-           : format == TexFormDXT1     ? copy.WriteLevelDXT1(f)
-                                       : copy.WriteLevelDXT2to5(f, format);
+      // Filters and the swizzle work on a copy, so they never reach the
+      // source of the next level.
+      Picture copy(*this);
+      copy.ApplyMipmapFilter(level, hints);
+      if (format == TexFormP8) copy.ConvertToPalette();
+      else copy.ApplySwizzle(hints._channelSwizzle);
+      rc = PreparePaaLevel(copy, format, packed->data);
+    }
+    if (rc < 0)
+    {
+      failed = true;
       break;
     }
-    if (rc < 0) return -1;
+    PackedLevel *p = packed.get();
+    auto pack = [p] { p->rc = WritePaaLevelData(p->bytes, p->data); };
+    try
+    {
+      p->packer = std::thread(pack);
+    }
+    catch (const std::system_error &)
+    {
+      pack(); // no thread to be had: pack it here
+    }
+    levels.push_back(std::move(packed));
   }
+
+  int offsets[PaaOffsetCount] = {};
+  for (size_t level = 0; level < levels.size(); ++level)
+  {
+    PackedLevel &p = *levels[level];
+    if (p.packer.joinable()) p.packer.join();
+    if (failed) continue;
+    offsets[level] = f.TellP();
+    f.Write(p.bytes.str(), p.bytes.pcount());
+    failed = p.rc < 0;
+  }
+  if (failed) return -1;
   // The end of the level list: an empty level header and two zero bytes.
   for (int i = 0; i < 6; ++i) f.Put(0);
   int end = f.TellP();

@@ -18,13 +18,20 @@ Picture &Picture::operator=(const Picture &src)
   size_t n = static_cast<size_t>(_width) * static_cast<size_t>(_height);
   if (src._indices)
   {
-    _indices.reset(new uint8_t[n]);
-    memcpy(_indices.get(), src._indices.get(), n);
+    _indices.reset(new (std::nothrow) uint8_t[n]);
+    if (_indices) memcpy(_indices.get(), src._indices.get(), n);
   }
   if (src._pixels)
   {
-    _pixels.reset(new PackedColor[n]);
-    memcpy(static_cast<void *>(_pixels.get()), src._pixels.get(), n * sizeof(PackedColor));
+    _pixels.reset(new (std::nothrow) PackedColor[n]);
+    if (_pixels) memcpy(static_cast<void *>(_pixels.get()), src._pixels.get(), n * sizeof(PackedColor));
+  }
+  if ((src._indices && !_indices) || (src._pixels && !_pixels))
+  {
+    // Out of memory: the copy is empty, and whatever works on it fails.
+    _indices.reset();
+    _pixels.reset();
+    _width = _height = 0;
   }
   _format = src._format;
   _procedural = src._procedural;
@@ -132,7 +139,10 @@ void Picture::ExpandToArgb()
   if (!_indices || _pixels) return;
   FixPaletteKeys();
   size_t n = static_cast<size_t>(_width) * static_cast<size_t>(_height);
-  _pixels.reset(new PackedColor[n]);
+  // Out of memory: the picture stays palettised, without pixels, and every
+  // operation that needs them fails.
+  _pixels.reset(new (std::nothrow) PackedColor[n]);
+  if (!_pixels) return;
   for (size_t i = 0; i < n; ++i)
   {
     PackedColor c = PaletteEntry(_indices[i]);
@@ -179,7 +189,8 @@ void Picture::ConvertToPalette()
   _indices.reset();
   Unpremultiply();
   size_t n = static_cast<size_t>(_width) * static_cast<size_t>(_height);
-  _indices.reset(new uint8_t[n]);
+  _indices.reset(new (std::nothrow) uint8_t[n]);
+  if (!_indices) return; // out of memory: no indices, so the P8 level fails
   int transparent = GetTransparentIndex();
   for (size_t i = 0; i < n; ++i)
   {

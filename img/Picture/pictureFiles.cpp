@@ -1,27 +1,49 @@
 #include <cstring>
+#include <new>
 #include "img/Picture/picture.h"
 #include "img/Picture/pictureFormats.h"
 #include "img/Picture/tga.h"
 #include "essentials/Strings/charTests.h"
 #include "essentials/Strings/pathNames.h"
 
+namespace
+{
+// Memory that a reader or writer cannot get fails the operation (-1), the
+// same as a failed check of the file; the allocations of picture size ask
+// without throwing, this catches what the containers underneath throw.
+template <class F>
+int FailsWithoutMemory(F body)
+{
+  try
+  {
+    return body();
+  }
+  catch (const std::bad_alloc &)
+  {
+    return -1;
+  }
+}
+} // namespace
+
 int Picture::Load(const char *fileName, int level)
 {
-  Clear();
-  const char *ext = GetFileNameExtension(fileName);
-  if (AsciiCompareNoCase(ext, ".pac") == 0 || AsciiCompareNoCase(ext, ".paa") == 0)
-    return LoadPaaFile(*this, fileName, level, AsciiCompareNoCase(ext, ".paa") == 0);
-  if (AsciiCompareNoCase(ext, ".dds") == 0) return LoadDdsFile(*this, fileName, level);
-  if (level > 0) return -1;
-  if (AsciiCompareNoCase(fileName, "#transparent#") == 0)
-  {
-    LoadTransparent();
-    return 0;
-  }
-  if (AsciiCompareNoCase(ext, ".tga") == 0) return LoadTga(fileName);
-  if (AsciiCompareNoCase(ext, ".jpg") == 0) return LoadJpgFile(*this, fileName);
-  if (AsciiCompareNoCase(ext, ".png") == 0) return LoadPngFile(*this, fileName);
-  return -1;
+  return FailsWithoutMemory([&] {
+    Clear();
+    const char *ext = GetFileNameExtension(fileName);
+    if (AsciiCompareNoCase(ext, ".pac") == 0 || AsciiCompareNoCase(ext, ".paa") == 0)
+      return LoadPaaFile(*this, fileName, level, AsciiCompareNoCase(ext, ".paa") == 0);
+    if (AsciiCompareNoCase(ext, ".dds") == 0) return LoadDdsFile(*this, fileName, level);
+    if (level > 0) return -1;
+    if (AsciiCompareNoCase(fileName, "#transparent#") == 0)
+    {
+      LoadTransparent();
+      return 0;
+    }
+    if (AsciiCompareNoCase(ext, ".tga") == 0) return LoadTga(fileName);
+    if (AsciiCompareNoCase(ext, ".jpg") == 0) return LoadJpgFile(*this, fileName);
+    if (AsciiCompareNoCase(ext, ".png") == 0) return LoadPngFile(*this, fileName);
+    return -1;
+  });
 }
 
 int Picture::LoadTga(const char *fileName)
@@ -29,7 +51,8 @@ int Picture::LoadTga(const char *fileName)
   int w, h, bits;
   std::unique_ptr<uint8_t[]> data = ReadTga(fileName, w, h, bits);
   if (!data || bits != 32) return -1;
-  std::unique_ptr<PackedColor[]> pixels(new PackedColor[static_cast<size_t>(w) * h]);
+  std::unique_ptr<PackedColor[]> pixels(new (std::nothrow) PackedColor[static_cast<size_t>(w) * h]);
+  if (!pixels) return -1;
   memcpy(static_cast<void *>(pixels.get()), data.get(), static_cast<size_t>(w) * h * 4);
   AdoptPixels(std::move(pixels), w, h);
   _paletteCount = 0;
@@ -50,21 +73,23 @@ int Picture::SaveTga(const char *fileName)
 
 int Picture::Save(const char *fileName, const TextureHints *hints, RString *errorText)
 {
-  const char *ext = GetFileNameExtension(fileName);
-  if (AsciiCompareNoCase(ext, ".tga") == 0) return SaveTga(fileName);
-  if (AsciiCompareNoCase(ext, ".png") == 0)
-  {
-    ExpandToArgb();
-    // PNG holds straight alpha: a texture stored premultiplied (DXT2, DXT4)
-    // is made straight first, as the PAA writer does for straight formats.
-    if (IsPremultipliedByFormat()) Unpremultiply();
-    ApplyMaxColor();
-    return SavePngFile(*this, fileName);
-  }
-  if (AsciiCompareNoCase(ext, ".paa") == 0 || AsciiCompareNoCase(ext, ".pac") == 0)
-    return SavePaaFile(*this, fileName, hints, errorText, AsciiCompareNoCase(ext, ".paa") == 0);
-  // No writer for this extension: refuse rather than write another format's
-  // bytes under its name.
-  if (errorText) *errorText = Format("No writer for the extension '%s'", ext);
-  return -1;
+  return FailsWithoutMemory([&] {
+    const char *ext = GetFileNameExtension(fileName);
+    if (AsciiCompareNoCase(ext, ".tga") == 0) return SaveTga(fileName);
+    if (AsciiCompareNoCase(ext, ".png") == 0)
+    {
+      ExpandToArgb();
+      // PNG holds straight alpha: a texture stored premultiplied (DXT2, DXT4)
+      // is made straight first, as the PAA writer does for straight formats.
+      if (IsPremultipliedByFormat()) Unpremultiply();
+      ApplyMaxColor();
+      return SavePngFile(*this, fileName);
+    }
+    if (AsciiCompareNoCase(ext, ".paa") == 0 || AsciiCompareNoCase(ext, ".pac") == 0)
+      return SavePaaFile(*this, fileName, hints, errorText, AsciiCompareNoCase(ext, ".paa") == 0);
+    // No writer for this extension: refuse rather than write another format's
+    // bytes under its name.
+    if (errorText) *errorText = Format("No writer for the extension '%s'", ext);
+    return -1;
+  });
 }

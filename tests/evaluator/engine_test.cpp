@@ -1,4 +1,4 @@
-#include "tests/evaluator/testRows.h"
+#include "tests/evaluator/engineTest.h"
 #include "tests/support/testSupport.h"
 #include <cstdio>
 #include <string>

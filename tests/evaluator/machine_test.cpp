@@ -1,4 +1,4 @@
-#include "tests/evaluator/testRows.h"
+#include "tests/evaluator/engineTest.h"
 #include "engine/Evaluator/gameData.h"
 #include "tests/support/testSupport.h"
 #include <string>

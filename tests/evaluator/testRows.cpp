@@ -189,6 +189,12 @@ GameValue &Pi(GameValue &r, GameState &) { return r = 3.14159265f; }
 GameValue &Nil(GameValue &r, GameState &) { return r = NilValue; }
 } // namespace
 
+void RegisterTestRowsThatNest(GameState &state)
+{
+  state.NewFunction(GameFunction(GameAny, "eval", Eval, GameString));
+  state.NewFunction(GameFunction(GameNothing, "sleepMs", SleepMs, GameScalar));
+}
+
 void RegisterTestRows(GameState &state)
 {
   const GameType scalar = GameScalar, boolean = GameBool, code = GameCode;
@@ -222,34 +228,9 @@ void RegisterTestRows(GameState &state)
   state.NewFunction(GameFunction(GameNothing, "scopeName", ScopeName, GameString));
   state.NewFunction(GameFunction(GameNothing, "breakTo", BreakTo, GameString));
   state.NewFunction(GameFunction(GameNothing, "breakOut", BreakOut, GameString));
-  state.NewFunction(GameFunction(GameAny, "eval", Eval, GameString));
-  state.NewFunction(GameFunction(GameNothing, "sleepMs", SleepMs, scalar));
 
   state.NewNularOperator(GameNular(GameVoid, "nil", Nil));
   state.NewNularOperator(GameNular(boolean, "true", True));
   state.NewNularOperator(GameNular(boolean, "false", False));
   state.NewNularOperator(GameNular(scalar, "pi", Pi));
-}
-
-EngineTest::EngineTest()
-{
-  RegisterTestRows(state);
-  TestPlusCalls = 0;
-}
-
-void EngineTest::TearDown()
-{
-  EXPECT_EQ(state.GetContextDepth(), 1);
-  EXPECT_EQ(state.GetGlobalVariables(), nullptr);
-  EXPECT_EQ(state.GetVMContext(), nullptr);
-  state.VarResetGlobals();
-}
-
-std::string EngineTest::Run(const char *text) { return state.EvaluateMultiple(text).GetText().Data(); }
-
-std::vector<std::string> Listing(const GameInstructionList &list)
-{
-  std::vector<std::string> names;
-  for (const Ref<GameInstruction> &instruction : list) names.push_back(instruction->GetDebugName().Data());
-  return names;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,28 @@ TEST(MipmapTables, SrgbTablesFollowThePowerCurve)
   // Pins every entry as this build rounds it.
   EXPECT_EQ(Fnv(SrgbToLinearTable, 256 * sizeof(int32_t)), 246089115u);
   EXPECT_EQ(Fnv(LinearToSrgbTable, LinearToSrgbSteps), 3010506607u);
+}
+
+// Every entry worked out from the tables' formulas: the linear table in single
+// precision with the constants 1/255, 0.055, 1/1.055 and 2.4 (entry 149 is
+// where single precision gives 19620 and double precision 19619), the sRGB
+// table in double precision (single precision gives the same entries).
+TEST(MipmapTables, SrgbTablesMatchTheirFormulas)
+{
+  for (int i = 0; i < 256; ++i)
+  {
+    float v = (static_cast<float>(i) * (1.0f / 255.0f) + 0.055f) * (1.0f / 1.055f);
+    long want = std::lrint(std::pow(v, 2.4f) * 65280.0f);
+    want = std::clamp(want, 0l, 65280l);
+    EXPECT_EQ(SrgbToLinearTable[i], want) << i;
+  }
+  EXPECT_EQ(SrgbToLinearTable[149], 19620);
+  for (int i = 0; i < LinearToSrgbSteps; ++i)
+  {
+    long want = std::lrint((std::pow(i / 2040.0, 1 / 2.4) * 1.055 - 0.055) * 255.0);
+    want = std::clamp(want, 0l, 255l);
+    EXPECT_EQ(LinearToSrgbTable[i], want) << i;
+  }
 }
 
 TEST(MipmapTables, FadeFactorBySize)
@@ -177,6 +200,35 @@ TEST(MipmapHalve, GammaKernelDriftOnUniformGreys)
   EXPECT_EQ(out[255], 255);
   EXPECT_EQ(moved, 8);
   EXPECT_EQ(Fnv(out.data(), out.size()), 1666283171u);
+}
+
+// The drift of uniform greys from the kernel's rule: four equal opaque greys
+// give M = (4L + 2) >> 2 = L, so grey g ends at LinearToSrgb[(L + 16) >> 5]
+// with L = SrgbToLinear[g]. By hand: grey 2 has L = round(74.95) = 75, index
+// 91 >> 5 = 2, sRGB 0.979 -> 1; grey 3: L = round(86.67) = 87, index 3, sRGB
+// 3.741 -> 4; grey 16: L = round(338.25) = 338, index 11, sRGB 16.503 -> 17;
+// grey 17: L = 366, index 11 as well -> 17. The tables' formulas in double
+// precision move greys 0, 2, 3, 5, 7, 9, 12 and 16, each up by one but 2.
+TEST(MipmapHalve, GammaDriftFollowsTheFormula)
+{
+  auto formula = [](int g) {
+    long l = std::lrint(std::pow((g / 255.0 + 0.055) / 1.055, 2.4) * 65280.0);
+    long index = std::min((l + 16) >> 5, 2040l);
+    return static_cast<int>(std::lrint((std::pow(index / 2040.0, 1 / 2.4) * 1.055 - 0.055) * 255.0));
+  };
+  const std::pair<int, int> byHand[] = {{0, 1}, {2, 1}, {3, 4}, {16, 17}, {17, 17}, {128, 128}, {255, 255}};
+  std::vector<int> moved;
+  for (int g = 0; g < 256; ++g)
+  {
+    Picture p = Uniform(2, 2, 0xFF000000u | (g << 16) | (g << 8) | g);
+    ASSERT_TRUE(p.HalveGammaCorrect());
+    int got = p.Pixels()[0].R8();
+    EXPECT_EQ(got, formula(g)) << g;
+    EXPECT_EQ(p.Pixels()[0].value, 0xFF000000u | (got << 16) | (got << 8) | got);
+    if (got != g) moved.push_back(g);
+  }
+  for (auto [g, want] : byHand) EXPECT_EQ(formula(g), want) << g;
+  EXPECT_EQ(moved, (std::vector<int>{0, 2, 3, 5, 7, 9, 12, 16}));
 }
 
 TEST(MipmapHalve, OddSidesAndPalettes)
@@ -329,6 +381,32 @@ TEST(MipmapFilter, AlphaNoiseIsDeterministicAndFlat)
   EXPECT_EQ(PixelHash(c), 1550358087u);
   Picture none;
   EXPECT_FALSE(none.AlphaNoise(0.5f, 0.5f));
+}
+
+// Alpha noise worked out by hand on pictures whose every sample lies on a
+// lattice point of the noise (2 x 2: coordinates 0 and 250), where the noise
+// is 0 and so noise x 0.5 + 0.5 = 0.5.
+TEST(MipmapFilter, AlphaNoiseByHand)
+{
+  // TexMipAlphaNoise mixes 127/255 of noise with 128/255 of alpha:
+  // 255 x (0.5 x 127/255 + A/255 x 128/255) gives 88.60 -> 89 for A = 50,
+  // 113.70 -> 114 for 100, 163.89 -> 164 for 200. Equalised over 4 pixels:
+  // 89 has C = 1/4 -> round(63.75) = 64, 114 C = 3/4 -> round(191.25) = 191,
+  // 164 C = 1 -> 255.
+  TextureHints mix;
+  mix._mipmapFilter = TexMipAlphaNoise;
+  Picture p = FromPixels(2, 2, {0x64102030, 0xC8405060, 0x64708090, 0x32A0B0C0});
+  p.ApplyMipmapFilter(0, mix);
+  EXPECT_EQ(p.Pixels()[0].value, 0xBF102030u);
+  EXPECT_EQ(p.Pixels()[1].value, 0xFF405060u);
+  EXPECT_EQ(p.Pixels()[2].value, 0xBF708090u);
+  EXPECT_EQ(p.Pixels()[3].value, 0x40A0B0C0u);
+
+  // Pure noise (weights 0 and 1): every alpha is round(127.5) = 128, which
+  // equalises to C = 1 -> 255 whatever the old alpha was.
+  Picture q = FromPixels(2, 2, {0x00102030, 0x11405060, 0xEE708090, 0xFFA0B0C0});
+  ASSERT_TRUE(q.AlphaNoise(0.0f, 1.0f));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(q.Pixels()[i].A8(), 255) << i;
 }
 
 TEST(MipmapFilter, UnknownFilterLogsAndKeepsLevel)

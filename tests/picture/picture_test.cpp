@@ -1,6 +1,9 @@
 #include "img/Picture/picture.h"
 #include "tests/support/testSupport.h"
 #include <gtest/gtest.h>
+#include <functional>
+#include "img/Picture/textureHints.h"
+#include "img/Picture/tga.h"
 
 TEST(Picture, NewAndClear)
 {
@@ -115,4 +118,62 @@ TEST(Picture, CopyIsDeep)
   EXPECT_EQ(a.Pixels()[0], PackedColor(0xFF808080u));
   EXPECT_STREQ(b.GetProcedural().Data(), "proc");
   EXPECT_EQ(a.GetProcedural().GetBody(), b.GetProcedural().GetBody());
+}
+
+// Out of memory, every operation on a picture-sized array fails cleanly (the
+// array is left out and the operation answers failure) instead of aborting.
+// Each case runs in a child process whose address space may grow only by
+// the case's headroom; the pictures are made before, in this process.
+TEST(Picture, OutOfMemoryFailsTheOperation)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  TempDir dir;
+  std::string tga = dir.File("big.tga"), paa = dir.File("big.paa");
+  {
+    // A 4096 x 2048 TGA: its 32 MB are read, the picture's 32 MB more do not fit.
+    std::vector<uint32_t> pixels(4096u * 2048u, 0xFF336699u);
+    ASSERT_EQ(WriteTga(tga.c_str(), 4096, 2048, pixels.data()), 0);
+  }
+  ASSERT_TRUE(WriteFileText(paa, "old"));
+  Picture palettised; // 16 MB of indices, 64 MB once expanded
+  ASSERT_TRUE(palettised.AllocIndices(4096, 4096));
+  palettised.SetPaletteCount(2);
+  palettised.Palette()[0] = PackedColor(0xFF102030u);
+  palettised.Palette()[1] = PackedColor(0xFF405060u);
+  Picture large, small; // 64 MB and 16 MB of pixels
+  ASSERT_TRUE(large.Create(4096, 4096));
+  ASSERT_TRUE(small.Create(2048, 2048));
+  large.SetPaletteCount(1);
+  large.Palette()[0] = PackedColor(0xFF808080u);
+
+  const unsigned long long MB = 1ull << 20;
+  struct Case
+  {
+    const char *what;
+    unsigned long long headroom;
+    std::function<bool()> run; // true when the operation answered as it should
+  } cases[] = {
+    {"a copy that fits", 40 * MB, [&] { return Picture(small).HasPixels(); }},
+    {"a copy that does not", 40 * MB, [&] {
+       Picture copy(large);
+       return !copy.HasPixels() && copy.Width() == 0 && copy.Height() == 0;
+     }},
+    {"expanding indices", 40 * MB, [&] {
+       palettised.ExpandToArgb();
+       return !palettised.HasPixels() && palettised.HasIndices();
+     }},
+    {"pixels to palette indices", 8 * MB, [&] {
+       large.ConvertToPalette();
+       return !large.HasIndices() && large.HasPixels();
+     }},
+    {"loading a TGA", 40 * MB, [&] { return Picture().Load(tga.c_str(), 0) == -1; }},
+    {"saving a PAA", 40 * MB, [&] {
+       TextureHints hints;
+       hints._format = TexFormARGB4444;
+       return palettised.Save(paa.c_str(), &hints) == -1;
+     }},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(RunWithMemoryLimit(c.headroom, [&] { return c.run() ? 0 : 1; }), 0) << c.what;
+  EXPECT_EQ(ReadFileBytes(paa), std::vector<unsigned char>({'o', 'l', 'd'}));
 }

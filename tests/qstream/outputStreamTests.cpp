@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <cstring>
 
 namespace
 {
@@ -212,6 +213,106 @@ TEST(QOFStream, FailedWriteKeepsTheOldFile)
   EXPECT_TRUE(errorAfterClose);
   EXPECT_EQ(error, LSDiskFull);
   EXPECT_TRUE(errorBeforeClose); // the second buffer-full already failed
+  EXPECT_EQ(FileText(path), "previous contents");
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+// A stream names its positions in 32 bits: a write that would go past the
+// last of them sets the error and writes nothing (no wrap-around onto earlier
+// bytes); a file stream with the error keeps the old file.
+TEST(QOFStream, WritesPastTheLastPositionFail)
+{
+  struct Step
+  {
+    int size;      // bytes written
+    bool fits;     // the stream is still without error afterwards
+    long long end; // TellP afterwards
+  };
+  struct Case
+  {
+    int seek;
+    std::vector<Step> steps;
+  } cases[] = {
+    // The 100 bytes fit after the refused 65536; the error stays all the same.
+    {0x7FFFFF00, {{65536, false, 0x7FFFFF00}, {100, false, 0x7FFFFF64}}},
+    {0x7FFFFFFB, {{4, true, 0x7FFFFFFF}, {1, false, 0x7FFFFFFF}}},
+    {0x7FFFFFFF, {{1, false, 0x7FFFFFFF}}},
+  };
+  std::vector<unsigned char> bytes = PatternBytes(65536);
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.seek);
+    TempDir dir;
+    std::string path = dir.File("target.bin");
+    ASSERT_TRUE(WriteFileText(path, "previous contents"));
+    QOFStream out(path.c_str());
+    out.Write("head", 4);
+    out.SeekP(c.seek);
+    EXPECT_EQ(out.TellP(), c.seek);
+    for (const Step &s : c.steps)
+    {
+      if (s.size == 1) out.Put('x');
+      else out.Write(bytes.data(), s.size);
+      EXPECT_EQ(out.IsError(), !s.fits) << s.size;
+      EXPECT_EQ(out.TellP(), s.end) << s.size;
+    }
+    EXPECT_EQ(out.GetError(), LSDiskFull);
+    out.Close();
+    EXPECT_TRUE(out.IsError());
+    EXPECT_EQ(FileText(path), "previous contents");
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
+  }
+}
+
+TEST(QOStrStream, WritesPastTheLastPositionFail)
+{
+  QOStrStream out;
+  out.Write("head", 4);
+  out.SeekP(0x7FFFFF00);
+  std::vector<unsigned char> bytes = PatternBytes(65536);
+  out.Write(bytes.data(), 65536); // would end past 2^31 - 1: refused, nothing allocated
+  EXPECT_TRUE(out.IsError());
+  EXPECT_EQ(out.GetError(), LSDiskFull);
+  EXPECT_EQ(out.TellP(), 0x7FFFFF00);
+  EXPECT_EQ(out.pcount(), 4);
+  EXPECT_EQ(out.GetBuffer()->GetSize(), 65536);
+  EXPECT_EQ(std::string(out.str(), 4), "head");
+}
+
+// Memory that cannot be had stops the growth: the error is set, what was
+// written stays, and nothing aborts.
+TEST(QOStrStream, GrowthWithoutMemoryFails)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  int rc = RunWithMemoryLimit(48ull << 20, [] {
+    QOStrStream out;
+    std::vector<unsigned char> chunk = PatternBytes(1 << 20);
+    for (int i = 0; i < 256 && !out.IsError(); ++i) out.Write(chunk.data(), 1 << 20);
+    if (!out.IsError() || out.GetError() != LSUnknownError) return 1;
+    int n = out.pcount();
+    if (n < (1 << 20) || n >= (48 << 20) || n % (1 << 20) != 0) return 2;
+    if (memcmp(out.str() + n - (1 << 20), chunk.data(), chunk.size()) != 0) return 3;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+}
+
+// A file stream dropped while an exception unwinds (out of memory part-way
+// through a save) abandons what it wrote: the old file stays.
+TEST(QOFStream, UnwindingKeepsTheOldFile)
+{
+  TempDir dir;
+  std::string path = dir.File("target.bin");
+  ASSERT_TRUE(WriteFileText(path, "previous contents"));
+  try
+  {
+    QOFStream out(path.c_str());
+    out.Write("new", 3);
+    throw std::bad_alloc();
+  }
+  catch (const std::bad_alloc &)
+  {
+  }
   EXPECT_EQ(FileText(path), "previous contents");
   EXPECT_EQ(FilesIn(dir.Path()), 1);
 }

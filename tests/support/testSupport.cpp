@@ -8,6 +8,7 @@
 #include <sstream>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TempDir::TempDir()
@@ -136,4 +137,53 @@ FileSizeLimit::~FileSizeLimit()
   lim.rlim_cur = _saved;
   setrlimit(RLIMIT_FSIZE, &lim);
   signal(SIGXFSZ, _oldHandler);
+}
+
+int RunWithMemoryLimit(unsigned long long extraBytes, const std::function<int()> &body)
+{
+  fflush(nullptr); // nothing buffered is written twice
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0)
+  {
+    unsigned long long pages = 0;
+    if (FILE *f = fopen("/proc/self/statm", "r"))
+    {
+      if (fscanf(f, "%llu", &pages) != 1) pages = 0;
+      fclose(f);
+    }
+    struct rlimit lim;
+    getrlimit(RLIMIT_AS, &lim);
+    lim.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + extraBytes;
+    if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(125);
+    int rc = 134; // an exception out of body ends the child as it ends the program: abort
+    try
+    {
+      rc = body();
+    }
+    catch (...)
+    {
+    }
+    fflush(nullptr);
+    _exit(rc);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+bool MemoryLimitsWork()
+{
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,3 +83,13 @@ public:
   explicit FileSizeLimit(unsigned long long bytes);
   ~FileSizeLimit();
 };
+
+// Runs body in a child process whose address space may grow by at most
+// extraBytes beyond what it holds when the child starts, so that large
+// allocations fail as they would on a machine short of memory. Answers the
+// child's exit status (body's result), or 128 + the signal that ended it
+// (134: an abort, as an uncaught exception gives).
+int RunWithMemoryLimit(unsigned long long extraBytes, const std::function<int()> &body);
+// Address-space limits cannot be used under the address sanitizer, whose
+// shadow memory alone passes any such limit.
+bool MemoryLimitsWork();

@@ -151,6 +151,54 @@ TEST_F(ConvertFailures, ExtensionsIgnoreCase)
 }
 } // namespace
 
+// A conversion that runs out of memory fails with its one line and exit 1,
+// never an abort, and keeps the destination. The source is a 1 MB run-length
+// P8 file of 8192 x 8192 pixels: its 64 MB of indices load within 200 MB of
+// headroom, its 256 MB of pixels do not; within 100 MB not even the indices
+// (read, then copied into the picture) do.
+TEST_F(ConvertFailures, OutOfMemoryFailsTheConversion)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  std::string pac = dir.File("huge.pac");
+  {
+    ByteBuilder b;
+    b.U16(2).U24(0x112233).U24(0x445566); // palette
+    const int side = 8192;
+    const int records = side * (side / 128); // each repeats one index 128 times
+    b.U16(side).U16(side).U24(static_cast<uint32_t>(records * 2));
+    b.bytes.reserve(b.bytes.size() + static_cast<size_t>(records) * 2 + 6);
+    for (int i = 0; i < records; ++i) b.U8(0xFF).U8(static_cast<uint8_t>(i & 1));
+    b.U16(0).U16(0).U16(0);
+    ASSERT_TRUE(WriteFileBytes(pac, b.bytes));
+  }
+  const unsigned long long MB = 1ull << 20;
+  struct Case
+  {
+    unsigned long long headroom;
+    std::string destination, message;
+  } cases[] = {
+    {200 * MB, dir.File("out.paa"), "Error while saving " + dir.File("out.paa") + "\n"},
+    {200 * MB, dir.File("out.png"), "Error while saving " + dir.File("out.png") + "\n"},
+    {100 * MB, dir.File("out.tga"), "Error while loading " + pac + "\n"},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.destination);
+    WriteFileBytes(c.destination, OldBytes);
+    std::string errFile = dir.File("child.err");
+    int status = RunWithMemoryLimit(c.headroom, [&] {
+      ConvertOutcome o = RunConvert(pac, c.destination);
+      WriteFileText(errFile, o.stderrText);
+      return o.status;
+    });
+    EXPECT_EQ(status, 1);
+    std::vector<unsigned char> err = ReadFileBytes(errFile);
+    EXPECT_EQ(std::string(err.begin(), err.end()), c.message);
+    EXPECT_EQ(ReadFileBytes(c.destination), OldBytes);
+    std::remove(errFile.c_str());
+  }
+}
+
 namespace
 {
 TEST_F(ConvertFailures, AFifoSourceIsRefusedAtOnce)
