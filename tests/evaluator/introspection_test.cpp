@@ -1,4 +1,4 @@
-#include "tests/evaluator/flowRows.h"
+#include "tests/evaluator/flowTest.h"
 #include "tests/evaluator/evalTestUtil.h"
 #include "engine/Evaluator/coreFlowCallbacks.h"
 #include "engine/Evaluator/gameDataHelpers.h"

@@ -1,4 +1,4 @@
-#include "tests/evaluator/flowRows.h"
+#include "tests/evaluator/flowTest.h"
 #include "engine/Evaluator/callStackItemLoops.h"
 #include "engine/Evaluator/gameData.h"
 
