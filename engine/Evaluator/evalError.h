@@ -52,6 +52,8 @@ enum EvalError : int
   EvalEvaluationDepth = 36,
   // A loop ran more passes than allowed.
   EvalLoopIterations = 37,
+  // An array would grow beyond MaxArrayItems (coreBuiltins.h).
+  EvalArrayItems = 38,
   // Further limit codes follow here, each with its row in the name table.
 };
 

@@ -1,4 +1,5 @@
 #include "engine/Evaluator/frameSerialize.h"
+#include "engine/Evaluator/callStackItemLoops.h"
 #include "engine/Evaluator/gameSerialize.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
@@ -262,4 +263,86 @@ int LoadVMContext(GameState &state, VMContext &vm, ClassEntry *pass1Root, ClassE
   ParamArchiveLoadEntry ar(pass2Root, &state);
   ar.SetPass(2);
   return vm.Serialize(ar);
+}
+
+// --- loop frames
+
+namespace
+{
+// An array member held as a value: anything but an array loads as empty.
+int SerializeArrayValue(ParamArchive &ar, const char *key, GameValue &array)
+{
+  if (ar.IsSaving() && array.IsEmpty()) return 0;
+  ParamArchive probe;
+  if (!ar.IsSaving() && ar.GetPass() == 1 && !ar.OpenSubArchive(key, probe))
+  {
+    array = GameValue();
+    return 0;
+  }
+  ARCHIVE_CALL(SerializeGameValue(ar, key, array, 1));
+  if (!ar.IsSaving() && !(array.GetType() == GameArray)) array = GameValue();
+  return 0;
+}
+
+int ItemCount(const GameValue &array) { return array.IsEmpty() ? 0 : array.GetArray().Size(); }
+} // namespace
+
+int CallStackItemRepeat::Serialize(ParamArchive &ar)
+{
+  ARCHIVE_CALL(CallStackItem::Serialize(ar));
+  ARCHIVE_CALL(SerializeGameCode(ar, "condition", _condition));
+  ARCHIVE_CALL(SerializeGameCode(ar, "statement", _statement));
+  ARCHIVE_CALL(SerializePhase(ar, _phase, 3));
+  ARCHIVE_CALL(ar.Serialize("iter", _iter, 1));
+  ARCHIVE_CALL(CheckLoadedRange(ar, "iter", _iter, 0, 0x7fffffff));
+  ARCHIVE_CALL(ar.Serialize("maxIters", _maxIters, 1));
+  return CheckLoadedRange(ar, "maxIters", _maxIters, 0, 0x7fffffff);
+}
+
+int CallStackItemArrayCount::Serialize(ParamArchive &ar)
+{
+  ARCHIVE_CALL(CallStackItem::Serialize(ar));
+  ARCHIVE_CALL(SerializeGameCode(ar, "code", _code));
+  ARCHIVE_CALL(SerializeArrayValue(ar, "array", _array));
+  ARCHIVE_CALL(ar.Serialize("i", _i, 1));
+  ARCHIVE_CALL(CheckLoadedRange(ar, "i", _i, 0, ItemCount(_array)));
+  ARCHIVE_CALL(ar.Serialize("result", _result, 1));
+  ARCHIVE_CALL(ar.Serialize("breaked", _breaked, 1));
+  return 0;
+}
+
+int CallStackItemArrayForEach::Serialize(ParamArchive &ar)
+{
+  ARCHIVE_CALL(CallStackItem::Serialize(ar));
+  ARCHIVE_CALL(SerializeGameCode(ar, "code", _code));
+  ARCHIVE_CALL(SerializeArrayValue(ar, "array", _array));
+  ARCHIVE_CALL(ar.Serialize("i", _i, 1));
+  ARCHIVE_CALL(CheckLoadedRange(ar, "i", _i, 0, ItemCount(_array)));
+  ARCHIVE_CALL(ar.Serialize("breaked", _breaked, 1));
+  return 0;
+}
+
+int CallStackItemForBASIC::Serialize(ParamArchive &ar)
+{
+  ARCHIVE_CALL(CallStackItem::Serialize(ar));
+  ARCHIVE_CALL(ar.Serialize("varName", _varName, 1));
+  ARCHIVE_CALL(ar.Serialize("varValue", _varValue, 1));
+  ARCHIVE_CALL(ar.Serialize("to", _to, 1));
+  ARCHIVE_CALL(ar.Serialize("step", _step, 1));
+  ARCHIVE_CALL(SerializeGameCode(ar, "code", _code));
+  ARCHIVE_CALL(ar.Serialize("passed", _passed, 1));
+  ARCHIVE_CALL(ar.Serialize("breaked", _breaked, 1));
+  return 0;
+}
+
+int CallStackItemForC::Serialize(ParamArchive &ar)
+{
+  ARCHIVE_CALL(CallStackItem::Serialize(ar));
+  ARCHIVE_CALL(SerializeGameCode(ar, "init", _init));
+  ARCHIVE_CALL(SerializeGameCode(ar, "condition", _condition));
+  ARCHIVE_CALL(SerializeGameCode(ar, "update", _update));
+  ARCHIVE_CALL(SerializeGameCode(ar, "code", _code));
+  ARCHIVE_CALL(SerializePhase(ar, _phase, 4));
+  ARCHIVE_CALL(ar.Serialize("ip", _ip, 1));
+  return CheckLoadedRange(ar, "ip", _ip, 0, InstructionCount(_init));
 }

@@ -1,3 +1,4 @@
+#include "engine/Evaluator/coreTables.h"
 #include "engine/Evaluator/gameState.h"
 
 void GameState::Init()
@@ -7,4 +8,7 @@ void GameState::Init()
   // Empties the tables of built-ins and takes the frame kinds; the core
   // tables register after it, in their order: functions, operators, nulars.
   ResetTables();
+  for (const GameFunction &row : CoreFunctionTable) NewFunction(row);
+  for (const GameOperator &row : CoreOperatorTable) NewOperator(row);
+  for (const GameNular &row : CoreNularTable) NewNularOperator(row);
 }

@@ -1,14 +1,19 @@
 #include "engine/Evaluator/frameSerialize.h"
 #include "tests/evaluator/archiveFixture.h"
+#include "tests/evaluator/flowTest.h"
 #include "tests/support/testSupport.h"
 
 namespace
 {
-// A machine that may suspend, set up as an evaluation sets up its own, and
-// resumed in the default namespace.
-class MachineArchive : public ArchiveTest
+// Runs machines that may suspend, set up as an evaluation sets up its own
+// and resumed in the default namespace, and saves them into a file.
+struct MachineDriver
 {
-protected:
+  GameState &state;
+  StateFile file;
+
+  explicit MachineDriver(GameState &s) : state(s) {}
+
   void Start(VMContext &vm, const char *text)
   {
     vm._doc = SourceDoc(RString(), RString(text));
@@ -42,6 +47,48 @@ protected:
     return vm.Serialize(ar);
   }
   int Load(VMContext &vm) { return LoadVMContext(state, vm, file.Root(), file.Root()); }
+
+  // Runs text until it first suspends, saves it, loads it into a new machine
+  // and runs both to the end: both must give result.
+  void ResumeAfterLoad(const char *text, const char *result)
+  {
+    VMContext original;
+    Start(original, text);
+    ASSERT_FALSE(Resume(original)) << text; // suspended in waitUntil
+    ASSERT_GE(original._callStack.Size(), 3) << text;
+    ASSERT_EQ(Save(original), 0) << text;
+
+    VMContext loaded;
+    ASSERT_EQ(Load(loaded), 0) << text;
+    ASSERT_EQ(loaded._callStack.Size(), original._callStack.Size()) << text;
+    for (int i = 0; i < loaded._callStack.Size(); ++i)
+    {
+      EXPECT_EQ(loaded._callStack[i]->GetTypeName(), original._callStack[i]->GetTypeName()) << text;
+      EXPECT_EQ(loaded._callStack[i]->_parent ? 1 : 0, i > 0 ? 1 : 0) << text;
+    }
+    EXPECT_TRUE(loaded._canSuspend);
+    EXPECT_EQ(RunToEnd(loaded), result) << text;
+    EXPECT_EQ(state.GetLastError(), EvalOK) << text;
+    EXPECT_EQ(RunToEnd(original), result) << text;
+  }
+};
+
+class MachineArchive : public EngineTest
+{
+protected:
+  MachineDriver driver{state};
+  StateFile &file = driver.file;
+  void Start(VMContext &vm, const char *text) { driver.Start(vm, text); }
+  bool Resume(VMContext &vm) { return driver.Resume(vm); }
+  int Save(VMContext &vm) { return driver.Save(vm); }
+  int Load(VMContext &vm) { return driver.Load(vm); }
+};
+
+// The loops need the engine's own tables.
+class LoopMachineArchive : public FlowEngineTest
+{
+protected:
+  MachineDriver driver{state};
 };
 } // namespace
 
@@ -60,27 +107,29 @@ TEST_F(MachineArchive, SuspendedMachineResumesAfterLoad)
     {"try { call {_z = 0; waitUntil {_z = _z + 1; _z == 2}; throw (_z * 4)} } catch {_exception + 1}", "9"},
     {"call {_w = 0; if (true) exitWith { waitUntil {_w = _w + 1; _w == 2}; _w + 40 }; 0}", "42"},
   };
-  for (const Case &c : cases)
-  {
-    VMContext original;
-    Start(original, c.text);
-    ASSERT_FALSE(Resume(original)) << c.text; // suspended in waitUntil
-    ASSERT_GE(original._callStack.Size(), 3) << c.text;
-    ASSERT_EQ(Save(original), 0) << c.text;
+  for (const Case &c : cases) driver.ResumeAfterLoad(c.text, c.result);
+}
 
-    VMContext loaded;
-    ASSERT_EQ(Load(loaded), 0) << c.text;
-    ASSERT_EQ(loaded._callStack.Size(), original._callStack.Size()) << c.text;
-    for (int i = 0; i < loaded._callStack.Size(); ++i)
-    {
-      EXPECT_EQ(loaded._callStack[i]->GetTypeName(), original._callStack[i]->GetTypeName()) << c.text;
-      EXPECT_EQ(loaded._callStack[i]->_parent ? 1 : 0, i > 0 ? 1 : 0) << c.text;
-    }
-    EXPECT_TRUE(loaded._canSuspend);
-    EXPECT_EQ(RunToEnd(loaded), c.result) << c.text;
-    EXPECT_EQ(state.GetLastError(), EvalOK) << c.text;
-    EXPECT_EQ(RunToEnd(original), c.result) << c.text;
-  }
+TEST_F(LoopMachineArchive, LoopSuspendedInItsBodyResumesAfterLoad)
+{
+  struct Case
+  {
+    const char *text;
+    const char *result; // worked out by hand
+  };
+  // Each body waits once before it goes on, so the first suspension lies
+  // inside the first pass of the loop.
+  const Case cases[] = {
+    {"call {_s = 0; {_k = 0; waitUntil {_k = _k + 1; _k == 2}; _s = _s + _x} forEach [1,2,3]; _s}", "6"},
+    {"call {{_k = 0; waitUntil {_k = _k + 1; _k == 2}; _x == 2} count [1,2,3]}", "1"},
+    {"call {_n = 0; while {_n < 3} do {_k = 0; waitUntil {_k = _k + 1; _k == 2}; _n = _n + 1}; _n}", "3"},
+    {"call {_s = 0; for \"_i\" from 1 to 3 do {_k = 0; waitUntil {_k = _k + 1; _k == 2}; _s = _s + _i}; _s}",
+     "6"},
+    {"call {_s = 0; for [{_i = 0}, {_i < 3}, {_i = _i + 1}] do {_k = 0; waitUntil {_k = _k + 1; _k == 2}; "
+     "_s = _s + _i}; _s}",
+     "3"},
+  };
+  for (const Case &c : cases) driver.ResumeAfterLoad(c.text, c.result);
 }
 
 TEST_F(MachineArchive, HostileMachineFailsCleanly)
