@@ -5,10 +5,10 @@
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/Strings/charTests.h"
 
-CallStackItem::CallStackItem(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &,
+CallStackItem::CallStackItem(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
                              const RString &debugName)
   : _parent(parent), _vars(parentScope), _stackBottom(stackBottom), _stackLast(stackBottom + 1),
-    _debugName(debugName), _debugFile(parent ? parent->_debugFile : RString())
+    _debugName(debugName), _debugFile(parent ? parent->_debugFile : RString()), _engine(&state)
 {
 }
 

@@ -11,7 +11,7 @@ class VMContext;
 
 // One frame of the machine: a small state machine that hands out the next
 // instruction of its code, pushes a sub-frame, or finishes.
-class CallStackItem : public RefCountPlain
+class CallStackItem : public RefCountPlain, public IDebugScope
 {
 public:
   // Results of Execute.
@@ -31,6 +31,7 @@ public:
   RString _debugName;
   RString _debugFile;
   int _debugLine = 0;
+  GameState *_engine; // for the debugger's expressions
 
   CallStackItem(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
                 const RString &debugName);
@@ -44,6 +45,14 @@ public:
   // Saves or loads the frame (frameSerialize.cpp): the common keys, then the
   // kind's own. The machine being saved or loaded is the state's current one.
   virtual int Serialize(ParamArchive &ar);
+
+  // Debugger view (debugScope.cpp).
+  const char *GetName() const override { return _debugName.Data(); }
+  int NVariables() const override;
+  int GetVariables(const IDebugVariable **variables, int max) const override;
+  IDebugValue *EvaluateExpression(const char *text) override;
+  int GetSourcePosition(char *file, int length, int &line) const override;
+  IDebugScope *GetParent() const override { return _parent; }
   virtual void SetBreakpoint(const Breakpoint &) {}
   virtual void RemoveBreakpoint(int) {}
   virtual void EnableBreakpoint(int, bool) {}

@@ -159,3 +159,55 @@ TEST_F(DebuggerTest, DefaultHookLetsTheRunGoOn)
   RunDebugged(vm, "x = 1;\nz = 3", {{0, 1}});
   EXPECT_EQ(Global("z").GetScalar(), 3.0f);
 }
+
+TEST_F(DebuggerTest, ScopeShowsVariablesOfEveryParentScope)
+{
+  GameVarSpace outer, middle(&outer);
+  outer.VarSet("_a", GameValue(1.0f), false);
+  middle.VarSet("_b", GameValue(2.0f), false);
+  middle.VarSet("_c", GameValue(3.0f), false);
+  CallStackItemData frame(nullptr, &middle, 0, state);
+  frame._vars.VarSet("_d", GameValue(4.0f), false);
+  ASSERT_EQ(frame.NVariables(), 4);
+  const IDebugVariable *vars[4] = {};
+  ASSERT_EQ(frame.GetVariables(vars, 4), 4);
+  char name[16];
+  vars[0]->GetName(name, sizeof(name));
+  EXPECT_STREQ(name, "_d"); // innermost first
+  vars[3]->GetName(name, sizeof(name));
+  EXPECT_STREQ(name, "_a");
+  EXPECT_EQ(frame.GetVariables(vars, 2), 2);
+
+  // Never run under a debug handle: the parent's file and line -1.
+  CallStackItemData parent(nullptr, nullptr, 0, state);
+  parent._debugFile = "/dbg/p.sqf";
+  CallStackItemData child(&parent, &parent._vars, 0, state);
+  char file[8];
+  int line = 5;
+  EXPECT_EQ(child.GetSourcePosition(file, sizeof(file), line), -1);
+  EXPECT_EQ(line, -1);
+  EXPECT_STREQ(file, "/dbg/p."); // cut to the buffer
+  EXPECT_EQ(child.GetParent(), &parent);
+}
+
+TEST_F(DebuggerTest, ExpressionSeesLocalsButNoGlobals)
+{
+  state.VarSet("g", GameValue(5.0f));
+  CallStackItemData frame(nullptr, nullptr, 0, state);
+  frame._vars.VarSet("_l", GameValue(2.0f), false);
+  IDebugValue *value = frame.EvaluateExpression("_l * 10");
+  ASSERT_NE(value, nullptr);
+  char text[16];
+  value->GetDebugValueText(text, sizeof(text));
+  EXPECT_STREQ(text, "20");
+  value->DebugRelease();
+  // The program's global is not visible: nil, not 5.
+  IDebugValue *global = frame.EvaluateExpression("g");
+  if (global)
+  {
+    global->GetDebugValueText(text, sizeof(text));
+    EXPECT_STRNE(text, "5");
+    global->DebugRelease();
+  }
+  EXPECT_EQ(state.GetContextDepth(), 1);
+}
