@@ -10,6 +10,7 @@ packages=(
   liblua5.4-dev
   qt6-base-dev
   locales
+  imagemagick gmic
 )
 missing=()
 for p in "${packages[@]}"; do
