@@ -404,9 +404,9 @@ static CallStackItem *CreateFrame(CallStackItem *parent, GameVarSpace *parentSco
   return new Frame(parent, parentScope, 0, state);
 }
 
-AutoArray<CallStackItemFactory> &CallStackItemFactories()
+const AutoArray<CallStackItemFactory> &CallStackItemFactories()
 {
-  static AutoArray<CallStackItemFactory> table = [] {
+  static const AutoArray<CallStackItemFactory> table = [] {
     AutoArray<CallStackItemFactory> t;
     const CallStackItemFactory records[] = {
       {CreateFrame<CallStackItemSimple>, "simple"},
@@ -426,10 +426,4 @@ AutoArray<CallStackItemFactory> &CallStackItemFactories()
     return t;
   }();
   return table;
-}
-
-void SetCallStackItemFactory(const char *kindName, CallStackItemFactory::Create create)
-{
-  for (CallStackItemFactory &record : CallStackItemFactories())
-    if (record._kindName == kindName) record._create = create;
 }

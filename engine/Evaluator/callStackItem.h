@@ -198,6 +198,6 @@ struct CallStackItemFactory
 
 // The frame factory table, in its fixed order. The loop kinds ("repeat",
 // "arrayCount", "arrayForEach", "forBASIC", "forC") have no create function
-// until the loop frames register theirs with SetCallStackItemFactory.
-AutoArray<CallStackItemFactory> &CallStackItemFactories();
-void SetCallStackItemFactory(const char *kindName, CallStackItemFactory::Create create);
+// until the loop frames register theirs with the engine
+// (GameState::RegisterCallStackItemFactory).
+const AutoArray<CallStackItemFactory> &CallStackItemFactories();

@@ -202,6 +202,10 @@ public:
   const GameFunctionGroup *FindFunction(const char *lowerName) const;
   const GameOperatorGroup *FindOperator(const char *lowerName) const;
   const GameNular *FindNular(const char *lowerName) const;
+  // The tables themselves, visited in their own order (supportInfo).
+  const GameFunctionTable &GetFunctionTable() const { return _functions; }
+  const GameOperatorTable &GetOperatorTable() const { return _operators; }
+  const GameNularTable &GetNularTable() const { return _nulars; }
   // After no overload took the operands: TYPE for the side that no overload
   // of the name accepts, else GEN.
   void OperatorTypeError(const SourceDocPos &position, const char *name, const GameType &left,

@@ -137,6 +137,16 @@ TEST_F(FramesTest, FactoryTable)
                          "forBASIC", "forC", "switch", "try", "exitWith", "waitUntil"};
   ASSERT_EQ(CallStackItemFactories().Size(), 12);
   for (int i = 0; i < 12; ++i) EXPECT_STREQ(CallStackItemFactories()[i]._kindName, order[i]);
+
+  // Their create functions come from the loop frames' registration.
+  EXPECT_EQ(state.CreateCallStackItem("repeat", -1), nullptr);
+  auto create = [](CallStackItem *parent, GameVarSpace *scope, GameState &s) -> CallStackItem * {
+    return new CallStackItemData(parent, scope, 0, s);
+  };
+  EXPECT_TRUE(state.RegisterCallStackItemFactory("repeat", create));
+  EXPECT_FALSE(state.RegisterCallStackItemFactory("Repeat", create));
+  Ref<CallStackItem> made = state.CreateCallStackItem("repeat", -1);
+  EXPECT_NE(made.GetRef(), nullptr);
 }
 
 TEST_F(FramesTest, FramePositionsOutsideTheirCodeFinish)
