@@ -1,4 +1,5 @@
 #include "engine/Evaluator/callStackItem.h"
+#include "engine/Evaluator/callStackItemLoops.h"
 #include "engine/Evaluator/gameDataHelpers.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
@@ -96,7 +97,7 @@ static GameInstruction *NextInstruction(const GameInstructionList &list, int &ip
   return list[ip++];
 }
 
-static void OfferBreakpoint(const GameInstructionList &list, const Breakpoint &bp)
+void OfferBreakpoint(const GameInstructionList &list, const Breakpoint &bp)
 {
   for (const Ref<GameInstruction> &instruction : list)
     if (instruction->SetBreakpoint(bp)) return;
@@ -412,11 +413,11 @@ const AutoArray<CallStackItemFactory> &CallStackItemFactories()
       {CreateFrame<CallStackItemSimple>, "simple"},
       {CreateFrame<CallStackItemData>, "data"},
       {CreateFrame<CallStackItemWith>, "with"},
-      {nullptr, "repeat"},
-      {nullptr, "arrayCount"},
-      {nullptr, "arrayForEach"},
-      {nullptr, "forBASIC"},
-      {nullptr, "forC"},
+      {CreateFrame<CallStackItemRepeat>, "repeat"},
+      {CreateFrame<CallStackItemArrayCount>, "arrayCount"},
+      {CreateFrame<CallStackItemArrayForEach>, "arrayForEach"},
+      {CreateFrame<CallStackItemForBASIC>, "forBASIC"},
+      {CreateFrame<CallStackItemForC>, "forC"},
       {CreateFrame<CallStackItemSwitch>, "switch"},
       {CreateFrame<CallStackItemTry>, "try"},
       {CreateFrame<CallStackItemExitWith>, "exitWith"},

@@ -187,6 +187,8 @@ CallStackItemData *PushCodeFrame(GameState &state, VMContext &vm, GameDataCode *
 // Checks a finished sub-frame's values against base B: none pushes the
 // empty value, one is normal, more records GEN. False after GEN.
 bool CheckSubFrameStack(GameState &state, VMContext &vm, int base);
+// Gives the breakpoint to the first instruction of the list that takes it.
+void OfferBreakpoint(const GameInstructionList &list, const Breakpoint &bp);
 
 // A record of the frame factory table: makes a frame kind for loading.
 struct CallStackItemFactory
@@ -196,8 +198,5 @@ struct CallStackItemFactory
   RString _kindName;
 };
 
-// The frame factory table, in its fixed order. The loop kinds ("repeat",
-// "arrayCount", "arrayForEach", "forBASIC", "forC") have no create function
-// until the loop frames register theirs with the engine
-// (GameState::RegisterCallStackItemFactory).
+// The frame factory table, in its fixed order.
 const AutoArray<CallStackItemFactory> &CallStackItemFactories();

@@ -138,15 +138,18 @@ TEST_F(FramesTest, FactoryTable)
   ASSERT_EQ(CallStackItemFactories().Size(), 12);
   for (int i = 0; i < 12; ++i) EXPECT_STREQ(CallStackItemFactories()[i]._kindName, order[i]);
 
-  // Their create functions come from the loop frames' registration.
-  EXPECT_EQ(state.CreateCallStackItem("repeat", -1), nullptr);
+  // A registered create function replaces the table's one for its kind.
+  Ref<CallStackItem> loop = state.CreateCallStackItem("repeat", -1);
+  ASSERT_NE(loop.GetRef(), nullptr);
+  EXPECT_STREQ(loop->GetTypeName(), "repeat");
   auto create = [](CallStackItem *parent, GameVarSpace *scope, GameState &s) -> CallStackItem * {
     return new CallStackItemData(parent, scope, 0, s);
   };
   EXPECT_TRUE(state.RegisterCallStackItemFactory("repeat", create));
   EXPECT_FALSE(state.RegisterCallStackItemFactory("Repeat", create));
   Ref<CallStackItem> made = state.CreateCallStackItem("repeat", -1);
-  EXPECT_NE(made.GetRef(), nullptr);
+  ASSERT_NE(made.GetRef(), nullptr);
+  EXPECT_STREQ(made->GetTypeName(), "data");
 }
 
 TEST_F(FramesTest, FramePositionsOutsideTheirCodeFinish)

@@ -149,3 +149,42 @@ TEST_F(WithCoreRows, CompiledOnceKeepsTheRandomSequence)
     EXPECT_EQ(stateA, GlobalRandom.GetState()) << script;
   }
 }
+
+// Control structures: a block error fails the trial run; a loop that never
+// ends runs out of the budget in bounded time and stops the whole operation.
+TEST_F(WithCoreRows, ControlStructuresUnderTheBudget)
+{
+  struct Case
+  {
+    const char *script;
+    const char *error; // part of the error line
+  } cases[] = {
+    {"r=1; if true then {g = (}", "Error "},
+    // Each loop stays below its own pass limit; together they exceed the budget.
+    {"if (ux == 2) then { for \"_i\" from 1 to 200 do { for \"_j\" from 1 to 5000 do { x = 1 } } }; r = 1",
+     "INSTRUCTION_BUDGET"},
+  };
+  for (const auto &c : cases)
+  {
+    Picture g;
+    StderrCapture err;
+    EXPECT_EQ(g.CreateProcedural(4, 4, c.script, nullptr, nullptr), -1) << c.script;
+    std::string text = err.Finish();
+    EXPECT_FALSE(g.HasPixels()) << c.script;
+    EXPECT_NE(text.find(c.error), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+
+    Picture p = MakePicture(4, 4, [](int x, int y) { return 0xFF000000u | (x * 60) << 16 | (y * 60); });
+    Picture before = p;
+    StderrCapture err2;
+    EXPECT_EQ(p.ApplyProceduralFilter(c.script, nullptr, nullptr), -1) << c.script;
+    err2.Finish();
+    EXPECT_EQ(PixelsOf(p), PixelsOf(before)) << c.script;
+  }
+  // A 16-step loop inside "if" runs.
+  Picture p;
+  StderrCapture err;
+  EXPECT_EQ(p.CreateProcedural(4, 4, "if (u < 2) then { s = 0; for \"_i\" from 1 to 16 do { s = s + _i }; r = s / 136 }", nullptr, nullptr), 0);
+  EXPECT_EQ(err.Finish(), "");
+  EXPECT_EQ(p.GetPixel(3, 3).value, 0x00FF0000u);
+}
