@@ -8,9 +8,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblzo2-dev
   clang libclang-rt-14-dev
   qt6-base-dev
-  liblua5.4-dev
   locales
-  imagemagick gmic
 )
 missing=()
 for p in "${packages[@]}"; do
