@@ -8,7 +8,6 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblzo2-dev
   clang libclang-rt-14-dev
   qt6-base-dev
-  liblua5.4-dev
   locales
 )
 missing=()

@@ -218,8 +218,12 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
   {
     if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
     // The body may have changed the variable: the next value follows from it.
+    // A variable set to nil counts as removed (nil's type would pass the
+    // type test and restart the count from 0).
     GameValue current;
-    if (!_vars.VarGet(_varName, current) || !current.GetType().Intersects(GameScalar)) return nullptr;
+    if (!_vars.VarGet(_varName, current) || current.IsEmpty() || current.IsNil() ||
+        !current.GetType().Intersects(GameScalar))
+      return nullptr;
     _varValue = current.GetScalar() + _step;
   }
   bool more = _step >= 0.0f ? _varValue < _to : _varValue > _to;

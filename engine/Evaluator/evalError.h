@@ -54,6 +54,8 @@ enum EvalError : int
   EvalLoopIterations = 37,
   // An array would grow beyond MaxArrayItems (coreBuiltins.h).
   EvalArrayItems = 38,
+  // The instruction budget that the caller set ran out (gameState.h).
+  EvalInstructionBudget = 39,
   // Further limit codes follow here, each with its row in the name table.
 };
 

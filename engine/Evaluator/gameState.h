@@ -61,6 +61,9 @@ protected:
   AutoArray<GameDataNamespace *> _namedNamespaces; // not counted
   bool _defaultNamespaceOn = false;
   bool _timingOn = false;
+  // Instructions that the running evaluations may still execute; negative
+  // means no limit.
+  long long _instructionBudget = -1;
 
   // The running machine and the position of the instruction it executes.
   VMContext *_vmContext = nullptr;
@@ -140,6 +143,18 @@ public:
   GameDataNamespace *FindNamespace(const char *name) const;
   bool IsDefaultNamespaceOn() const { return _defaultNamespaceOn; }
   void SetDefaultNamespaceOn(bool on) { _defaultNamespaceOn = on; }
+  // Limits the instructions of the evaluations that follow (negative: no
+  // limit); running out ends the run with EvalInstructionBudget.
+  void SetInstructionBudget(long long count) { _instructionBudget = count; }
+  long long GetInstructionBudget() const { return _instructionBudget; }
+  // Takes one instruction from the budget; false when it is spent.
+  bool SpendInstruction()
+  {
+    if (_instructionBudget < 0) return true;
+    if (_instructionBudget == 0) return false;
+    --_instructionBudget;
+    return true;
+  }
   bool IsTimingOn() const { return _timingOn; }
   void SetTimingOn(bool on) { _timingOn = on; }
 

@@ -210,6 +210,13 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
       frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
       _current = instruction;
       if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
+      if (!state.SpendInstruction())
+      {
+        state.SetErrorAt(instruction->_position, EvalInstructionBudget);
+        endAll();
+        timing.Report();
+        return true;
+      }
       // Without a debugger this costs one test per instruction.
       if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top))
       {

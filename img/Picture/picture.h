@@ -8,6 +8,7 @@
 #include "img/Picture/texFormat.h"
 
 struct TextureHints;
+struct ProceduralOptions;
 struct ErrorWeights;
 struct ColorHistogramEntry;
 class QIStream;
@@ -231,6 +232,19 @@ public:
   int LoadJpg(const char *fileName);
   // Reads mipmap level `level` of the file (0 = the largest).
   int LoadDds(const char *fileName, int level);
+
+  // --- procedural textures (scripts run per pixel)
+  // Makes this empty picture width x height from the script's r, g, b and a;
+  // 0, or -1 when the script fails (the picture stays empty).
+  int CreateProcedural(int width, int height, const char *script, void (*progress)(int, int, void *),
+                       void *context);
+  int CreateProcedural(int width, int height, const char *script, void (*progress)(int, int, void *),
+                       void *context, const ProceduralOptions &options);
+  // Recomputes every pixel from the script's c, reading the unchanged
+  // source through src; 0, or -1 when the script fails.
+  int ApplyProceduralFilter(const char *script, void (*progress)(int, int, void *), void *context);
+  int ApplyProceduralFilter(const char *script, void (*progress)(int, int, void *), void *context,
+                            const ProceduralOptions &options);
 
   // --- mipmap filters
   // count halvings with the kernel the hints pick; false when one fails or a

@@ -1,6 +1,6 @@
 #pragma once
 
-// Adds the picture and colour types, functions and operators to the
-// expression language. The expression language is not part of this build
-// yet, so this registers nothing; calling it again is harmless.
+// Adds the PICTURE and COLOR types, the picture functions and the picture
+// operators to the program's engine, behind the core rows of the same names.
+// Registers once; calling it again is harmless.
 void RegisterPictureScript();

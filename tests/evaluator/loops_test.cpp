@@ -34,6 +34,7 @@ TEST_F(LoopsTest, Results)
     {"s = 0; for \"_i\" from 1 to 10 do {s = s * 10 + _i; _i = _i + 2}; s", "1480"},
     // A variable that stops being a number ends the loop without an error.
     {"n = 0; for \"_i\" from 1 to 10 do {n = n + 1; _i = \"a\"}; n", "1"},
+    {"n = 0; for \"_i\" from 1 to 10 do {n = n + 1; _i = nil}; n", "1"},
     // The loop variable's name is lower-cased like every variable name.
     {"s = 0; for \"_I\" from 1 to 2 do {s = s + _i}; s", "3"},
     // C form: the initialisation runs once, in the loop's own scope.
