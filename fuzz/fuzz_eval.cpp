@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   static GameState *state = [] {
-    auto *s = new GameState;
+    auto *s = new BareGameState;
     RegisterTestRows(*s);
     return s;
   }();

@@ -7,7 +7,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblzo2-dev
   clang libclang-rt-14-dev
-  liblua5.4-dev
   qt6-base-dev
   locales
 )

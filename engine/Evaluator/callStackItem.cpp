@@ -1,13 +1,14 @@
 #include "engine/Evaluator/callStackItem.h"
+#include "engine/Evaluator/callStackItemLoops.h"
 #include "engine/Evaluator/gameDataHelpers.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/Strings/charTests.h"
 
-CallStackItem::CallStackItem(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &,
+CallStackItem::CallStackItem(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
                              const RString &debugName)
   : _parent(parent), _vars(parentScope), _stackBottom(stackBottom), _stackLast(stackBottom + 1),
-    _debugName(debugName), _debugFile(parent ? parent->_debugFile : RString())
+    _debugName(debugName), _debugFile(parent ? parent->_debugFile : RString()), _engine(&state)
 {
 }
 
@@ -96,7 +97,7 @@ static GameInstruction *NextInstruction(const GameInstructionList &list, int &ip
   return list[ip++];
 }
 
-static void OfferBreakpoint(const GameInstructionList &list, const Breakpoint &bp)
+void OfferBreakpoint(const GameInstructionList &list, const Breakpoint &bp)
 {
   for (const Ref<GameInstruction> &instruction : list)
     if (instruction->SetBreakpoint(bp)) return;
@@ -404,19 +405,19 @@ static CallStackItem *CreateFrame(CallStackItem *parent, GameVarSpace *parentSco
   return new Frame(parent, parentScope, 0, state);
 }
 
-AutoArray<CallStackItemFactory> &CallStackItemFactories()
+const AutoArray<CallStackItemFactory> &CallStackItemFactories()
 {
-  static AutoArray<CallStackItemFactory> table = [] {
+  static const AutoArray<CallStackItemFactory> table = [] {
     AutoArray<CallStackItemFactory> t;
     const CallStackItemFactory records[] = {
       {CreateFrame<CallStackItemSimple>, "simple"},
       {CreateFrame<CallStackItemData>, "data"},
       {CreateFrame<CallStackItemWith>, "with"},
-      {nullptr, "repeat"},
-      {nullptr, "arrayCount"},
-      {nullptr, "arrayForEach"},
-      {nullptr, "forBASIC"},
-      {nullptr, "forC"},
+      {CreateFrame<CallStackItemRepeat>, "repeat"},
+      {CreateFrame<CallStackItemArrayCount>, "arrayCount"},
+      {CreateFrame<CallStackItemArrayForEach>, "arrayForEach"},
+      {CreateFrame<CallStackItemForBASIC>, "forBASIC"},
+      {CreateFrame<CallStackItemForC>, "forC"},
       {CreateFrame<CallStackItemSwitch>, "switch"},
       {CreateFrame<CallStackItemTry>, "try"},
       {CreateFrame<CallStackItemExitWith>, "exitWith"},
@@ -426,10 +427,4 @@ AutoArray<CallStackItemFactory> &CallStackItemFactories()
     return t;
   }();
   return table;
-}
-
-void SetCallStackItemFactory(const char *kindName, CallStackItemFactory::Create create)
-{
-  for (CallStackItemFactory &record : CallStackItemFactories())
-    if (record._kindName == kindName) record._create = create;
 }

@@ -6,11 +6,12 @@
 #include "engine/Evaluator/sourceDoc.h"
 
 class GameState;
+class ParamArchive;
 class VMContext;
 
 // One frame of the machine: a small state machine that hands out the next
 // instruction of its code, pushes a sub-frame, or finishes.
-class CallStackItem : public RefCountPlain
+class CallStackItem : public RefCountPlain, public IDebugScope
 {
 public:
   // Results of Execute.
@@ -30,6 +31,7 @@ public:
   RString _debugName;
   RString _debugFile;
   int _debugLine = 0;
+  GameState *_engine; // for the debugger's expressions
 
   CallStackItem(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
                 const RString &debugName);
@@ -40,6 +42,17 @@ public:
   virtual bool OnException(GameState &, VMContext &) { return false; }
   virtual bool OnBreak(GameState &state, VMContext &vm);
   virtual RString GetTypeName() const = 0;
+  // Saves or loads the frame (frameSerialize.cpp): the common keys, then the
+  // kind's own. The machine being saved or loaded is the state's current one.
+  virtual int Serialize(ParamArchive &ar);
+
+  // Debugger view (debugScope.cpp).
+  const char *GetName() const override { return _debugName.Data(); }
+  int NVariables() const override;
+  int GetVariables(const IDebugVariable **variables, int max) const override;
+  IDebugValue *EvaluateExpression(const char *text) override;
+  int GetSourcePosition(char *file, int length, int &line) const override;
+  IDebugScope *GetParent() const override { return _parent; }
   virtual void SetBreakpoint(const Breakpoint &) {}
   virtual void RemoveBreakpoint(int) {}
   virtual void EnableBreakpoint(int, bool) {}
@@ -80,6 +93,7 @@ public:
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "simple"; }
+  int Serialize(ParamArchive &ar) override;
   void SetBreakpoint(const Breakpoint &bp) override;
 };
 
@@ -96,6 +110,7 @@ public:
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "data"; }
+  int Serialize(ParamArchive &ar) override;
   void SetBreakpoint(const Breakpoint &bp) override;
 };
 
@@ -115,6 +130,7 @@ public:
   ~CallStackItemWith() override;
 
   RString GetTypeName() const override { return "with"; }
+  int Serialize(ParamArchive &ar) override;
   void OnPopped(GameState &state) override { Unbind(state); }
 
 private:
@@ -134,6 +150,7 @@ public:
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "switch"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class CallStackItemTry : public CallStackItem
@@ -150,6 +167,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   bool OnException(GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "try"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class CallStackItemExitWith : public CallStackItem
@@ -164,6 +182,7 @@ public:
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "exitWith"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class CallStackItemWaitUntil : public CallStackItem
@@ -178,6 +197,7 @@ public:
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "waitUntil"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 // Pushes a "data" sub-frame running code on top of the machine's call
@@ -187,6 +207,8 @@ CallStackItemData *PushCodeFrame(GameState &state, VMContext &vm, GameDataCode *
 // Checks a finished sub-frame's values against base B: none pushes the
 // empty value, one is normal, more records GEN. False after GEN.
 bool CheckSubFrameStack(GameState &state, VMContext &vm, int base);
+// Gives the breakpoint to the first instruction of the list that takes it.
+void OfferBreakpoint(const GameInstructionList &list, const Breakpoint &bp);
 
 // A record of the frame factory table: makes a frame kind for loading.
 struct CallStackItemFactory
@@ -196,8 +218,5 @@ struct CallStackItemFactory
   RString _kindName;
 };
 
-// The frame factory table, in its fixed order. The loop kinds ("repeat",
-// "arrayCount", "arrayForEach", "forBASIC", "forC") have no create function
-// until the loop frames register theirs with SetCallStackItemFactory.
-AutoArray<CallStackItemFactory> &CallStackItemFactories();
-void SetCallStackItemFactory(const char *kindName, CallStackItemFactory::Create create);
+// The frame factory table, in its fixed order.
+const AutoArray<CallStackItemFactory> &CallStackItemFactories();

@@ -6,7 +6,6 @@
 #include "engine/Evaluator/gameInstruction.h"
 #include "essentials/appFrame.h"
 #include "essentials/Strings/charTests.h"
-#include <strings.h>
 
 namespace
 {
@@ -45,7 +44,7 @@ void FinishList(GameInstructionList &list)
 bool IsAssignmentStatement(const char *text)
 {
   const char *s = text;
-  if (strncasecmp(s, "local", 5) == 0 && IsAsciiSpace(static_cast<unsigned char>(s[5])))
+  if (AsciiCompareNoCaseN(s, "local", 5) == 0 && IsAsciiSpace(static_cast<unsigned char>(s[5])))
   {
     const char *p = s + 5;
     while (IsAsciiSpace(static_cast<unsigned char>(*p))) ++p;

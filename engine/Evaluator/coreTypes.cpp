@@ -1,6 +1,7 @@
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameDataHelpers.h"
+#include "engine/Evaluator/gameSerialize.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/ParamArchive/paramArchive.h"
 
@@ -19,15 +20,6 @@ GameData *CreateException(ParamArchive *) { return new GameDataException(); }
 GameData *CreateWith(ParamArchive *) { return new GameDataWith(); }
 GameData *CreateCode(ParamArchive *) { return new GameDataCode(); }
 
-// A namespace is never made anew: a loaded value names an existing one.
-GameData *CreateNamespace(ParamArchive *ar)
-{
-  if (!ar || ar->IsSaving()) return nullptr;
-  RString name;
-  if (ar->Serialize("name", name, 1) != 0 || name.IsEmpty()) return nullptr;
-  return GlobalGameState.FindNamespace(name);
-}
-
 const char *const DefaultCategory = "Default";
 } // namespace
 
@@ -42,7 +34,7 @@ EVAL_INIT_TYPES const GameTypeType GameTypeStringRecord("STRING", CreateString, 
                                                         "An ASCII string.", DefaultCategory);
 EVAL_INIT_TYPES const GameTypeType GameTypeNothingRecord("NOTHING", CreateNothing, "@STR_EVAL_TYPENOTHING",
                                                          "Nothing", "Nothing - no value.", DefaultCategory);
-EVAL_INIT_TYPES const GameTypeType GameTypeNamespaceRecord("NAMESPACE", CreateNamespace, "@STR_EVAL_TYPENAMESPACE",
+EVAL_INIT_TYPES const GameTypeType GameTypeNamespaceRecord("NAMESPACE", CreateNamespaceFromArchive, "@STR_EVAL_TYPENAMESPACE",
                                                            "Namespace", "Namespace - set of variables.",
                                                            DefaultCategory);
 EVAL_INIT_TYPES const GameTypeType GameTypeIfRecord("IF", CreateIf, "if", "If Type",

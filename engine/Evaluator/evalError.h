@@ -52,8 +52,10 @@ enum EvalError : int
   EvalEvaluationDepth = 36,
   // A loop ran more passes than allowed.
   EvalLoopIterations = 37,
+  // An array would grow beyond MaxArrayItems (coreBuiltins.h).
+  EvalArrayItems = 38,
   // The instruction budget that the caller set ran out (gameState.h).
-  EvalInstructionBudget = 38,
+  EvalInstructionBudget = 39,
   // Further limit codes follow here, each with its row in the name table.
 };
 

@@ -10,3 +10,7 @@ constexpr int MaxCompileNesting = 256;
 constexpr int MaxCallStackDepth = 10000;
 // Evaluations started from inside a running evaluation.
 constexpr int MaxNestedEvaluations = 64;
+// Loop body runs, of all loop forms together, in one outermost evaluation;
+// past it every running loop ends with EvalLoopIterations. The while loop's
+// own quiet cap (GameState::GetMaxLoopIterations) applies as well.
+constexpr int MaxLoopPasses = 1000000;

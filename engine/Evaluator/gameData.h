@@ -15,6 +15,7 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *other) const override;
   const char *GetTypeName() const override { return "float"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class GameDataBool : public GameData
@@ -31,6 +32,7 @@ public:
   RString GetText() const override { return _value ? "true" : "false"; }
   bool IsEqualTo(const GameData *other) const override;
   const char *GetTypeName() const override { return "bool"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 // The result of "if": the condition, carried on to "then".
@@ -56,6 +58,7 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *other) const override;
   const char *GetTypeName() const override { return "string"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class GameDataArray : public GameData
@@ -82,6 +85,7 @@ public:
   bool IsArray() const override { return true; }
   int ItemCount() const override { return _value.Size(); }
   IDebugValue *GetItem(int index) const override;
+  int Serialize(ParamArchive &ar) override;
 };
 
 class GameDataNothing : public GameData
@@ -91,6 +95,7 @@ public:
   GameData *Clone() const override { return new GameDataNothing; }
   RString GetText() const override { return "nothing"; }
   const char *GetTypeName() const override { return "nothing"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 // Nil: no value, but a type (the type the value would have had).
@@ -105,4 +110,5 @@ public:
   RString GetText() const override;
   const char *GetTypeName() const override { return "void"; }
   bool IsNil() const override { return true; }
+  int Serialize(ParamArchive &ar) override;
 };

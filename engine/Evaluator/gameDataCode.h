@@ -30,4 +30,5 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *other) const override;
   const char *GetTypeName() const override { return "code"; }
+  int Serialize(ParamArchive &ar) override;
 };

@@ -19,6 +19,7 @@ public:
   RString GetText() const override;
   bool IsEqualTo(const GameData *other) const override;
   const char *GetTypeName() const override { return "while"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class GameDataWith : public GameData
@@ -34,6 +35,7 @@ public:
   RString GetText() const override { return "namespace"; }
   bool IsEqualTo(const GameData *other) const override;
   const char *GetTypeName() const override { return "with"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class GameDataForClass : public GameData
@@ -47,6 +49,7 @@ public:
   GameData *Clone() const override { return new GameDataForClass(*this); }
   RString GetText() const override { return "ForType <invisible>"; }
   const char *GetTypeName() const override { return "ForType"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class GameDataSwitch : public GameData
@@ -67,6 +70,7 @@ public:
   GameData *Clone() const override { return new GameDataSwitch(*this); }
   RString GetText() const override { return _switchValue.GetText(); }
   const char *GetTypeName() const override { return "Switch <invisible>"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 class GameDataException : public GameData
@@ -80,4 +84,5 @@ public:
   GameData *Clone() const override { return new GameDataException(*this); }
   RString GetText() const override { return "ExceptionType <invisible>"; }
   const char *GetTypeName() const override { return "GameExceptionHelpType"; }
+  int Serialize(ParamArchive &ar) override;
 };

@@ -41,7 +41,7 @@ public:
                           const GameValue &right) const = 0;
 };
 
-class NularOperatorOld : public NularOperatorBase, public RefCountPlain
+class NularOperatorOld : public RefCountPlain, public NularOperatorBase
 {
   GameNularCallback _function;
   GameType _returnType;
@@ -53,7 +53,7 @@ public:
   GameValue &Call(GameValue &result, GameState &state) const override;
 };
 
-class UnaryOperatorOld : public UnaryOperatorBase, public RefCountPlain
+class UnaryOperatorOld : public RefCountPlain, public UnaryOperatorBase
 {
   GameFunctionCallback _function;
   GameType _returnType;
@@ -67,7 +67,7 @@ public:
   GameValue &Call(GameValue &result, GameState &state, const GameValue &arg) const override;
 };
 
-class BinaryOperatorOld : public BinaryOperatorBase, public RefCountPlain
+class BinaryOperatorOld : public RefCountPlain, public BinaryOperatorBase
 {
   GameOperatorCallback _function;
   GameType _returnType;

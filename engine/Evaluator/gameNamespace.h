@@ -33,6 +33,7 @@ public:
   GameData *Clone() const override { return nullptr; }
   RString GetText() const override { return "Namespace"; }
   const char *GetTypeName() const override { return "namespace"; }
+  int Serialize(ParamArchive &ar) override;
 };
 
 // The namespace "default", used whenever a caller names none.

@@ -86,6 +86,8 @@ protected:
   // Nesting of the running compiles and of the running evaluations.
   int _compileNesting = 0;
   int _evaluationDepth = 0;
+  // Loop body runs since the outermost evaluation began.
+  int _loopPasses = 0;
 
   class NestedEvaluation;
   // Empties the tables and takes the frame factory table.
@@ -119,6 +121,9 @@ public:
   // Localised names of the records in t, in registration order, joined by ",".
   virtual RString GetTypeName(const GameType &t) const;
   virtual int GetMaxLoopIterations() const { return 10000; }
+  // Counts one run of a loop body: false, after recording LOOP_ITERATIONS,
+  // once the outermost evaluation has run more than MaxLoopPasses of them.
+  bool CountLoopPass();
   virtual void Log(const char *text) const;
 
   // Contexts.
@@ -202,6 +207,10 @@ public:
   const GameFunctionGroup *FindFunction(const char *lowerName) const;
   const GameOperatorGroup *FindOperator(const char *lowerName) const;
   const GameNular *FindNular(const char *lowerName) const;
+  // The tables themselves, visited in their own order (supportInfo).
+  const GameFunctionTable &GetFunctionTable() const { return _functions; }
+  const GameOperatorTable &GetOperatorTable() const { return _operators; }
+  const GameNularTable &GetNularTable() const { return _nulars; }
   // After no overload took the operands: TYPE for the side that no overload
   // of the name accepts, else GEN.
   void OperatorTypeError(const SourceDocPos &position, const char *name, const GameType &left,

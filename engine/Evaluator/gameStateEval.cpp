@@ -35,13 +35,28 @@ bool GameState::BeginEvaluation()
   // nothing. Top level means no machine is running: a script's outermost
   // statements also run without a local scope, and an evaluation they start
   // must not clear their error.
-  if (!GetLocalVariables() && !GetVMContext()) SetError(EvalOK);
+  if (!GetLocalVariables() && !GetVMContext())
+  {
+    SetError(EvalOK);
+    _loopPasses = 0;
+  }
   if (GetLastError() != EvalOK) return false;
   if (_evaluationDepth >= MaxNestedEvaluations)
   {
     SetError(EvalEvaluationDepth);
     return false;
   }
+  return true;
+}
+
+bool GameState::CountLoopPass()
+{
+  if (_loopPasses >= MaxLoopPasses)
+  {
+    SetError(EvalLoopIterations);
+    return false;
+  }
+  ++_loopPasses;
   return true;
 }
 

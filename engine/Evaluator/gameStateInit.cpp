@@ -1,10 +1,14 @@
+#include "engine/Evaluator/coreTables.h"
 #include "engine/Evaluator/gameState.h"
 
 void GameState::Init()
 {
   _typeList.Clear();
   RegisterCoreTypes(*this);
-  // The tables of built-ins register here, in their order: functions,
-  // operators, nulars. Then the frame kinds.
+  // Empties the tables of built-ins and takes the frame kinds; the core
+  // tables register after it, in their order: functions, operators, nulars.
   ResetTables();
+  for (const GameFunction &row : CoreFunctionTable) NewFunction(row);
+  for (const GameOperator &row : CoreOperatorTable) NewOperator(row);
+  for (const GameNular &row : CoreNularTable) NewNularOperator(row);
 }

@@ -6,6 +6,7 @@
 #include "essentials/Strings/rString.h"
 
 class GameValue;
+class ParamArchive;
 class GameDataNamespace;
 
 // The items of an array value; items share their data objects.
@@ -44,6 +45,9 @@ public:
   virtual bool IsEqualTo(const GameData *) const { return false; }
   virtual const char *GetTypeName() const = 0;
   virtual bool IsNil() const { return false; }
+  // Saves or loads the object through the archive (gameSerialize.cpp). The
+  // base refuses: a class that can be saved says how.
+  virtual int Serialize(ParamArchive &ar);
 
   // Debugger view.
   void DebugAddRef() const override { AddRef(); }

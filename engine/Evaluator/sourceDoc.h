@@ -1,9 +1,10 @@
 #pragma once
+#include "engine/ParamArchive/serializeClass.h"
 #include "essentials/Strings/rString.h"
 
 // A script's source: the file it came from (empty for text that did not come
 // from a file) and the whole text.
-class SourceDoc
+class SourceDoc : public SerializeClass
 {
 public:
   RString _filename;
@@ -12,6 +13,8 @@ public:
   SourceDoc() = default;
   SourceDoc(const RString &filename, const RString &content) : _filename(filename), _content(content) {}
   // Copies both strings from src (the bodies are shared).
+  int Serialize(ParamArchive &ar) override;
+
   void Assign(const SourceDoc &src)
   {
     _filename = src._filename;
@@ -22,7 +25,7 @@ public:
 // A cursor into a source text with the file name and line used in messages.
 // `#line` directives left in the text by a preprocessor change both. The
 // scanning primitives stop at the text's terminating NUL; none records errors.
-class SourceDocPos
+class SourceDocPos : public SerializeClass
 {
 public:
   RString _sourceFile;
@@ -32,6 +35,8 @@ public:
 
   SourceDocPos() = default;
   explicit SourceDocPos(const SourceDoc &doc) : _sourceFile(doc._filename), _content(doc._content) {}
+  // A loaded position lies inside its content.
+  int Serialize(ParamArchive &ar) override;
 
   const char *Text() const { return _content.Data(); }
   // The character at the cursor (NUL at the end of the text).

@@ -1,4 +1,5 @@
 #include "engine/Evaluator/vmContext.h"
+#include "engine/Evaluator/debugEngine.h"
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameState.h"
 #include "essentials/appFrame.h"
@@ -122,7 +123,7 @@ public:
 };
 } // namespace
 
-bool VMContext::Run(GameState &state, int contextBase, IDebugScript *, IEvalInterrupt &interrupt)
+bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEvalInterrupt &interrupt)
 {
   int k = contextBase; // contexts begun for the frames above the bottom one
   auto endContext = [&]() {
@@ -212,6 +213,13 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *, IEvalInte
       if (!state.SpendInstruction())
       {
         state.SetErrorAt(instruction->_position, EvalInstructionBudget);
+        endAll();
+        timing.Report();
+        return true;
+      }
+      // Without a debugger this costs one test per instruction.
+      if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top))
+      {
         endAll();
         timing.Report();
         return true;

@@ -92,6 +92,11 @@ public:
   // finds no frame (true), or the run is suspended (false).
   bool Run(GameState &state, int contextBase, IDebugScript *debug, IEvalInterrupt &interrupt);
 
+  // Saves or loads the machine with its frames and values (frameSerialize.cpp);
+  // the archive's parameter is the engine. Not saved: the debugger state and
+  // the undefined-is-nil flag.
+  int Serialize(ParamArchive &ar);
+
 private:
   void DropTopFrame(GameState &state);
 };

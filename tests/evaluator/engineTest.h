@@ -12,7 +12,7 @@
 class EngineTest : public ::testing::Test
 {
 protected:
-  GameState state;
+  BareGameState state;
 
   EngineTest();
   void TearDown() override;

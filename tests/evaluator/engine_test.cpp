@@ -16,7 +16,7 @@ GameValue &WeakPlus(GameValue &r, GameState &, const GameValue &, const GameValu
 
 TEST(EngineRegistration, OverloadsAndPriorities)
 {
-  GameState state;
+  BareGameState state;
   state.NewNularOperator(GameNular(GameScalar, "Pi", FirstPi));
   state.NewNularOperator(GameNular(GameScalar, "pi", SecondPi));
   RegisterTestRows(state); // its pi comes third and is ignored too
@@ -46,7 +46,7 @@ TEST(EngineRegistration, OverloadsAndPriorities)
 
 TEST(EngineRegistration, CompiledGroupsStayWhileTablesGrow)
 {
-  GameState state;
+  BareGameState state;
   RegisterTestRows(state);
   Ref<GameDataCode> code = state.CompileCode("sin 90 + 1", nullptr);
   // Hundreds of names later the tables have been rehashed.

@@ -137,6 +137,19 @@ TEST_F(FramesTest, FactoryTable)
                          "forBASIC", "forC", "switch", "try", "exitWith", "waitUntil"};
   ASSERT_EQ(CallStackItemFactories().Size(), 12);
   for (int i = 0; i < 12; ++i) EXPECT_STREQ(CallStackItemFactories()[i]._kindName, order[i]);
+
+  // A registered create function replaces the table's one for its kind.
+  Ref<CallStackItem> loop = state.CreateCallStackItem("repeat", -1);
+  ASSERT_NE(loop.GetRef(), nullptr);
+  EXPECT_STREQ(loop->GetTypeName(), "repeat");
+  auto create = [](CallStackItem *parent, GameVarSpace *scope, GameState &s) -> CallStackItem * {
+    return new CallStackItemData(parent, scope, 0, s);
+  };
+  EXPECT_TRUE(state.RegisterCallStackItemFactory("repeat", create));
+  EXPECT_FALSE(state.RegisterCallStackItemFactory("Repeat", create));
+  Ref<CallStackItem> made = state.CreateCallStackItem("repeat", -1);
+  ASSERT_NE(made.GetRef(), nullptr);
+  EXPECT_STREQ(made->GetTypeName(), "data");
 }
 
 TEST_F(FramesTest, FramePositionsOutsideTheirCodeFinish)

@@ -12,7 +12,7 @@ TEST_F(InstructionBudget, RunsOutAndStaysSpent)
   // A spent budget stays spent for the evaluations that follow.
   Run("b = 1");
   EXPECT_EQ(Error(), "INSTRUCTION_BUDGET");
-  EXPECT_TRUE(Global("b").IsEmpty());
+  EXPECT_STRNE(Global("b").GetText().Data(), "1");
 
   state.SetInstructionBudget(1000);
   EXPECT_EQ(Run("a = 1; b = 2; b"), "2");

@@ -10,3 +10,11 @@ void RegisterTestRows(GameState &state);
 // "eval" (a nested evaluation of a text) and "sleepMs" (a pause), which
 // a fuzzer must not have.
 void RegisterTestRowsThatNest(GameState &state);
+
+// An engine without the core rows, so that tests of the compiler and the
+// machine see only the rows they register.
+class BareGameState : public GameState
+{
+public:
+  BareGameState() { ResetTables(); }
+};

@@ -1,0 +1,313 @@
+#include "engine/Evaluator/callStackItemLoops.h"
+#include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/vmContext.h"
+
+namespace
+{
+// Pushes a sub-frame for code; Pushed, or Finished when the machine refused it.
+int PushSub(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const char *debugName,
+            CallStackItemData **made = nullptr)
+{
+  CallStackItemData *frame = PushCodeFrame(state, vm, code, stackBottom, debugName);
+  if (made) *made = frame;
+  return frame ? CallStackItem::Pushed : CallStackItem::Finished;
+}
+
+// A body sub-frame with the current item as the read-only variable "_x".
+int PushItemBody(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const char *debugName,
+                 const GameValue &item)
+{
+  CallStackItemData *frame;
+  int result = PushSub(state, vm, code, stackBottom, debugName, &frame);
+  if (frame)
+  {
+    frame->_vars.VarLocal("_x");
+    frame->_vars.VarSet("_x", item, true);
+  }
+  return result;
+}
+
+// Pops a condition's value: true when it holds. A value that cannot be a
+// boolean records TYPE and sets failed.
+bool PopCondition(GameState &state, VMContext &vm, bool &failed)
+{
+  GameValue value = vm.Pop();
+  failed = !value.GetType().Intersects(GameBool);
+  if (failed)
+  {
+    state.TypeError(GameBool, value.GetType());
+    return false;
+  }
+  return value.GetBool();
+}
+} // namespace
+
+bool CallStackItemLoop::OnBreak(GameState &state, VMContext &vm)
+{
+  if (!vm._breakScope.IsEmpty()) return CallStackItem::OnBreak(state, vm);
+  TakeBreakValue(state, vm);
+  SetFinished();
+  return true;
+}
+
+// Repeat
+
+CallStackItemRepeat::CallStackItemRepeat(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
+                                         GameState &state, GameDataCode *condition, GameDataCode *statement,
+                                         int maxIters)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, "While command"), _condition(condition),
+    _statement(statement), _maxIters(maxIters)
+{
+}
+
+CallStackItemRepeat::CallStackItemRepeat(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
+                                         GameState &state)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, "While command")
+{
+}
+
+int CallStackItemRepeat::PushCondition(GameState &state, VMContext &vm)
+{
+  // The placeholder or the last body value stays below the condition's value.
+  _phase = 1;
+  return PushSub(state, vm, _condition, vm.StackSize(), "While condition");
+}
+
+GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMContext &vm)
+{
+  result = Finished;
+  switch (_phase)
+  {
+  case 0:
+    result = PushCondition(state, vm);
+    return nullptr;
+  case 1:
+  {
+    if (vm.StackSize() != _stackBottom + 2)
+    {
+      state.SetError(EvalGen);
+      return nullptr;
+    }
+    bool failed;
+    if (!PopCondition(state, vm, failed) || !state.CountLoopPass()) return nullptr;
+    _phase = 2;
+    result = PushSub(state, vm, _statement, vm.StackSize() - 1, "While body");
+    return nullptr;
+  }
+  case 2:
+    if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
+    ++_iter;
+    if (_maxIters != 0)
+    {
+      if (vm._canSuspend && _iter % _maxIters == 0)
+      {
+        _phase = 0;
+        result = Suspend;
+        return nullptr;
+      }
+      // Without suspension the loop stops quietly at the cap.
+      if (!vm._canSuspend && _iter >= _maxIters) return nullptr;
+    }
+    result = PushCondition(state, vm);
+    return nullptr;
+  default:
+    return nullptr;
+  }
+}
+
+// ArrayCount
+
+CallStackItemArrayCount::CallStackItemArrayCount(CallStackItem *parent, GameVarSpace *parentScope,
+                                                 int stackBottom, GameState &state, GameDataCode *code,
+                                                 const GameValue &array)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, "Count command"), _code(code), _array(array)
+{
+}
+
+CallStackItemArrayCount::CallStackItemArrayCount(CallStackItem *parent, GameVarSpace *parentScope,
+                                                 int stackBottom, GameState &state)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, "Count command")
+{
+}
+
+GameInstruction *CallStackItemArrayCount::Execute(int &result, GameState &state, VMContext &vm)
+{
+  result = Finished;
+  if (_breaked) return nullptr;
+  int n = vm.StackSize();
+  if (_i > 0)
+  {
+    if (n == _stackBottom + 1)
+    {
+      bool failed;
+      if (PopCondition(state, vm, failed)) ++_result;
+      if (failed) return nullptr;
+    }
+    else if (n != _stackBottom) // none: the body left no value, nothing counted
+    {
+      state.SetError(EvalGen);
+      return nullptr;
+    }
+  }
+  else if (n > _stackBottom) vm.Pop(); // the built-in's placeholder
+
+  // The items are read afresh: the body may change the array.
+  const GameArrayType &items = _array.GetArray();
+  if (_i < items.Size())
+  {
+    if (!state.CountLoopPass()) return nullptr;
+    GameValue item = items[_i++];
+    result = PushItemBody(state, vm, _code, vm.StackSize(), "Count body", item);
+    return nullptr;
+  }
+  vm.Push(GameValue(static_cast<float>(_result)));
+  return nullptr;
+}
+
+// ArrayForEach
+
+CallStackItemArrayForEach::CallStackItemArrayForEach(CallStackItem *parent, GameVarSpace *parentScope,
+                                                     int stackBottom, GameState &state, GameDataCode *code,
+                                                     const GameValue &array)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, "ForEach command"), _code(code), _array(array)
+{
+}
+
+CallStackItemArrayForEach::CallStackItemArrayForEach(CallStackItem *parent, GameVarSpace *parentScope,
+                                                     int stackBottom, GameState &state)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, "ForEach command")
+{
+}
+
+GameInstruction *CallStackItemArrayForEach::Execute(int &result, GameState &state, VMContext &vm)
+{
+  result = Finished;
+  if (_breaked || !CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
+  const GameArrayType &items = _array.GetArray();
+  if (_i < items.Size() && state.CountLoopPass())
+  {
+    GameValue item = items[_i++];
+    result = PushItemBody(state, vm, _code, vm.StackSize() - 1, "ForEach body", item);
+  }
+  return nullptr;
+}
+
+// ForBASIC
+
+CallStackItemForBASIC::CallStackItemForBASIC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
+                                             GameState &state, const RString &varName, float from, float to,
+                                             float step, GameDataCode *code)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (BASIC)"), _varName(varName),
+    _varValue(from), _to(to), _step(step), _code(code)
+{
+  // Variable names are stored and looked up in lower case.
+  _varName.Lower();
+}
+
+CallStackItemForBASIC::CallStackItemForBASIC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
+                                             GameState &state)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (BASIC)")
+{
+}
+
+GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, VMContext &vm)
+{
+  result = Finished;
+  if (_breaked) return nullptr;
+  if (_passed)
+  {
+    if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
+    // The body may have changed the variable: the next value follows from it.
+    // A variable set to nil counts as removed (nil's type would pass the
+    // type test and restart the count from 0).
+    GameValue current;
+    if (!_vars.VarGet(_varName, current) || current.IsEmpty() || current.IsNil() ||
+        !current.GetType().Intersects(GameScalar))
+      return nullptr;
+    _varValue = current.GetScalar() + _step;
+  }
+  bool more = _step >= 0.0f ? _varValue < _to : _varValue > _to;
+  if (!more || !state.CountLoopPass()) return nullptr;
+  _vars.VarLocal(_varName);
+  _vars.VarSet(_varName, GameValue(_varValue), false);
+  _passed = true;
+  result = PushSub(state, vm, _code, vm.StackSize() - 1, "For body (BASIC)");
+  return nullptr;
+}
+
+// ForC
+
+CallStackItemForC::CallStackItemForC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
+                                     GameState &state, GameDataCode *init, GameDataCode *condition,
+                                     GameDataCode *update, GameDataCode *code)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (C)"), _init(init),
+    _condition(condition), _update(update), _code(code)
+{
+}
+
+CallStackItemForC::CallStackItemForC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
+                                     GameState &state)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (C)")
+{
+}
+
+GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMContext &vm)
+{
+  result = Finished;
+  switch (_phase)
+  {
+  case 0:
+    if (_init && _ip >= 0 && _ip < _init->GetCode().Size())
+    {
+      result = Instruction;
+      return _init->GetCode()[_ip++];
+    }
+    _phase = 3;
+    // From here on the frame gives no instructions: a break it takes leaves
+    // its value in the loop's own place, not in that of the last init
+    // instruction.
+    _stackLast = _stackBottom + 1;
+    if (vm.StackSize() < _stackBottom)
+    {
+      state.SetError(EvalGen);
+      return nullptr;
+    }
+    if (vm.StackSize() == _stackBottom) vm.Push(GameValue());
+    [[fallthrough]];
+  case 3:
+    if (vm.StackSize() < _stackBottom + 1)
+    {
+      state.SetError(EvalGen);
+      return nullptr;
+    }
+    vm.CutStack(_stackBottom + 1); // what the update left
+    _phase = 1;
+    result = PushSub(state, vm, _condition, vm.StackSize(), "For condition (C)");
+    return nullptr;
+  case 1:
+  {
+    if (vm.StackSize() != _stackBottom + 2)
+    {
+      state.SetError(EvalGen);
+      return nullptr;
+    }
+    bool failed;
+    if (!PopCondition(state, vm, failed) || !state.CountLoopPass()) return nullptr;
+    _phase = 2;
+    result = PushSub(state, vm, _code, vm.StackSize() - 1, "For body (C)");
+    return nullptr;
+  }
+  case 2:
+    if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
+    _phase = 3;
+    result = PushSub(state, vm, _update, vm.StackSize(), "For update (C)");
+    return nullptr;
+  default:
+    return nullptr;
+  }
+}
+
+void CallStackItemForC::SetBreakpoint(const Breakpoint &bp)
+{
+  if (_init) OfferBreakpoint(_init->GetCode(), bp);
+}

@@ -1,0 +1,294 @@
+// The control-flow built-ins. The rows that start a construct (if, while,
+// for, switch, try, else) only build its value; the rows that finish it push
+// a frame on the running machine, which runs it after the row returns.
+#include "engine/Evaluator/callStackItemLoops.h"
+#include "engine/Evaluator/coreFlowCallbacks.h"
+#include "engine/Evaluator/coreFlowFrames.h"
+#include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameDataHelpers.h"
+
+namespace
+{
+// The items of an array of codes, checked: exactly count items (else DIM),
+// each of exactly the type CODE (else TYPE for the first that is not).
+bool CheckCodes(GameState &state, const GameArrayType &items, int count)
+{
+  if (items.Size() != count)
+  {
+    state.SetError(EvalDim, items.Size(), count);
+    return false;
+  }
+  for (const GameValue &item : items)
+    if (!CodeArg(item))
+    {
+      state.TypeError(GameCode, item.GetType());
+      return false;
+    }
+  return true;
+}
+
+GameDataForClass *ForArg(const GameValue &value)
+{
+  return value.GetType() == GameFor ? static_cast<GameDataForClass *>(value.GetData()) : nullptr;
+}
+
+GameDataSwitch *SwitchArg(const GameValue &value)
+{
+  return value.GetType() == GameSwitch ? static_cast<GameDataSwitch *>(value.GetData()) : nullptr;
+}
+
+// The switch value that the running switch block keeps in "___switch",
+// looked up in the local scopes only; null outside a switch block.
+GameDataSwitch *CurrentSwitch(GameState &state, GameValue &held)
+{
+  GameVarSpace *local = state.GetLocalVariables();
+  if (!local || !local->VarGet("___switch", held)) return nullptr;
+  return SwitchArg(held);
+}
+
+// Sets one bound of a for construct in place; the result is the construct.
+GameValue &SetForField(GameValue &result, const GameValue &forValue, float GameDataForClass::*field,
+                       const GameValue &x)
+{
+  if (GameDataForClass *f = ForArg(forValue)) f->*field = x.GetScalar();
+  return result = forValue;
+}
+
+GameValue &Break(GameValue &result, GameState &state, bool breakOut, const GameValue &name)
+{
+  if (VMContext *vm = state.GetVMContext()) vm->SetBreak(breakOut, GameValue(), name.GetString());
+  return result = GameValue();
+}
+} // namespace
+
+// Starting rows.
+
+GameValue &FlowIf(GameValue &result, GameState &, const GameValue &condition)
+{
+  return result = GameValue(new GameDataIf(condition.GetBool()));
+}
+
+GameValue &FlowWhile(GameValue &result, GameState &, const GameValue &condition)
+{
+  return result = GameValue(new GameDataWhile(CodeArg(condition)));
+}
+
+GameValue &FlowForString(GameValue &result, GameState &, const GameValue &varName)
+{
+  auto *f = new GameDataForClass;
+  f->_varName = varName.GetString();
+  return result = GameValue(f);
+}
+
+GameValue &FlowForArray(GameValue &result, GameState &state, const GameValue &codes)
+{
+  const GameArrayType &items = codes.GetArray();
+  if (!CheckCodes(state, items, 3)) return result = GameValue();
+  auto *f = new GameDataForClass;
+  f->_initCode = items[0];
+  f->_conditionCode = items[1];
+  f->_updateCode = items[2];
+  return result = GameValue(f);
+}
+
+GameValue &FlowFrom(GameValue &result, GameState &, const GameValue &forValue, const GameValue &from)
+{
+  return SetForField(result, forValue, &GameDataForClass::_from, from);
+}
+
+GameValue &FlowTo(GameValue &result, GameState &, const GameValue &forValue, const GameValue &to)
+{
+  return SetForField(result, forValue, &GameDataForClass::_to, to);
+}
+
+GameValue &FlowStep(GameValue &result, GameState &, const GameValue &forValue, const GameValue &step)
+{
+  return SetForField(result, forValue, &GameDataForClass::_step, step);
+}
+
+GameValue &FlowSwitch(GameValue &result, GameState &, const GameValue &value)
+{
+  return result = GameValue(new GameDataSwitch(value));
+}
+
+GameValue &FlowTry(GameValue &result, GameState &, const GameValue &code)
+{
+  return result = GameValue(new GameDataException(code));
+}
+
+GameValue &FlowElse(GameValue &result, GameState &state, const GameValue &ifCode, const GameValue &elseCode)
+{
+  result = state.CreateGameValue(GameArray);
+  if (GameData *array = result.GetData())
+  {
+    array->GetArray().Add(ifCode);
+    array->GetArray().Add(elseCode);
+  }
+  return result;
+}
+
+// Finishing rows: each pushes at most one frame and answers the empty value,
+// whose place the frame's result takes.
+
+GameValue &FlowThenCode(GameValue &result, GameState &state, const GameValue &ifValue, const GameValue &code)
+{
+  if (ifValue.GetBool())
+    PushFlowFrame<CallStackItemData>(state, OperatorOperands, RString("If-Then body"), CodeArg(code));
+  return result = GameValue();
+}
+
+GameValue &FlowThenArray(GameValue &result, GameState &state, const GameValue &ifValue, const GameValue &codes)
+{
+  const GameArrayType &items = codes.GetArray();
+  if (!CheckCodes(state, items, 2)) return result = GameValue();
+  if (ifValue.GetBool())
+    PushFlowFrame<CallStackItemData>(state, OperatorOperands, RString("If-Then body"), CodeArg(items[0]));
+  else PushFlowFrame<CallStackItemData>(state, OperatorOperands, RString("If-Else body"), CodeArg(items[1]));
+  return result = GameValue();
+}
+
+GameValue &FlowWhileDo(GameValue &result, GameState &state, const GameValue &whileValue, const GameValue &code)
+{
+  auto *w = whileValue.GetType() == GameWhile ? static_cast<GameDataWhile *>(whileValue.GetData()) : nullptr;
+  if (w)
+    PushFlowFrame<CallStackItemRepeat>(state, OperatorOperands, w->GetCondition(), CodeArg(code),
+                                       state.GetMaxLoopIterations());
+  return result = GameValue();
+}
+
+GameValue &FlowForDo(GameValue &result, GameState &state, const GameValue &forValue, const GameValue &code)
+{
+  GameDataForClass *f = ForArg(forValue);
+  if (!f) return result = GameValue();
+  // Only for [init, condition, update] gives update code; an empty one
+  // still makes the C form (an empty update is a plain loop, not a
+  // variable counted up).
+  if (GameDataCode *update = CodeArg(f->_updateCode))
+    PushFlowFrame<CallStackItemForC>(state, OperatorOperands, CodeArg(f->_initCode), CodeArg(f->_conditionCode),
+                                     update, CodeArg(code));
+  else
+  {
+    // The bound lies half a step beyond the end, so that the loop's strict
+    // comparison includes the end value when whole steps reach it.
+    float limit = static_cast<float>(static_cast<double>(f->_to) + static_cast<double>(f->_step) * 0.5);
+    PushFlowFrame<CallStackItemForBASIC>(state, OperatorOperands, f->_varName, f->_from, limit, f->_step,
+                                         CodeArg(code));
+  }
+  return result = GameValue();
+}
+
+GameValue &FlowSwitchDo(GameValue &result, GameState &state, const GameValue &switchValue, const GameValue &code)
+{
+  PushFlowFrame<CallStackItemSwitch>(state, OperatorOperands, switchValue, CodeArg(code));
+  return result = GameValue();
+}
+
+GameValue &FlowCatch(GameValue &result, GameState &state, const GameValue &tryValue, const GameValue &code)
+{
+  auto *e = tryValue.GetType() == GameException ? static_cast<GameDataException *>(tryValue.GetData()) : nullptr;
+  if (e) PushFlowFrame<CallStackItemTry>(state, OperatorOperands, CodeArg(e->_tryCode), CodeArg(code));
+  return result = GameValue();
+}
+
+GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code)
+{
+  PushFlowFrame<CallStackItemData>(state, FunctionOperands, RString("Call body"), CodeArg(code));
+  return result = GameValue();
+}
+
+GameValue &FlowCallWithArgs(GameValue &result, GameState &state, const GameValue &args, const GameValue &code)
+{
+  if (CallStackItemData *frame =
+        PushFlowFrame<CallStackItemData>(state, OperatorOperands, RString("Call body"), CodeArg(code)))
+  {
+    frame->_vars.VarLocal("_this");
+    frame->_vars.VarSet("_this", args, true);
+  }
+  return result = GameValue();
+}
+
+GameValue &FlowExitWith(GameValue &result, GameState &state, const GameValue &ifValue, const GameValue &code)
+{
+  if (ifValue.GetBool()) PushFlowFrame<CallStackItemExitWith>(state, OperatorOperands, CodeArg(code));
+  return result = GameValue();
+}
+
+GameValue &FlowWaitUntil(GameValue &result, GameState &state, const GameValue &code)
+{
+  PushFlowFrame<CallStackItemWaitUntil>(state, FunctionOperands, CodeArg(code));
+  return result = GameValue();
+}
+
+GameValue &FlowCount(GameValue &result, GameState &state, const GameValue &condition, const GameValue &array)
+{
+  PushFlowFrame<CallStackItemArrayCount>(state, OperatorOperands, CodeArg(condition), array);
+  return result = GameValue();
+}
+
+GameValue &FlowForEach(GameValue &result, GameState &state, const GameValue &code, const GameValue &array)
+{
+  PushFlowFrame<CallStackItemArrayForEach>(state, OperatorOperands, CodeArg(code), array);
+  return result = GameValue();
+}
+
+// Switch rows.
+
+GameValue &FlowCase(GameValue &result, GameState &state, const GameValue &value)
+{
+  GameValue held;
+  GameDataSwitch *s = CurrentSwitch(state, held);
+  if (!s) return result = GameValue(); // outside a switch block
+  if (s->_state == GameDataSwitch::NoMatch && s->_switchValue.IsEqualTo(value)) s->_state = GameDataSwitch::Matched;
+  return result = held;
+}
+
+GameValue &FlowColon(GameValue &result, GameState &state, const GameValue &switchValue, const GameValue &code)
+{
+  GameDataSwitch *s = SwitchArg(switchValue);
+  if (s && s->_state == GameDataSwitch::Matched)
+  {
+    s->_state = GameDataSwitch::CodeTaken;
+    s->_matchedCode = code;
+    // Leaves the switch block.
+    if (VMContext *vm = state.GetVMContext()) vm->SetBreak(true, GameValue(), RString());
+  }
+  return result = GameValue();
+}
+
+GameValue &FlowDefault(GameValue &result, GameState &state, const GameValue &code)
+{
+  GameValue held;
+  GameDataSwitch *s = CurrentSwitch(state, held);
+  if (!s) return result = GameValue(); // outside a switch block
+  s->_defaultCode = code;
+  return result = code;
+}
+
+// Breaks, scopes and exceptions.
+
+GameValue &FlowScopeName(GameValue &result, GameState &state, const GameValue &name)
+{
+  VMContext *vm = state.GetVMContext();
+  if (vm && !vm->SetScopeName(name.GetString())) state.SetError(EvalScopeNameDefinedTwice);
+  return result = GameValue();
+}
+
+GameValue &FlowBreakTo(GameValue &result, GameState &state, const GameValue &name)
+{
+  return Break(result, state, false, name);
+}
+
+GameValue &FlowBreakOut(GameValue &result, GameState &state, const GameValue &name)
+{
+  return Break(result, state, true, name);
+}
+
+GameValue &FlowThrow(GameValue &result, GameState &state, const GameValue &value)
+{
+  if (VMContext *vm = state.GetVMContext())
+  {
+    vm->_exceptionThrown = true;
+    vm->_exceptionValue = value;
+  }
+  return result = GameValue();
+}

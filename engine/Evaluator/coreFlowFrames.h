@@ -1,0 +1,29 @@
+#pragma once
+// What the finishing rows of the control constructs share: the running
+// machine, and frames pushed on it with their stack base at the row's first
+// operand, so that the frame's result later takes the row's place.
+#include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/vmContext.h"
+
+// Operands of a function row and of an operator row.
+constexpr int FunctionOperands = 1;
+constexpr int OperatorOperands = 2;
+
+// The code behind a value of type CODE, else null.
+inline GameDataCode *CodeArg(const GameValue &value)
+{
+  return value.GetType() == GameCode ? static_cast<GameDataCode *>(value.GetData()) : nullptr;
+}
+
+// Makes a frame with the four common arguments (parent, parent scope,
+// stack base, engine) followed by the given ones and pushes it on the
+// running machine; null when there is no machine or it refused the frame.
+template <class Frame, class... Args>
+Frame *PushFlowFrame(GameState &state, int operands, Args &&...args)
+{
+  VMContext *vm = state.GetVMContext();
+  if (!vm) return nullptr;
+  auto *frame = new Frame(vm->TopFrame(), vm->TopScope(), vm->StackSize() - operands, state,
+                          std::forward<Args>(args)...);
+  return vm->PushFrame(state, frame) ? frame : nullptr;
+}

@@ -1,0 +1,88 @@
+// String built-ins: comparison, joining, case conversion, character codes,
+// number parsing and the texts of values and types.
+#include "engine/Evaluator/coreBuiltins.h"
+#include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/utf16Text.h"
+#include "essentials/Strings/charTests.h"
+#include "essentials/Strings/numberScan.h"
+#include "essentials/mathRound.h"
+
+namespace
+{
+GameValue &ConvertCase(GameValue &result, const GameValue &s, bool upper)
+{
+  RString text = s.GetString();
+  if (text.IsEmpty()) return result = text;
+  Utf16Units units;
+  Utf8ToUtf16(text.Data(), text.GetLength(), units);
+  MapCase(units, upper);
+  return result = Utf16ToUtf8(units.Data(), units.Size());
+}
+} // namespace
+
+// Equal ignoring the case of ASCII letters.
+GameValue &StringEqual(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+{
+  return result = GameValue(AsciiCompareNoCase(a.GetString().Data(), b.GetString().Data()) == 0);
+}
+
+GameValue &StringNotEqual(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+{
+  return result = GameValue(AsciiCompareNoCase(a.GetString().Data(), b.GetString().Data()) != 0);
+}
+
+GameValue &StringPlus(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+{
+  return result = a.GetString() + b.GetString();
+}
+
+GameValue &StringToUpper(GameValue &result, GameState &, const GameValue &s) { return ConvertCase(result, s, true); }
+
+GameValue &StringToLower(GameValue &result, GameState &, const GameValue &s)
+{
+  return ConvertCase(result, s, false);
+}
+
+// One number per UTF-16 unit; a character outside the basic plane gives its
+// two surrogates.
+GameValue &StringToArray(GameValue &result, GameState &, const GameValue &s)
+{
+  RString text = s.GetString();
+  Utf16Units units;
+  Utf8ToUtf16(text.Data(), text.GetLength(), units);
+  GameArrayType items;
+  items.Realloc(units.Size());
+  for (uint16_t u : units) items.Add(GameValue(float(u)));
+  return result = GameValue(new GameDataArray(items));
+}
+
+// Every item is one UTF-16 unit: its number rounded as an index, low 16
+// bits. The text ends at the first 0 unit.
+GameValue &StringFromArray(GameValue &result, GameState &, const GameValue &a)
+{
+  Utf16Units units;
+  for (const GameValue &item : a.GetArray())
+  {
+    uint16_t u = static_cast<uint16_t>(RoundToInt(item.GetScalar()) & 0xFFFF);
+    if (u == 0) break;
+    units.Add(u);
+  }
+  return result = Utf16ToUtf8(units.Data(), units.Size());
+}
+
+// Leading blanks, a sign, digits with a point and an exponent; the first
+// character that does not fit ends the number, and no number gives 0.
+GameValue &StringParseNumber(GameValue &result, GameState &, const GameValue &s)
+{
+  int consumed = 0;
+  double value = ScanDoublePrefix(s.GetString().Data(), consumed);
+  return result = consumed ? DoubleToFloat(value) : 0.0f;
+}
+
+GameValue &ValueStr(GameValue &result, GameState &, const GameValue &v) { return result = v.GetText(); }
+
+GameValue &ValueTypeName(GameValue &result, GameState &state, const GameValue &v)
+{
+  return result = state.GetTypeNameText(v.GetType());
+}

@@ -1,0 +1,48 @@
+#include "engine/Evaluator/debugEngine.h"
+#include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/vmContext.h"
+#include "essentials/appFrame.h"
+
+namespace
+{
+DebugEngineFunctions defaultDebugEngineFunctions;
+}
+
+DebugEngineFunctions *DebugEngineFunctionsHook = &defaultDebugEngineFunctions;
+
+bool DebugBeforeInstruction(GameState &state, VMContext &vm, IDebugScript *debug, GameInstruction &instruction,
+                            int top)
+{
+  vm._lastInstruction = instruction._position;
+  CallStackItem *frame = vm._callStack[top];
+  frame->_debugFile = instruction._position._sourceFile;
+  frame->_debugLine = instruction._position._sourceLine;
+
+  if (instruction._breakpointId != 0 && instruction._breakpointEnabled)
+    DebugEngineFunctionsHook->OnBreakpoint(debug, instruction._breakpointId);
+  else if (vm._debugState == DebugStepping && top <= vm._stepDepth && instruction.IsStepPoint(vm._stepKind))
+    DebugEngineFunctionsHook->OnStepDone(debug);
+
+  while (vm._debugState == DebugPaused)
+  {
+    if (!DebugEngineFunctionsHook->PumpMessages(debug))
+    {
+      vm._debugState = DebugRunning;
+      LogError("Debugger detached while the evaluation was paused");
+      state.SetError(EvalGen);
+      return false;
+    }
+  }
+
+  if (vm._debugState == DebugStepRequested)
+  {
+    vm._debugState = DebugStepping;
+    switch (vm._stepMode)
+    {
+    case DebugStepInto: vm._stepDepth = INT_MAX; break;
+    case DebugStepOver: vm._stepDepth = top; break;
+    default: vm._stepDepth = top - 1; break;
+    }
+  }
+  return true;
+}

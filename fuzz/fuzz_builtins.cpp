@@ -1,0 +1,19 @@
+// Evaluates arbitrary text as statements of the expression language, in the
+// program's engine and its default namespace. Every error must end in an
+// error code: no crash, no hang, no unbounded recursion.
+#include "engine/Evaluator/gameState.h"
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  // Script text is a C string: it ends at the first NUL.
+  std::string text(reinterpret_cast<const char *>(data), size);
+  text.resize(strlen(text.c_str()));
+  GlobalGameState.EvaluateMultiple(text.c_str());
+  // Each input starts from a clean engine.
+  GlobalGameState.SetError(EvalOK);
+  GlobalGameState.VarResetGlobals();
+  return 0;
+}

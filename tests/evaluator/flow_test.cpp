@@ -1,0 +1,184 @@
+#include "tests/evaluator/flowTest.h"
+#include "tests/evaluator/evalTestUtil.h"
+#include "engine/Evaluator/gameData.h"
+
+using FlowTest = FlowEngineTest;
+
+namespace
+{
+struct Case
+{
+  const char *text;
+  const char *result;
+};
+struct ErrorCase
+{
+  const char *text;
+  EvalError error;
+};
+} // namespace
+
+TEST_F(FlowTest, Results)
+{
+  const Case cases[] = {
+    {"if true then [{1}, {2}]", "1"},
+    {"if false then [{1}, {2}]", "2"},
+    {"if (1 > 2) then {1} else {2}", "2"},
+    {"x = 0; if false then {x = 1}", "<null>"},
+    {"{1} else {2}", "[{1},{2}]"},
+    // A nil operand: the row is not run, no frame is pushed.
+    {"x = 0; nil then {x = 1}; x", "0"},
+    {"[1, 2] call {(_this select 0) + (_this select 1)}", "3"},
+    // call without arguments has no "_this" of its own.
+    {"[5] call {call {_this select 0}}", "5"},
+    {"call {isNil \"_this\"}", "true"},
+    {"call {if true exitWith {7}; 8}", "7"},
+    {"call {if false exitWith {7}; 8}", "8"},
+    // from, to and step fill the construct left to right.
+    {"s = 0; for \"_i\" from 2 to 6 step 2 do {s = s * 10 + _i}; s", "246"},
+    {"waitUntil {true}", "true"},
+    {"try {throw 5; x = 1} catch {_exception + 1}", "6"},
+    {"try {7} catch {8}", "7"},
+    {"try {call {call {throw 3}}} catch {_exception * 10}", "30"},
+    // A throw inside a catch code reaches the next try out.
+    {"try {try {throw 1} catch {throw (_exception + 1)}} catch {_exception * 10}", "20"},
+  };
+  for (const Case &c : cases)
+  {
+    EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(Error(), EvalOK) << c.text;
+  }
+}
+
+TEST_F(FlowTest, Errors)
+{
+  const ErrorCase cases[] = {
+    {"if true then [{1}]", EvalDim},
+    {"if false then [{1}, {2}, {3}]", EvalDim},
+    {"if true then [{1}, 2]", EvalType},
+    {"if false then [1, {2}]", EvalType},
+    {"for [{1}, {2}] do {}", EvalDim},
+    {"for [{1}, 2, {3}] do {}", EvalType},
+    {"throw 3", EvalUnhandledException},
+    {"call {scopeName \"a\"; scopeName \"b\"}", EvalScopeNameDefinedTwice},
+  };
+  for (const ErrorCase &c : cases)
+  {
+    state.EvaluateMultiple(c.text);
+    EXPECT_EQ(Error(), c.error) << c.text;
+  }
+  // A bad for array gives no construct, so no frame runs.
+  Run("x = 0; for [{x = 1}, {true}] do {x = 2}");
+  EXPECT_EQ(Error(), EvalDim);
+  EXPECT_EQ(Global("x").GetScalar(), 0.0f);
+}
+
+TEST_F(FlowTest, FrameNames)
+{
+  GameDataNamespace other(&state, "other");
+  state.VarSet("ns", GameValue(&other));
+  const Case cases[] = {
+    {"frameName", "\"Expression evaluation\""},
+    {"call {frameName}", "\"Call body\""},
+    {"[1] call {frameName}", "\"Call body\""},
+    {"if true then {frameName}", "\"If-Then body\""},
+    {"if true then [{frameName}, {1}]", "\"If-Then body\""},
+    {"if false then [{1}, {frameName}]", "\"If-Else body\""},
+    {"{frameName} forEach [1]", "\"ForEach body\""},
+    {"{n = frameName; true} count [1]; n", "\"Count body\""},
+    {"while {n = frameName; false} do {}; n", "\"While condition\""},
+    {"i = 0; while {i = i + 1; i < 2} do {frameName}", "\"While body\""},
+    {"for \"_i\" from 1 to 1 do {frameName}", "\"For body (BASIC)\""},
+    {"for [{}, {n = frameName; false}, {}] do {}; n", "\"For condition (C)\""},
+    {"for [{_i = 0}, {_i < 1}, {_i = 1}] do {frameName}", "\"For body (C)\""},
+    {"for [{_i = 0}, {_i < 1}, {_i = 1; n = frameName}] do {}; n", "\"For update (C)\""},
+    {"try {frameName} catch {}", "\"Try body\""},
+    {"try {throw 1} catch {frameName}", "\"Catch body\""},
+    {"switch (1) do {case 1: {frameName}}", "\"Switch case\""},
+    {"switch (1) do {n = frameName}; n", "\"Switch body\""},
+    {"call {if true exitWith {frameName}}", "\"ExitWith body\""},
+    {"waitUntil {n = frameName; true}; n", "\"WaitUntil condition\""},
+    {"with ns do {frameName}", "\"With body\""},
+  };
+  for (const Case &c : cases)
+  {
+    EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(Error(), EvalOK) << c.text;
+  }
+  state.VarSet("ns", GameValue());
+}
+
+TEST_F(FlowTest, Switch)
+{
+  const Case cases[] = {
+    {"switch (2) do {case 1: {10}; case 2: {20}; case 3: {30}}", "20"},
+    {"switch (3) do {case 1: {10}; case 2: {20}}", "<null>"},
+    {"switch (3) do {case 1: {10}; default {30}}", "30"},
+    {"switch (1) do {default {30}; case 1: {10}}", "10"},
+    // A matching case without a colon leaves the match to the next colon.
+    {"switch (1) do {case 1; case 2: {20}; case 3: {30}}", "20"},
+    // The first colon after a match leaves the block at once.
+    {"x = 0; r = switch (2) do {case 2: {20}; x = 1; case 2: {21}}; [r, x]", "[20,0]"},
+    // Strings match exactly.
+    {"switch (\"a\") do {case \"A\": {1}; case \"a\": {2}}", "2"},
+    // Outside a switch block, case and default give the empty value.
+    {"case 1", "<null>"},
+    {"default {1}", "<null>"},
+    {"call {case 1}", "<null>"},
+    {"x = 0; (switch 1) : {x = 1}; x", "0"},
+  };
+  for (const Case &c : cases)
+  {
+    EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(Error(), EvalOK) << c.text;
+  }
+}
+
+TEST_F(FlowTest, BreaksAndScopes)
+{
+  // breakTo continues in the named frame; the construct that was running
+  // there ends with the empty value.
+  EXPECT_EQ(Run("call {scopeName \"a\"; r = call {breakTo \"a\"; 1}; x = 2; r}"), "<null>");
+  EXPECT_EQ(Global("x").GetScalar(), 2.0f);
+  // breakOut leaves the named frame too.
+  EXPECT_EQ(Run("call {scopeName \"a\"; call {breakOut \"a\"; 1}; y = 2}; 5"), "5");
+  EXPECT_TRUE(Global("y").IsNil());
+  // Scope names compare ignoring case.
+  EXPECT_EQ(Run("call {scopeName \"Outer\"; call {breakOut \"OUTER\"}; z = 1}; 6"), "6");
+  EXPECT_TRUE(Global("z").IsNil());
+  EXPECT_EQ(Error(), EvalOK);
+  // A scope that no frame carries ends the run quietly.
+  for (const char *text : {"call {breakOut \"nowhere\"; w = 1}; w = 2", "call {breakTo \"nowhere\"; w = 1}; w = 2"})
+  {
+    EXPECT_EQ(Run(text), "<null>") << text;
+    EXPECT_EQ(Error(), EvalOK) << text;
+    EXPECT_TRUE(Global("w").IsNil()) << text;
+  }
+  Run("call {scopeName \"a\"; scopeName \"A\"}");
+  EXPECT_EQ(Error(), EvalOK);
+}
+
+TEST_F(FlowTest, UnhandledExceptionCarriesTheValue)
+{
+  ScopedLocalize texts;
+  texts.texts["STR_EVAL_UNHANDLED_EXCEPTION"] = "%s";
+  state.EvaluateMultiple("try {throw 1} catch {throw \"again\"}");
+  EXPECT_EQ(Error(), EvalUnhandledException);
+  EXPECT_STREQ(state.GetLastErrorText(), "\"again\"");
+}
+
+// Recursion that script text controls ends with the depth-limit errors.
+TEST_F(FlowTest, RecursionEndsAtTheDepthLimits)
+{
+  const ErrorCase cases[] = {
+    {"f = {call f}; call f", EvalFrameDepth},
+    {"f = {[1] call f}; call f", EvalFrameDepth},
+    {"f = {isNil f}; isNil f", EvalEvaluationDepth},
+  };
+  for (const ErrorCase &c : cases)
+  {
+    state.EvaluateMultiple(c.text);
+    EXPECT_EQ(Error(), c.error) << c.text;
+    state.VarResetGlobals();
+  }
+}

@@ -1,0 +1,193 @@
+#include "tests/evaluator/flowTest.h"
+#include "engine/Evaluator/callStackItemLoops.h"
+#include "engine/Evaluator/gameData.h"
+
+using LoopsTest = FlowEngineTest;
+
+namespace
+{
+struct Case
+{
+  const char *text;
+  const char *result;
+};
+} // namespace
+
+TEST_F(LoopsTest, Results)
+{
+  const Case cases[] = {
+    // while: the condition stays true; the machine cannot suspend, so the
+    // body runs exactly 10000 times and the loop ends quietly.
+    {"i = 0; while {true} do {i = i + 1}; i", "10000"},
+    // The loop's value is the last body value; none when no body ran.
+    {"n = 0; while {n < 5} do {n = n + 1; n * 10}", "50"},
+    {"while {false} do {1}", "<null>"},
+    // Counted for: the bound is the end plus half a step, compared strictly.
+    {"s = 0; for \"_i\" from 1 to 10 do {s = s + _i}; s", "55"},
+    {"s = 0; for \"_i\" from 1 to 3 do {s = s * 10 + _i}; s", "123"},
+    {"s = 0; for \"_i\" from 3 to 1 step -1 do {s = s * 10 + _i}; s", "321"},
+    // 0, 0.5 and 1 (limit 1.25).
+    {"s = 0; for \"_i\" from 0 to 1 step 0.5 do {s = s * 10 + _i * 2}; s", "12"},
+    {"x = 0; for \"_i\" from 1 to 0 do {x = 1}", "<null>"},
+    {"for \"_i\" from 1 to 3 do {_i * 2}", "6"},
+    // The body changes the variable: the next pass follows from its value.
+    {"s = 0; for \"_i\" from 1 to 10 do {s = s * 10 + _i; _i = _i + 2}; s", "1480"},
+    // A variable that stops being a number ends the loop without an error.
+    {"n = 0; for \"_i\" from 1 to 10 do {n = n + 1; _i = \"a\"}; n", "1"},
+    {"n = 0; for \"_i\" from 1 to 10 do {n = n + 1; _i = nil}; n", "1"},
+    // The loop variable's name is lower-cased like every variable name.
+    {"s = 0; for \"_I\" from 1 to 2 do {s = s + _i}; s", "3"},
+    // C form: the initialisation runs once, in the loop's own scope.
+    {"s = 0; for [{_i = 0}, {_i < 4}, {_i = _i + 1}] do {s = s * 10 + _i}; s", "123"},
+    // The update's value never becomes the loop's value.
+    {"for [{_i = 0}, {_i < 2}, {_i = _i + 1; 99}] do {_i * 5}", "5"},
+    // An empty update still makes the C form: the condition decides.
+    {"n = 0; for [{_i = 0}, {_i < 3}, {}] do {n = n + 1; _i = _i + 1}; n", "3"},
+    // count: the items the body answers true for; no value counts nothing.
+    {"{_x > 1} count [0, 1, 2, 3]", "2"},
+    {"{x = 1} count [1, 2]", "0"},
+    {"{true} count []", "0"},
+    // forEach: "_x" is each item in turn; the value is the last body value.
+    {"s = 0; {s = s * 10 + _x} forEach [1, 2, 3]; s", "123"},
+    {"{_x * 2} forEach [1, 2, 3]", "6"},
+    {"{1} forEach []", "<null>"},
+  };
+  for (const Case &c : cases)
+  {
+    EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(Error(), EvalOK) << c.text;
+  }
+}
+
+TEST_F(LoopsTest, ConditionsThatAreNotBooleans)
+{
+  const char *texts[] = {
+    "while {1} do {}",
+    "for [{}, {\"a\"}, {}] do {}",
+    "{_x} count [1, 2]",
+  };
+  for (const char *text : texts)
+  {
+    state.EvaluateMultiple(text);
+    EXPECT_EQ(Error(), EvalType) << text;
+  }
+  // A failing count body ends the loop at the first item.
+  state.EvaluateMultiple("n = 0; {n = n + 1; 5} count [1, 2, 3]");
+  EXPECT_EQ(Error(), EvalType);
+  EXPECT_EQ(Global("n").GetScalar(), 1.0f);
+}
+
+TEST_F(LoopsTest, BreaksEndLoopsWithTheirValue)
+{
+  const Case cases[] = {
+    {"i = 0; r = while {true} do {i = i + 1; if (i == 4) exitWith {i}}; r", "4"},
+    {"r = for \"_i\" from 1 to 10 do {if (_i == 4) exitWith {_i * 7}}; r", "28"},
+    // The break value takes the loop's own place after the initialisation ran.
+    {"r = for [{_i = 0}, {_i < 10}, {_i = _i + 1}] do {if (_i == 3) exitWith {_i * 7}}; r", "21"},
+    {"x = 0; r = {if (_x > 1) exitWith {_x * 10}; x = _x} forEach [1, 2, 3]; [r, x]", "[20,1]"},
+    {"{if (_x == 2) exitWith {\"stop\"}; true} count [1, 2, 3]", "\"stop\""},
+    // A named break passes through the loops to the frame with that name.
+    {"n = 0; call {scopeName \"outer\"; {n = n + 1; {breakTo \"outer\"} forEach [1]} forEach [1, 2, 3]; x = 1}; "
+     "[n, x]",
+     "[1,1]"},
+  };
+  for (const Case &c : cases)
+  {
+    EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(Error(), EvalOK) << c.text;
+  }
+  // A break to a scope that no frame carries ends the whole run quietly.
+  EXPECT_EQ(Run("n = 0; {n = n + 1; breakOut \"nowhere\"} forEach [1, 2, 3]; y = 1"), "<null>");
+  EXPECT_EQ(Error(), EvalOK);
+  EXPECT_EQ(Global("n").GetScalar(), 1.0f);
+  EXPECT_TRUE(Global("y").IsNil());
+}
+
+// Loops that would never end stop at the loop-pass limit with its error;
+// the next evaluation starts counting anew.
+TEST_F(LoopsTest, EndlessLoopsEndAtTheLimit)
+{
+  const char *texts[] = {
+    "for \"_i\" from 0 to 1 step 0 do {}",
+    // Past 2^24 adding 1 no longer changes a 32-bit float.
+    "for \"_i\" from 16777215 to 16777220 do {}",
+    "for [{_i = 0}, {true}, {_i = _i + 1}] do {}",
+    // The body grows the array it counts.
+    "a = [0]; {a set [count a, _x]; true} count a",
+    // Loops inside loops count together: 10000 times 10000 passes.
+    "while {true} do {while {true} do {}}",
+  };
+  for (const char *text : texts)
+  {
+    state.EvaluateMultiple(text);
+    EXPECT_EQ(Error(), EvalLoopIterations) << text;
+    EXPECT_STREQ(EvalErrorName(Error()), "LOOP_ITERATIONS");
+    state.VarResetGlobals();
+  }
+  EXPECT_EQ(Run("i = 0; while {true} do {i = i + 1}; i"), "10000");
+  EXPECT_EQ(Error(), EvalOK);
+}
+
+TEST_F(LoopsTest, WhileSuspendsAtItsCapWhenTheMachineMay)
+{
+  Ref<GameDataCode> code = state.CompileCode("i = 0; while {true} do {i = i + 1}", nullptr);
+  ASSERT_EQ(Error(), EvalOK);
+  VMContext vm;
+  vm._canSuspend = true;
+  vm.PushFrame(state, new CallStackItemSimple(nullptr, nullptr, 0, state, "test", SourceDoc(), *code));
+  state.SetGlobalVariables(&DefaultNamespace);
+  VMContext *previous = state.SetVMContext(&vm, &vm._lastInstruction);
+  EvalDoNotInterrupt never;
+  EXPECT_FALSE(vm.Run(state, 0, nullptr, never));
+  EXPECT_EQ(Global("i").GetScalar(), 10000.0f);
+  // Resumed, it runs the condition again and suspends after 10000 more.
+  EXPECT_FALSE(vm.Run(state, 0, nullptr, never));
+  EXPECT_EQ(Global("i").GetScalar(), 20000.0f);
+  EXPECT_EQ(Error(), EvalOK);
+  vm.ClearFrames(state);
+  state.SetVMContext(previous, nullptr);
+  state.SetGlobalVariables(nullptr);
+}
+
+TEST_F(LoopsTest, ItemsAreReadOnlyVariablesOfTheBody)
+{
+  // "_x" lives in the body's own scope: it is gone after the loop.
+  EXPECT_EQ(Run("call {{_x} forEach [1]; isNil \"_x\"}"), "true");
+  Ref<GameDataCode> body = state.CompileCode("1", nullptr);
+  GameArrayType list;
+  list.Add(GameValue(7.0f));
+  GameValue items(list);
+  VMContext vm;
+  vm.Push(GameValue());
+  CallStackItemArrayForEach loop(nullptr, nullptr, 0, state, body, items);
+  int result = -1;
+  loop.Execute(result, state, vm);
+  ASSERT_EQ(result, CallStackItem::Pushed);
+  const GameVariable *x = vm.TopFrame()->_vars._vars.Find("_x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->_value.GetScalar(), 7.0f);
+  EXPECT_TRUE(x->_readOnly);
+}
+
+TEST_F(LoopsTest, FactoryMakesTheLoopKinds)
+{
+  const struct
+  {
+    const char *kind;
+    const char *debugName;
+  } kinds[] = {
+    {"repeat", "While command"},
+    {"arrayCount", "Count command"},
+    {"arrayForEach", "ForEach command"},
+    {"forBASIC", "For command (BASIC)"},
+    {"forC", "For command (C)"},
+  };
+  for (const auto &k : kinds)
+  {
+    Ref<CallStackItem> frame = state.CreateCallStackItem(k.kind, -1);
+    ASSERT_NE(frame.GetRef(), nullptr) << k.kind;
+    EXPECT_STREQ(frame->GetTypeName(), k.kind);
+    EXPECT_STREQ(frame->_debugName, k.debugName);
+    EXPECT_EQ(frame->_stackBottom, 0);
+  }
+}

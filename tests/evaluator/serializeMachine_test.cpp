@@ -1,0 +1,191 @@
+#include "engine/Evaluator/frameSerialize.h"
+#include "tests/evaluator/archiveFixture.h"
+#include "tests/evaluator/flowTest.h"
+#include "tests/support/testSupport.h"
+
+namespace
+{
+// Runs machines that may suspend, set up as an evaluation sets up its own
+// and resumed in the default namespace, and saves them into a file.
+struct MachineDriver
+{
+  GameState &state;
+  StateFile file;
+
+  explicit MachineDriver(GameState &s) : state(s) {}
+
+  void Start(VMContext &vm, const char *text)
+  {
+    vm._doc = SourceDoc(RString(), RString(text));
+    vm._canSuspend = true;
+    vm.PushFrame(state, new CallStackItemSimple(&DefaultNamespace, nullptr, state.GetLocalVariables(), 0, state,
+                                                "Expression evaluation", vm._doc, true));
+  }
+  // True when the run finished.
+  bool Resume(VMContext &vm)
+  {
+    EvalDoNotInterrupt never;
+    GameDataNamespace *previousGlobals = state.SetGlobalVariables(&DefaultNamespace);
+    VMContext *previous = state.SetVMContext(&vm, &vm._lastInstruction);
+    bool done = vm.Run(state, 0, nullptr, never);
+    state.SetVMContext(previous, nullptr);
+    state.SetGlobalVariables(previousGlobals);
+    return done;
+  }
+  std::string RunToEnd(VMContext &vm)
+  {
+    for (int i = 0; i < 100; ++i)
+      if (Resume(vm)) break;
+    std::string text = vm._stack.Size() == 1 ? vm._stack[0].GetText().Data() : "<stack>";
+    vm.ClearFrames(state);
+    return text;
+  }
+  int Save(VMContext &vm)
+  {
+    file.Clear();
+    ParamArchiveSaveEntry ar(file.Root(), 1, &state);
+    return vm.Serialize(ar);
+  }
+  int Load(VMContext &vm) { return LoadVMContext(state, vm, file.Root(), file.Root()); }
+
+  // Runs text until it first suspends, saves it, loads it into a new machine
+  // and runs both to the end: both must give result.
+  void ResumeAfterLoad(const char *text, const char *result)
+  {
+    VMContext original;
+    Start(original, text);
+    ASSERT_FALSE(Resume(original)) << text; // suspended in waitUntil
+    ASSERT_GE(original._callStack.Size(), 3) << text;
+    ASSERT_EQ(Save(original), 0) << text;
+
+    VMContext loaded;
+    ASSERT_EQ(Load(loaded), 0) << text;
+    ASSERT_EQ(loaded._callStack.Size(), original._callStack.Size()) << text;
+    for (int i = 0; i < loaded._callStack.Size(); ++i)
+    {
+      EXPECT_EQ(loaded._callStack[i]->GetTypeName(), original._callStack[i]->GetTypeName()) << text;
+      EXPECT_EQ(loaded._callStack[i]->_parent ? 1 : 0, i > 0 ? 1 : 0) << text;
+    }
+    EXPECT_TRUE(loaded._canSuspend);
+    EXPECT_EQ(RunToEnd(loaded), result) << text;
+    EXPECT_EQ(state.GetLastError(), EvalOK) << text;
+    EXPECT_EQ(RunToEnd(original), result) << text;
+  }
+};
+
+class MachineArchive : public EngineTest
+{
+protected:
+  MachineDriver driver{state};
+  StateFile &file = driver.file;
+  void Start(VMContext &vm, const char *text) { driver.Start(vm, text); }
+  bool Resume(VMContext &vm) { return driver.Resume(vm); }
+  int Save(VMContext &vm) { return driver.Save(vm); }
+  int Load(VMContext &vm) { return driver.Load(vm); }
+};
+
+// The loops need the engine's own tables.
+class LoopMachineArchive : public FlowEngineTest
+{
+protected:
+  MachineDriver driver{state};
+};
+} // namespace
+
+TEST_F(MachineArchive, SuspendedMachineResumesAfterLoad)
+{
+  struct Case
+  {
+    const char *text;
+    const char *result; // worked out by hand
+  };
+  const Case cases[] = {
+    {"call {_x = 0; waitUntil {_x = _x + 1; _x == 3}; _x * 10}", "30"},
+    // Suspended inside a switch case: the switch keeps its data.
+    {"switch (2) do { case 1: {1}; case 2: { call {_y = 5; waitUntil {_y = _y + 1; _y == 7}; _y + 100} } }",
+     "107"},
+    {"try { call {_z = 0; waitUntil {_z = _z + 1; _z == 2}; throw (_z * 4)} } catch {_exception + 1}", "9"},
+    {"call {_w = 0; if (true) exitWith { waitUntil {_w = _w + 1; _w == 2}; _w + 40 }; 0}", "42"},
+  };
+  for (const Case &c : cases) driver.ResumeAfterLoad(c.text, c.result);
+}
+
+TEST_F(LoopMachineArchive, LoopSuspendedInItsBodyResumesAfterLoad)
+{
+  struct Case
+  {
+    const char *text;
+    const char *result; // worked out by hand
+  };
+  // Each body waits once before it goes on, so the first suspension lies
+  // inside the first pass of the loop.
+  const Case cases[] = {
+    {"call {_s = 0; {_k = 0; waitUntil {_k = _k + 1; _k == 2}; _s = _s + _x} forEach [1,2,3]; _s}", "6"},
+    {"call {{_k = 0; waitUntil {_k = _k + 1; _k == 2}; _x == 2} count [1,2,3]}", "1"},
+    {"call {_n = 0; while {_n < 3} do {_k = 0; waitUntil {_k = _k + 1; _k == 2}; _n = _n + 1}; _n}", "3"},
+    {"call {_s = 0; for \"_i\" from 1 to 3 do {_k = 0; waitUntil {_k = _k + 1; _k == 2}; _s = _s + _i}; _s}",
+     "6"},
+    {"call {_s = 0; for [{_i = 0}, {_i < 3}, {_i = _i + 1}] do {_k = 0; waitUntil {_k = _k + 1; _k == 2}; "
+     "_s = _s + _i}; _s}",
+     "3"},
+  };
+  for (const Case &c : cases) driver.ResumeAfterLoad(c.text, c.result);
+}
+
+TEST_F(MachineArchive, HostileMachineFailsCleanly)
+{
+  struct Case
+  {
+    const char *what;
+    const char *cls; // the class holding the key
+    const char *key;
+    int value;
+  };
+  // The saved machine has three frames: the evaluation, the call body and
+  // the waitUntil.
+  const Case cases[] = {
+    {"parent beyond the frames", "callStack.Item1", "parent", 50},
+    {"parent of the frame itself", "callStack.Item1", "parent", 1},
+    {"negative ip", "callStack.Item0", "ip", -1},
+    {"ip past the instructions", "callStack.Item0", "ip", 1000},
+    {"stack base beyond the stack", "callStack.Item1", "stackBottom", 1000},
+    {"negative stack base", "callStack.Item1", "stackBottom", -2},
+    {"stackLast beyond the stack", "callStack.Item2", "stackLast", 1000},
+    {"phase out of range", "callStack.Item2", "phase", 7},
+    {"frames beyond the entries", "callStack", "items", 2147483647},
+    {"negative frame count", "callStack", "items", -1},
+  };
+  for (const Case &c : cases)
+  {
+    {
+      VMContext original;
+      Start(original, "call {_x = 0; waitUntil {_x = _x + 1; _x == 3}; _x}");
+      ASSERT_FALSE(Resume(original));
+      ASSERT_EQ(original._callStack.Size(), 3);
+      ASSERT_EQ(Save(original), 0);
+      original.ClearFrames(state);
+    }
+    ParamEntry *cls = file.At(c.cls);
+    ASSERT_NE(cls, nullptr) << c.what;
+    cls->Add(c.key, c.value);
+    LogCapture log;
+    VMContext loaded;
+    EXPECT_NE(Load(loaded), 0) << c.what;
+    loaded.ClearFrames(state);
+  }
+
+  // A kind that no factory knows.
+  {
+    VMContext original;
+    Start(original, "call {waitUntil {false}}");
+    ASSERT_FALSE(Resume(original));
+    ASSERT_EQ(Save(original), 0);
+    original.ClearFrames(state);
+  }
+  file.At("callStack.Item1")->Add("typeName", "Data");
+  LogCapture log;
+  VMContext loaded;
+  EXPECT_EQ(Load(loaded), ParamArchive::StructureCode());
+  EXPECT_NE(log.Text().find("Unknown call stack item type: Data"), std::string::npos);
+  loaded.ClearFrames(state);
+}
