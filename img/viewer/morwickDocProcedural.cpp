@@ -1,42 +1,25 @@
 #include <cstdio>
+#include "img/Picture/pictureScript.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/morwickDoc.h"
 #include "img/viewer/proceduralDialogData.h"
 #include "platform/standardErrorCapture.h"
 #include "platform/viewerHost.h"
 
-// The procedural textures library is built into the program once its
-// header is there; until then every script fails with one line.
-#if __has_include("img/Picture/pictureProcedural.h")
-#define MORWICK_PROCEDURAL_TEXTURES 1
-#else
-#define MORWICK_PROCEDURAL_TEXTURES 0
-#endif
-
 namespace
 {
-constexpr const char *NotBuiltIn = "Error procedural textures are not built into this program\n";
-
+// The picture and colour script types, registered once: the converter
+// config does it when it loads, but the viewer runs scripts without one too.
 int RunGenerator(Picture &picture, int width, int height, const char *script, void *context)
 {
-#if MORWICK_PROCEDURAL_TEXTURES
+  RegisterPictureScript();
   return picture.CreateProcedural(width, height, script, GenerationProgress, context);
-#else
-  (void)picture, (void)width, (void)height, (void)script, (void)context;
-  fputs(NotBuiltIn, stderr);
-  return -1;
-#endif
 }
 
 int RunFilter(Picture &picture, const char *script, void *context)
 {
-#if MORWICK_PROCEDURAL_TEXTURES
+  RegisterPictureScript();
   return picture.ApplyProceduralFilter(script, GenerationProgress, context);
-#else
-  (void)picture, (void)script, (void)context;
-  fputs(NotBuiltIn, stderr);
-  return -1;
-#endif
 }
 
 // The error lines a failed script wrote, for its message box; they go on to

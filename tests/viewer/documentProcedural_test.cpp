@@ -75,8 +75,6 @@ TEST_F(ProceduralDocumentTest, GeneratorOpensOnceAndIsRaisedAfterwards)
   EXPECT_EQ(dialogs.opened.size(), 2u);
 }
 
-// Generation and filtering need the procedural textures library.
-#if __has_include("img/Picture/pictureProcedural.h")
 TEST_F(ProceduralDocumentTest, GenerationReplacesTheTextureWithAnUntitledModifiedOne)
 {
   std::string path = Write("a.paa", 16, 16);
@@ -252,21 +250,6 @@ TEST_F(ProceduralDocumentTest, CancelledOrFailedFilterLeavesThePictureAsItWas)
   EXPECT_STREQ(doc.LastFilterScript().Data(), "c = src pixel ;");
 }
 
-#else
-TEST_F(ProceduralDocumentTest, WithoutTheLibraryEveryScriptFailsAndChangesNothing)
-{
-  std::string path = Write("keep.tga", 8, 4);
-  ASSERT_TRUE(doc.OpenDocumentFile(path));
-  EXPECT_FALSE(doc.GenerateProcedural(8, 8, DefaultGeneratorScript));
-  EXPECT_FALSE(doc.ApplyProceduralFilter(DefaultFilterScript));
-  ASSERT_EQ(host.messages.size(), 2u);
-  EXPECT_EQ(host.messages[0], "Error procedural textures are not built into this program");
-  EXPECT_EQ(doc.GetPathName(), path);
-  EXPECT_EQ(doc.GetLayer(0)->LayerWidth(), 8);
-  EXPECT_FALSE(doc.IsModified());
-  EXPECT_EQ(host.statusTexts.back(), "Ready");
-}
-#endif
 
 TEST_F(ProceduralDocumentTest, FilterWithoutAPictureOrDialogsDoesNothing)
 {

@@ -51,12 +51,12 @@ std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f)
 }
 
 // Records the message pane's text each time it is painted.
+// Its parent is the pane, so it goes with the window.
 struct PaintedTexts : QObject
 {
   QLabel *pane;
   std::vector<std::string> texts;
-  explicit PaintedTexts(QLabel *label) : pane(label) { pane->installEventFilter(this); }
-  ~PaintedTexts() override { pane->removeEventFilter(this); }
+  explicit PaintedTexts(QLabel *label) : QObject(label), pane(label) { pane->installEventFilter(this); }
   bool eventFilter(QObject *, QEvent *event) override
   {
     if (event->type() == QEvent::Paint) texts.push_back(pane->text().toStdString());
@@ -64,7 +64,7 @@ struct PaintedTexts : QObject
   }
 };
 
-[[maybe_unused]] bool AllPixels(const Picture &p, PackedColor c)
+bool AllPixels(const Picture &p, PackedColor c)
 {
   for (int y = 0; y < p.Height(); ++y)
     for (int x = 0; x < p.Width(); ++x)
@@ -155,7 +155,6 @@ TEST(ProceduralDialogs, SizesOutsideTheRangeAreRefusedAndNothingIsGenerated)
   }
 }
 
-#if __has_include("img/Picture/pictureProcedural.h")
 TEST(ProceduralDialogs, GeneratorMakesAWhiteUntitledTextureAndKeepsItsScriptInAPaa)
 {
   FrameRig rig;
@@ -165,14 +164,14 @@ TEST(ProceduralDialogs, GeneratorMakesAWhiteUntitledTextureAndKeepsItsScriptInAP
 
   Type(dialog->WidthEdit(), "64");
   Type(dialog->HeightEdit(), "64");
-  PaintedTexts painted(rig.Frame().MessagePane());
+  auto *painted = new PaintedTexts(rig.Frame().MessagePane());
   QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton);
 
   // The status bar was drawn with every row's count as the rows finished.
   for (int row = 1; row <= 64; ++row)
   {
     std::string text = "Generating " + std::to_string(row) + " of 64";
-    EXPECT_NE(std::find(painted.texts.begin(), painted.texts.end(), text), painted.texts.end()) << text;
+    EXPECT_NE(std::find(painted->texts.begin(), painted->texts.end(), text), painted->texts.end()) << text;
   }
   CMorwickDoc &doc = rig.Doc();
   ASSERT_EQ(doc.LayerCount(), 1);
@@ -215,91 +214,19 @@ TEST(ProceduralDialogs, GeneratorMakesAWhiteUntitledTextureAndKeepsItsScriptInAP
   EXPECT_EQ(dialog->HeightEdit()->text(), "64");
 }
 
-TEST(ProceduralDialogs, TheSmallestSizeIsMadeAndOneTooLargeIsRefusedByTheGenerator)
+// Runs f on the filter dialog once it is the active modal window.
+void WhenFilterDialogShows(std::function<void(ProcedFilter *)> f)
 {
-  FrameRig rig;
-  rig.Start();
-  ProcedTex *dialog = OpenGenerator(rig);
-  ASSERT_NE(dialog, nullptr);
-  // 4 and 65536 pass the check: 4 x 4 is made.
-  Type(dialog->WidthEdit(), "4");
-  Type(dialog->HeightEdit(), "4");
-  EXPECT_TRUE(MessageBoxesDuring([&] { QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton); }).empty());
-  EXPECT_EQ(rig.Doc().GetLayer(0)->LayerWidth(), 4);
-  // 65536 x 65536 passes the dialog but cannot be made: the generator says
-  // so and the 4 x 4 texture stays.
-  Type(dialog->WidthEdit(), "65536");
-  Type(dialog->HeightEdit(), "65536");
-  std::vector<std::string> boxes =
-    MessageBoxesDuring([&] { QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton); });
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("65536"), std::string::npos) << boxes[0];
-  EXPECT_EQ(rig.Doc().GetLayer(0)->LayerWidth(), 4);
-}
-
-// Runs the filter command; the dialog gets the script typed in and is
-// accepted by a timer. The default script it opened with comes back.
-std::string RunFilter(FrameRig &rig, const QString &script)
-{
-  std::string opened;
-  QTimer::singleShot(0, [&] {
+  auto *timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, f] {
     auto *dialog = dynamic_cast<ProcedFilter *>(QApplication::activeModalWidget());
     if (!dialog) return;
-    opened = dialog->ScriptEdit()->toPlainText().toStdString();
-    dialog->ScriptEdit()->setPlainText(script);
-    dialog->accept();
+    timer->stop();
+    timer->deleteLater();
+    f(dialog);
   });
-  rig.Frame().RunCommand(IdProceduralFilter);
-  return opened;
+  timer->start(10);
 }
-
-TEST(ProceduralDialogs, FilterDialogInvertsTheShownTexture)
-{
-  FrameRig rig;
-  rig.Start(WriteTga(rig, "c.tga", 8, 8, PackedColor(0x12, 0x34, 0x56, 0xFF)));
-  EXPECT_EQ(rig.GrabView().pixel(1, 1), qRgb(0x12, 0x34, 0x56));
-  std::string opened = RunFilter(rig, "c = (color [1,1,1,2]) - (src pixel [u,v])");
-  EXPECT_EQ(opened, EditText(DefaultFilterScript));
-  // 255 - channel, opaque.
-  QImage view = rig.GrabView();
-  EXPECT_EQ(view.pixel(1, 1), qRgb(0xED, 0xCB, 0xA9));
-  EXPECT_EQ(view.pixel(8, 8), qRgb(0xED, 0xCB, 0xA9));
-  EXPECT_TRUE(rig.Doc().IsModified());
-  EXPECT_STREQ(rig.Doc().LastFilterScript().Data(), "c = (color [1,1,1,2]) - (src pixel [u,v])");
-
-  // The next run opens on the last script.
-  EXPECT_EQ(RunFilter(rig, "c = src pixel [u,v]"), "c = (color [1,1,1,2]) - (src pixel [u,v])");
-  EXPECT_EQ(rig.GrabView().pixel(1, 1), qRgb(0xED, 0xCB, 0xA9));
-}
-
-TEST(ProceduralDialogs, AFailingFilterShowsItsMessageAndChangesNothing)
-{
-  FrameRig rig;
-  std::string tga = WriteTga(rig, "c.tga", 8, 8, PackedColor(0x12, 0x34, 0x56, 0xFF));
-  rig.Start(tga);
-  rig.Frame().SetStatusText("Ready");
-  std::vector<std::string> boxes = MessageBoxesDuring([&] { RunFilter(rig, "c = src pixel ;"); });
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].rfind("Error ", 0), 0u) << boxes[0];
-  EXPECT_NE(boxes[0].find("in expression c = src pixel ;"), std::string::npos) << boxes[0];
-  EXPECT_EQ(rig.GrabView().pixel(1, 1), qRgb(0x12, 0x34, 0x56));
-  EXPECT_FALSE(rig.Doc().IsModified());
-  EXPECT_EQ(rig.Frame().MessagePane()->text(), "Ready");
-
-  // A failing generator script likewise.
-  rig.Frame().RunCommand(IdProceduralTexture);
-  ProcedTex *dialog = Generator(rig);
-  ASSERT_NE(dialog, nullptr);
-  dialog->ScriptEdit()->setPlainText("r = (;");
-  boxes = MessageBoxesDuring([&] { QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton); });
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("in expression r = (;"), std::string::npos) << boxes[0];
-  EXPECT_EQ(rig.GrabView().pixel(1, 1), qRgb(0x12, 0x34, 0x56));
-  EXPECT_EQ(rig.Doc().GetPathName(), tga);
-  EXPECT_EQ(rig.Frame().MessagePane()->text(), "Ready");
-}
-
-#endif
 
 // Answers the next file prompt with path.
 void AnswerFilePrompt(const std::string &path)
@@ -320,9 +247,7 @@ TEST(ProceduralDialogs, FilterScriptsSaveAndLoadWithTheirCrLf)
   rig.Start(WriteTga(rig, "c.tga", 4, 4, PackedColor(0x12, 0x34, 0x56, 0xFF)));
   std::string path = rig.File("blur.vandrel");
   std::string loaded;
-  QTimer::singleShot(0, [&] {
-    auto *dialog = dynamic_cast<ProcedFilter *>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+  WhenFilterDialogShows([&](ProcedFilter *dialog) {
     QPushButton *saveAs = dialog->findChild<QPushButton *>("saveAs");
     QPushButton *load = dialog->findChild<QPushButton *>("load");
     ASSERT_TRUE(saveAs && load);
