@@ -1,41 +1,18 @@
 #pragma once
 #include <atomic>
 
-// Base of shared objects: an interlocked reference count and a hook called
-// when the count reaches zero (deletes the object by default).
-class RefCount
+// Base of shared objects: a reference count and a hook called when the
+// count reaches zero (deletes the object by default). A copy starts unshared.
+template <class Counter>
+class RefCountOf
 {
-  mutable std::atomic<int> _count{0};
+  mutable Counter _count{0};
 
 public:
-  RefCount() = default;
-  RefCount(const RefCount &) : _count(0) {}
-  RefCount &operator=(const RefCount &) { return *this; }
-  virtual ~RefCount() = default;
-  virtual void OnUnused() const { delete this; }
-  virtual float GetMemoryUsed() const { return 0.0f; }
-
-  int AddRef() const { return ++_count; }
-  int Release() const
-  {
-    int left = --_count;
-    if (left == 0) OnUnused();
-    return left;
-  }
-  int RefCounter() const { return _count.load(); }
-};
-
-// The same interface with a plain count, for objects that only one thread
-// ever uses (the expression language's values, code and frames).
-class RefCountPlain
-{
-  mutable int _count = 0;
-
-public:
-  RefCountPlain() = default;
-  RefCountPlain(const RefCountPlain &) : _count(0) {}
-  RefCountPlain &operator=(const RefCountPlain &) { return *this; }
-  virtual ~RefCountPlain() = default;
+  RefCountOf() = default;
+  RefCountOf(const RefCountOf &) : _count(0) {}
+  RefCountOf &operator=(const RefCountOf &) { return *this; }
+  virtual ~RefCountOf() = default;
   virtual void OnUnused() const { delete this; }
   virtual float GetMemoryUsed() const { return 0.0f; }
 
@@ -47,6 +24,17 @@ public:
     return left;
   }
   int RefCounter() const { return _count; }
+};
+
+// Interlocked count, for objects that threads share.
+class RefCount : public RefCountOf<std::atomic<int>>
+{
+};
+
+// Plain count, for objects that only one thread ever uses (the expression
+// language's values, code and frames).
+class RefCountPlain : public RefCountOf<int>
+{
 };
 
 // Empty base without a count.
