@@ -214,6 +214,63 @@ TEST(ProceduralDialogs, GeneratorMakesAWhiteUntitledTextureAndKeepsItsScriptInAP
   EXPECT_EQ(dialog->HeightEdit()->text(), "64");
 }
 
+// Steps through the modal windows that open while f runs: each step gets
+// the active modal window and returns true once it has handled (closed) it.
+// A step that never comes, or a modal window left open, fails the test after
+// ten seconds and every modal window is closed, so the test cannot hang.
+using ModalStep = std::function<bool(QWidget *)>;
+void DuringModalSteps(std::vector<ModalStep> steps, const std::function<void()> &f)
+{
+  size_t next = 0;
+  bool timedOut = false;
+  QTimer poll, bound;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    if (timedOut || next >= steps.size())
+    {
+      if (!timedOut) ADD_FAILURE() << "Unexpected modal window " << modal->metaObject()->className();
+      if (auto *dialog = qobject_cast<QDialog *>(modal)) dialog->reject();
+      else modal->close();
+      return;
+    }
+    if (steps[next](modal)) ++next;
+  });
+  QObject::connect(&bound, &QTimer::timeout, [&] {
+    ADD_FAILURE() << "Modal steps timed out after step " << next << " of " << steps.size();
+    timedOut = true;
+  });
+  poll.start(10);
+  bound.setSingleShot(true);
+  bound.start(10000);
+  f();
+  EXPECT_EQ(next, steps.size()) << "modal windows handled";
+}
+
+// A step that sets the filter dialog's script and accepts it.
+ModalStep AcceptFilter(const QString &script)
+{
+  return [script](QWidget *modal) {
+    auto *dialog = dynamic_cast<ProcedFilter *>(modal);
+    if (!dialog) return false;
+    dialog->ScriptEdit()->setPlainText(script);
+    static_cast<QDialog *>(dialog)->accept();
+    return true;
+  };
+}
+
+// A step that records a message box's text and closes it with OK.
+ModalStep CloseMessageBox(std::string &text)
+{
+  return [&text](QWidget *modal) {
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    if (!box) return false;
+    text = box->text().toStdString();
+    box->accept();
+    return true;
+  };
+}
+
 // Runs f on the filter dialog once it is the active modal window.
 void WhenFilterDialogShows(std::function<void(ProcedFilter *)> f)
 {
@@ -268,5 +325,80 @@ TEST(ProceduralDialogs, FilterScriptsSaveAndLoadWithTheirCrLf)
   // Cancelled: the texture and the last script stay.
   EXPECT_TRUE(rig.Doc().LastFilterScript().IsEmpty());
   EXPECT_FALSE(rig.Doc().IsModified());
+}
+
+TEST(ProceduralDialogs, FilterInvertsTheOpenTexture)
+{
+  FrameRig rig;
+  rig.Start(WriteTga(rig, "c.tga", 16, 16, PackedColor(0x12, 0x34, 0x56, 0xFF)));
+  DuringModalSteps({AcceptFilter("c = (color [1,1,1,2]) - (src pixel [u,v])")},
+                   [&] { rig.Frame().RunCommand(IdProceduralFilter); });
+  // 1 - x of each channel: 0xFF - 0x12 = 0xED and so on; 2 - 1 keeps alpha
+  // opaque.
+  const PackedColor inverted(0xED, 0xCB, 0xA9, 0xFF);
+  CMorwickDoc &doc = rig.Doc();
+  ASSERT_NE(doc.GetLayer(0)->GetPicture(), nullptr);
+  EXPECT_TRUE(AllPixels(*doc.GetLayer(0)->GetPicture(), inverted));
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_STREQ(doc.LastFilterScript().Data(), "c = (color [1,1,1,2]) - (src pixel [u,v])");
+  QImage view = rig.GrabView();
+  EXPECT_EQ(view.pixel(1, 1), qRgb(0xED, 0xCB, 0xA9));
+  EXPECT_EQ(view.pixel(16, 16), qRgb(0xED, 0xCB, 0xA9));
+
+  // Closing the window asks to save the filtered texture; No closes it.
+  std::string prompt;
+  DuringModalSteps({[&](QWidget *modal) {
+                     auto *box = qobject_cast<QMessageBox *>(modal);
+                     if (!box || !box->button(QMessageBox::No)) return false;
+                     prompt = box->text().toStdString();
+                     box->button(QMessageBox::No)->click();
+                     return true;
+                   }},
+                   [&] { rig.Stop(); });
+  EXPECT_NE(prompt.find("c.tga"), std::string::npos) << prompt;
+}
+
+TEST(ProceduralDialogs, FailingFilterShowsItsErrorAndChangesNothing)
+{
+  FrameRig rig;
+  const PackedColor colour(0x12, 0x34, 0x56, 0xFF);
+  rig.Start(WriteTga(rig, "c.tga", 16, 16, colour));
+  QImage before = rig.GrabView();
+  QString status = rig.Frame().MessagePane()->text();
+  std::string message;
+  DuringModalSteps({AcceptFilter("c = color [1, 1]"), CloseMessageBox(message)},
+                   [&] { rig.Frame().RunCommand(IdProceduralFilter); });
+  EXPECT_EQ(message, "Error STR_EVAL_DIM in expression c = color [1, 1]");
+  CMorwickDoc &doc = rig.Doc();
+  ASSERT_NE(doc.GetLayer(0)->GetPicture(), nullptr);
+  EXPECT_TRUE(AllPixels(*doc.GetLayer(0)->GetPicture(), colour));
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(rig.Frame().MessagePane()->text(), status);
+  EXPECT_EQ(rig.GrabView(), before);
+  EXPECT_EQ(before.pixel(1, 1), qRgb(0x12, 0x34, 0x56));
+}
+
+TEST(ProceduralDialogs, GeneratorRefusesATextureTooLargeToHold)
+{
+  FrameRig rig;
+  std::string tga = WriteTga(rig, "keep.tga", 8, 8, PackedColor(0x12, 0x34, 0x56, 0xFF));
+  rig.Start(tga);
+  ProcedTex *dialog = OpenGenerator(rig);
+  ASSERT_NE(dialog, nullptr);
+  // Both sides are accepted by the dialog; 4 bytes a pixel of 65536 x 65536
+  // do not fit in 32 bits, so the generator refuses it.
+  Type(dialog->WidthEdit(), "65536");
+  Type(dialog->HeightEdit(), "65536");
+  QImage before = rig.GrabView();
+  std::string message;
+  DuringModalSteps({CloseMessageBox(message)},
+                   [&] { QTest::mouseClick(dialog->ExecuteButton(), Qt::LeftButton); });
+  EXPECT_EQ(message, "Error picture size 65536x65536 not supported by procedural textures");
+  CMorwickDoc &doc = rig.Doc();
+  EXPECT_EQ(doc.GetPathName(), tga);
+  EXPECT_EQ(doc.GetLayer(0)->LayerWidth(), 8);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(rig.GrabView(), before);
+  EXPECT_TRUE(dialog->isVisible());
 }
 } // namespace
