@@ -71,7 +71,8 @@ protected:
 
   // position null: the running machine's position.
   void VSetError(const SourceDocPos *position, EvalError code, va_list args);
-  void ReportError(const SourceDocPos *position, EvalError code, ...);
+  // The code is an int: va_start needs a last parameter that is not promoted.
+  void ReportError(const SourceDocPos *position, int code, ...);
   void ReportTypeError(const SourceDocPos *position, const GameType &expected, const GameType &found,
                        const char *context);
 
@@ -177,8 +178,9 @@ public:
 
   // Errors. The first error of a context wins until OK or HANDLED is reported;
   // the arguments fill the localised text of the code.
-  void SetError(EvalError code, ...);
-  void SetErrorAt(const SourceDocPos &position, EvalError code, ...);
+  // The code (an EvalError) is taken as an int for va_start's sake.
+  void SetError(int code, ...);
+  void SetErrorAt(const SourceDocPos &position, int code, ...);
   void TypeError(const GameType &expected, const GameType &found, const char *context = nullptr);
   void TypeErrorAt(const SourceDocPos &position, const GameType &expected, const GameType &found,
                    const char *context = nullptr);

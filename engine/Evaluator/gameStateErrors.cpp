@@ -25,27 +25,27 @@ void GameState::VSetError(const SourceDocPos *position, EvalError code, va_list 
   else ReportFailure("%s(%d) : Assertion failed '%s'", "Evaluator/express", 390, "_context");
 }
 
-void GameState::ReportError(const SourceDocPos *position, EvalError code, ...)
+void GameState::ReportError(const SourceDocPos *position, int code, ...)
 {
   va_list args;
   va_start(args, code);
-  VSetError(position, code, args);
+  VSetError(position, static_cast<EvalError>(code), args);
   va_end(args);
 }
 
-void GameState::SetError(EvalError code, ...)
+void GameState::SetError(int code, ...)
 {
   va_list args;
   va_start(args, code);
-  VSetError(nullptr, code, args);
+  VSetError(nullptr, static_cast<EvalError>(code), args);
   va_end(args);
 }
 
-void GameState::SetErrorAt(const SourceDocPos &position, EvalError code, ...)
+void GameState::SetErrorAt(const SourceDocPos &position, int code, ...)
 {
   va_list args;
   va_start(args, code);
-  VSetError(&position, code, args);
+  VSetError(&position, static_cast<EvalError>(code), args);
   va_end(args);
 }
 

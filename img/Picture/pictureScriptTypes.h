@@ -59,7 +59,7 @@ public:
   }
   const char *GetTypeName() const override { return Traits::GetTypeName(); }
   // These values cannot be saved.
-  int Serialize(ParamArchive &) { return ReportSerializeUnsupported(); }
+  int Serialize(ParamArchive &) override { return ReportSerializeUnsupported(); }
 
   // The type record's create function: the default value.
   static GameData *Create(ParamArchive *) { return new GameValType(); }
