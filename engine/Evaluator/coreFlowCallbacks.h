@@ -2,7 +2,7 @@
 #include "engine/Evaluator/gameFunctions.h"
 
 // Callbacks of the control-flow rows (conditions, loops, calls, switches,
-// exceptions, breaks) and of the namespace, variable and introspection rows
+// exceptions, breaks) and of the namespace, variable and script-helper rows
 // of the core tables. The tables refer to these by name; their bodies live
 // in files of their own.
 

@@ -4,7 +4,7 @@
 #include "engine/Evaluator/gameDataHelpers.h"
 #include "tests/support/testSupport.h"
 
-using IntrospectionTest = FlowEngineTest;
+using VariableBuiltinsTest = FlowEngineTest;
 
 namespace
 {
@@ -15,7 +15,7 @@ struct Case
 };
 } // namespace
 
-TEST_F(IntrospectionTest, Results)
+TEST_F(VariableBuiltinsTest, Results)
 {
   const Case cases[] = {
     {"isNil \"neverSet\"", "true"},
@@ -40,7 +40,7 @@ TEST_F(IntrospectionTest, Results)
   }
 }
 
-TEST_F(IntrospectionTest, PrivateWithBadNames)
+TEST_F(VariableBuiltinsTest, PrivateWithBadNames)
 {
   const struct
   {
@@ -67,7 +67,7 @@ TEST_F(IntrospectionTest, PrivateWithBadNames)
   }
 }
 
-TEST_F(IntrospectionTest, ErrorsInsideIsNilAreReported)
+TEST_F(VariableBuiltinsTest, ErrorsInsideIsNilAreReported)
 {
   // The run fails, so its missing value does not count as nil.
   EXPECT_EQ(Run("r = isNil {1 / 0}; y = 1; r"), "<null>");
@@ -78,7 +78,7 @@ TEST_F(IntrospectionTest, ErrorsInsideIsNilAreReported)
   EXPECT_EQ(Error(), EvalType);
 }
 
-TEST_F(IntrospectionTest, CompileOfBadTextRecordsTheErrorAndGivesCode)
+TEST_F(VariableBuiltinsTest, CompileOfBadTextRecordsTheErrorAndGivesCode)
 {
   GameValue code = state.EvaluateMultiple("c = compile \"1 + (2\"; c");
   EXPECT_EQ(Error(), EvalCloseB);
@@ -87,7 +87,7 @@ TEST_F(IntrospectionTest, CompileOfBadTextRecordsTheErrorAndGivesCode)
   EXPECT_EQ(kept.GetString(), RString("1 + (2"));
 }
 
-TEST_F(IntrospectionTest, NamespaceVariables)
+TEST_F(VariableBuiltinsTest, NamespaceVariables)
 {
   GameDataNamespace other(&state, "other");
   state.VarSet("ns", GameValue(&other));
@@ -109,7 +109,7 @@ TEST_F(IntrospectionTest, NamespaceVariables)
   state.VarSet("ns", GameValue());
 }
 
-TEST_F(IntrospectionTest, EchoAndAssertWriteThroughTheLogHook)
+TEST_F(VariableBuiltinsTest, EchoAndAssertWriteThroughTheLogHook)
 {
   LogCapture log;
   EXPECT_EQ(Run("echo \"100%s %d\"; 1"), "1");
@@ -125,7 +125,7 @@ TEST_F(IntrospectionTest, EchoAndAssertWriteThroughTheLogHook)
   EXPECT_NE(log.Text().find("Assertion failed"), std::string::npos);
 }
 
-TEST_F(IntrospectionTest, HaltAndScriptName)
+TEST_F(VariableBuiltinsTest, HaltAndScriptName)
 {
   Run("r = halt");
   EXPECT_EQ(Error(), EvalHaltFunction);
