@@ -3,14 +3,17 @@
 #include <cstring>
 #include "essentials/perfCounters.h"
 #include "img/Picture/dxtDecode.h"
+#include "img/Picture/dxtVector.h"
 #include "img/Picture/pixelFormats.h"
 
 namespace {
 
-// RGB565 channels widened exactly as the decoder widens them.
+// RGB565 channels widened exactly as the decoder widens them, and 8-bit
+// channels narrowed exactly as Argb8888ToRgb565 narrows them.
 struct WideningTables
 {
   uint8_t red[32], green[64], blue[32];
+  uint8_t narrowRed[256], narrowGreen[256], narrowBlue[256];
   WideningTables()
   {
     for (int v = 0; v < 32; ++v)
@@ -19,7 +22,14 @@ struct WideningTables
       blue[v] = static_cast<uint8_t>(Rgb565ToArgb8888(static_cast<uint16_t>(v)).B8());
     }
     for (int v = 0; v < 64; ++v) green[v] = static_cast<uint8_t>(Rgb565ToArgb8888(static_cast<uint16_t>(v << 5)).G8());
+    for (int v = 0; v < 256; ++v)
+    {
+      narrowRed[v] = static_cast<uint8_t>(Argb8888ToRgb565(PackedColor(v, 0, 0, 255)) >> 11);
+      narrowGreen[v] = static_cast<uint8_t>(Argb8888ToRgb565(PackedColor(0, v, 0, 255)) >> 5);
+      narrowBlue[v] = static_cast<uint8_t>(Argb8888ToRgb565(PackedColor(0, 0, v, 255)));
+    }
   }
+  int Narrow(PackedColor c) const { return narrowRed[c.R8()] << 11 | narrowGreen[c.G8()] << 5 | narrowBlue[c.B8()]; }
 };
 
 const WideningTables &Widening()
@@ -56,33 +66,23 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
   pal[2] = {(c0.r + c1.r) >> 1, (c0.g + c1.g) >> 1, (c0.b + c1.b) >> 1};
 }
 
-// Everything the search calls is inlined into its vector build.
-#define DXT_INLINE inline __attribute__((always_inline))
-
-// Eight 32-bit lanes; the vector build holds one in a register. Vectors are
-// passed by reference only, so no call depends on the build's vector ABI.
-typedef int V8 __attribute__((vector_size(32)));
-
-DXT_INLINE int LaneSum(const V8 &v) { return v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]; }
-
-// The histogram with its channels already multiplied by the weights, laid
-// out channel by channel and padded to 16 entries of count 0, so that the
-// error of a palette is computed for eight entries at once (the compiler
-// turns the loops into vector code). With weights of at most 15 every sum
-// fits in 32 bits: 16 pixels x 3 x (255 x 15)^2 < 2^31.
+// The block's 16 pixels with their channels already multiplied by the
+// weights, one pixel a lane, so that the error of a palette is computed for
+// all pixels at once (the compiler turns the lane arithmetic into vector
+// code). Pixels that do not count are masked out of every sum. The error is
+// the sum over the pixels of the least distance to a palette colour, the
+// same sum as over the histogram's entries times their counts. With weights
+// of at most 15 every sum fits in 32 bits: 16 x 3 x (255 x 15)^2 < 2^31.
 //
-// A palette's error is the sum over the entries of count x the least
-// distance to one of its colours. The distances to the two endpoints are
-// taken from arrays computed once for each candidate endpoint; only the
-// colours between them are measured anew. The entries come most frequent
-// first, and the sum stops at the bound after each eight: a palette whose
-// error reaches the best so far is rejected whatever the rest adds.
+// The distances to the two endpoints are taken from arrays computed once for
+// each candidate endpoint, and their lane minimum once for each pair; only
+// the colours between the endpoints are measured anew.
 struct BlockSearch
 {
   const WideningTables &widen;
   ErrorWeights w;
-  V8 r[2], g[2], b[2], count[2]; // entries 0-7 and 8-15
-  int halves = 1;                // groups of eight entries in use
+  V16 r, g, b; // weighted channels
+  V16 mask;    // all bits set for the pixels that count, else 0
   int best = INT32_MAX;
   int best0 = 0, best1 = 0; // RGB565 endpoints in output order
 
@@ -92,111 +92,90 @@ struct BlockSearch
   {
   }
 
-  DXT_INLINE void SetHistogram(const DXTHistogramEntry *hist, int n)
+  // Pixels that count: all, or (onlyOpaque) those of alpha 128 or more.
+  DXT_INLINE void SetPixels(const PackedColor pixels[16], bool onlyOpaque)
   {
-    for (int i = 0; i < 16; ++i)
-    {
-      PackedColor c = i < n ? hist[i].color : PackedColor(0);
-      r[i >> 3][i & 7] = c.R8() * w.r;
-      g[i >> 3][i & 7] = c.G8() * w.g;
-      b[i >> 3][i & 7] = c.B8() * w.b;
-      count[i >> 3][i & 7] = i < n ? hist[i].count : 0;
-    }
-    halves = n > 8 ? 2 : 1;
+    V16 px;
+    memcpy(&px, pixels, sizeof px);
+    r = (px >> 16 & 255) * w.r;
+    g = (px >> 8 & 255) * w.g;
+    b = (px & 255) * w.b;
+    const int sign = onlyOpaque ? INT32_MIN : 0;
+    mask = (px & sign) == sign;
   }
 
   DXT_INLINE Rgb Weighted(Rgb c) const { return {c.r * w.r, c.g * w.g, c.b * w.b}; }
 
-  // The distances of entries 8h..8h+7 to the weighted colour c.
-  DXT_INLINE void Distances(int h, Rgb c, V8 &d) const
+  // The distances of the pixels to the weighted colour c.
+  DXT_INLINE void Distances(Rgb c, V16 &d) const
   {
-    V8 dr = r[h] - c.r, dg = g[h] - c.g, db = b[h] - c.b;
+    V16 dr = r - c.r, dg = g - c.g, db = b - c.b;
     d = dr * dr + dg * dg + db * db;
   }
-  DXT_INLINE void EndpointDistances(int c565, V8 d[2]) const
-  {
-    Rgb c = Weighted(Widen(widen, c565));
-    Distances(0, c, d[0]);
-    if (halves > 1) Distances(1, c, d[1]);
-  }
+  DXT_INLINE void EndpointDistances(int c565, V16 &d) const { Distances(Weighted(Widen(widen, c565)), d); }
 
-  // Sum over the entries of count x the least squared difference in one
-  // channel (0 red, 1 green, 2 blue) to N weighted channel values.
+  // Sum over the pixels of the least squared difference in one channel
+  // (0 red, 1 green, 2 blue) to N weighted channel values.
   template <int N>
   DXT_INLINE int ChannelError(int ch, const int (&values)[N]) const
   {
-    const V8 *x = ch == 0 ? r : ch == 1 ? g : b;
-    int sum = 0;
-    for (int h = 0; h < halves; ++h)
+    const V16 &x = ch == 0 ? r : ch == 1 ? g : b;
+    V16 d = x - values[0];
+    V16 m = d * d;
+    for (int q = 1; q < N; ++q)
     {
-      V8 d = x[h] - values[0];
-      V8 m = d * d;
-      for (int q = 1; q < N; ++q)
-      {
-        d = x[h] - values[q];
-        V8 dq = d * d;
-        m = dq < m ? dq : m;
-      }
-      V8 weighted = m * count[h];
-      sum += LaneSum(weighted);
+      d = x - values[q];
+      V16 dq = d * d;
+      LaneMin(m, dq);
     }
-    return sum;
+    m &= mask;
+    return LaneSum(m);
   }
 
-  // The error of the palette of two endpoints (their distance arrays) and
-  // Inner weighted colours between them, or a value of at least the bound.
+  // The error of the palette of two endpoints (the lane minimum of their
+  // distances) and Inner weighted colours between them.
   template <int Inner>
-  DXT_INLINE int Error(const V8 *d0, const V8 *d1, const Rgb *inner, int bound) const
+  DXT_INLINE int Error(const V16 &ends, const Rgb *inner) const
   {
-    int sum = 0;
-    for (int h = 0; h < halves; ++h)
+    V16 m = ends;
+    for (int q = 0; q < Inner; ++q)
     {
-      V8 m = d0[h] < d1[h] ? d0[h] : d1[h];
-      for (int q = 0; q < Inner; ++q)
-      {
-        V8 dq;
-        Distances(h, inner[q], dq);
-        m = dq < m ? dq : m;
-      }
-      V8 weighted = m * count[h];
-      sum += LaneSum(weighted);
-      if (sum >= bound) return sum;
+      V16 dq;
+      Distances(inner[q], dq);
+      LaneMin(m, dq);
     }
-    return sum;
+    m &= mask;
+    return LaneSum(m);
   }
 
-  // Measures endpoints c0, c1 (RGB565, in output order; d0 and d1 their
-  // distance arrays) with the palette the decoder builds for a four- or
-  // three-colour block; a strictly smaller error becomes the best.
-  DXT_INLINE void Try4(int c0, int c1, const V8 *d0, const V8 *d1)
+  // Measures endpoints c0, c1 (RGB565, in output order; a and z widened,
+  // ends the lane minimum of their distances) with the palette the decoder
+  // builds for a four- or three-colour block; a strictly smaller error
+  // becomes the best.
+  DXT_INLINE void Try4(int c0, int c1, Rgb a, Rgb z, const V16 &ends)
   {
-    Rgb a = Widen(widen, c0), z = Widen(widen, c1);
     int tr = Third(z.r - a.r), tg = Third(z.g - a.g), tb = Third(z.b - a.b);
     const Rgb inner[2] = {Weighted({a.r + tr, a.g + tg, a.b + tb}), Weighted({z.r - tr, z.g - tg, z.b - tb})};
-    int e = Error<2>(d0, d1, inner, best);
+    int e = Error<2>(ends, inner);
     if (e < best) { best = e; best0 = c0; best1 = c1; }
   }
-  DXT_INLINE void Try3(int c0, int c1, const V8 *d0, const V8 *d1)
+  DXT_INLINE void Try3(int c0, int c1, Rgb a, Rgb z, const V16 &ends)
   {
-    Rgb a = Widen(widen, c0), z = Widen(widen, c1);
     const Rgb inner[1] = {Weighted({(a.r + z.r) >> 1, (a.g + z.g) >> 1, (a.b + z.b) >> 1})};
-    int e = Error<1>(d0, d1, inner, best);
+    int e = Error<1>(ends, inner);
     if (e < best) { best = e; best0 = c0; best1 = c1; }
   }
   // The same for endpoints whose distances are not at hand.
-  DXT_INLINE void Try4(int c0, int c1)
+  template <bool Four>
+  DXT_INLINE void Try(int c0, int c1)
   {
-    V8 d0[2], d1[2];
+    V16 d0, d1;
     EndpointDistances(c0, d0);
     EndpointDistances(c1, d1);
-    Try4(c0, c1, d0, d1);
-  }
-  DXT_INLINE void Try3(int c0, int c1)
-  {
-    V8 d0[2], d1[2];
-    EndpointDistances(c0, d0);
-    EndpointDistances(c1, d1);
-    Try3(c0, c1, d0, d1);
+    V16 ends = d0;
+    LaneMin(ends, d1);
+    if (Four) Try4(c0, c1, Widen(widen, c0), Widen(widen, c1), ends);
+    else Try3(c0, c1, Widen(widen, c0), Widen(widen, c1), ends);
   }
 };
 
@@ -250,7 +229,7 @@ const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, null
 // the same bytes as the baseline one; the loader picks it where the
 // processor has it.
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
                                const ErrorWeights &w, int &pairListLength)
@@ -283,26 +262,24 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
 
   if (allTransparent)
   {
-    // 3. The colours do not show; the first pixel's colour is kept for them.
+    // 3. The colours do not show; the first pixel's colour is kept for them,
+    // measured as a histogram of that pixel alone.
     hist[0] = {pixels[0], 1};
     n = 1;
-    search.SetHistogram(hist, n);
-    int c = Argb8888ToRgb565(pixels[0]);
-    search.Try3(c, c);
+    search.SetPixels(pixels, false);
+    for (int i = 1; i < 16; ++i) search.mask[i] = 0;
+    int c = search.widen.Narrow(pixels[0]);
+    search.Try<false>(c, c);
   }
   else
   {
-    // 4. Most frequent colours first, so that a sum that stops at the bound
-    // stops early; the order changes no error that is summed in full.
-    for (int i = 1; i < n; ++i)
-      for (int j = i; j > 0 && hist[j].count > hist[j - 1].count; --j) std::swap(hist[j], hist[j - 1]);
-    search.SetHistogram(hist, n);
-
-    // The distinct RGB565 values with their summed counts.
+    search.SetPixels(pixels, !fourColourOnly);
+    // 4. The distinct RGB565 values with their summed counts. Neither the
+    // guess nor the sorted list below depends on the histogram's order.
     int list565[16], listCount[16], m = 0;
     for (int i = 0; i < n; ++i)
     {
-      int c = Argb8888ToRgb565(hist[i].color);
+      int c = search.widen.Narrow(hist[i].color);
       int k = 0;
       while (k < m && list565[k] != c) ++k;
       if (k == m) { list565[m] = c; listCount[m++] = 0; }
@@ -314,9 +291,9 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     {
       PackedColor ends[2];
       (*gen)(hist, n, search.w, ends);
-      int a = Argb8888ToRgb565(ends[0]), b = Argb8888ToRgb565(ends[1]);
-      if (anyTransparent) search.Try3(Min(a, b), Max(a, b));
-      else search.Try4(Max(a, b), Min(a, b));
+      int a = search.widen.Narrow(ends[0]), b = search.widen.Narrow(ends[1]);
+      if (anyTransparent) search.Try<false>(Min(a, b), Max(a, b));
+      else search.Try<true>(Max(a, b), Min(a, b));
     }
 
     // 6. Every pair of the block's own RGB565 colours, most frequent first;
@@ -325,29 +302,37 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     if (search.best > 0)
     {
       pairListLength = m;
+      // One key a colour: count descending, then RGB565 ascending.
+      int key[16];
+      for (int i = 0; i < m; ++i) key[i] = (16 - listCount[i]) << 16 | list565[i];
       for (int i = 1; i < m; ++i)
-        for (int j = i; j > 0; --j)
-        {
-          bool before = listCount[j] > listCount[j - 1] ||
-                        (listCount[j] == listCount[j - 1] && list565[j] < list565[j - 1]);
-          if (!before) break;
-          std::swap(listCount[j], listCount[j - 1]);
-          std::swap(list565[j], list565[j - 1]);
-        }
-      V8 dist[16][2];
-      for (int i = 0; i < m; ++i) search.EndpointDistances(list565[i], dist[i]);
+      {
+        const int k = key[i];
+        int j = i;
+        for (; j > 0 && key[j - 1] > k; --j) key[j] = key[j - 1];
+        key[j] = k;
+      }
+      for (int i = 0; i < m; ++i) list565[i] = key[i] & 0xFFFF;
+      V16 dist[16];
+      Rgb wide[16];
+      for (int i = 0; i < m; ++i)
+      {
+        wide[i] = Widen(search.widen, list565[i]);
+        search.Distances(search.Weighted(wide[i]), dist[i]);
+      }
       for (int i = 0; i < m && search.best > 0; ++i)
         for (int j = 0; j <= i && search.best > 0; ++j)
         {
           const bool iHigh = list565[i] >= list565[j];
-          const int hi = iHigh ? list565[i] : list565[j], lo = iHigh ? list565[j] : list565[i];
-          const V8 *dHi = iHigh ? dist[i] : dist[j], *dLo = iHigh ? dist[j] : dist[i];
-          if (anyTransparent) search.Try3(lo, hi, dLo, dHi);
+          const int hi = iHigh ? i : j, lo = iHigh ? j : i;
+          V16 ends = dist[i];
+          LaneMin(ends, dist[j]);
+          if (anyTransparent) search.Try3(list565[lo], list565[hi], wide[lo], wide[hi], ends);
           else
           {
-            search.Try4(hi, lo, dHi, dLo);
+            search.Try4(list565[hi], list565[lo], wide[hi], wide[lo], ends);
             // One colour twice gives the same palette in both modes.
-            if (!fourColourOnly && lo != hi) search.Try3(lo, hi, dLo, dHi);
+            if (!fourColourOnly && lo != hi) search.Try3(list565[lo], list565[hi], wide[lo], wide[hi], ends);
           }
         }
     }
@@ -376,9 +361,12 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       if (alt0[ch] == own0[ch]) dead |= 1 << ch;
       if (alt1[ch] == own1[ch]) dead |= 1 << (ch + 3);
     }
-    // The eight variants of each endpoint and their distance arrays.
+    // The eight variants of each endpoint, widened; their distances are
+    // computed when a combination first needs them.
     int var0[8], var1[8];
-    V8 dist0[8][2], dist1[8][2];
+    Rgb wide0[8], wide1[8];
+    V16 dist0[8], dist1[8];
+    unsigned have0 = 0, have1 = 0;
     for (int v = 0; v < 8; ++v)
     {
       var0[v] = var1[v] = 0;
@@ -387,8 +375,8 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
         var0[v] |= ((v >> ch) & 1 ? alt0[ch] : own0[ch]) << shifts[ch];
         var1[v] |= ((v >> ch) & 1 ? alt1[ch] : own1[ch]) << shifts[ch];
       }
-      if (!(v & dead)) search.EndpointDistances(var0[v], dist0[v]);
-      if (!((v << 3) & dead)) search.EndpointDistances(var1[v], dist1[v]);
+      wide0[v] = Widen(search.widen, var0[v]);
+      wide1[v] = Widen(search.widen, var1[v]);
     }
     // A lower bound of every combination's error: the least distance to a
     // palette colour is at least the sum over the channels of the least
@@ -396,36 +384,84 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     // depend only on that channel of the two endpoints (the same set in
     // either order). Choice c of a channel: bit 0 steps c0, bit 1 steps c1.
     // A combination whose bound reaches the best so far cannot replace it.
-    int bound4[3][4], bound3[3][4];
+    //
+    // Lane 4 ch + c holds choice c of channel ch; the bounds are summed over
+    // the histogram's entries.
+    V16 a16 = {}, z16 = {}, third0 = {}, third1 = {}, mean = {}, weight16 = {}, shift16 = {};
     for (int ch = 0; ch < 3; ++ch)
     {
-      const uint8_t *wide = ch == 0 ? search.widen.red : ch == 1 ? search.widen.green : search.widen.blue;
+      const uint8_t *wideCh = ch == 0 ? search.widen.red : ch == 1 ? search.widen.green : search.widen.blue;
       const int weight = ch == 0 ? search.w.r : ch == 1 ? search.w.g : search.w.b;
       for (int c = 0; c < 4; ++c)
       {
-        const int a = wide[c & 1 ? alt0[ch] : own0[ch]], z = wide[c & 2 ? alt1[ch] : own1[ch]];
+        const int lane = 4 * ch + c;
+        const int a = wideCh[c & 1 ? alt0[ch] : own0[ch]], z = wideCh[c & 2 ? alt1[ch] : own1[ch]];
         const int t = Third(z - a);
-        const int four[4] = {a * weight, z * weight, (a + t) * weight, (z - t) * weight};
-        const int three[3] = {a * weight, z * weight, ((a + z) >> 1) * weight};
-        bound4[ch][c] = search.ChannelError(ch, four);
-        bound3[ch][c] = search.ChannelError(ch, three);
+        a16[lane] = a * weight;
+        z16[lane] = z * weight;
+        third0[lane] = (a + t) * weight;
+        third1[lane] = (z - t) * weight;
+        mean[lane] = ((a + z) >> 1) * weight;
+        weight16[lane] = weight;
+        shift16[lane] = 16 - 8 * ch;
       }
     }
-    for (int mask = 0; mask < 64; ++mask)
+    V16 sum4 = {}, sum3 = {};
+    for (int e = 0; e < n; ++e)
+    {
+      V16 x = static_cast<int>(hist[e].color.value) + V16{};
+      x = (x >> shift16 & 255) * weight16;
+      V16 d = x - a16, ends = d * d;
+      d = x - z16;
+      LaneMin(ends, d * d);
+      V16 m4 = ends, m3 = ends;
+      d = x - third0;
+      LaneMin(m4, d * d);
+      d = x - third1;
+      LaneMin(m4, d * d);
+      d = x - mean;
+      LaneMin(m3, d * d);
+      sum4 += m4 * hist[e].count;
+      sum3 += m3 * hist[e].count;
+    }
+    int bound4[3][4], bound3[3][4];
+    int least4 = 0, least3 = 0; // the least bound of any combination
+    for (int ch = 0; ch < 3; ++ch)
+    {
+      int min4 = INT32_MAX, min3 = INT32_MAX;
+      for (int c = 0; c < 4; ++c)
+      {
+        bound4[ch][c] = sum4[4 * ch + c];
+        bound3[ch][c] = sum3[4 * ch + c];
+        min4 = Min(min4, bound4[ch][c]);
+        min3 = Min(min3, bound3[ch][c]);
+      }
+      least4 += min4;
+      least3 += min3;
+    }
+    const bool any4 = !anyTransparent && least4 < search.best, any3 = !fourColourOnly && least3 < search.best;
+    for (int mask = 0; mask < 64 && (any4 || any3); ++mask)
     {
       if (mask & dead) continue;
       const int v0 = mask & 7, v1 = mask >> 3;
       const int cr = (v0 & 1) | (v1 & 1) << 1, cg = (v0 >> 1 & 1) | (v1 >> 1 & 1) << 1,
                 cb = (v0 >> 2 & 1) | (v1 >> 2 & 1) << 1;
+      const bool try4 = any4 && bound4[0][cr] + bound4[1][cg] + bound4[2][cb] < search.best;
       const int c0 = var0[v0], c1 = var1[v1];
+      const bool try3 = any3 && (anyTransparent || c0 != c1) &&
+                        bound3[0][cr] + bound3[1][cg] + bound3[2][cb] < search.best;
+      if (!try4 && !try3) continue;
+      if (!(have0 >> v0 & 1)) search.Distances(search.Weighted(wide0[v0]), dist0[v0]);
+      if (!(have1 >> v1 & 1)) search.Distances(search.Weighted(wide1[v1]), dist1[v1]);
+      have0 |= 1u << v0;
+      have1 |= 1u << v1;
       const bool firstHigh = c0 >= c1;
       const int hi = firstHigh ? c0 : c1, lo = firstHigh ? c1 : c0;
-      const V8 *dHi = firstHigh ? dist0[v0] : dist1[v1], *dLo = firstHigh ? dist1[v1] : dist0[v0];
-      if (!anyTransparent && bound4[0][cr] + bound4[1][cg] + bound4[2][cb] < search.best)
-        search.Try4(hi, lo, dHi, dLo);
-      if (!fourColourOnly && (anyTransparent || c0 != c1) &&
-          bound3[0][cr] + bound3[1][cg] + bound3[2][cb] < search.best)
-        search.Try3(lo, hi, dLo, dHi);
+      const Rgb wHi = firstHigh ? wide0[v0] : wide1[v1], wLo = firstHigh ? wide1[v1] : wide0[v0];
+      V16 ends = dist0[v0];
+      LaneMin(ends, dist1[v1]);
+      if (try4) search.Try4(hi, lo, wHi, wLo, ends);
+      if (try3 && bound3[0][cr] + bound3[1][cg] + bound3[2][cb] < search.best) search.Try3(lo, hi, wLo, wHi, ends);
     }
   }
 
@@ -444,25 +480,27 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     DXTPalette3(Widen(search.widen, c0), Widen(search.widen, c1), pal);
     paletteSize = 3;
   }
-  Rgb wpal[4];
-  for (int k = 0; k < paletteSize; ++k) wpal[k] = search.Weighted(pal[k]);
-  uint32_t indices = 0;
-  for (int i = 0; i < 16; ++i)
+  // Index of the nearest colour for all pixels at once; a later colour
+  // replaces only a strictly nearer one.
+  V16 nearest, index = {};
+  search.Distances(search.Weighted(pal[0]), nearest);
+  for (int k = 1; k < paletteSize; ++k)
   {
-    int index = 3;
-    if (counts[i])
-    {
-      Rgb e = search.Weighted({pixels[i].R8(), pixels[i].G8(), pixels[i].B8()});
-      int d = WeightedDistance(e, wpal[0]);
-      index = 0;
-      for (int k = 1; k < paletteSize; ++k)
-      {
-        int dk = WeightedDistance(e, wpal[k]);
-        if (dk < d) { d = dk; index = k; }
-      }
-    }
-    indices |= static_cast<uint32_t>(index) << (2 * i);
+    V16 dk;
+    search.Distances(search.Weighted(pal[k]), dk);
+    const V16 nearer = dk < nearest;
+    index = nearer ? k + V16{} : index;
+    LaneMin(nearest, dk);
   }
+  const V16 shown = allTransparent ? V16{} : search.mask;
+  index = shown ? index : 3 + V16{};
+  // Pixel i at bits 2i; the fields do not overlap, so their sum is their
+  // union (each half of the pixels summed apart, within 16 bits).
+  const V16 lanePosition = {0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14};
+  const V16 fields = index << lanePosition;
+  const V8 first = __builtin_shufflevector(fields, fields, 0, 1, 2, 3, 4, 5, 6, 7),
+           second = __builtin_shufflevector(fields, fields, 8, 9, 10, 11, 12, 13, 14, 15);
+  const uint32_t indices = static_cast<uint32_t>(LaneSum(first)) | static_cast<uint32_t>(LaneSum(second)) << 16;
   WriteU16(out, c0);
   WriteU16(out + 2, c1);
   for (int b = 0; b < 4; ++b) out[4 + b] = static_cast<uint8_t>(indices >> (8 * b));

@@ -1,0 +1,37 @@
+#pragma once
+// Small integer vectors for the DXT block searches. The compiler turns the
+// arithmetic on them into vector code for the build it compiles for; the
+// arithmetic is integer only, so every build gives the same bytes.
+
+// Everything the searches call is inlined into their vector builds.
+#define DXT_INLINE inline __attribute__((always_inline))
+
+// Eight and sixteen 32-bit lanes. Vectors are passed by reference only, so
+// no call depends on a build's vector ABI.
+typedef int V8 __attribute__((vector_size(32)));
+typedef int V16 __attribute__((vector_size(64)));
+
+typedef int V4 __attribute__((vector_size(16)));
+
+// Horizontal sums, halving the vector until four lanes are left.
+DXT_INLINE int LaneSum(const V4 &v)
+{
+  V4 pairs = v + __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  return pairs[0] + pairs[1];
+}
+
+DXT_INLINE int LaneSum(const V8 &v)
+{
+  V4 half = __builtin_shufflevector(v, v, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  return LaneSum(half);
+}
+
+DXT_INLINE int LaneSum(const V16 &v)
+{
+  V8 half = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7) +
+            __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+  return LaneSum(half);
+}
+
+// m = the lane minimum of m and x.
+DXT_INLINE void LaneMin(V16 &m, const V16 &x) { m = x < m ? x : m; }
