@@ -1,16 +1,16 @@
 #pragma once
-// Small integer vectors for the DXT block searches. The compiler turns the
-// arithmetic on them into vector code for the build it compiles for; the
-// arithmetic is integer only, so every build gives the same bytes.
+// Small integer vectors shared by the DXT block searches. The searches are
+// built for several instruction sets (target_clones) and the compiler turns
+// the arithmetic on these vectors into vector code for each; the arithmetic
+// is integer only, so every build gives the same bytes.
 
 // Everything the searches call is inlined into their vector builds.
 #define DXT_INLINE inline __attribute__((always_inline))
 
-// Eight and sixteen 32-bit lanes. Vectors are passed by reference only, so
-// no call depends on a build's vector ABI.
+// Four, eight and sixteen 32-bit lanes. Vectors are passed by reference
+// only, so no call depends on a build's vector ABI.
 typedef int V8 __attribute__((vector_size(32)));
 typedef int V16 __attribute__((vector_size(64)));
-
 typedef int V4 __attribute__((vector_size(16)));
 
 // Horizontal sums, halving the vector until four lanes are left.
