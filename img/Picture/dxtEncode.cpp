@@ -47,6 +47,48 @@ inline Rgb Widen(const WideningTables &t, int c565) { return {t.red[c565 >> 11],
 
 inline int Third(int d) { return DXTThirdTable[d + 256]; }
 
+// Third for each lane: sign(d) x floor((|d| + 1) / 3), the floor taken by
+// multiplying (exact for |d| below 2^15).
+constexpr int ThirdByProduct(int d) { return d < 0 ? -(((1 - d) * 43691) >> 17) : ((d + 1) * 43691) >> 17; }
+constexpr bool ThirdsAgree()
+{
+  for (int d = -256; d < 256; ++d)
+    if (ThirdByProduct(d) != (d == 0 ? 0 : DXTThirdTable[d + 256])) return false;
+  return true;
+}
+static_assert(ThirdsAgree(), "the product gives the decoder's thirds");
+
+DXT_INLINE void LaneThird(const V16 &d, V16 &third)
+{
+  const V16 negative = d < 0;
+  const V16 magnitude = negative ? -d : d;
+  const V16 t = ((magnitude + 1) * 43691) >> 17;
+  third = negative ? -t : t;
+}
+
+// The order of the exhaustive pair search: for i = 0.., j = 0..i, padded to
+// whole groups of sixteen with the pair (0, 0).
+struct PairOrder
+{
+  int i[144] = {}, j[144] = {};
+  PairOrder()
+  {
+    int k = 0;
+    for (int a = 0; a < 16; ++a)
+      for (int b = 0; b <= a; ++b, ++k)
+      {
+        i[k] = a;
+        j[k] = b;
+      }
+  }
+};
+
+const PairOrder &Pairs()
+{
+  static const PairOrder order;
+  return order;
+}
+
 // The decoder's palettes: four colours with rounded thirds, or three with the
 // mean (remainder dropped). Colour 3 of the three-colour mode is transparent
 // and never chosen for a pixel that counts.
@@ -146,6 +188,12 @@ struct BlockSearch
     }
     m &= mask;
     return LaneSum(m);
+  }
+
+  // A strictly smaller error e of endpoints c0, c1 becomes the best.
+  DXT_INLINE void Take(int e, int c0, int c1)
+  {
+    if (e < best) { best = e; best0 = c0; best1 = c1; }
   }
 
   // Measures endpoints c0, c1 (RGB565, in output order; a and z widened,
@@ -313,28 +361,91 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
         key[j] = k;
       }
       for (int i = 0; i < m; ++i) list565[i] = key[i] & 0xFFFF;
-      V16 dist[16];
-      Rgb wide[16];
+      // The pairs are measured sixteen at a time, one a lane, in the order
+      // of the search; the errors are then taken in that order, so the first
+      // strictly smaller one wins as in a pair by pair search.
+      const PairOrder &order = Pairs();
+      V16 listR = {}, listG = {}, listB = {}, list16 = {};
       for (int i = 0; i < m; ++i)
       {
-        wide[i] = Widen(search.widen, list565[i]);
-        search.Distances(search.Weighted(wide[i]), dist[i]);
+        const Rgb wide = Widen(search.widen, list565[i]);
+        listR[i] = wide.r;
+        listG[i] = wide.g;
+        listB[i] = wide.b;
+        list16[i] = list565[i];
       }
-      for (int i = 0; i < m && search.best > 0; ++i)
-        for (int j = 0; j <= i && search.best > 0; ++j)
+      // Per histogram entry: its distances to the list's colours.
+      V16 toList[16];
+      const V16 listWR = listR * search.w.r, listWG = listG * search.w.g, listWB = listB * search.w.b;
+      for (int e = 0; e < n; ++e)
+      {
+        const PackedColor c = hist[e].color;
+        V16 dr = c.R8() * search.w.r - listWR, dg = c.G8() * search.w.g - listWG, db = c.B8() * search.w.b - listWB;
+        toList[e] = dr * dr + dg * dg + db * db;
+      }
+      const int pairs = m * (m + 1) / 2;
+      for (int first = 0; first < pairs && search.best > 0; first += 16)
+      {
+        V16 I, J;
+        memcpy(&I, order.i + first, sizeof I);
+        memcpy(&J, order.j + first, sizeof J);
+        const V16 iHigh = __builtin_shuffle(list16, I) >= __builtin_shuffle(list16, J);
+        const V16 ri = __builtin_shuffle(listR, I), gi = __builtin_shuffle(listG, I), bi = __builtin_shuffle(listB, I);
+        const V16 rj = __builtin_shuffle(listR, J), gj = __builtin_shuffle(listG, J), bj = __builtin_shuffle(listB, J);
+        // Four colours: c0 the larger RGB565 value, the rounded thirds.
+        const V16 hiR = iHigh ? ri : rj, hiG = iHigh ? gi : gj, hiB = iHigh ? bi : bj;
+        const V16 loR = iHigh ? rj : ri, loG = iHigh ? gj : gi, loB = iHigh ? bj : bi;
+        V16 tR, tG, tB;
+        LaneThird(loR - hiR, tR);
+        LaneThird(loG - hiG, tG);
+        LaneThird(loB - hiB, tB);
+        const V16 p2R = (hiR + tR) * search.w.r, p2G = (hiG + tG) * search.w.g, p2B = (hiB + tB) * search.w.b;
+        const V16 p3R = (loR - tR) * search.w.r, p3G = (loG - tG) * search.w.g, p3B = (loB - tB) * search.w.b;
+        // Three colours: the mean.
+        const V16 mR = (ri + rj) >> 1, mG = (gi + gj) >> 1, mB = (bi + bj) >> 1;
+        const V16 meanR = mR * search.w.r, meanG = mG * search.w.g, meanB = mB * search.w.b;
+        V16 error4 = {}, error3 = {};
+        for (int e = 0; e < n; ++e)
         {
-          const bool iHigh = list565[i] >= list565[j];
-          const int hi = iHigh ? i : j, lo = iHigh ? j : i;
-          V16 ends = dist[i];
-          LaneMin(ends, dist[j]);
-          if (anyTransparent) search.Try3(list565[lo], list565[hi], wide[lo], wide[hi], ends);
-          else
+          V16 ends = __builtin_shuffle(toList[e], I);
+          LaneMin(ends, __builtin_shuffle(toList[e], J));
+          const PackedColor c = hist[e].color;
+          const int xr = c.R8() * search.w.r, xg = c.G8() * search.w.g, xb = c.B8() * search.w.b;
+          const int count = hist[e].count;
+          if (!anyTransparent)
           {
-            search.Try4(list565[hi], list565[lo], wide[hi], wide[lo], ends);
-            // One colour twice gives the same palette in both modes.
-            if (!fourColourOnly && lo != hi) search.Try3(list565[lo], list565[hi], wide[lo], wide[hi], ends);
+            V16 dr = xr - p2R, dg = xg - p2G, db = xb - p2B, m4 = ends;
+            LaneMin(m4, dr * dr + dg * dg + db * db);
+            dr = xr - p3R;
+            dg = xg - p3G;
+            db = xb - p3B;
+            LaneMin(m4, dr * dr + dg * dg + db * db);
+            error4 += m4 * count;
+          }
+          if (!fourColourOnly)
+          {
+            V16 dr = xr - meanR, dg = xg - meanG, db = xb - meanB, m3 = ends;
+            LaneMin(m3, dr * dr + dg * dg + db * db);
+            error3 += m3 * count;
           }
         }
+        int e4[16], e3[16];
+        memcpy(e4, &error4, sizeof e4);
+        memcpy(e3, &error3, sizeof e3);
+        for (int k = 0; k < 16 && first + k < pairs && search.best > 0; ++k)
+        {
+          const int i = order.i[first + k], j = order.j[first + k];
+          const bool high = list565[i] >= list565[j];
+          const int hi = high ? list565[i] : list565[j], lo = high ? list565[j] : list565[i];
+          if (anyTransparent) search.Take(e3[k], lo, hi);
+          else
+          {
+            search.Take(e4[k], hi, lo);
+            // One colour twice gives the same palette in both modes.
+            if (!fourColourOnly && i != j) search.Take(e3[k], lo, hi);
+          }
+        }
+      }
     }
   }
 
@@ -424,32 +535,42 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       sum4 += m4 * hist[e].count;
       sum3 += m3 * hist[e].count;
     }
-    int bound4[3][4], bound3[3][4];
-    int least4 = 0, least3 = 0; // the least bound of any combination
-    for (int ch = 0; ch < 3; ++ch)
+    // The combinations whose bound is below the best before any is tried,
+    // one bit each (bit k: mask k): the others cannot replace the best,
+    // which only falls. The bound of mask k sums the lanes of its three
+    // choices; masks with a cancelled step are left out.
+    uint64_t candidates4 = 0, candidates3 = 0;
+    const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const V16 laneBit = 1 << lane;
+    for (int q = 0; q < 4; ++q)
     {
-      int min4 = INT32_MAX, min3 = INT32_MAX;
-      for (int c = 0; c < 4; ++c)
+      const V16 mask = lane + 16 * q;
+      const V16 red = (mask & 1) | (mask >> 2 & 2), green = 4 + ((mask >> 1 & 1) | (mask >> 3 & 2)),
+                blue = 8 + ((mask >> 2 & 1) | (mask >> 4 & 2));
+      const V16 alive = (mask & dead) == 0;
+      if (!anyTransparent)
       {
-        bound4[ch][c] = sum4[4 * ch + c];
-        bound3[ch][c] = sum3[4 * ch + c];
-        min4 = Min(min4, bound4[ch][c]);
-        min3 = Min(min3, bound3[ch][c]);
+        const V16 bound = __builtin_shuffle(sum4, red) + __builtin_shuffle(sum4, green) + __builtin_shuffle(sum4, blue);
+        const V16 bits = alive & (bound < search.best) & laneBit;
+        candidates4 |= static_cast<uint64_t>(LaneSum(bits)) << (16 * q);
       }
-      least4 += min4;
-      least3 += min3;
+      if (!fourColourOnly)
+      {
+        const V16 bound = __builtin_shuffle(sum3, red) + __builtin_shuffle(sum3, green) + __builtin_shuffle(sum3, blue);
+        const V16 bits = alive & (bound < search.best) & laneBit;
+        candidates3 |= static_cast<uint64_t>(LaneSum(bits)) << (16 * q);
+      }
     }
-    const bool any4 = !anyTransparent && least4 < search.best, any3 = !fourColourOnly && least3 < search.best;
-    for (int mask = 0; mask < 64 && (any4 || any3); ++mask)
+    for (uint64_t left = candidates4 | candidates3; left; left &= left - 1)
     {
-      if (mask & dead) continue;
+      const int mask = __builtin_ctzll(left);
       const int v0 = mask & 7, v1 = mask >> 3;
-      const int cr = (v0 & 1) | (v1 & 1) << 1, cg = (v0 >> 1 & 1) | (v1 >> 1 & 1) << 1,
-                cb = (v0 >> 2 & 1) | (v1 >> 2 & 1) << 1;
-      const bool try4 = any4 && bound4[0][cr] + bound4[1][cg] + bound4[2][cb] < search.best;
+      const int cr = (v0 & 1) | (v1 & 1) << 1, cg = 4 + ((v0 >> 1 & 1) | (v1 >> 1 & 1) << 1),
+                cb = 8 + ((v0 >> 2 & 1) | (v1 >> 2 & 1) << 1);
+      const bool try4 = (candidates4 >> mask & 1) && sum4[cr] + sum4[cg] + sum4[cb] < search.best;
       const int c0 = var0[v0], c1 = var1[v1];
-      const bool try3 = any3 && (anyTransparent || c0 != c1) &&
-                        bound3[0][cr] + bound3[1][cg] + bound3[2][cb] < search.best;
+      const bool try3 = (candidates3 >> mask & 1) && (anyTransparent || c0 != c1) &&
+                        sum3[cr] + sum3[cg] + sum3[cb] < search.best;
       if (!try4 && !try3) continue;
       if (!(have0 >> v0 & 1)) search.Distances(search.Weighted(wide0[v0]), dist0[v0]);
       if (!(have1 >> v1 & 1)) search.Distances(search.Weighted(wide1[v1]), dist1[v1]);
@@ -461,7 +582,7 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       V16 ends = dist0[v0];
       LaneMin(ends, dist1[v1]);
       if (try4) search.Try4(hi, lo, wHi, wLo, ends);
-      if (try3 && bound3[0][cr] + bound3[1][cg] + bound3[2][cb] < search.best) search.Try3(lo, hi, wLo, wHi, ends);
+      if (try3 && sum3[cr] + sum3[cg] + sum3[cb] < search.best) search.Try3(lo, hi, wLo, wHi, ends);
     }
   }
 
