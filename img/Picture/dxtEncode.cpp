@@ -233,6 +233,83 @@ inline int WeightedDistance(const Rgb &a, const Rgb &b)
   return dr * dr + dg * dg + db * db;
 }
 
+// Up to sixteen endpoint colours, one a lane (widened channels and RGB565
+// value), with the distances of each histogram entry to them; pairs of them
+// are measured sixteen at a time, one pair a lane.
+struct EndpointLanes
+{
+  V16 r = {}, g = {}, b = {}, c565 = {};
+  V16 toEntry[16]; // per histogram entry
+
+  DXT_INLINE void Set(int lane, int colour565, const WideningTables &widen)
+  {
+    const Rgb wide = Widen(widen, colour565);
+    r[lane] = wide.r;
+    g[lane] = wide.g;
+    b[lane] = wide.b;
+    c565[lane] = colour565;
+  }
+
+  DXT_INLINE void MeasureEntries(const BlockSearch &s, const DXTHistogramEntry *hist, int n)
+  {
+    const V16 wr = r * s.w.r, wg = g * s.w.g, wb = b * s.w.b;
+    for (int e = 0; e < n; ++e)
+    {
+      const PackedColor c = hist[e].color;
+      V16 dr = c.R8() * s.w.r - wr, dg = c.G8() * s.w.g - wg, db = c.B8() * s.w.b - wb;
+      toEntry[e] = dr * dr + dg * dg + db * db;
+    }
+  }
+
+  // Errors of the pairs of colours I[k], J[k] in lane k: error4 with the
+  // four-colour palette (c0 the larger RGB565 value) when four, error3 with
+  // the three-colour palette when three.
+  DXT_INLINE void Measure(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const V16 &I, const V16 &J,
+                          bool four, bool three, V16 &error4, V16 &error3) const
+  {
+    const V16 iHigh = __builtin_shuffle(c565, I) >= __builtin_shuffle(c565, J);
+    const V16 ri = __builtin_shuffle(r, I), gi = __builtin_shuffle(g, I), bi = __builtin_shuffle(b, I);
+    const V16 rj = __builtin_shuffle(r, J), gj = __builtin_shuffle(g, J), bj = __builtin_shuffle(b, J);
+    // Four colours: the rounded thirds from c0 towards c1.
+    const V16 hiR = iHigh ? ri : rj, hiG = iHigh ? gi : gj, hiB = iHigh ? bi : bj;
+    const V16 loR = iHigh ? rj : ri, loG = iHigh ? gj : gi, loB = iHigh ? bj : bi;
+    V16 tR, tG, tB;
+    LaneThird(loR - hiR, tR);
+    LaneThird(loG - hiG, tG);
+    LaneThird(loB - hiB, tB);
+    const V16 p2R = (hiR + tR) * s.w.r, p2G = (hiG + tG) * s.w.g, p2B = (hiB + tB) * s.w.b;
+    const V16 p3R = (loR - tR) * s.w.r, p3G = (loG - tG) * s.w.g, p3B = (loB - tB) * s.w.b;
+    // Three colours: the mean.
+    const V16 meanR = ((ri + rj) >> 1) * s.w.r, meanG = ((gi + gj) >> 1) * s.w.g, meanB = ((bi + bj) >> 1) * s.w.b;
+    error4 = V16{};
+    error3 = V16{};
+    for (int e = 0; e < n; ++e)
+    {
+      V16 ends = __builtin_shuffle(toEntry[e], I);
+      LaneMin(ends, __builtin_shuffle(toEntry[e], J));
+      const PackedColor c = hist[e].color;
+      const int xr = c.R8() * s.w.r, xg = c.G8() * s.w.g, xb = c.B8() * s.w.b;
+      const int count = hist[e].count;
+      if (four)
+      {
+        V16 dr = xr - p2R, dg = xg - p2G, db = xb - p2B, m4 = ends;
+        LaneMin(m4, dr * dr + dg * dg + db * db);
+        dr = xr - p3R;
+        dg = xg - p3G;
+        db = xb - p3B;
+        LaneMin(m4, dr * dr + dg * dg + db * db);
+        error4 += m4 * count;
+      }
+      if (three)
+      {
+        V16 dr = xr - meanR, dg = xg - meanG, db = xb - meanB, m3 = ends;
+        LaneMin(m3, dr * dr + dg * dg + db * db);
+        error3 += m3 * count;
+      }
+    }
+  }
+};
+
 inline int Max(int a, int b) { return a > b ? a : b; }
 inline int Min(int a, int b) { return a < b ? a : b; }
 
@@ -365,70 +442,16 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       // of the search; the errors are then taken in that order, so the first
       // strictly smaller one wins as in a pair by pair search.
       const PairOrder &order = Pairs();
-      V16 listR = {}, listG = {}, listB = {}, list16 = {};
-      for (int i = 0; i < m; ++i)
-      {
-        const Rgb wide = Widen(search.widen, list565[i]);
-        listR[i] = wide.r;
-        listG[i] = wide.g;
-        listB[i] = wide.b;
-        list16[i] = list565[i];
-      }
-      // Per histogram entry: its distances to the list's colours.
-      V16 toList[16];
-      const V16 listWR = listR * search.w.r, listWG = listG * search.w.g, listWB = listB * search.w.b;
-      for (int e = 0; e < n; ++e)
-      {
-        const PackedColor c = hist[e].color;
-        V16 dr = c.R8() * search.w.r - listWR, dg = c.G8() * search.w.g - listWG, db = c.B8() * search.w.b - listWB;
-        toList[e] = dr * dr + dg * dg + db * db;
-      }
+      EndpointLanes lanes;
+      for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
+      lanes.MeasureEntries(search, hist, n);
       const int pairs = m * (m + 1) / 2;
       for (int first = 0; first < pairs && search.best > 0; first += 16)
       {
-        V16 I, J;
+        V16 I, J, error4, error3;
         memcpy(&I, order.i + first, sizeof I);
         memcpy(&J, order.j + first, sizeof J);
-        const V16 iHigh = __builtin_shuffle(list16, I) >= __builtin_shuffle(list16, J);
-        const V16 ri = __builtin_shuffle(listR, I), gi = __builtin_shuffle(listG, I), bi = __builtin_shuffle(listB, I);
-        const V16 rj = __builtin_shuffle(listR, J), gj = __builtin_shuffle(listG, J), bj = __builtin_shuffle(listB, J);
-        // Four colours: c0 the larger RGB565 value, the rounded thirds.
-        const V16 hiR = iHigh ? ri : rj, hiG = iHigh ? gi : gj, hiB = iHigh ? bi : bj;
-        const V16 loR = iHigh ? rj : ri, loG = iHigh ? gj : gi, loB = iHigh ? bj : bi;
-        V16 tR, tG, tB;
-        LaneThird(loR - hiR, tR);
-        LaneThird(loG - hiG, tG);
-        LaneThird(loB - hiB, tB);
-        const V16 p2R = (hiR + tR) * search.w.r, p2G = (hiG + tG) * search.w.g, p2B = (hiB + tB) * search.w.b;
-        const V16 p3R = (loR - tR) * search.w.r, p3G = (loG - tG) * search.w.g, p3B = (loB - tB) * search.w.b;
-        // Three colours: the mean.
-        const V16 mR = (ri + rj) >> 1, mG = (gi + gj) >> 1, mB = (bi + bj) >> 1;
-        const V16 meanR = mR * search.w.r, meanG = mG * search.w.g, meanB = mB * search.w.b;
-        V16 error4 = {}, error3 = {};
-        for (int e = 0; e < n; ++e)
-        {
-          V16 ends = __builtin_shuffle(toList[e], I);
-          LaneMin(ends, __builtin_shuffle(toList[e], J));
-          const PackedColor c = hist[e].color;
-          const int xr = c.R8() * search.w.r, xg = c.G8() * search.w.g, xb = c.B8() * search.w.b;
-          const int count = hist[e].count;
-          if (!anyTransparent)
-          {
-            V16 dr = xr - p2R, dg = xg - p2G, db = xb - p2B, m4 = ends;
-            LaneMin(m4, dr * dr + dg * dg + db * db);
-            dr = xr - p3R;
-            dg = xg - p3G;
-            db = xb - p3B;
-            LaneMin(m4, dr * dr + dg * dg + db * db);
-            error4 += m4 * count;
-          }
-          if (!fourColourOnly)
-          {
-            V16 dr = xr - meanR, dg = xg - meanG, db = xb - meanB, m3 = ends;
-            LaneMin(m3, dr * dr + dg * dg + db * db);
-            error3 += m3 * count;
-          }
-        }
+        lanes.Measure(search, hist, n, I, J, !anyTransparent, !fourColourOnly, error4, error3);
         int e4[16], e3[16];
         memcpy(e4, &error4, sizeof e4);
         memcpy(e3, &error3, sizeof e3);
@@ -472,12 +495,8 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       if (alt0[ch] == own0[ch]) dead |= 1 << ch;
       if (alt1[ch] == own1[ch]) dead |= 1 << (ch + 3);
     }
-    // The eight variants of each endpoint, widened; their distances are
-    // computed when a combination first needs them.
+    // The eight variants of each endpoint: c0's in lanes 0-7, c1's in 8-15.
     int var0[8], var1[8];
-    Rgb wide0[8], wide1[8];
-    V16 dist0[8], dist1[8];
-    unsigned have0 = 0, have1 = 0;
     for (int v = 0; v < 8; ++v)
     {
       var0[v] = var1[v] = 0;
@@ -486,8 +505,6 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
         var0[v] |= ((v >> ch) & 1 ? alt0[ch] : own0[ch]) << shifts[ch];
         var1[v] |= ((v >> ch) & 1 ? alt1[ch] : own1[ch]) << shifts[ch];
       }
-      wide0[v] = Widen(search.widen, var0[v]);
-      wide1[v] = Widen(search.widen, var1[v]);
     }
     // A lower bound of every combination's error: the least distance to a
     // palette colour is at least the sum over the channels of the least
@@ -561,28 +578,44 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
         candidates3 |= static_cast<uint64_t>(LaneSum(bits)) << (16 * q);
       }
     }
-    for (uint64_t left = candidates4 | candidates3; left; left &= left - 1)
+    // The candidates are measured sixteen at a time, one a lane, and their
+    // errors taken in mask order: a strictly smaller error replaces the best
+    // as in a combination by combination search, and a combination left out
+    // could not have replaced it.
+    uint64_t left = candidates4 | candidates3;
+    if (left)
     {
-      const int mask = __builtin_ctzll(left);
-      const int v0 = mask & 7, v1 = mask >> 3;
-      const int cr = (v0 & 1) | (v1 & 1) << 1, cg = 4 + ((v0 >> 1 & 1) | (v1 >> 1 & 1) << 1),
-                cb = 8 + ((v0 >> 2 & 1) | (v1 >> 2 & 1) << 1);
-      const bool try4 = (candidates4 >> mask & 1) && sum4[cr] + sum4[cg] + sum4[cb] < search.best;
-      const int c0 = var0[v0], c1 = var1[v1];
-      const bool try3 = (candidates3 >> mask & 1) && (anyTransparent || c0 != c1) &&
-                        sum3[cr] + sum3[cg] + sum3[cb] < search.best;
-      if (!try4 && !try3) continue;
-      if (!(have0 >> v0 & 1)) search.Distances(search.Weighted(wide0[v0]), dist0[v0]);
-      if (!(have1 >> v1 & 1)) search.Distances(search.Weighted(wide1[v1]), dist1[v1]);
-      have0 |= 1u << v0;
-      have1 |= 1u << v1;
-      const bool firstHigh = c0 >= c1;
-      const int hi = firstHigh ? c0 : c1, lo = firstHigh ? c1 : c0;
-      const Rgb wHi = firstHigh ? wide0[v0] : wide1[v1], wLo = firstHigh ? wide1[v1] : wide0[v0];
-      V16 ends = dist0[v0];
-      LaneMin(ends, dist1[v1]);
-      if (try4) search.Try4(hi, lo, wHi, wLo, ends);
-      if (try3 && sum3[cr] + sum3[cg] + sum3[cb] < search.best) search.Try3(lo, hi, wLo, wHi, ends);
+      EndpointLanes lanes;
+      for (int v = 0; v < 8; ++v)
+      {
+        lanes.Set(v, var0[v], search.widen);
+        lanes.Set(8 + v, var1[v], search.widen);
+      }
+      lanes.MeasureEntries(search, hist, n);
+      while (left)
+      {
+        int masks[16], count = 0;
+        V16 I = {}, J = {};
+        for (; left && count < 16; left &= left - 1, ++count)
+        {
+          const int mask = __builtin_ctzll(left);
+          masks[count] = mask;
+          I[count] = mask & 7;
+          J[count] = 8 + (mask >> 3);
+        }
+        V16 error4, error3;
+        lanes.Measure(search, hist, n, I, J, !anyTransparent, !fourColourOnly, error4, error3);
+        int e4[16], e3[16];
+        memcpy(e4, &error4, sizeof e4);
+        memcpy(e3, &error3, sizeof e3);
+        for (int k = 0; k < count; ++k)
+        {
+          const int c0 = var0[masks[k] & 7], c1 = var1[masks[k] >> 3];
+          const int hi = Max(c0, c1), lo = Min(c0, c1);
+          if (!anyTransparent) search.Take(e4[k], hi, lo);
+          if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Take(e3[k], lo, hi);
+        }
+      }
     }
   }
 
