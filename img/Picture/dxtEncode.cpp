@@ -1,4 +1,5 @@
 #include "img/Picture/dxtEncode.h"
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include "essentials/perfCounters.h"
@@ -58,12 +59,13 @@ constexpr bool ThirdsAgree()
 }
 static_assert(ThirdsAgree(), "the product gives the decoder's thirds");
 
-DXT_INLINE void LaneThird(const V16 &d, V16 &third)
+template <typename V>
+DXT_INLINE void LaneThird(const V &d, V &third)
 {
-  const V16 negative = d < 0;
-  const V16 magnitude = negative ? -d : d;
-  const V16 t = ((magnitude + 1) * 43691) >> 17;
-  third = negative ? -t : t;
+  const V negative = d < 0;
+  const V magnitude = DXT_SELECT(negative, -d, d);
+  const V t = ((magnitude + 1) * 43691) >> 17;
+  third = DXT_SELECT(negative, -t, t);
 }
 
 // The order of the exhaustive pair search: for i = 0.., j = 0..i, padded to
@@ -235,11 +237,16 @@ inline int WeightedDistance(const Rgb &a, const Rgb &b)
 
 // Up to sixteen endpoint colours, one a lane (widened channels and RGB565
 // value), with the distances of each histogram entry to them; pairs of them
-// are measured sixteen at a time, one pair a lane.
+// are measured sixteen at a time, one pair a lane. Gather: the build has
+// fast lane permutes (AVX-512), so a pair's lanes are picked from the
+// colours' lanes; other builds pick them one by one, measure the distances
+// to the endpoints anew and work on narrower vectors that stay in their
+// registers.
+template <bool Gather>
 struct EndpointLanes
 {
-  V16 r = {}, g = {}, b = {}, c565 = {};
-  V16 toEntry[16]; // per histogram entry
+  int r[16] = {}, g[16] = {}, b[16] = {}, c565[16] = {};
+  V16 toEntry[16]; // per histogram entry, with Gather
 
   DXT_INLINE void Set(int lane, int colour565, const WideningTables &widen)
   {
@@ -250,9 +257,18 @@ struct EndpointLanes
     c565[lane] = colour565;
   }
 
+  DXT_INLINE static void Load(const int *p, V16 &v) { memcpy(&v, p, sizeof v); }
+
   DXT_INLINE void MeasureEntries(const BlockSearch &s, const DXTHistogramEntry *hist, int n)
   {
-    const V16 wr = r * s.w.r, wg = g * s.w.g, wb = b * s.w.b;
+    if (!Gather) return;
+    V16 wr, wg, wb;
+    Load(r, wr);
+    Load(g, wg);
+    Load(b, wb);
+    wr *= s.w.r;
+    wg *= s.w.g;
+    wb *= s.w.b;
     for (int e = 0; e < n; ++e)
     {
       const PackedColor c = hist[e].color;
@@ -261,52 +277,116 @@ struct EndpointLanes
     }
   }
 
-  // Errors of the pairs of colours I[k], J[k] in lane k: error4 with the
-  // four-colour palette (c0 the larger RGB565 value) when four, error3 with
-  // the three-colour palette when three.
-  DXT_INLINE void Measure(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const V16 &I, const V16 &J,
-                          bool four, bool three, V16 &error4, V16 &error3) const
+  // Errors of the pairs of colours I[k], J[k] in lane k: error4[k] with the
+  // four-colour palette (c0 the larger RGB565 value) when four, error3[k]
+  // with the three-colour palette when three.
+  DXT_INLINE void Measure(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const int *I, const int *J,
+                          bool four, bool three, int error4[16], int error3[16]) const
   {
-    const V16 iHigh = __builtin_shuffle(c565, I) >= __builtin_shuffle(c565, J);
-    const V16 ri = __builtin_shuffle(r, I), gi = __builtin_shuffle(g, I), bi = __builtin_shuffle(b, I);
-    const V16 rj = __builtin_shuffle(r, J), gj = __builtin_shuffle(g, J), bj = __builtin_shuffle(b, J);
+    const int *tables[4] = {r, g, b, c565};
+    if (Gather)
+    {
+      V16 k, t, pi[4], pj[4];
+      for (int q = 0; q < 4; ++q)
+      {
+        Load(tables[q], t);
+        Load(I, k);
+        pi[q] = __builtin_shuffle(t, k);
+        Load(J, k);
+        pj[q] = __builtin_shuffle(t, k);
+      }
+      MeasureLanes<V16>(s, hist, n, pi, pj, I, J, four, three, error4, error3);
+    }
+    else
+    {
+      int picked[2][4][16];
+      for (int q = 0; q < 4; ++q)
+        for (int lane = 0; lane < 16; ++lane)
+        {
+          picked[0][q][lane] = tables[q][I[lane]];
+          picked[1][q][lane] = tables[q][J[lane]];
+        }
+      for (int off = 0; off < 16; off += 4)
+      {
+        V4 pi[4], pj[4];
+        for (int q = 0; q < 4; ++q)
+        {
+          memcpy(&pi[q], &picked[0][q][off], sizeof(V4));
+          memcpy(&pj[q], &picked[1][q][off], sizeof(V4));
+        }
+        MeasureLanes<V4>(s, hist, n, pi, pj, I + off, J + off, four, three, error4 + off, error3 + off);
+      }
+    }
+  }
+
+  // The same for the lanes of V: the pairs' colours pi, pj (red, green,
+  // blue, RGB565), their indices I, J.
+  template <typename V>
+  DXT_INLINE void MeasureLanes(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const V *pi, const V *pj,
+                               const int *I, const int *J, bool four, bool three, int *error4, int *error3) const
+  {
+    const V &ri = pi[0], &gi = pi[1], &bi = pi[2], &rj = pj[0], &gj = pj[1], &bj = pj[2];
+    const V iHigh = pi[3] >= pj[3];
     // Four colours: the rounded thirds from c0 towards c1.
-    const V16 hiR = iHigh ? ri : rj, hiG = iHigh ? gi : gj, hiB = iHigh ? bi : bj;
-    const V16 loR = iHigh ? rj : ri, loG = iHigh ? gj : gi, loB = iHigh ? bj : bi;
-    V16 tR, tG, tB;
-    LaneThird(loR - hiR, tR);
-    LaneThird(loG - hiG, tG);
-    LaneThird(loB - hiB, tB);
-    const V16 p2R = (hiR + tR) * s.w.r, p2G = (hiG + tG) * s.w.g, p2B = (hiB + tB) * s.w.b;
-    const V16 p3R = (loR - tR) * s.w.r, p3G = (loG - tG) * s.w.g, p3B = (loB - tB) * s.w.b;
+    const V hiR = DXT_SELECT(iHigh, ri, rj), hiG = DXT_SELECT(iHigh, gi, gj), hiB = DXT_SELECT(iHigh, bi, bj);
+    const V loR = DXT_SELECT(iHigh, rj, ri), loG = DXT_SELECT(iHigh, gj, gi), loB = DXT_SELECT(iHigh, bj, bi);
+    V tR, tG, tB;
+    LaneThird<V>(loR - hiR, tR);
+    LaneThird<V>(loG - hiG, tG);
+    LaneThird<V>(loB - hiB, tB);
+    const V p2R = (hiR + tR) * s.w.r, p2G = (hiG + tG) * s.w.g, p2B = (hiB + tB) * s.w.b;
+    const V p3R = (loR - tR) * s.w.r, p3G = (loG - tG) * s.w.g, p3B = (loB - tB) * s.w.b;
     // Three colours: the mean.
-    const V16 meanR = ((ri + rj) >> 1) * s.w.r, meanG = ((gi + gj) >> 1) * s.w.g, meanB = ((bi + bj) >> 1) * s.w.b;
-    error4 = V16{};
-    error3 = V16{};
+    const V meanR = ((ri + rj) >> 1) * s.w.r, meanG = ((gi + gj) >> 1) * s.w.g, meanB = ((bi + bj) >> 1) * s.w.b;
+    // The endpoints themselves, for the builds that measure them anew.
+    const V endIR = ri * s.w.r, endIG = gi * s.w.g, endIB = bi * s.w.b;
+    const V endJR = rj * s.w.r, endJG = gj * s.w.g, endJB = bj * s.w.b;
+    V16 Iv, Jv;
+    if (Gather)
+    {
+      Load(I, Iv);
+      Load(J, Jv);
+    }
+    V e4 = {}, e3 = {};
     for (int e = 0; e < n; ++e)
     {
-      V16 ends = __builtin_shuffle(toEntry[e], I);
-      LaneMin(ends, __builtin_shuffle(toEntry[e], J));
       const PackedColor c = hist[e].color;
       const int xr = c.R8() * s.w.r, xg = c.G8() * s.w.g, xb = c.B8() * s.w.b;
+      V ends;
+      if constexpr (Gather && sizeof(V) == sizeof(V16))
+      {
+        ends = __builtin_shuffle(toEntry[e], Iv);
+        LaneMin(ends, __builtin_shuffle(toEntry[e], Jv));
+      }
+      else
+      {
+        V dr = xr - endIR, dg = xg - endIG, db = xb - endIB;
+        ends = dr * dr + dg * dg + db * db;
+        dr = xr - endJR;
+        dg = xg - endJG;
+        db = xb - endJB;
+        LaneMin<V>(ends, dr * dr + dg * dg + db * db);
+      }
       const int count = hist[e].count;
       if (four)
       {
-        V16 dr = xr - p2R, dg = xg - p2G, db = xb - p2B, m4 = ends;
-        LaneMin(m4, dr * dr + dg * dg + db * db);
+        V dr = xr - p2R, dg = xg - p2G, db = xb - p2B, m4 = ends;
+        LaneMin<V>(m4, dr * dr + dg * dg + db * db);
         dr = xr - p3R;
         dg = xg - p3G;
         db = xb - p3B;
-        LaneMin(m4, dr * dr + dg * dg + db * db);
-        error4 += m4 * count;
+        LaneMin<V>(m4, dr * dr + dg * dg + db * db);
+        e4 += m4 * count;
       }
       if (three)
       {
-        V16 dr = xr - meanR, dg = xg - meanG, db = xb - meanB, m3 = ends;
-        LaneMin(m3, dr * dr + dg * dg + db * db);
-        error3 += m3 * count;
+        V dr = xr - meanR, dg = xg - meanG, db = xb - meanB, m3 = ends;
+        LaneMin<V>(m3, dr * dr + dg * dg + db * db);
+        e3 += m3 * count;
       }
     }
+    memcpy(error4, &e4, sizeof e4);
+    memcpy(error3, &e3, sizeof e3);
   }
 };
 
@@ -350,13 +430,9 @@ void EstimateDXTEndpoints(const DXTHistogramEntry *histogram, int count, const E
 
 const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, nullptr};
 
-// The search is integer arithmetic only, so the vector build for AVX2 gives
-// the same bytes as the baseline one; the loader picks it where the
-// processor has it.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
+// The search, inlined into one build for each instruction set below.
+template <bool Gather>
+DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
                                const ErrorWeights &w, int &pairListLength)
 {
   pairListLength = -1;
@@ -442,19 +518,14 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       // of the search; the errors are then taken in that order, so the first
       // strictly smaller one wins as in a pair by pair search.
       const PairOrder &order = Pairs();
-      EndpointLanes lanes;
+      EndpointLanes<Gather> lanes;
       for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
       lanes.MeasureEntries(search, hist, n);
       const int pairs = m * (m + 1) / 2;
       for (int first = 0; first < pairs && search.best > 0; first += 16)
       {
-        V16 I, J, error4, error3;
-        memcpy(&I, order.i + first, sizeof I);
-        memcpy(&J, order.j + first, sizeof J);
-        lanes.Measure(search, hist, n, I, J, !anyTransparent, !fourColourOnly, error4, error3);
         int e4[16], e3[16];
-        memcpy(e4, &error4, sizeof e4);
-        memcpy(e3, &error3, sizeof e3);
+        lanes.Measure(search, hist, n, order.i + first, order.j + first, !anyTransparent, !fourColourOnly, e4, e3);
         for (int k = 0; k < 16 && first + k < pairs && search.best > 0; ++k)
         {
           const int i = order.i[first + k], j = order.j[first + k];
@@ -556,26 +627,37 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     // one bit each (bit k: mask k): the others cannot replace the best,
     // which only falls. The bound of mask k sums the lanes of its three
     // choices; masks with a cancelled step are left out.
+    // Masks 16q + l: red's choice depends on l alone, green's on l and bit 0
+    // of q, blue's on l and bit 1 of q.
     uint64_t candidates4 = 0, candidates3 = 0;
     const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const V16 laneBit = 1 << lane;
-    for (int q = 0; q < 4; ++q)
+    for (int mode = 0; mode < 2; ++mode)
     {
-      const V16 mask = lane + 16 * q;
-      const V16 red = (mask & 1) | (mask >> 2 & 2), green = 4 + ((mask >> 1 & 1) | (mask >> 3 & 2)),
-                blue = 8 + ((mask >> 2 & 1) | (mask >> 4 & 2));
-      const V16 alive = (mask & dead) == 0;
-      if (!anyTransparent)
+      if (mode == 0 ? anyTransparent : fourColourOnly) continue;
+      const V16 &sums = mode == 0 ? sum4 : sum3;
+      int bounds[12], red[16], green[2][16], blue[2][16];
+      for (int k = 0; k < 12; ++k) bounds[k] = sums[k];
+      for (int l = 0; l < 16; ++l)
       {
-        const V16 bound = __builtin_shuffle(sum4, red) + __builtin_shuffle(sum4, green) + __builtin_shuffle(sum4, blue);
-        const V16 bits = alive & (bound < search.best) & laneBit;
-        candidates4 |= static_cast<uint64_t>(LaneSum(bits)) << (16 * q);
+        red[l] = bounds[(l & 1) | (l >> 2 & 2)];
+        for (int high = 0; high < 2; ++high)
+        {
+          green[high][l] = bounds[4 + ((l >> 1 & 1) | high << 1)];
+          blue[high][l] = bounds[8 + ((l >> 2 & 1) | high << 1)];
+        }
       }
-      if (!fourColourOnly)
+      V16 r16, g16[2], b16[2];
+      memcpy(&r16, red, sizeof r16);
+      memcpy(g16, green, sizeof g16);
+      memcpy(b16, blue, sizeof b16);
+      uint64_t &candidates = mode == 0 ? candidates4 : candidates3;
+      for (int q = 0; q < 4; ++q)
       {
-        const V16 bound = __builtin_shuffle(sum3, red) + __builtin_shuffle(sum3, green) + __builtin_shuffle(sum3, blue);
+        const V16 alive = ((lane + 16 * q) & dead) == 0;
+        const V16 bound = r16 + g16[q & 1] + b16[q >> 1];
         const V16 bits = alive & (bound < search.best) & laneBit;
-        candidates3 |= static_cast<uint64_t>(LaneSum(bits)) << (16 * q);
+        candidates |= static_cast<uint64_t>(LaneSum(bits)) << (16 * q);
       }
     }
     // The candidates are measured sixteen at a time, one a lane, and their
@@ -585,7 +667,7 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     uint64_t left = candidates4 | candidates3;
     if (left)
     {
-      EndpointLanes lanes;
+      EndpointLanes<Gather> lanes;
       for (int v = 0; v < 8; ++v)
       {
         lanes.Set(v, var0[v], search.widen);
@@ -595,7 +677,7 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       while (left)
       {
         int masks[16], count = 0;
-        V16 I = {}, J = {};
+        int I[16] = {}, J[16] = {};
         for (; left && count < 16; left &= left - 1, ++count)
         {
           const int mask = __builtin_ctzll(left);
@@ -603,11 +685,8 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
           I[count] = mask & 7;
           J[count] = 8 + (mask >> 3);
         }
-        V16 error4, error3;
-        lanes.Measure(search, hist, n, I, J, !anyTransparent, !fourColourOnly, error4, error3);
         int e4[16], e3[16];
-        memcpy(e4, &error4, sizeof e4);
-        memcpy(e3, &error3, sizeof e3);
+        lanes.Measure(search, hist, n, I, J, !anyTransparent, !fourColourOnly, e4, e3);
         for (int k = 0; k < count; ++k)
         {
           const int c0 = var0[masks[k] & 7], c1 = var1[masks[k] >> 3];
@@ -643,11 +722,11 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     V16 dk;
     search.Distances(search.Weighted(pal[k]), dk);
     const V16 nearer = dk < nearest;
-    index = nearer ? k + V16{} : index;
+    index = DXT_SELECT(nearer, k + V16{}, index);
     LaneMin(nearest, dk);
   }
   const V16 shown = allTransparent ? V16{} : search.mask;
-  index = shown ? index : 3 + V16{};
+  index = DXT_SELECT(shown, index, 3 + V16{});
   // Pixel i at bits 2i; the fields do not overlap, so their sum is their
   // union (each half of the pixels summed apart, within 16 bits).
   const V16 lanePosition = {0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14};
@@ -662,10 +741,75 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
   return allTransparent ? 0.0 : static_cast<double>(search.best);
 }
 
+// The search is integer arithmetic only, so its builds for AVX-512 and
+// AVX2 give the same bytes as the baseline one; the best build the
+// processor has is used unless a test asks for another.
+namespace {
+
+using ColorSearch = double (*)(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
+                               const ErrorWeights &w, int &pairListLength);
+
+double SearchBaseline(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
+                      int &pairListLength)
+{
+  return SearchColorBlock<false>(out, pixels, fourColourOnly, w, pairListLength);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) double SearchAvx2(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
+                                                  const ErrorWeights &w, int &pairListLength)
+{
+  return SearchColorBlock<false>(out, pixels, fourColourOnly, w, pairListLength);
+}
+
+__attribute__((target("avx512f"))) double SearchAvx512(uint8_t out[8], const PackedColor pixels[16],
+                                                       bool fourColourOnly, const ErrorWeights &w,
+                                                       int &pairListLength)
+{
+  return SearchColorBlock<true>(out, pixels, fourColourOnly, w, pairListLength);
+}
+#endif
+
+ColorSearch BuildSearch(DXTSearchBuild build)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+  if (build == DXTSearchBuild::Avx512) return __builtin_cpu_supports("avx512f") ? SearchAvx512 : nullptr;
+  if (build == DXTSearchBuild::Avx2) return __builtin_cpu_supports("avx2") ? SearchAvx2 : nullptr;
+#else
+  if (build != DXTSearchBuild::Baseline) return nullptr;
+#endif
+  return SearchBaseline;
+}
+
+ColorSearch BestSearch()
+{
+  for (DXTSearchBuild build : {DXTSearchBuild::Avx512, DXTSearchBuild::Avx2})
+    if (ColorSearch search = BuildSearch(build)) return search;
+  return SearchBaseline;
+}
+
+std::atomic<ColorSearch> &ChosenSearch()
+{
+  static std::atomic<ColorSearch> chosen{BestSearch()};
+  return chosen;
+}
+
+} // namespace
+
+bool UseDXTSearchBuild(DXTSearchBuild build)
+{
+  ColorSearch search = BuildSearch(build);
+  if (search) ChosenSearch().store(search, std::memory_order_relaxed);
+  return search != nullptr;
+}
+
+void UseBestDXTSearchBuild() { ChosenSearch().store(BestSearch(), std::memory_order_relaxed); }
+
 double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
                            int &pairListLength)
 {
-  return SearchColorBlock(out, pixels, fourColourOnly, w, pairListLength);
+  return ChosenSearch().load(std::memory_order_relaxed)(out, pixels, fourColourOnly, w, pairListLength);
 }
 
 void CountDXTPairSearches(int blocks, int64_t cubedSum)

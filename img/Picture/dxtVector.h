@@ -33,5 +33,16 @@ DXT_INLINE int LaneSum(const V16 &v)
   return LaneSum(half);
 }
 
+// Lane by lane: a where mask is all ones, else b (mask from a comparison).
+// Written with bit operations, which every build keeps in vectors (a
+// conditional expression on vectors wider than the build's registers may
+// be taken apart lane by lane).
+#define DXT_SELECT(mask, a, b) (((mask) & (a)) | (~(mask) & (b)))
+
 // m = the lane minimum of m and x.
-DXT_INLINE void LaneMin(V16 &m, const V16 &x) { m = x < m ? x : m; }
+template <typename V>
+DXT_INLINE void LaneMin(V &m, const V &x)
+{
+  const V less = x < m;
+  m = DXT_SELECT(less, x, m);
+}

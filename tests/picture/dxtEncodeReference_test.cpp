@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtEncode.h"
@@ -340,6 +341,111 @@ TEST(DxtEncodeReference, AlphaBlocksMatchThePlainSearch)
       ASSERT_EQ(indices, ref.indices) << "kind " << kind << " block " << iter;
       ASSERT_EQ(e, ref.error) << "kind " << kind << " block " << iter;
     }
+}
+
+// Blocks that stress the lane by lane search: errors tied between pairs
+// (colours mirrored about a centre, colours RGB565 holds exactly, equal
+// counts), 1, 2, 8, 9 and 16 distinct colours, and transparent pixels.
+enum class Pattern { Random, Mirrored, Exact, EqualCounts };
+
+struct StressCase
+{
+  const char *name;
+  Pattern pattern;
+  int distinct;
+  int transparent; // pixels of alpha below 128 (0..16)
+};
+
+void StressBlock(std::mt19937 &rng, const StressCase &c, PackedColor px[16])
+{
+  auto rnd = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  PackedColor colours[16];
+  const int cr = 40 + rnd(176), cg = 40 + rnd(176), cb = 40 + rnd(176);
+  for (int i = 0; i < c.distinct; ++i)
+  {
+    switch (c.pattern)
+    {
+    case Pattern::Mirrored:
+    {
+      // Pairs of colours at the same distance on either side of the centre.
+      const int k = i / 2 + 1, sign = i % 2 ? -1 : 1;
+      colours[i] = PackedColor(ClampChannel(cr + sign * 5 * k), ClampChannel(cg + sign * 3 * k),
+                               ClampChannel(cb - sign * 4 * k), 255);
+      break;
+    }
+    case Pattern::Exact:
+    {
+      // A small lattice of colours that RGB565 holds exactly.
+      const int r5 = std::min(31, cr / 8 + (i & 1) * 2), g6 = std::min(63, cg / 4 + (i >> 1 & 1) * 3),
+                b5 = std::min(31, cb / 8 + (i >> 2 & 3) * 2);
+      colours[i] = Rgb565ToArgb8888(static_cast<uint16_t>(r5 << 11 | g6 << 5 | b5));
+      break;
+    }
+    default: colours[i] = PackedColor(rng() | 0xFF000000u);
+    }
+  }
+  for (int i = 0; i < 16; ++i)
+  {
+    // Equal counts: every colour as often as the others, as far as 16 allows.
+    const int k = c.pattern == Pattern::EqualCounts || i < c.distinct ? i % c.distinct : rnd(c.distinct);
+    const int alpha = i < c.transparent ? rnd(128) : 128 + rnd(128);
+    px[i] = PackedColor((colours[k].value & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24);
+  }
+  std::shuffle(px, px + 16, rng);
+}
+
+TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
+{
+  const StressCase cases[] = {
+    {"one colour", Pattern::Random, 1, 0},
+    {"two colours", Pattern::Random, 2, 0},
+    {"eight colours", Pattern::Random, 8, 0},
+    {"nine colours", Pattern::Random, 9, 0},
+    {"sixteen colours", Pattern::Random, 16, 0},
+    {"mirrored pairs", Pattern::Mirrored, 8, 0},
+    {"mirrored sixteen", Pattern::Mirrored, 16, 0},
+    {"exact lattice", Pattern::Exact, 9, 0},
+    {"equal counts of two", Pattern::EqualCounts, 2, 0},
+    {"equal counts of eight", Pattern::EqualCounts, 8, 0},
+    {"sixteen, some transparent", Pattern::Random, 16, 5},
+    {"nine, half transparent", Pattern::Random, 9, 8},
+    {"mirrored, one transparent", Pattern::Mirrored, 9, 1},
+    {"one visible pixel", Pattern::Random, 3, 15},
+    {"all transparent", Pattern::Random, 4, 16},
+  };
+  const DXTSearchBuild builds[] = {DXTSearchBuild::Baseline, DXTSearchBuild::Avx2, DXTSearchBuild::Avx512};
+  const char *buildNames[] = {"baseline", "AVX2", "AVX-512"};
+  const ErrorWeights metrics[3] = {MetricWeights(TexErrEye), MetricWeights(TexErrDistance),
+                                   MetricWeights(TexErrDistanceXY)};
+  std::mt19937 rng(2029);
+  int buildsRun = 0;
+  for (int b = 0; b < 3; ++b)
+  {
+    if (!UseDXTSearchBuild(builds[b])) continue; // the processor lacks it
+    ++buildsRun;
+    for (const StressCase &c : cases)
+      for (int iter = 0; iter < 12; ++iter)
+      {
+        PackedColor px[16];
+        StressBlock(rng, c, px);
+        const ErrorWeights &w = metrics[iter % 3];
+        for (bool four : {false, true})
+        {
+          Encoded ref = ReferenceColorBlock(px, four, w);
+          uint8_t out[8];
+          double e = CompressDXTColorBlock(out, px, four, w);
+          const uint32_t indices = out[4] | out[5] << 8 | out[6] << 16 | static_cast<uint32_t>(out[7]) << 24;
+          SCOPED_TRACE(std::string(buildNames[b]) + ", " + c.name + ", block " + std::to_string(iter) +
+                       (four ? ", four colours" : ", DXT1"));
+          ASSERT_EQ(out[0] | out[1] << 8, ref.c0);
+          ASSERT_EQ(out[2] | out[3] << 8, ref.c1);
+          ASSERT_EQ(indices, ref.indices);
+          if (four || c.transparent < 16) { ASSERT_EQ(e, ref.error); }
+        }
+      }
+  }
+  UseBestDXTSearchBuild();
+  EXPECT_GE(buildsRun, 1); // the baseline build runs everywhere
 }
 
 } // namespace
