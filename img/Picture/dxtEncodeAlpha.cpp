@@ -8,64 +8,49 @@
 namespace {
 
 // Sixteen 16-bit lanes, one a pixel or one a distinct alpha value of a
-// block. Every error of a block fits: the counts add up to 16 and no
-// difference exceeds 255, so no sum passes 16 x 255.
+// block. Every error of a block fits: no pixel is further than 255 from a
+// palette value, so no sum passes 16 x 255.
 typedef short V16 __attribute__((vector_size(32)));
+
+// Combines all lanes of v with op (x = op(x, y) in place), the result in
+// every lane.
+template <typename Op>
+DXT_INLINE void Fold(V16 &v, Op op)
+{
+  V16 t = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+  op(v, t);
+  t = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11);
+  op(v, t);
+  t = __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+  op(v, t);
+  t = __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  op(v, t);
+}
 
 DXT_INLINE int LaneSum(const V16 &v)
 {
-  int sum = 0;
-  for (int i = 0; i < 16; ++i) sum += v[i];
-  return sum;
+  V16 s = v;
+  Fold(s, [](V16 &x, const V16 &y) { x += y; });
+  return s[0];
 }
 
-// The distinct alpha values of a block, largest first, with their counts;
-// the same in lanes, unused lanes 0.
-struct AlphaHistogram
-{
-  int values[16], counts[16];
-  int m = 0;
-  V16 value{}, count{};
-};
+DXT_INLINE bool AllTrue(const V16 &mask) { return LaneSum(mask) == -16; }
 
-DXT_INLINE void BuildHistogram(const V16 &alpha, AlphaHistogram &h)
-{
-  uint64_t seen[4] = {};
-  for (int i = 0; i < 16; ++i) seen[alpha[i] >> 6] |= uint64_t(1) << (alpha[i] & 63);
-  h.m = 0;
-  for (int w = 3; w >= 0; --w)
-  {
-    uint64_t bits = seen[w];
-    while (bits) // highest bit first: largest value first
-    {
-      const int b = 63 - __builtin_clzll(bits);
-      bits &= ~(uint64_t(1) << b);
-      const int v = 64 * w + b;
-      V16 same = alpha == static_cast<short>(v);
-      h.values[h.m] = v;
-      h.counts[h.m] = -LaneSum(same);
-      h.value[h.m] = static_cast<short>(v);
-      h.count[h.m] = static_cast<short>(h.counts[h.m]);
-      ++h.m;
-    }
-  }
-}
-
-// Sum over the values of count x the least |difference| to the first N
+// Sum over the pixels in the mask of the least |difference| to the first N
 // palette values.
 template <int N>
-DXT_INLINE int PaletteError(const V16 &value, const V16 &count, const uint8_t pal[8])
+DXT_INLINE int PaletteError(const V16 &alpha, const V16 &mask, const int pal[N])
 {
-  V16 d = value - static_cast<short>(pal[0]);
+  V16 d = alpha - static_cast<short>(pal[0]);
   V16 least = d < 0 ? -d : d;
   for (int k = 1; k < N; ++k)
   {
-    d = value - static_cast<short>(pal[k]);
+    d = alpha - static_cast<short>(pal[k]);
     d = d < 0 ? -d : d;
     least = d < least ? d : least;
   }
-  V16 weighted = least * count;
-  return LaneSum(weighted);
+  least &= mask;
+  return LaneSum(least);
 }
 
 // Every pair (high h, low l) of distinct values in the order that decides
@@ -75,61 +60,62 @@ DXT_INLINE int PaletteError(const V16 &value, const V16 &count, const uint8_t pa
 // best. Pairs are visited in that order, so a pair whose error cannot fall
 // below the best is skipped without changing the result.
 //
-// The error of a pair splits exactly by where the values lie. Every palette
+// The error of a pair splits exactly by where the pixels lie. Every palette
 // value lies between l and h (the six-value palette adds 0 and 255), so a
-// value above h costs its distance to h (or to 255 when nearer, six-value
+// pixel above h costs its distance to h (or to 255 when nearer, six-value
 // palette), one below l its distance to l (or to 0); these costs depend on h
-// alone or on l alone and come from small per-block tables. Only the values
+// alone or on l alone and come from small per-block tables. Only the pixels
 // strictly between l and h are measured against each palette. The table
-// costs of a pair are a lower bound of its error: they grow as h falls and
+// costs of a pair are a lower bound of its error that grows as h falls and
 // as l rises, which ends the loops early.
-DXT_INLINE int SearchAlphaPairs(const AlphaHistogram &h, int &a0, int &a1)
+//
+// values: the m >= 3 distinct values, largest first.
+DXT_INLINE int SearchAlphaPairs(const V16 &alpha, const short values[16], int m, int &a0, int &a1)
 {
-  const int m = h.m;
-  int above8[16], above6[16], below8[16], below6[16];
-  const V16 toTop = 255 - h.value;
-  for (int j = 0; j < m; ++j)
+  // Lane j: the costs of the pixels above or below distinct value j.
+  V16 value;
+  memcpy(&value, values, sizeof value);
+  V16 above8{}, above6{}, below8{}, below6{};
+  for (int p = 0; p < 16; ++p)
   {
-    const short v = static_cast<short>(h.values[j]);
-    V16 up = h.value - v, down = v - h.value, zero{};
-    V16 up8 = up > 0 ? up : zero, down8 = down > 0 ? down : zero;
-    V16 up6 = up8 < toTop ? up8 : toTop, down6 = down8 < h.value ? down8 : h.value;
-    up8 *= h.count;
-    down8 *= h.count;
-    up6 *= h.count;
-    down6 *= h.count;
-    above8[j] = LaneSum(up8);
-    below8[j] = LaneSum(down8);
-    above6[j] = LaneSum(up6);
-    below6[j] = LaneSum(down6);
+    const short a = alpha[p];
+    V16 up = a - value, down = value - a, zero{};
+    up = up > 0 ? up : zero;
+    down = down > 0 ? down : zero;
+    above8 += up;
+    below8 += down;
+    const short toTop = static_cast<short>(255 - a);
+    above6 += up < toTop ? up : toTop;
+    below6 += down < a ? down : a;
   }
-  V16 lane;
-  for (int i = 0; i < 16; ++i) lane[i] = static_cast<short>(i);
+  const DXTAlphaSteps &steps = AlphaPaletteSteps();
   int best = INT32_MAX;
-  uint8_t pal[8];
   for (int li = m - 1; li > 0 && below6[li] < best; --li)
     for (int hi = 0; hi < li && above6[hi] + below6[li] < best; ++hi)
     {
-      const int high = h.values[hi], low = h.values[li];
-      const V16 between = (lane > static_cast<short>(hi)) & (lane < static_cast<short>(li));
-      const V16 inner = h.count & between;
+      const int high = values[hi], low = values[li];
+      const V16 inside = (alpha > static_cast<short>(low)) & (alpha < static_cast<short>(high));
+      const bool anyInside = li > hi + 1;
       int e = above8[hi] + below8[li];
       if (e < best)
       {
-        if (li > hi + 1)
+        if (anyInside)
         {
-          BuildAlphaPalette8(high, low, pal);
-          e += PaletteError<8>(h.value, inner, pal);
+          int pal[8] = {high, low};
+          for (int k = 1; k <= 6; ++k) pal[k + 1] = steps.sevenths[(7 - k) * high + k * low + 3];
+          e += PaletteError<8>(alpha, inside, pal);
         }
         if (e < best) { best = e; a0 = high; a1 = low; }
       }
       e = above6[hi] + below6[li];
       if (e < best)
       {
-        if (li > hi + 1)
+        if (anyInside)
         {
-          BuildAlphaPalette6(low, high, pal);
-          e += PaletteError<6>(h.value, inner, pal);
+          // 0 and 255 are never nearer than l or h to a pixel between them.
+          int pal[6] = {low, high};
+          for (int k = 1; k <= 4; ++k) pal[k + 1] = steps.fifths[(5 - k) * low + k * high + 2];
+          e += PaletteError<6>(alpha, inside, pal);
         }
         if (e < best) { best = e; a0 = low; a1 = high; }
       }
@@ -137,44 +123,88 @@ DXT_INLINE int SearchAlphaPairs(const AlphaHistogram &h, int &a0, int &a1)
   return best;
 }
 
+// The distinct values of the pixels, largest first; answers their number.
+DXT_INLINE int DistinctValues(const V16 &alpha, short values[16])
+{
+  V16 lane, repeat{};
+  for (int i = 0; i < 16; ++i) lane[i] = static_cast<short>(i);
+  // A pixel repeats a value when an earlier pixel has it.
+  for (int q = 0; q < 15; ++q)
+  {
+    V16 same = alpha == alpha[q];
+    repeat |= same & (lane > static_cast<short>(q));
+  }
+  // Its rank: the number of distinct values above it.
+  V16 rank{};
+  for (int q = 0; q < 16; ++q)
+  {
+    V16 below = alpha < alpha[q];
+    rank -= below & static_cast<short>(~repeat[q]);
+  }
+  for (int p = 0; p < 16; ++p) values[rank[p]] = alpha[p];
+  return 16 + LaneSum(repeat);
+}
+
+// The sixteen 3-bit indices of the lanes, lane i at bits 3i.
+DXT_INLINE uint64_t PackIndices(const V16 &index)
+{
+  typedef unsigned V8u __attribute__((vector_size(32)));
+  typedef unsigned long long V4u __attribute__((vector_size(32)));
+  V8u pairs = __builtin_bit_cast(V8u, index);
+  pairs = (pairs & 0xFFFFu) | (pairs >> 16) << 3;
+  V4u quads = __builtin_bit_cast(V4u, pairs);
+  quads = (quads & 0xFFFFFFFFu) | (quads >> 32) << 6;
+  return quads[0] | quads[1] << 12 | quads[2] << 24 | quads[3] << 36;
+}
+
 DXT_INLINE double EncodeAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
 {
   V16 alpha;
   for (int i = 0; i < 16; ++i) alpha[i] = static_cast<short>(pixels[i].value >> 24);
-  const short first = alpha[0];
-  V16 same = alpha == first;
+  V16 high = alpha, low = alpha;
+  Fold(high, [](V16 &x, const V16 &y) { x = x > y ? x : y; });
+  Fold(low, [](V16 &x, const V16 &y) { x = x < y ? x : y; });
+  const short highest = high[0], lowest = low[0];
   // One value: a0 = a1 = it, the six-value palette, index 0 everywhere.
-  if (LaneSum(same) == -16)
+  if (highest == lowest)
   {
-    out[0] = out[1] = static_cast<uint8_t>(first);
+    out[0] = out[1] = static_cast<uint8_t>(highest);
     for (int b = 2; b < 8; ++b) out[b] = 0;
     return 0.0;
   }
-  AlphaHistogram h;
-  BuildHistogram(alpha, h);
-
-  // Two values: the first pair, eight-value palette, has both as endpoints.
-  int a0 = h.values[1], a1 = h.values[0], best = 0;
-  if (h.m == 2) { a0 = h.values[0]; a1 = h.values[1]; }
-  else best = SearchAlphaPairs(h, a0, a1);
-
-  // Output with the decoder's palette for the endpoints' order: each pixel
-  // at the nearest value, the lowest index on ties.
-  uint8_t pal[8];
-  if (a1 < a0) BuildAlphaPalette8(a0, a1, pal);
-  else BuildAlphaPalette6(a0, a1, pal);
-  V16 d = alpha - static_cast<short>(pal[0]);
-  V16 least = d < 0 ? -d : d, index{};
-  for (int k = 1; k < 8; ++k)
+  const V16 isLowest = alpha == lowest;
+  V16 index;
+  int a0 = highest, a1 = lowest, best = 0;
+  if (AllTrue(isLowest | (alpha == highest)))
   {
-    d = alpha - static_cast<short>(pal[k]);
-    d = d < 0 ? -d : d;
-    V16 nearer = d < least;
-    least = nearer ? d : least;
-    index = nearer ? static_cast<short>(k) : index;
+    // Two values: the first pair, eight-value palette, has both as
+    // endpoints, index 0 the higher, 1 the lower.
+    index = isLowest & 1;
   }
-  uint64_t bits = 0;
-  for (int i = 0; i < 16; ++i) bits |= static_cast<uint64_t>(index[i]) << (3 * i);
+  else
+  {
+    short values[16] = {};
+    const int m = DistinctValues(alpha, values);
+    best = SearchAlphaPairs(alpha, values, m, a0, a1);
+
+    // Each pixel at the nearest value of the decoder's palette for the
+    // endpoints' order, the lowest index on ties.
+    uint8_t pal[8];
+    if (a1 < a0) BuildAlphaPalette8(a0, a1, pal);
+    else BuildAlphaPalette6(a0, a1, pal);
+    V16 d = alpha - static_cast<short>(pal[0]);
+    V16 least = d < 0 ? -d : d;
+    index = V16{};
+    for (int k = 1; k < 8; ++k)
+    {
+      d = alpha - static_cast<short>(pal[k]);
+      d = d < 0 ? -d : d;
+      V16 nearer = d < least;
+      least = nearer ? d : least;
+      index = nearer ? static_cast<short>(k) : index;
+    }
+  }
+  const uint64_t bits = PackIndices(index);
   out[0] = static_cast<uint8_t>(a0);
   out[1] = static_cast<uint8_t>(a1);
   for (int b = 0; b < 6; ++b) out[2 + b] = static_cast<uint8_t>(bits >> (8 * b));
