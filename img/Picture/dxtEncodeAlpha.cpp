@@ -271,8 +271,9 @@ double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
 
 void PackDXTExplicitAlpha(const PackedColor pixels[16], uint8_t out[8])
 {
-  memset(out, 0, 8);
-  for (int i = 0; i < 16; ++i) out[i >> 1] |= static_cast<uint8_t>((pixels[i].A8() >> 4) << (4 * (i & 1)));
+  // Pixel 2b in the low nibble of byte b, pixel 2b + 1 in the high one.
+  for (int b = 0; b < 8; ++b)
+    out[b] = static_cast<uint8_t>(pixels[2 * b].value >> 28 | (pixels[2 * b + 1].value >> 24 & 0xF0u));
 }
 
 void MakeDXT1AlphaOnOff(PackedColor *dst, const PackedColor *src, int width, int height)
