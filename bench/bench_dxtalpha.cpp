@@ -21,7 +21,9 @@ namespace {
 constexpr int Side = 1024;
 
 // Best of the repeats, in milliseconds, of f over every block.
-double Time(const std::vector<PackedColor> &blocks, int repeats, const std::function<void(const PackedColor *, uint8_t *)> &f)
+using BlockFn = std::function<void(const PackedColor *, uint8_t *)>;
+
+double Time(const std::vector<PackedColor> &blocks, int repeats, const BlockFn &f)
 {
   std::vector<uint8_t> out(blocks.size());
   double best = 1e30;
@@ -51,7 +53,8 @@ int main(int argc, char **argv)
   auto colour = [&](const PackedColor *b, uint8_t *out) { CompressDXTColorBlock(out + 8, b, true, w); };
   std::printf("%-12s %10s %10s %8s %10s\n", "image", "alpha ms", "colour ms", "share", "stb a ms");
   auto row = [&](const char *name, const std::vector<PackedColor> &blocks) {
-    const double a = Time(blocks, repeats, alpha), c = Time(blocks, repeats, colour), s = Time(blocks, repeats, StbAlpha);
+    const double a = Time(blocks, repeats, alpha), c = Time(blocks, repeats, colour);
+    const double s = Time(blocks, repeats, StbAlpha);
     std::printf("%-12s %10.2f %10.2f %7.1f%% %10.2f\n", name, a, c, 100 * a / (a + c), s);
     std::fflush(stdout);
   };
@@ -72,7 +75,8 @@ int main(int argc, char **argv)
     {
       uint32_t values[16];
       for (int k = 0; k < distinct; ++k) values[k] = rng() & 255;
-      for (int i = 0; i < 16; ++i) blocks[b + i] = PackedColor(values[i < distinct ? i : rng() % distinct] << 24 | 0x808080u);
+      for (int i = 0; i < 16; ++i)
+        blocks[b + i] = PackedColor(values[i < distinct ? i : rng() % distinct] << 24 | 0x808080u);
     }
     char name[32];
     std::snprintf(name, sizeof name, "%d distinct", distinct);

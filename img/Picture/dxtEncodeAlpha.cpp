@@ -232,12 +232,6 @@ AlphaEncoder EncoderOf(DXTVectorBuild build)
   return EncodeAlphaBaseline;
 }
 
-AlphaEncoder WidestEncoder()
-{
-  return DXTVectorBuildSupported(DXTVectorBuild::Avx2) ? EncoderOf(DXTVectorBuild::Avx2)
-                                                        : EncoderOf(DXTVectorBuild::Baseline);
-}
-
 inline int Min(int a, int b) { return a < b ? a : b; }
 
 } // namespace
@@ -265,7 +259,8 @@ double CompressDXTAlphaBlockBuild(DXTVectorBuild build, uint8_t out[8], const Pa
 
 double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
 {
-  static const AlphaEncoder encoder = WidestEncoder();
+  static const AlphaEncoder encoder = EncoderOf(
+    DXTVectorBuildSupported(DXTVectorBuild::Avx2) ? DXTVectorBuild::Avx2 : DXTVectorBuild::Baseline);
   return encoder(out, pixels);
 }
 

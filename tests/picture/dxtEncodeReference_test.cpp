@@ -376,7 +376,8 @@ void AlphaBlockOf(const std::vector<int> &values, const std::vector<int> &counts
 {
   int i = 0;
   for (size_t k = 0; k < values.size(); ++k)
-    for (int c = 0; c < counts[k]; ++c, ++i) px[(5 * i + 3) % 16] = PackedColor(static_cast<uint32_t>(values[k]) << 24 | 0x204060u);
+    for (int c = 0; c < counts[k]; ++c, ++i)
+      px[(5 * i + 3) % 16] = PackedColor(static_cast<uint32_t>(values[k]) << 24 | 0x204060u);
 }
 
 TEST(DxtEncodeReference, AlphaCasesMatchThePlainSearchInEveryBuild)
