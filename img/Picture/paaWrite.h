@@ -4,6 +4,7 @@
 #include "img/Picture/paaLayout.h"
 #include "img/Picture/texFormat.h"
 
+class BytesReady;
 class Picture;
 class QOStream;
 
@@ -24,8 +25,9 @@ constexpr int PaaMaxSide = 0x7FFF;
 constexpr int PaaLzoMinWidth = 256;
 
 // LZO1X-999 of size bytes; false when the library check or the compression
-// fails.
-bool LzoCompress999(const uint8_t *data, int size, std::vector<uint8_t> &out);
+// fails. With ready, the bytes may still be in the making: it reads only
+// those that ready says are final, waiting for the rest.
+bool LzoCompress999(const uint8_t *data, int size, std::vector<uint8_t> &out, const BytesReady *ready = nullptr);
 
 // One level's data as it is packed: little-endian 16-bit words or palette
 // indices (LZSS) or DXT blocks (LZO when it pays). Packing needs nothing
@@ -48,3 +50,12 @@ int WritePaaLevelData(QOStream &f, const PaaLevelData &level);
 // The DXT halves of the two above (DXT1 to DXT5; other formats write DXT5).
 int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
 int WriteDxtLevelData(QOStream &f, const PaaLevelData &level);
+// The same in steps, so that a level is packed while it is encoded: room for
+// the blocks (-1 for sides that are not multiples of 4), the blocks on
+// `threads` threads telling ready (when given) as they are done, the LZO
+// form (left empty when the raw blocks are written) packed from what ready
+// says is final, and the level header with the data.
+int AllocateDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
+int FillDxtLevel(const Picture &pic, PaaLevelData &level, int threads, BytesReady *ready);
+void PackDxtLevel(const PaaLevelData &level, std::vector<uint8_t> &lzo, const BytesReady *ready);
+void WriteDxtLevel(QOStream &f, const PaaLevelData &level, const std::vector<uint8_t> &lzo);

@@ -4,12 +4,14 @@
 #include <thread>
 #include <vector>
 #include "engine/QStream/qstream.h"
+#include "img/Picture/bytesReady.h"
 #include "essentials/appFrame.h"
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/paaWrite.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/powerOfTwo.h"
 #include "img/Picture/textureHints.h"
+#include "img/Picture/workThreads.h"
 
 namespace
 {
@@ -83,13 +85,53 @@ int Picture::PrepareForPaa(const TextureHints &hints, TexFormat format)
 
 namespace
 {
-// A level packed on its own thread into its own memory stream.
+// A level packed on its own thread: DXT blocks into their LZO form (read as
+// they are encoded), the other formats into the level header and data.
 struct PackedLevel
 {
   PaaLevelData data;
+  BytesReady ready;
+  std::vector<uint8_t> lzo;
   QOStrStream bytes;
   int rc = 0;
   std::thread packer;
+
+  bool IsDxt() const { return ::IsDxt(data.format); }
+  void Pack()
+  {
+    if (IsDxt()) PackDxtLevel(data, lzo, &ready);
+    else rc = WritePaaLevelData(bytes, data);
+  }
+  int Write(QOStream &f) const
+  {
+    if (!IsDxt())
+    {
+      f.Write(bytes.str(), bytes.pcount());
+      return rc;
+    }
+    WriteDxtLevel(f, data, lzo);
+    return 0;
+  }
+  // Runs Pack on a thread of its own; when none can be had (or only one
+  // thread is to be used), Pack runs in Finish instead.
+  void StartPacker(bool ownThread)
+  {
+    if (!ownThread) return;
+    try
+    {
+      packer = std::thread([this] { Pack(); });
+    }
+    catch (const std::system_error &)
+    {
+    }
+  }
+  // Packed, when needed: the packing is done (also when it was not started).
+  void Finish(bool needed)
+  {
+    if (packer.joinable()) packer.join();
+    else if (needed) Pack();
+  }
+  ~PackedLevel() { Finish(false); }
 };
 
 // The filters and the swizzle leave the level as it is, so the level can be
@@ -99,6 +141,28 @@ bool LevelIsPictureItself(const TextureHints &hints, TexFormat format)
   const TexSwizzle *s = hints._channelSwizzle;
   return format != TexFormP8 && hints._mipmapFilter == TexMipDefault && s[0] == TSAlpha && s[1] == TSRed &&
          s[2] == TSGreen && s[3] == TSBlue;
+}
+
+// The level data of pic, which is the level as it is written. DXT levels are
+// packed while their blocks are encoded: the packer starts first and follows
+// the encoder; the other formats are packed once made.
+int BuildLevel(const Picture &pic, TexFormat format, PackedLevel &level, int threads, bool packerThread)
+{
+  if (!IsDxt(format))
+  {
+    if (PreparePaaLevel(pic, format, level.data) < 0) return -1;
+    level.StartPacker(packerThread);
+    return 0;
+  }
+  if (AllocateDxtLevel(pic, format, level.data) < 0) return -1;
+  // Whatever becomes of the blocks, the packer is let through to its end.
+  struct ReleasePacker
+  {
+    PackedLevel &level;
+    ~ReleasePacker() { level.ready.Set(level.data.bytes.size()); }
+  } release{level};
+  level.StartPacker(packerThread);
+  return FillDxtLevel(pic, level.data, threads, &level.ready);
 }
 } // namespace
 
@@ -111,17 +175,24 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   else WriteEmptyPalette(f);
 
   // Each level is built here (halving, filters, swizzle, DXT blocks on every
-  // core) and packed (LZSS, LZO) on a thread of its own while the next one is
-  // built; the levels go to the stream in order once packed, so the bytes are
-  // those of packing them one after the other.
+  // core) and packed (LZSS, LZO) on a thread of its own, a DXT level while
+  // its blocks are encoded; the packing of level 0, the longest, goes on
+  // while the smaller levels are built and packed. The levels go to the
+  // stream in order once packed, so the bytes are those of packing them one
+  // after the other.
+  const int threads = WorkThreadCount();
   std::vector<std::unique_ptr<PackedLevel>> levels;
   bool failed = false;
   for (int level = 0; level < PaaWriteLevelLimit; ++level)
   {
     if (level > 0 && !Reduce(1, minSide, hints)) break;
-    auto packed = std::make_unique<PackedLevel>();
+    levels.push_back(std::make_unique<PackedLevel>());
+    PackedLevel &packed = *levels.back();
+    // Level 0 is encoded on every core; below it one core is left to the
+    // packing of level 0.
+    const int encoders = level == 0 || threads == 1 ? threads : threads - 1;
     int rc;
-    if (LevelIsPictureItself(hints, format)) rc = PreparePaaLevel(*this, format, packed->data);
+    if (LevelIsPictureItself(hints, format)) rc = BuildLevel(*this, format, packed, encoders, threads > 1);
     else
     {
       // Filters and the swizzle work on a copy, so they never reach the
@@ -130,35 +201,26 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
       copy.ApplyMipmapFilter(level, hints);
       if (format == TexFormP8) copy.ConvertToPalette();
       else copy.ApplySwizzle(hints._channelSwizzle);
-      rc = PreparePaaLevel(copy, format, packed->data);
+      rc = BuildLevel(copy, format, packed, encoders, threads > 1);
     }
     if (rc < 0)
     {
+      levels.pop_back();
       failed = true;
       break;
     }
-    PackedLevel *p = packed.get();
-    auto pack = [p] { p->rc = WritePaaLevelData(p->bytes, p->data); };
-    try
-    {
-      p->packer = std::thread(pack);
-    }
-    catch (const std::system_error &)
-    {
-      pack(); // no thread to be had: pack it here
-    }
-    levels.push_back(std::move(packed));
   }
 
   int offsets[PaaOffsetCount] = {};
   for (size_t level = 0; level < levels.size(); ++level)
   {
     PackedLevel &p = *levels[level];
-    if (p.packer.joinable()) p.packer.join();
+    p.Finish(!failed);
     if (failed) continue;
     offsets[level] = f.TellP();
-    f.Write(p.bytes.str(), p.bytes.pcount());
-    failed = p.rc < 0;
+    failed = p.Write(f) < 0;
+    // Written: its memory is not needed for the rest.
+    levels[level].reset();
   }
   if (failed) return -1;
   // The end of the level list: an empty level header and two zero bytes.
