@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <vector>
+#include "img/Picture/levelBytes.h"
 #include "img/Picture/paaLayout.h"
 #include "img/Picture/texFormat.h"
 
@@ -27,7 +28,7 @@ constexpr int PaaLzoMinWidth = 256;
 // LZO1X-999 of size bytes; false when the library check or the compression
 // fails. With ready, the bytes may still be in the making: it reads only
 // those that ready says are final, waiting for the rest.
-bool LzoCompress999(const uint8_t *data, int size, std::vector<uint8_t> &out, const BytesReady *ready = nullptr);
+bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesReady *ready = nullptr);
 
 // One level's data as it is packed: little-endian 16-bit words or palette
 // indices (LZSS) or DXT blocks (LZO when it pays). Packing needs nothing
@@ -37,7 +38,7 @@ struct PaaLevelData
 {
   TexFormat format = TexFormDefault;
   int width = 0, height = 0;
-  std::vector<uint8_t> bytes;
+  LevelBytes bytes;
 };
 
 // The level data of the picture as it is, in format (ARGB1555, ARGB4444,
@@ -57,5 +58,5 @@ int WriteDxtLevelData(QOStream &f, const PaaLevelData &level);
 // says is final, and the level header with the data.
 int AllocateDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
 int FillDxtLevel(const Picture &pic, PaaLevelData &level, int threads, BytesReady *ready);
-void PackDxtLevel(const PaaLevelData &level, std::vector<uint8_t> &lzo, const BytesReady *ready);
-void WriteDxtLevel(QOStream &f, const PaaLevelData &level, const std::vector<uint8_t> &lzo);
+void PackDxtLevel(const PaaLevelData &level, LevelBytes &lzo, const BytesReady *ready);
+void WriteDxtLevel(QOStream &f, const PaaLevelData &level, const LevelBytes &lzo);

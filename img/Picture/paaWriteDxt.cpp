@@ -46,20 +46,20 @@ int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
   return FillDxtLevel(pic, level, WorkThreadCount(), nullptr);
 }
 
-void PackDxtLevel(const PaaLevelData &level, std::vector<uint8_t> &lzo, const BytesReady *ready)
+void PackDxtLevel(const PaaLevelData &level, LevelBytes &lzo, const BytesReady *ready)
 {
-  const std::vector<uint8_t> &raw = level.bytes;
+  const LevelBytes &raw = level.bytes;
   // The LZO form is kept only when it is smaller and its size fits the
   // 24-bit length.
   if (level.width < PaaLzoMinWidth || !LzoCompress999(raw.data(), static_cast<int>(raw.size()), lzo, ready) ||
       lzo.size() >= raw.size() || lzo.size() >= (1u << 24))
-    std::vector<uint8_t>().swap(lzo);
+    LevelBytes().swap(lzo);
 }
 
-void WriteDxtLevel(QOStream &f, const PaaLevelData &level, const std::vector<uint8_t> &lzo)
+void WriteDxtLevel(QOStream &f, const PaaLevelData &level, const LevelBytes &lzo)
 {
   const bool packed = !lzo.empty();
-  const std::vector<uint8_t> &data = packed ? lzo : level.bytes;
+  const LevelBytes &data = packed ? lzo : level.bytes;
   PutWord16(f, static_cast<uint32_t>(packed ? level.width | PaaLayout::LevelLzoFlag : level.width));
   PutWord16(f, static_cast<uint32_t>(level.height));
   PutWord24(f, static_cast<uint32_t>(data.size()));
@@ -68,7 +68,7 @@ void WriteDxtLevel(QOStream &f, const PaaLevelData &level, const std::vector<uin
 
 int WriteDxtLevelData(QOStream &f, const PaaLevelData &level)
 {
-  std::vector<uint8_t> lzo;
+  LevelBytes lzo;
   PackDxtLevel(level, lzo, nullptr);
   WriteDxtLevel(f, level, lzo);
   return 0;

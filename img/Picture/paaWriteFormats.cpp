@@ -91,7 +91,7 @@ struct PackedLevel
 {
   PaaLevelData data;
   BytesReady ready;
-  std::vector<uint8_t> lzo;
+  LevelBytes lzo;
   QOStrStream bytes;
   int rc = 0;
   std::thread packer;
@@ -168,11 +168,40 @@ int BuildLevel(const Picture &pic, TexFormat format, PackedLevel &level, int thr
 
 int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat format, int alphaKind, int minSide)
 {
-  if (WriteTags(f, hints, alphaKind) < 0) return -1;
-  int offsetsAt = f.TellP();
-  WriteOffsets(f, nullptr, PaaOffsetCount);
-  if (format == TexFormP8) WritePalette(f);
-  else WriteEmptyPalette(f);
+  const int threads = WorkThreadCount();
+  // The tags (the average colour is a pass over the picture), the offsets to
+  // fill in later and the palette go to the stream on a thread of their own
+  // while level 0 is built: both only read the picture, and the levels go to
+  // the stream after them.
+  int offsetsAt = 0, headerRc = 0;
+  auto writeHeader = [&] {
+    headerRc = WriteTags(f, hints, alphaKind);
+    if (headerRc < 0) return;
+    offsetsAt = f.TellP();
+    WriteOffsets(f, nullptr, PaaOffsetCount);
+    if (format == TexFormP8) WritePalette(f);
+    else WriteEmptyPalette(f);
+  };
+  struct Joined
+  {
+    std::thread thread;
+    ~Joined() { Wait(); }
+    void Wait()
+    {
+      if (thread.joinable()) thread.join();
+    }
+  } header;
+  if (threads > 1)
+  {
+    try
+    {
+      header.thread = std::thread(writeHeader);
+    }
+    catch (const std::system_error &)
+    {
+    }
+  }
+  if (!header.thread.joinable()) writeHeader();
 
   // Each level is built here (halving, filters, swizzle, DXT blocks on every
   // core) and packed (LZSS, LZO) on a thread of its own, a DXT level while
@@ -180,12 +209,16 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   // while the smaller levels are built and packed. The levels go to the
   // stream in order once packed, so the bytes are those of packing them one
   // after the other.
-  const int threads = WorkThreadCount();
   std::vector<std::unique_ptr<PackedLevel>> levels;
   bool failed = false;
   for (int level = 0; level < PaaWriteLevelLimit; ++level)
   {
-    if (level > 0 && !Reduce(1, minSide, hints)) break;
+    if (level > 0)
+    {
+      // Halving changes the picture that the header is made from.
+      header.Wait();
+      if (!Reduce(1, minSide, hints)) break;
+    }
     levels.push_back(std::make_unique<PackedLevel>());
     PackedLevel &packed = *levels.back();
     // Level 0 is encoded on every core; below it one core is left to the
@@ -211,6 +244,8 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
     }
   }
 
+  header.Wait();
+  failed = failed || headerRc < 0;
   int offsets[PaaOffsetCount] = {};
   for (size_t level = 0; level < levels.size(); ++level)
   {

@@ -31,7 +31,7 @@ void OnProgress(lzo_callback_p self, lzo_uint consumed, lzo_uint, int)
 }
 } // namespace
 
-bool LzoCompress999(const uint8_t *data, int size, std::vector<uint8_t> &out, const BytesReady *ready)
+bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesReady *ready)
 {
   out.clear();
   if (size <= 0 || !LzoReady()) return false;

@@ -128,10 +128,10 @@ TEST(PaaWriteThreads, LzoOfBytesInTheMakingEqualsLzoOfTheWhole)
     seed = seed * 1664525u + 1013904223u;
     data[i] = static_cast<uint8_t>((i / 16 % 64) + (seed >> 30) + ((i & 15) < 8 ? 0 : 100));
   }
-  std::vector<uint8_t> whole;
+  LevelBytes whole, streamed;
   ASSERT_TRUE(LzoCompress999(data.data(), static_cast<int>(data.size()), whole));
 
-  std::vector<uint8_t> making(data.size(), 0xA5), streamed;
+  std::vector<uint8_t> making(data.size(), 0xA5);
   BytesReady ready;
   std::thread maker([&] {
     // Small steps with pauses, slower than the packer, so that it catches up
