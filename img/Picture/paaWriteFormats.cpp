@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -95,13 +96,34 @@ struct PackedLevel
   QOStrStream bytes;
   int rc = 0;
   std::thread packer;
+  std::atomic<bool> packed{false};
 
   bool IsDxt() const { return ::IsDxt(data.format); }
   void Pack()
   {
     if (IsDxt()) PackDxtLevel(data, lzo, &ready);
     else rc = WritePaaLevelData(bytes, data);
+    packed = true;
   }
+  // The packing runs on a thread of its own; false when none can be had.
+  bool StartPacker()
+  {
+    try
+    {
+      packer = std::thread([this] { Pack(); });
+      return true;
+    }
+    catch (const std::system_error &)
+    {
+      return false;
+    }
+  }
+  void Finish()
+  {
+    if (packer.joinable()) packer.join();
+  }
+  ~PackedLevel() { Finish(); }
+  // The header and the packed data, once Finish has returned.
   int Write(QOStream &f) const
   {
     if (!IsDxt())
@@ -112,26 +134,9 @@ struct PackedLevel
     WriteDxtLevel(f, data, lzo);
     return 0;
   }
-  // Runs Pack on a thread of its own; when none can be had (or only one
-  // thread is to be used), Pack runs in Finish instead.
-  void StartPacker(bool ownThread)
-  {
-    if (!ownThread) return;
-    try
-    {
-      packer = std::thread([this] { Pack(); });
-    }
-    catch (const std::system_error &)
-    {
-    }
-  }
-  // Packed, when needed: the packing is done (also when it was not started).
-  void Finish(bool needed)
-  {
-    if (packer.joinable()) packer.join();
-    else if (needed) Pack();
-  }
-  ~PackedLevel() { Finish(false); }
+  // About the bytes Write writes (at most, for DXT): the header and the
+  // level data before packing.
+  size_t Estimate() const { return 7 + data.bytes.size(); }
 };
 
 // The filters and the swizzle leave the level as it is, so the level can be
@@ -143,26 +148,31 @@ bool LevelIsPictureItself(const TextureHints &hints, TexFormat format)
          s[2] == TSGreen && s[3] == TSBlue;
 }
 
-// The level data of pic, which is the level as it is written. DXT levels are
-// packed while their blocks are encoded: the packer starts first and follows
-// the encoder; the other formats are packed once made.
+// The level data of pic, which is the level as it is written, packed on a
+// thread of its own when packerThread is set and one can be had, else here.
+// DXT levels are packed while their blocks are encoded: the packer starts
+// first and follows the encoder; the other formats are packed once made.
 int BuildLevel(const Picture &pic, TexFormat format, PackedLevel &level, int threads, bool packerThread)
 {
+  bool started = false;
   if (!IsDxt(format))
   {
     if (PreparePaaLevel(pic, format, level.data) < 0) return -1;
-    level.StartPacker(packerThread);
-    return 0;
   }
-  if (AllocateDxtLevel(pic, format, level.data) < 0) return -1;
-  // Whatever becomes of the blocks, the packer is let through to its end.
-  struct ReleasePacker
+  else
   {
-    PackedLevel &level;
-    ~ReleasePacker() { level.ready.Set(level.data.bytes.size()); }
-  } release{level};
-  level.StartPacker(packerThread);
-  return FillDxtLevel(pic, level.data, threads, &level.ready);
+    if (AllocateDxtLevel(pic, format, level.data) < 0) return -1;
+    // Whatever becomes of the blocks, the packer is let through to its end.
+    struct ReleasePacker
+    {
+      PackedLevel &level;
+      ~ReleasePacker() { level.ready.Set(level.data.bytes.size()); }
+    } release{level};
+    started = packerThread && level.StartPacker();
+    if (FillDxtLevel(pic, level.data, threads, &level.ready) < 0) return -1;
+  }
+  if (!started && !(packerThread && level.StartPacker())) level.Pack();
+  return 0;
 }
 } // namespace
 
@@ -207,16 +217,36 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   // core) and packed (LZSS, LZO) on a thread of its own, a DXT level while
   // its blocks are encoded; the packing of level 0, the longest, goes on
   // while the smaller levels are built and packed. The levels go to the
-  // stream in order once packed, so the bytes are those of packing them one
-  // after the other.
+  // stream in order as they are packed, so the bytes are those of packing
+  // them one after the other.
   std::vector<std::unique_ptr<PackedLevel>> levels;
+  int offsets[PaaOffsetCount] = {};
+  size_t written = 0;
   bool failed = false;
+  auto writeLevels = [&](bool wait) {
+    for (; written < levels.size() && !failed; ++written)
+    {
+      PackedLevel &p = *levels[written];
+      if (!wait && !p.packed) return;
+      p.Finish();
+      offsets[written] = f.TellP();
+      failed = p.Write(f) < 0;
+      // Written: its memory is not needed for the rest.
+      levels[written].reset();
+    }
+  };
   for (int level = 0; level < PaaWriteLevelLimit; ++level)
   {
     if (level > 0)
     {
       // Halving changes the picture that the header is made from.
       header.Wait();
+      if (headerRc < 0)
+      {
+        failed = true;
+        break;
+      }
+      writeLevels(false);
       if (!Reduce(1, minSide, hints)) break;
     }
     levels.push_back(std::make_unique<PackedLevel>());
@@ -236,26 +266,21 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
       else copy.ApplySwizzle(hints._channelSwizzle);
       rc = BuildLevel(copy, format, packed, encoders, threads > 1);
     }
-    if (rc < 0)
-    {
-      levels.pop_back();
-      failed = true;
-      break;
-    }
+    if (rc < 0) failed = true;
   }
-
   header.Wait();
   failed = failed || headerRc < 0;
-  int offsets[PaaOffsetCount] = {};
-  for (size_t level = 0; level < levels.size(); ++level)
+  if (!failed)
   {
-    PackedLevel &p = *levels[level];
-    p.Finish(!failed);
-    if (failed) continue;
-    offsets[level] = f.TellP();
-    failed = p.Write(f) < 0;
-    // Written: its memory is not needed for the rest.
-    levels[level].reset();
+    // Room for the levels still packing, made while they pack, so that
+    // writing them is a plain copy.
+    if (QOStrStream *memory = dynamic_cast<QOStrStream *>(&f))
+    {
+      long long room = f.TellP() + 6;
+      for (size_t i = written; i < levels.size(); ++i) room += levels[i]->Estimate();
+      if (room <= QOStream::MaxSize) memory->Reserve(static_cast<int>(room));
+    }
+    writeLevels(true);
   }
   if (failed) return -1;
   // The end of the level list: an empty level header and two zero bytes.
