@@ -1,6 +1,8 @@
 // LZSS pack and unpack speed beside zlib (deflate level 6, inflate) on the
 // same inputs: 16-bit texture-like pixels, random bytes and constant bytes.
+// Packing is timed on one thread and on all the machine's cores.
 #include "engine/QStream/lzss.h"
+#include "engine/QStream/lzssEncoder.h"
 #include <zlib.h>
 #include <chrono>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -65,10 +68,14 @@ void Run(const char *name, const Bytes &data)
   QIStrStream check(packed.data(), static_cast<int>(packed.size()));
   if (!LzssDecompress(out.data(), size, check) || out != data) printf("%s: LZSS round trip FAILED\n", name);
 
-  double lzssPack = Speed(data.size(), [&] {
-    QOStrStream s;
-    LzssCompress(s, data.data(), size);
-  });
+  auto packSpeed = [&](int threads) {
+    return Speed(data.size(), [&] {
+      QOStrStream s;
+      LzssEncode(s, data.data(), size, threads);
+    });
+  };
+  double lzssPack1 = packSpeed(1);
+  double lzssPackAll = packSpeed(0);
   double zlibPack = Speed(data.size(), [&] {
     uLongf n = compressBound(data.size());
     Bytes z(n);
@@ -85,7 +92,10 @@ void Run(const char *name, const Bytes &data)
 
   printf("%-12s size %7zu  lzss %7zu (%5.1f%%)  zlib %7zu (%5.1f%%)\n", name, data.size(), packed.size(),
          100.0 * packed.size() / data.size(), zPacked.size(), 100.0 * zPacked.size() / data.size());
-  printf("  pack    lzss %8.1f MB/s  deflate %8.1f MB/s  ratio %5.2f\n", lzssPack, zlibPack, lzssPack / zlibPack);
+  printf("  pack    lzss %8.1f MB/s  deflate %8.1f MB/s  ratio %5.2f  (1 thread)\n", lzssPack1, zlibPack,
+         lzssPack1 / zlibPack);
+  printf("  pack    lzss %8.1f MB/s  deflate %8.1f MB/s  ratio %5.2f  (%u cores)\n", lzssPackAll, zlibPack,
+         lzssPackAll / zlibPack, std::thread::hardware_concurrency());
   printf("  unpack  lzss %8.1f MB/s  inflate %8.1f MB/s  ratio %5.2f\n", lzssUnpack, zlibUnpack,
          lzssUnpack / zlibUnpack);
 }

@@ -72,7 +72,7 @@ void BM_LzoTopLevel(benchmark::State &state)
 {
   bool dxt5 = state.range(0) != 0;
   std::vector<uint8_t> raw = EncodeLevel(Source(), dxt5);
-  std::vector<uint8_t> packed;
+  LevelBytes packed;
   for (auto _ : state)
   {
     LzoCompress999(raw.data(), static_cast<int>(raw.size()), packed);

@@ -3,13 +3,10 @@
 #include "engine/QStream/lzssEncoder.h"
 #include "essentials/appFrame.h"
 #include "essentials/perfCounters.h"
-#include <memory>
 
 void LzssCompress(QOStream &out, const void *data, int size)
 {
-  if (size <= 0) return;
-  auto encoder = std::make_unique<LzssEncoder>();
-  encoder->Compress(out, data, size);
+  LzssEncode(out, data, size, 0);
 }
 
 bool LzssDecompress(void *out, int size, QIStream &in)

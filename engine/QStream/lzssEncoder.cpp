@@ -1,227 +1,308 @@
 #include "engine/QStream/lzssEncoder.h"
-#include <bit>
+#include "engine/QStream/lzssMatchTrees.h"
+#include <algorithm>
+#include <barrier>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace
 {
-// Collects the packed bytes and hands them to the stream in large writes.
-class PackedOutput
+constexpr int RingSize = LzssMatchTrees::RingSize;
+constexpr int MaxMatch = LzssMatchTrees::MaxMatch;
+constexpr int MinMatch = 3;               // shortest match written as a pair
+constexpr int FirstWrite = LzssMatchTrees::FirstWrite;
+// Steps worked through by every worker before the items are written.
+constexpr int ChunkSteps = 65536;
+using Match = LzssMatchTrees::Match;
+
+// Step k (1 to size) deletes window position k - 1, stores input byte k + 17
+// there when there is one, and inserts the position of input byte k when
+// there is one. Step 0 sets the window up and inserts the 18 positions before
+// the first byte, then that of the first byte. A position's first byte is
+// that of the input byte KeyLife steps before, or a blank before the first.
+constexpr int KeyLife = RingSize - MaxMatch + 1;
+
+struct Job
 {
-  QOStream &_out;
-  int _used = 0;
-  char _buf[8192];
+  const unsigned char *in;
+  int size;
+  int chunks;
+  uint8_t worker[256]; // which worker keeps the tree of each first byte
+};
+
+// One worker: the whole window, but only the trees of its first bytes. It
+// picks its inserts and deletes out of each chunk's steps and brings the
+// window up to date before each.
+class GroupWorker
+{
+  const Job &_job;
+  bool _mine[256];
+  LzssMatchTrees _trees;
+  int _stored = MaxMatch; // input bytes stored in the window so far
+  static constexpr int OpSteps = 4096;
+  uint32_t _ops[2 * OpSteps + 1]; // 2k: the delete of step k, 2k + 1: its insert
+  Match _results[2][ChunkSteps]; // by step, for the inserts into own trees
+
+  void StoreUpTo(int end)
+  {
+    end = std::min(end, _job.size);
+    if (end > _stored) _trees.Store(_job.in, _stored, end);
+    _stored = std::max(_stored, end);
+  }
 
 public:
-  explicit PackedOutput(QOStream &out) : _out(out) {}
-  PackedOutput(const PackedOutput &) = delete;
-  PackedOutput &operator=(const PackedOutput &) = delete;
-  ~PackedOutput() { Flush(); }
-  void Append(const unsigned char *data, int size)
+  GroupWorker(const Job &job, int index) : _job(job), _trees(job.in, job.size)
   {
-    if (_used + size > static_cast<int>(sizeof _buf)) Flush();
-    memcpy(_buf + _used, data, static_cast<size_t>(size));
-    _used += size;
+    for (int c = 0; c < 256; ++c) _mine[c] = job.worker[c] == index;
   }
-  void Flush()
+
+  void Run(int chunk)
   {
-    if (_used > 0) _out.Write(_buf, _used);
-    _used = 0;
+    const int first = chunk * ChunkSteps;
+    const int end = std::min(first + ChunkSteps, _job.size + 1);
+    Match *results = _results[chunk & 1];
+    int k = first;
+    if (k == 0)
+    {
+      if (_mine[' '])
+        for (int i = 1; i <= MaxMatch; ++i) _trees.Insert(FirstWrite - i);
+      if (_mine[_job.in[0]]) results[0] = _trees.Insert(FirstWrite);
+      k = 1;
+    }
+    for (; k < end; k += OpSteps) Work(k, std::min(end, k + OpSteps), results, first);
+  }
+
+  // The matches of the chunk's inserts into own trees, by step.
+  const Match *Results(int chunk) const { return _results[chunk & 1]; }
+
+private:
+  // Steps k to end - 1: this worker's ops are picked out without a branch
+  // for each step, then done in order.
+  void Work(int k, int end, Match *results, int first)
+  {
+    uint32_t *ops = _ops;
+    int count = 0;
+    for (; k < end; ++k)
+    {
+      ops[count] = static_cast<uint32_t>(2 * k);
+      count += _mine[k < KeyLife ? ' ' : _job.in[k - KeyLife]];
+      ops[count] = static_cast<uint32_t>(2 * k + 1);
+      count += k < _job.size && _mine[_job.in[k < _job.size ? k : 0]];
+    }
+    for (int i = 0; i < count; ++i)
+    {
+      const int step = static_cast<int>(ops[i] >> 1);
+      if (ops[i] & 1)
+      {
+        StoreUpTo(step + MaxMatch);
+        results[step - first] = _trees.Insert((FirstWrite + step) & (RingSize - 1));
+      }
+      else
+      {
+        StoreUpTo(step + MaxMatch - 1);
+        _trees.Delete((step - 1) & (RingSize - 1));
+      }
+    }
   }
 };
-// How many leading bytes two keys share (1 to MaxMatch): their first bytes
-// are equal, bytes 1 to 17 are compared eight at a time.
-inline int MatchingBytes(const unsigned char *a, const unsigned char *b)
+
+// Writes the items from the recorded matches, in groups of a flag byte and
+// up to 8 items, collected and handed to the stream in large writes.
+class ItemWriter
 {
-  for (int i = 1; i < 17; i += 8)
+  QOStream &_out;
+  const Job &_job;
+  int _next = 0; // input byte the next item starts at
+  unsigned char _buf[65536];
+  unsigned char *_end = _buf;
+  unsigned char *_flags = nullptr; // of the group being filled
+  unsigned _mask = 0x100;
+
+  void Flush()
   {
-    uint64_t x, y;
-    memcpy(&x, a + i, 8);
-    memcpy(&y, b + i, 8);
-    if (x != y)
+    if (_end > _buf) _out.Write(reinterpret_cast<const char *>(_buf), static_cast<int>(_end - _buf));
+    _end = _buf;
+  }
+
+public:
+  ItemWriter(QOStream &out, const Job &job) : _out(out), _job(job) {}
+  ItemWriter(const ItemWriter &) = delete;
+  ItemWriter &operator=(const ItemWriter &) = delete;
+
+  // Items starting in the given chunk; the matches of step k are found at
+  // resultsByFirstByte[first byte][k - first step of the chunk].
+  void Write(int chunk, const Match *const (&resultsByFirstByte)[256])
+  {
+    const int first = chunk * ChunkSteps;
+    const int end = std::min(first + ChunkSteps, _job.size);
+    const unsigned char *in = _job.in;
+    while (_next < end)
     {
-      if constexpr (std::endian::native == std::endian::little)
-        return i + __builtin_ctzll(x ^ y) / 8;
+      if (_mask == 0x100)
+      {
+        if (_end - _buf > static_cast<long>(sizeof _buf) - 17) Flush();
+        _flags = _end++;
+        *_flags = 0;
+        _mask = 1;
+      }
+      const Match m = resultsByFirstByte[in[_next]][_next - first];
+      int length = std::min<int>(m.length, _job.size - _next);
+      if (length < MinMatch)
+      {
+        length = 1;
+        *_flags |= static_cast<unsigned char>(_mask);
+        *_end++ = in[_next];
+      }
       else
-        return i + __builtin_clzll(x ^ y) / 8;
+      {
+        const unsigned distance = static_cast<unsigned>(FirstWrite + _next - m.position) & (RingSize - 1);
+        *_end++ = static_cast<unsigned char>(distance & 0xFF);
+        *_end++ = static_cast<unsigned char>(((distance >> 4) & 0xF0) | static_cast<unsigned>(length - MinMatch));
+      }
+      _mask <<= 1;
+      _next += length;
     }
   }
-  return a[17] == b[17] ? LzssEncoder::MaxMatch : 17;
+
+  // The checksum of the signed bytes after the last group.
+  void Finish()
+  {
+    uint32_t sum = 0;
+    for (int i = 0; i < _job.size; ++i) sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(_job.in[i])));
+    if (_end - _buf > static_cast<long>(sizeof _buf) - 4) Flush();
+    for (int b = 0; b < 4; ++b) *_end++ = static_cast<unsigned char>(sum >> (8 * b));
+    Flush();
+  }
+};
+
+// Shares the first bytes out among the workers so that each gets about as
+// many inserts: the most frequent first, each to the least loaded worker.
+void ShareOut(Job &job, const uint64_t (&count)[256], int workers)
+{
+  int order[256];
+  for (int c = 0; c < 256; ++c) order[c] = c;
+  std::stable_sort(order, order + 256, [&](int a, int b) { return count[a] > count[b]; });
+  std::vector<uint64_t> load(static_cast<size_t>(workers), 0);
+  for (int c : order)
+  {
+    const size_t least = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    job.worker[c] = static_cast<uint8_t>(least);
+    load[least] += count[c];
+  }
 }
+
+// Holds the started threads until the work is shared out among them.
+struct StartGate
+{
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  int workers = 0; // started threads given work
+  std::vector<std::unique_ptr<GroupWorker>> groupWorkers;
+  std::optional<std::barrier<>> chunkDone; // the workers and the writer
+
+  void Open(int count)
+  {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      workers = count;
+      open = true;
+    }
+    opened.notify_all();
+  }
+  bool WaitForWork(int index)
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    opened.wait(hold, [this] { return open; });
+    return index < workers;
+  }
+};
 } // namespace
 
-void LzssEncoder::InitTree()
-{
-  for (int i = RingSize + 1; i <= RingSize + 256; ++i) _right[i] = NoNode;
-  for (int i = 0; i < RingSize; ++i) _parent[i] = NoNode;
-  // Not read before being set; cleared so that no call depends on the last.
-  for (int i = 0; i <= RingSize; ++i) _left[i] = _right[i] = NoNode;
-  _parent[RingSize] = NoNode;
-}
-
-// Hangs position r into the tree of its first byte and leaves the longest
-// match met on the way down in _matchPosition/_matchLength (the first one
-// met among equal lengths). A full-length match replaces the older node.
-void LzssEncoder::InsertNode(int r)
-{
-  const unsigned char *key = &_ring[r];
-  int cmp = 1;
-  int p = RingSize + 1 + key[0];
-  _right[r] = _left[r] = NoNode;
-  _matchLength = 0;
-  for (;;)
-  {
-    if (cmp >= 0)
-    {
-      if (_right[p] == NoNode)
-      {
-        _right[p] = static_cast<uint16_t>(r);
-        _parent[r] = static_cast<uint16_t>(p);
-        return;
-      }
-      p = _right[p];
-    }
-    else
-    {
-      if (_left[p] == NoNode)
-      {
-        _left[p] = static_cast<uint16_t>(r);
-        _parent[r] = static_cast<uint16_t>(p);
-        return;
-      }
-      p = _left[p];
-    }
-    int i = MatchingBytes(key, &_ring[p]);
-    cmp = i < MaxMatch ? key[i] - _ring[p + i] : 0;
-    if (i > _matchLength)
-    {
-      _matchPosition = p;
-      _matchLength = i;
-      if (i >= MaxMatch) break;
-    }
-  }
-  // r takes the place of p, which holds the same key.
-  _parent[r] = _parent[p];
-  _left[r] = _left[p];
-  _right[r] = _right[p];
-  _parent[_left[p]] = static_cast<uint16_t>(r);
-  _parent[_right[p]] = static_cast<uint16_t>(r);
-  if (_right[_parent[p]] == p)
-    _right[_parent[p]] = static_cast<uint16_t>(r);
-  else
-    _left[_parent[p]] = static_cast<uint16_t>(r);
-  _parent[p] = NoNode;
-}
-
-// Removes p from its tree; a node with two children is replaced by its
-// in-order predecessor.
-void LzssEncoder::DeleteNode(int p)
-{
-  if (_parent[p] == NoNode) return;
-  int q;
-  if (_right[p] == NoNode)
-    q = _left[p];
-  else if (_left[p] == NoNode)
-    q = _right[p];
-  else
-  {
-    q = _left[p];
-    if (_right[q] != NoNode)
-    {
-      do q = _right[q];
-      while (_right[q] != NoNode);
-      _right[_parent[q]] = _left[q];
-      _parent[_left[q]] = _parent[q];
-      _left[q] = _left[p];
-      _parent[_left[p]] = static_cast<uint16_t>(q);
-    }
-    _right[q] = _right[p];
-    _parent[_right[p]] = static_cast<uint16_t>(q);
-  }
-  _parent[q] = _parent[p];
-  if (_right[_parent[p]] == p)
-    _right[_parent[p]] = static_cast<uint16_t>(q);
-  else
-    _left[_parent[p]] = static_cast<uint16_t>(q);
-  _parent[p] = NoNode;
-}
-
-void LzssEncoder::Compress(QOStream &outStream, const void *data, int size)
+void LzssEncode(QOStream &out, const void *data, int size, int threads)
 {
   if (size <= 0) return;
-  const unsigned char *in = static_cast<const unsigned char *>(data);
-  const unsigned char *inEnd = in + size;
-  PackedOutput out(outStream);
-  uint32_t sum = 0;
-  auto addToSum = [&sum](unsigned char c) { sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c))); };
+  auto jobHolder = std::make_unique<Job>();
+  Job &job = *jobHolder;
+  job.in = static_cast<const unsigned char *>(data);
+  job.size = size;
+  job.chunks = size / ChunkSteps + 1;
 
-  InitTree();
-  int s = 0;
-  int r = RingSize - MaxMatch;
-  memset(_ring, ' ', static_cast<size_t>(r));
-  // The bytes past the blanks start as zeros on every call.
-  memset(_ring + r, 0, sizeof _ring - static_cast<size_t>(r));
+  uint64_t count[256] = {};
+  for (int i = 0; i < size; ++i) ++count[job.in[i]];
+  count[' '] += MaxMatch; // the positions before the first byte
+  const int usedFirstBytes = static_cast<int>(std::count_if(count, count + 256, [](uint64_t n) { return n > 0; }));
+  if (threads <= 0)
+    threads = std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1 + size / ChunkSteps);
+  threads = std::clamp(threads, 1, usedFirstBytes);
 
-  int len = 0;
-  while (len < MaxMatch && in < inEnd)
+  // With more than one worker each runs on a thread of its own and the
+  // calling thread writes the items of each chunk once all have worked
+  // through it, while they go on with the next one.
+  StartGate gate;
+  std::vector<std::thread> helpers;
+  if (threads > 1)
+    try
+    {
+      for (int t = 0; t < threads; ++t)
+        helpers.emplace_back([&gate, &job, t] {
+          if (!gate.WaitForWork(t)) return;
+          GroupWorker &worker = *gate.groupWorkers[static_cast<size_t>(t)];
+          for (int c = 0; c < job.chunks; ++c)
+          {
+            worker.Run(c);
+            gate.chunkDone->arrive_and_wait();
+          }
+        });
+    }
+    catch (const std::exception &)
+    {
+      // No more threads (or memory for them): those started share the trees.
+    }
+  struct JoinAll
   {
-    _ring[r + len] = *in;
-    addToSum(*in++);
-    ++len;
+    StartGate &gate;
+    std::vector<std::thread> &helpers;
+    ~JoinAll()
+    {
+      if (!gate.open) gate.Open(0); // let them go without work
+      for (std::thread &t : helpers) t.join();
+    }
+  } joinAll{gate, helpers};
+
+  const int started = static_cast<int>(helpers.size());
+  const int workers = started > 1 ? started : 1;
+  ShareOut(job, count, workers);
+  for (int t = 0; t < workers; ++t) gate.groupWorkers.push_back(std::make_unique<GroupWorker>(job, t));
+  auto writer = std::make_unique<ItemWriter>(out, job);
+  const Match *resultsByFirstByte[256];
+  auto write = [&](int chunk) {
+    for (int c = 0; c < 256; ++c) resultsByFirstByte[c] = gate.groupWorkers[job.worker[c]]->Results(chunk);
+    writer->Write(chunk, resultsByFirstByte);
+  };
+  if (workers == 1)
+  {
+    gate.Open(0);
+    for (int c = 0; c < job.chunks; ++c)
+    {
+      gate.groupWorkers[0]->Run(c);
+      write(c);
+    }
   }
-  for (int i = 1; i <= MaxMatch; ++i) InsertNode(r - i);
-  InsertNode(r);
-
-  unsigned char group[1 + 8 * 2];
-  int groupUsed = 1;
-  unsigned mask = 1;
-  group[0] = 0;
-  do
+  else
   {
-    if (_matchLength > len) _matchLength = len;
-    if (_matchLength < MinMatch)
+    gate.chunkDone.emplace(workers + 1);
+    gate.Open(workers);
+    for (int c = 0; c < job.chunks; ++c)
     {
-      _matchLength = 1;
-      group[0] |= static_cast<unsigned char>(mask);
-      group[groupUsed++] = _ring[r];
+      gate.chunkDone->arrive_and_wait();
+      write(c);
     }
-    else
-    {
-      unsigned distance = static_cast<unsigned>(r - _matchPosition) & (RingSize - 1);
-      group[groupUsed++] = static_cast<unsigned char>(distance & 0xFF);
-      group[groupUsed++] = static_cast<unsigned char>(((distance >> 4) & 0xF0) | static_cast<unsigned>(_matchLength - MinMatch));
-    }
-    mask <<= 1;
-    if (mask == 0x100)
-    {
-      out.Append(group, groupUsed);
-      group[0] = 0;
-      groupUsed = 1;
-      mask = 1;
-    }
-    const int lastMatchLength = _matchLength;
-    int i = 0;
-    for (; i < lastMatchLength && in < inEnd; ++i)
-    {
-      unsigned char c = *in++;
-      DeleteNode(s);
-      _ring[s] = c;
-      if (s < MaxMatch - 1) _ring[s + RingSize] = c;
-      s = (s + 1) & (RingSize - 1);
-      r = (r + 1) & (RingSize - 1);
-      InsertNode(r);
-      addToSum(c);
-    }
-    for (; i < lastMatchLength; ++i)
-    {
-      DeleteNode(s);
-      s = (s + 1) & (RingSize - 1);
-      r = (r + 1) & (RingSize - 1);
-      if (--len) InsertNode(r);
-    }
-  } while (len > 0);
-
-  if (groupUsed > 1) out.Append(group, groupUsed);
-  unsigned char tail[4] = {static_cast<unsigned char>(sum), static_cast<unsigned char>(sum >> 8),
-                           static_cast<unsigned char>(sum >> 16), static_cast<unsigned char>(sum >> 24)};
-  out.Append(tail, 4);
+  }
+  writer->Finish();
 }

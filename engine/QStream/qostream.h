@@ -69,6 +69,8 @@ protected:
   // Grows to newSize keeping what was written; new bytes read as zero. When
   // the memory cannot be had the buffer stays and the error is set.
   void Overflow(int newSize) override;
+  // The same, answering false instead of setting the error.
+  bool Grow(int newSize);
 
 public:
   // The write position moves there (negative positions become 0); bytes
@@ -76,4 +78,8 @@ public:
   void SeekP(int position) override;
   const char *str() const { return _buffer->GetData(); }
   int pcount() const { return _total; }
+  // Makes room for size bytes in all, so that writing up to there needs no
+  // growing and copying; what is written and the stream's end stay. Without
+  // the memory nothing changes (and no error is set).
+  void Reserve(int size);
 };

@@ -191,26 +191,26 @@ void QOStream::PutSlow(char c) { Write(&c, 1); }
 
 void QOStrStream::Overflow(int newSize)
 {
-  if (newSize <= _buffer->GetSize()) return;
+  if (!Grow(newSize)) SetError(LSUnknownError);
+}
+
+bool QOStrStream::Grow(int newSize)
+{
+  if (newSize <= _buffer->GetSize()) return true;
   int keep = static_cast<int>(std::min<long long>(_total, _buffer->GetSize()));
   if (_buffer->RefCounter() > 1)
   {
     // A reader shares the buffer: it keeps the old block, we take a copy.
     Ref<QIStreamBuffer> grown = new QIStreamBuffer;
-    if (!grown->Resize(newSize, 0))
-    {
-      SetError(LSUnknownError);
-      return;
-    }
+    if (!grown->Resize(newSize, 0)) return false;
     memcpy(grown->DataLock(), _buffer->GetData(), static_cast<size_t>(keep));
     _buffer = grown;
   }
-  else if (!_buffer->Resize(newSize, keep))
-  {
-    SetError(LSUnknownError);
-    return;
-  }
+  else if (!_buffer->Resize(newSize, keep)) return false;
   memset(_buffer->DataLock() + keep, 0, static_cast<size_t>(newSize - keep));
+  return true;
 }
 
 void QOStrStream::SeekP(int position) { _offset = std::max(position, 0); }
+
+void QOStrStream::Reserve(int size) { Grow(size); }

@@ -43,29 +43,27 @@ inline uint8_t AlphaStep(int n, float scale)
   return static_cast<uint8_t>(RoundToInt(static_cast<float>(shifted)));
 }
 
-// Q for every n that the palettes form: 7 a0 + 3 at most for sevenths, 5 a1
-// + 2 for fifths. Built once; the encoder builds palettes by the thousand.
-struct AlphaStepTables
+// Q for every n that the palettes form. Built once; the encoder builds
+// palettes by the thousand.
+DXTAlphaSteps BuildAlphaSteps()
 {
-  uint8_t sevenths[7 * 255 + 4], fifths[5 * 255 + 3];
-  AlphaStepTables()
-  {
-    const float c7 = 1.0f / 7.0f, c5 = 0.2f;
-    for (int n = 0; n < static_cast<int>(sizeof sevenths); ++n) sevenths[n] = AlphaStep(n, c7);
-    for (int n = 0; n < static_cast<int>(sizeof fifths); ++n) fifths[n] = AlphaStep(n, c5);
-  }
-};
-
-const AlphaStepTables &AlphaSteps()
-{
-  static const AlphaStepTables tables;
-  return tables;
+  DXTAlphaSteps steps;
+  const float c7 = 1.0f / 7.0f, c5 = 0.2f;
+  for (int n = 0; n < static_cast<int>(sizeof steps.sevenths); ++n) steps.sevenths[n] = AlphaStep(n, c7);
+  for (int n = 0; n < static_cast<int>(sizeof steps.fifths); ++n) steps.fifths[n] = AlphaStep(n, c5);
+  return steps;
 }
 } // namespace
 
+const DXTAlphaSteps &AlphaPaletteSteps()
+{
+  static const DXTAlphaSteps steps = BuildAlphaSteps();
+  return steps;
+}
+
 void BuildAlphaPalette8(int a0, int a1, uint8_t out[8])
 {
-  const uint8_t *q = AlphaSteps().sevenths;
+  const uint8_t *q = AlphaPaletteSteps().sevenths;
   out[0] = static_cast<uint8_t>(a0);
   out[1] = static_cast<uint8_t>(a1);
   for (int k = 1; k <= 6; ++k) out[k + 1] = q[(7 - k) * a0 + k * a1 + 3];
@@ -73,7 +71,7 @@ void BuildAlphaPalette8(int a0, int a1, uint8_t out[8])
 
 void BuildAlphaPalette6(int a0, int a1, uint8_t out[8])
 {
-  const uint8_t *q = AlphaSteps().fifths;
+  const uint8_t *q = AlphaPaletteSteps().fifths;
   out[0] = static_cast<uint8_t>(a0);
   out[1] = static_cast<uint8_t>(a1);
   for (int k = 1; k <= 4; ++k) out[k + 1] = q[(5 - k) * a0 + k * a1 + 2];

@@ -47,3 +47,14 @@ std::unique_ptr<PackedColor[]> DecodeDXTLevel(TexFormat format, const uint8_t *b
 // values, a0 <= a1 six and then 0 and 255.
 void BuildAlphaPalette8(int a0, int a1, uint8_t out[8]);
 void BuildAlphaPalette6(int a0, int a1, uint8_t out[8]);
+
+// The rounded quotients the two palettes are built from: for every n they
+// form, sevenths[n] = Q(n / 7) (n up to 7 x 255 + 3) and fifths[n] = Q(n / 5)
+// (n up to 5 x 255 + 2), so that value k + 1 of the eight-value palette is
+// sevenths[(7 - k) a0 + k a1 + 3] and of the six-value one
+// fifths[(5 - k) a0 + k a1 + 2].
+struct DXTAlphaSteps
+{
+  uint8_t sevenths[7 * 255 + 4], fifths[5 * 255 + 3];
+};
+const DXTAlphaSteps &AlphaPaletteSteps();

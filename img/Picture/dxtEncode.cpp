@@ -9,6 +9,45 @@
 
 namespace {
 
+// Four and sixteen 32-bit lanes for the colour search (V8 and DXT_INLINE
+// come from the shared header). Vectors are passed by reference only, so
+// no call depends on a build's vector ABI.
+typedef int V4 __attribute__((vector_size(16)));
+typedef int V16 __attribute__((vector_size(64)));
+
+// Horizontal sums, halving the vector until two lanes are left.
+DXT_INLINE int LaneSum4(const V4 &v)
+{
+  V4 pairs = v + __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  return pairs[0] + pairs[1];
+}
+
+DXT_INLINE int LaneSum8(const V8 &v)
+{
+  V4 half = __builtin_shufflevector(v, v, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  return LaneSum4(half);
+}
+
+DXT_INLINE int LaneSum16(const V16 &v)
+{
+  V8 half = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7) +
+            __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+  return LaneSum8(half);
+}
+
+// Lane by lane: a where mask is all ones, else b (mask from a comparison).
+// Written with bit operations, which every build keeps in vectors (a
+// conditional expression on vectors wider than the build's registers may
+// be taken apart lane by lane).
+#define DXT_SELECT(mask, a, b) (((mask) & (a)) | (~(mask) & (b)))
+
+// m = the lane minimum of m and x.
+template <typename V>
+DXT_INLINE void LaneMin(V &m, const V &x)
+{
+  m = x < m ? x : m;
+}
+
 // RGB565 channels widened exactly as the decoder widens them, and 8-bit
 // channels narrowed exactly as Argb8888ToRgb565 narrows them.
 struct WideningTables
@@ -66,6 +105,42 @@ DXT_INLINE void LaneThird(const V &d, V &third)
   const V magnitude = DXT_SELECT(negative, -d, d);
   const V t = ((magnitude + 1) * 43691) >> 17;
   third = DXT_SELECT(negative, -t, t);
+}
+
+// The refinement's combinations (mask k: bit k) whose bound is below best
+// and whose steps are all alive (none in dead), for builds without fast
+// lane permutes. The bound of a mask sums the lanes 4 ch + choice of the
+// channel bounds in sums for its three choices; for masks 16q + l, red's
+// choice depends on l alone, green's on l and bit 0 of q, blue's on l and
+// bit 1 of q.
+DXT_INLINE uint64_t CandidatesByRows(const V16 &sums, int dead, int best)
+{
+  int bounds[12], red[16], green[2][16], blue[2][16];
+  for (int k = 0; k < 12; ++k) bounds[k] = sums[k];
+  for (int l = 0; l < 16; ++l)
+  {
+    red[l] = bounds[(l & 1) | (l >> 2 & 2)];
+    for (int high = 0; high < 2; ++high)
+    {
+      green[high][l] = bounds[4 + ((l >> 1 & 1) | high << 1)];
+      blue[high][l] = bounds[8 + ((l >> 2 & 1) | high << 1)];
+    }
+  }
+  V16 r, g[2], b[2];
+  memcpy(&r, red, sizeof r);
+  memcpy(g, green, sizeof g);
+  memcpy(b, blue, sizeof b);
+  const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const V16 laneBit = 1 << lane;
+  uint64_t candidates = 0;
+  for (int q = 0; q < 4; ++q)
+  {
+    const V16 bound = r + g[q & 1] + b[q >> 1];
+    const V16 alive = ((lane + 16 * q) & dead) == 0;
+    const V16 bits = alive & (bound < best) & laneBit;
+    candidates |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
+  }
+  return candidates;
 }
 
 // The order of the exhaustive pair search: for i = 0.., j = 0..i, padded to
@@ -173,7 +248,7 @@ struct BlockSearch
       LaneMin(m, dq);
     }
     m &= mask;
-    return LaneSum(m);
+    return LaneSum16(m);
   }
 
   // The error of the palette of two endpoints (the lane minimum of their
@@ -189,7 +264,7 @@ struct BlockSearch
       LaneMin(m, dq);
     }
     m &= mask;
-    return LaneSum(m);
+    return LaneSum16(m);
   }
 
   // A strictly smaller error e of endpoints c0, c1 becomes the best.
@@ -245,7 +320,7 @@ inline int WeightedDistance(const Rgb &a, const Rgb &b)
 template <bool Gather>
 struct EndpointLanes
 {
-  int r[16] = {}, g[16] = {}, b[16] = {}, c565[16] = {};
+  V16 r = {}, g = {}, b = {}, c565 = {};
   V16 toEntry[16]; // per histogram entry, with Gather
 
   DXT_INLINE void Set(int lane, int colour565, const WideningTables &widen)
@@ -262,13 +337,7 @@ struct EndpointLanes
   DXT_INLINE void MeasureEntries(const BlockSearch &s, const DXTHistogramEntry *hist, int n)
   {
     if (!Gather) return;
-    V16 wr, wg, wb;
-    Load(r, wr);
-    Load(g, wg);
-    Load(b, wb);
-    wr *= s.w.r;
-    wg *= s.w.g;
-    wb *= s.w.b;
+    const V16 wr = r * s.w.r, wg = g * s.w.g, wb = b * s.w.b;
     for (int e = 0; e < n; ++e)
     {
       const PackedColor c = hist[e].color;
@@ -283,18 +352,16 @@ struct EndpointLanes
   DXT_INLINE void Measure(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const int *I, const int *J,
                           bool four, bool three, int error4[16], int error3[16]) const
   {
-    const int *tables[4] = {r, g, b, c565};
+    const V16 *tables[4] = {&r, &g, &b, &c565};
     if (Gather)
     {
-      V16 k, t, pi[4], pj[4];
-      for (int q = 0; q < 4; ++q)
-      {
-        Load(tables[q], t);
-        Load(I, k);
-        pi[q] = __builtin_shuffle(t, k);
-        Load(J, k);
-        pj[q] = __builtin_shuffle(t, k);
-      }
+      V16 Iv, Jv;
+      Load(I, Iv);
+      Load(J, Jv);
+      const V16 pi[4] = {__builtin_shuffle(r, Iv), __builtin_shuffle(g, Iv), __builtin_shuffle(b, Iv),
+                         __builtin_shuffle(c565, Iv)};
+      const V16 pj[4] = {__builtin_shuffle(r, Jv), __builtin_shuffle(g, Jv), __builtin_shuffle(b, Jv),
+                         __builtin_shuffle(c565, Jv)};
       MeasureLanes<V16>(s, hist, n, pi, pj, I, J, four, three, error4, error3);
     }
     else
@@ -303,8 +370,8 @@ struct EndpointLanes
       for (int q = 0; q < 4; ++q)
         for (int lane = 0; lane < 16; ++lane)
         {
-          picked[0][q][lane] = tables[q][I[lane]];
-          picked[1][q][lane] = tables[q][J[lane]];
+          picked[0][q][lane] = (*tables[q])[I[lane]];
+          picked[1][q][lane] = (*tables[q])[J[lane]];
         }
       for (int off = 0; off < 16; off += 4)
       {
@@ -627,38 +694,36 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     // one bit each (bit k: mask k): the others cannot replace the best,
     // which only falls. The bound of mask k sums the lanes of its three
     // choices; masks with a cancelled step are left out.
-    // Masks 16q + l: red's choice depends on l alone, green's on l and bit 0
-    // of q, blue's on l and bit 1 of q.
     uint64_t candidates4 = 0, candidates3 = 0;
-    const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    const V16 laneBit = 1 << lane;
-    for (int mode = 0; mode < 2; ++mode)
+    if constexpr (Gather)
     {
-      if (mode == 0 ? anyTransparent : fourColourOnly) continue;
-      const V16 &sums = mode == 0 ? sum4 : sum3;
-      int bounds[12], red[16], green[2][16], blue[2][16];
-      for (int k = 0; k < 12; ++k) bounds[k] = sums[k];
-      for (int l = 0; l < 16; ++l)
-      {
-        red[l] = bounds[(l & 1) | (l >> 2 & 2)];
-        for (int high = 0; high < 2; ++high)
-        {
-          green[high][l] = bounds[4 + ((l >> 1 & 1) | high << 1)];
-          blue[high][l] = bounds[8 + ((l >> 2 & 1) | high << 1)];
-        }
-      }
-      V16 r16, g16[2], b16[2];
-      memcpy(&r16, red, sizeof r16);
-      memcpy(g16, green, sizeof g16);
-      memcpy(b16, blue, sizeof b16);
-      uint64_t &candidates = mode == 0 ? candidates4 : candidates3;
+      // Each lane's three choices picked from the sums' lanes.
+      const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+      const V16 laneBit = 1 << lane;
       for (int q = 0; q < 4; ++q)
       {
-        const V16 alive = ((lane + 16 * q) & dead) == 0;
-        const V16 bound = r16 + g16[q & 1] + b16[q >> 1];
-        const V16 bits = alive & (bound < search.best) & laneBit;
-        candidates |= static_cast<uint64_t>(LaneSum(bits)) << (16 * q);
+        const V16 mask = lane + 16 * q;
+        const V16 red = (mask & 1) | (mask >> 2 & 2), green = 4 + ((mask >> 1 & 1) | (mask >> 3 & 2)),
+                  blue = 8 + ((mask >> 2 & 1) | (mask >> 4 & 2));
+        const V16 alive = (mask & dead) == 0;
+        if (!anyTransparent)
+        {
+          const V16 bound = __builtin_shuffle(sum4, red) + __builtin_shuffle(sum4, green) + __builtin_shuffle(sum4, blue);
+          const V16 bits = alive & (bound < search.best) & laneBit;
+          candidates4 |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
+        }
+        if (!fourColourOnly)
+        {
+          const V16 bound = __builtin_shuffle(sum3, red) + __builtin_shuffle(sum3, green) + __builtin_shuffle(sum3, blue);
+          const V16 bits = alive & (bound < search.best) & laneBit;
+          candidates3 |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
+        }
       }
+    }
+    else
+    {
+      if (!anyTransparent) candidates4 = CandidatesByRows(sum4, dead, search.best);
+      if (!fourColourOnly) candidates3 = CandidatesByRows(sum3, dead, search.best);
     }
     // The candidates are measured sixteen at a time, one a lane, and their
     // errors taken in mask order: a strictly smaller error replaces the best
@@ -733,7 +798,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   const V16 fields = index << lanePosition;
   const V8 first = __builtin_shufflevector(fields, fields, 0, 1, 2, 3, 4, 5, 6, 7),
            second = __builtin_shufflevector(fields, fields, 8, 9, 10, 11, 12, 13, 14, 15);
-  const uint32_t indices = static_cast<uint32_t>(LaneSum(first)) | static_cast<uint32_t>(LaneSum(second)) << 16;
+  const uint32_t indices = static_cast<uint32_t>(LaneSum8(first)) | static_cast<uint32_t>(LaneSum8(second)) << 16;
   WriteU16(out, c0);
   WriteU16(out + 2, c1);
   for (int b = 0; b < 4; ++b) out[4 + b] = static_cast<uint8_t>(indices >> (8 * b));

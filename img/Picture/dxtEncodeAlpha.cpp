@@ -1,124 +1,274 @@
+#include <climits>
 #include <cstring>
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtEncode.h"
+#include "img/Picture/dxtEncodeAlpha.h"
 #include "img/Picture/dxtVector.h"
 
 namespace {
 
-// The distinct alpha values of a block and their counts in two groups of
-// eight lanes (unused lanes count 0).
-struct AlphaHistogram
-{
-  V8 values[2], counts[2];
-  int halves;
-};
+// Sixteen 16-bit lanes, one a pixel or one a distinct alpha value of a
+// block. Every error of a block fits: no pixel is further than 255 from a
+// palette value, so no sum passes 16 x 255.
+typedef short V16 __attribute__((vector_size(32)));
 
-inline int Min(int a, int b) { return a < b ? a : b; }
-
-// Sum over the histogram of count x the least |difference| to a palette
-// value, stopping at the bound after each eight values.
-DXT_INLINE int AlphaError(const AlphaHistogram &h, const uint8_t pal[8], int bound)
+// Combines all lanes of v with op (x = op(x, y) in place), the result in
+// every lane.
+template <typename Op>
+DXT_INLINE void Fold(V16 &v, Op op)
 {
-  int sum = 0;
-  for (int half = 0; half < h.halves; ++half)
-  {
-    V8 least = h.values[half] - pal[0];
-    least = least < 0 ? -least : least;
-    for (int k = 1; k < 8; ++k)
-    {
-      V8 d = h.values[half] - pal[k];
-      d = d < 0 ? -d : d;
-      least = d < least ? d : least;
-    }
-    V8 weighted = least * h.counts[half];
-    sum += LaneSum(weighted);
-    if (sum >= bound) return sum;
-  }
-  return sum;
+  V16 t = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+  op(v, t);
+  t = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11);
+  op(v, t);
+  t = __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+  op(v, t);
+  t = __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  op(v, t);
 }
 
-// Step 3 of the alpha block: every pair of distinct values, the low one from
-// the smallest up, the high one from the largest down; the eight-value
-// palette first, then the six-value one. values: largest first.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-static int SearchAlphaPairs(const int *values, const int *counts, int m, int &a0, int &a1)
+DXT_INLINE int LaneSum(const V16 &v)
 {
-  AlphaHistogram h;
-  for (int i = 0; i < 16; ++i)
+  V16 s = v;
+  Fold(s, [](V16 &x, const V16 &y) { x += y; });
+  return s[0];
+}
+
+DXT_INLINE bool AllTrue(const V16 &mask) { return LaneSum(mask) == -16; }
+
+// Sum over the pixels in the mask of the least |difference| to the first N
+// palette values.
+template <int N>
+DXT_INLINE int PaletteError(const V16 &alpha, const V16 &mask, const int pal[N])
+{
+  V16 d = alpha - static_cast<short>(pal[0]);
+  V16 least = d < 0 ? -d : d;
+  for (int k = 1; k < N; ++k)
   {
-    h.values[i >> 3][i & 7] = i < m ? values[i] : 0;
-    h.counts[i >> 3][i & 7] = i < m ? counts[i] : 0;
+    d = alpha - static_cast<short>(pal[k]);
+    d = d < 0 ? -d : d;
+    least = d < least ? d : least;
   }
-  h.halves = m > 8 ? 2 : 1;
+  least &= mask;
+  return LaneSum(least);
+}
+
+// Every pair (high h, low l) of distinct values in the order that decides
+// ties: the low value from the smallest up, for each the high value from the
+// largest down; the eight-value palette (a0 = h, a1 = l) before the
+// six-value one (a0 = l, a1 = h); only a strictly smaller error replaces the
+// best. Pairs are visited in that order, so a pair whose error cannot fall
+// below the best is skipped without changing the result.
+//
+// The error of a pair splits exactly by where the pixels lie. Every palette
+// value lies between l and h (the six-value palette adds 0 and 255), so a
+// pixel above h costs its distance to h (or to 255 when nearer, six-value
+// palette), one below l its distance to l (or to 0); these costs depend on h
+// alone or on l alone and come from small per-block tables. Only the pixels
+// strictly between l and h are measured against each palette. The table
+// costs of a pair are a lower bound of its error that grows as h falls and
+// as l rises, which ends the loops early.
+//
+// values: the m >= 3 distinct values, largest first.
+DXT_INLINE int SearchAlphaPairs(const V16 &alpha, const short values[16], int m, int &a0, int &a1)
+{
+  // Lane j: the costs of the pixels above or below distinct value j.
+  V16 value;
+  memcpy(&value, values, sizeof value);
+  V16 above8{}, above6{}, below8{}, below6{};
+  for (int p = 0; p < 16; ++p)
+  {
+    const short a = alpha[p];
+    V16 up = a - value, down = value - a, zero{};
+    up = up > 0 ? up : zero;
+    down = down > 0 ? down : zero;
+    above8 += up;
+    below8 += down;
+    const short toTop = static_cast<short>(255 - a);
+    above6 += up < toTop ? up : toTop;
+    below6 += down < a ? down : a;
+  }
+  const DXTAlphaSteps &steps = AlphaPaletteSteps();
   int best = INT32_MAX;
-  uint8_t pal[8];
-  for (int li = m - 1; li > 0 && best > 0; --li)
-    for (int hi = 0; hi < li && best > 0; ++hi)
+  for (int li = m - 1; li > 0 && below6[li] < best; --li)
+    for (int hi = 0; hi < li && above6[hi] + below6[li] < best; ++hi)
     {
-      int l = values[li], high = values[hi];
-      BuildAlphaPalette8(high, l, pal);
-      int e = AlphaError(h, pal, best);
-      if (e < best) { best = e; a0 = high; a1 = l; }
-      if (best <= 0) break;
-      BuildAlphaPalette6(l, high, pal);
-      e = AlphaError(h, pal, best);
-      if (e < best) { best = e; a0 = l; a1 = high; }
+      const int high = values[hi], low = values[li];
+      const V16 inside = (alpha > static_cast<short>(low)) & (alpha < static_cast<short>(high));
+      const bool anyInside = li > hi + 1;
+      int e = above8[hi] + below8[li];
+      if (e < best)
+      {
+        if (anyInside)
+        {
+          int pal[8] = {high, low};
+          for (int k = 1; k <= 6; ++k) pal[k + 1] = steps.sevenths[(7 - k) * high + k * low + 3];
+          e += PaletteError<8>(alpha, inside, pal);
+        }
+        if (e < best) { best = e; a0 = high; a1 = low; }
+      }
+      e = above6[hi] + below6[li];
+      if (e < best)
+      {
+        if (anyInside)
+        {
+          // 0 and 255 are never nearer than l or h to a pixel between them.
+          int pal[6] = {low, high};
+          for (int k = 1; k <= 4; ++k) pal[k + 1] = steps.fifths[(5 - k) * low + k * high + 2];
+          e += PaletteError<6>(alpha, inside, pal);
+        }
+        if (e < best) { best = e; a0 = low; a1 = high; }
+      }
     }
   return best;
 }
 
-} // namespace
-
-double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
+// The distinct values of the pixels, largest first; answers their number.
+DXT_INLINE int DistinctValues(const V16 &alpha, short values[16])
 {
-  // 1. Distinct alpha values, largest first.
-  int sorted[16];
-  for (int i = 0; i < 16; ++i)
+  V16 lane, repeat{};
+  for (int i = 0; i < 16; ++i) lane[i] = static_cast<short>(i);
+  // A pixel repeats a value when an earlier pixel has it.
+  for (int q = 0; q < 15; ++q)
   {
-    int a = pixels[i].A8(), j = i;
-    for (; j > 0 && sorted[j - 1] < a; --j) sorted[j] = sorted[j - 1];
-    sorted[j] = a;
+    V16 same = alpha == alpha[q];
+    repeat |= same & (lane > static_cast<short>(q));
   }
-  int values[16], counts[16], m = 0;
-  for (int i = 0; i < 16; ++i)
+  // Its rank: the number of distinct values above it.
+  V16 rank{};
+  for (int q = 0; q < 16; ++q)
   {
-    if (m > 0 && values[m - 1] == sorted[i]) ++counts[m - 1];
-    else { values[m] = sorted[i]; counts[m++] = 1; }
+    V16 below = alpha < alpha[q];
+    rank -= below & static_cast<short>(~repeat[q]);
   }
+  for (int p = 0; p < 16; ++p) values[rank[p]] = alpha[p];
+  return 16 + LaneSum(repeat);
+}
 
-  // 2. Start from the extremes; 3. every pair.
-  int a0 = values[m - 1], a1 = values[0];
-  int best = SearchAlphaPairs(values, counts, m, a0, a1);
-  uint8_t pal[8];
-  if (m == 1) best = 0;
+// The sixteen 3-bit indices of the lanes, lane i at bits 3i.
+DXT_INLINE uint64_t PackIndices(const V16 &index)
+{
+  typedef unsigned V8u __attribute__((vector_size(32)));
+  typedef unsigned long long V4u __attribute__((vector_size(32)));
+  V8u pairs = __builtin_bit_cast(V8u, index);
+  pairs = (pairs & 0xFFFFu) | (pairs >> 16) << 3;
+  V4u quads = __builtin_bit_cast(V4u, pairs);
+  quads = (quads & 0xFFFFFFFFu) | (quads >> 32) << 6;
+  return quads[0] | quads[1] << 12 | quads[2] << 24 | quads[3] << 36;
+}
 
-  // 4. Output with the decoder's palette for the endpoints' order.
-  if (a1 < a0) BuildAlphaPalette8(a0, a1, pal);
-  else BuildAlphaPalette6(a0, a1, pal);
-  uint64_t bits = 0;
-  for (int i = 0; i < 16; ++i)
+DXT_INLINE double EncodeAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
+{
+  V16 alpha;
+  for (int i = 0; i < 16; ++i) alpha[i] = static_cast<short>(pixels[i].value >> 24);
+  V16 high = alpha, low = alpha;
+  Fold(high, [](V16 &x, const V16 &y) { x = x > y ? x : y; });
+  Fold(low, [](V16 &x, const V16 &y) { x = x < y ? x : y; });
+  const short highest = high[0], lowest = low[0];
+  // One value: a0 = a1 = it, the six-value palette, index 0 everywhere.
+  if (highest == lowest)
   {
-    int a = pixels[i].A8(), index = 0, d = 256;
-    for (int k = 0; k < 8; ++k)
+    out[0] = out[1] = static_cast<uint8_t>(highest);
+    for (int b = 2; b < 8; ++b) out[b] = 0;
+    return 0.0;
+  }
+  const V16 isLowest = alpha == lowest;
+  V16 index;
+  int a0 = highest, a1 = lowest, best = 0;
+  if (AllTrue(isLowest | (alpha == highest)))
+  {
+    // Two values: the first pair, eight-value palette, has both as
+    // endpoints, index 0 the higher, 1 the lower.
+    index = isLowest & 1;
+  }
+  else
+  {
+    short values[16] = {};
+    const int m = DistinctValues(alpha, values);
+    best = SearchAlphaPairs(alpha, values, m, a0, a1);
+
+    // Each pixel at the nearest value of the decoder's palette for the
+    // endpoints' order, the lowest index on ties.
+    uint8_t pal[8];
+    if (a1 < a0) BuildAlphaPalette8(a0, a1, pal);
+    else BuildAlphaPalette6(a0, a1, pal);
+    V16 d = alpha - static_cast<short>(pal[0]);
+    V16 least = d < 0 ? -d : d;
+    index = V16{};
+    for (int k = 1; k < 8; ++k)
     {
-      int dk = a - pal[k];
-      dk = dk < 0 ? -dk : dk;
-      if (dk < d) { d = dk; index = k; }
+      d = alpha - static_cast<short>(pal[k]);
+      d = d < 0 ? -d : d;
+      V16 nearer = d < least;
+      least = nearer ? d : least;
+      index = nearer ? static_cast<short>(k) : index;
     }
-    bits |= static_cast<uint64_t>(index) << (3 * i);
   }
+  const uint64_t bits = PackIndices(index);
   out[0] = static_cast<uint8_t>(a0);
   out[1] = static_cast<uint8_t>(a1);
   for (int b = 0; b < 6; ++b) out[2 + b] = static_cast<uint8_t>(bits >> (8 * b));
   return static_cast<double>(best);
 }
 
+double EncodeAlphaBaseline(uint8_t out[8], const PackedColor pixels[16]) { return EncodeAlphaBlock(out, pixels); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DXT_HAVE_AVX2_BUILD 1
+__attribute__((target("avx2"))) double EncodeAlphaAvx2(uint8_t out[8], const PackedColor pixels[16])
+{
+  return EncodeAlphaBlock(out, pixels);
+}
+#endif
+
+using AlphaEncoder = double (*)(uint8_t out[8], const PackedColor pixels[16]);
+
+AlphaEncoder EncoderOf(DXTVectorBuild build)
+{
+#ifdef DXT_HAVE_AVX2_BUILD
+  if (build == DXTVectorBuild::Avx2) return EncodeAlphaAvx2;
+#endif
+  (void)build;
+  return EncodeAlphaBaseline;
+}
+
+inline int Min(int a, int b) { return a < b ? a : b; }
+
+} // namespace
+
+bool DXTVectorBuildSupported(DXTVectorBuild build)
+{
+  switch (build)
+  {
+  case DXTVectorBuild::Baseline: return true;
+  case DXTVectorBuild::Avx2:
+#ifdef DXT_HAVE_AVX2_BUILD
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+  }
+  return false;
+}
+
+double CompressDXTAlphaBlockBuild(DXTVectorBuild build, uint8_t out[8], const PackedColor pixels[16])
+{
+  return EncoderOf(build)(out, pixels);
+}
+
+double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
+{
+  static const AlphaEncoder encoder = EncoderOf(
+    DXTVectorBuildSupported(DXTVectorBuild::Avx2) ? DXTVectorBuild::Avx2 : DXTVectorBuild::Baseline);
+  return encoder(out, pixels);
+}
+
 void PackDXTExplicitAlpha(const PackedColor pixels[16], uint8_t out[8])
 {
-  memset(out, 0, 8);
-  for (int i = 0; i < 16; ++i) out[i >> 1] |= static_cast<uint8_t>((pixels[i].A8() >> 4) << (4 * (i & 1)));
+  // Pixel 2b in the low nibble of byte b, pixel 2b + 1 in the high one.
+  for (int b = 0; b < 8; ++b)
+    out[b] = static_cast<uint8_t>(pixels[2 * b].value >> 28 | (pixels[2 * b + 1].value >> 24 & 0xF0u));
 }
 
 void MakeDXT1AlphaOnOff(PackedColor *dst, const PackedColor *src, int width, int height)

@@ -1,6 +1,8 @@
 #include "img/Picture/dxtLevelEncode.h"
+#include "img/Picture/bytesReady.h"
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,7 +18,28 @@ struct LevelJob
   ErrorWeights w;
   bool alphaOnOff;
   std::atomic<int> nextStrip{0};
+  // Strips are finished out of order; the leading run of finished ones is
+  // reported to ready.
+  BytesReady *ready;
+  std::mutex doneMutex;
+  std::vector<char> stripDone;
+  int leadingDone = 0;
 };
+
+void ReportStrip(LevelJob &job, int s)
+{
+  if (!job.ready) return;
+  size_t bytes;
+  {
+    std::lock_guard<std::mutex> lock(job.doneMutex);
+    job.stripDone[s] = 1;
+    while (job.leadingDone < static_cast<int>(job.stripDone.size()) && job.stripDone[job.leadingDone])
+      ++job.leadingDone;
+    const int rows = std::min(job.leadingDone * job.stripRows, job.height);
+    bytes = static_cast<size_t>(rows / 4) * job.blocksPerRow * job.blockBytes;
+  }
+  job.ready->Set(bytes);
+}
 
 // Encodes strips of rows until none is left; answers the pair-search counts.
 void Work(LevelJob &job, int &searched, int64_t &cubedSum)
@@ -58,13 +81,14 @@ void Work(LevelJob &job, int &searched, int64_t &cubedSum)
           cubedSum += n * n * n * 7 / 2;
         }
       }
+    ReportStrip(job, s);
   }
 }
 
 } // namespace
 
 bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int height, TexFormat format,
-                    const ErrorWeights &w, int threads, bool alphaOnOff)
+                    const ErrorWeights &w, int threads, bool alphaOnOff, BytesReady *ready)
 {
   if (format < TexFormDXT1 || format > TexFormDXT5) return false;
   if (width <= 0 || height <= 0 || (width & 3) || (height & 3)) return false;
@@ -80,6 +104,8 @@ bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int heig
   job.format = format;
   job.w = w;
   const int strips = (height + job.stripRows - 1) / job.stripRows;
+  job.ready = ready;
+  if (ready) job.stripDone.assign(strips, 0);
 
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
   threads = threads < 1 ? 1 : threads > strips ? strips : threads;

@@ -3,6 +3,8 @@
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/texFormat.h"
 
+class BytesReady;
+
 // Encodes a whole level of width x height pixels (both multiples of 4) into
 // its blocks, row of blocks by row: DXT1 (8 bytes a block, three-colour mode
 // allowed), DXT2/DXT3 (explicit alpha) or DXT4/DXT5 (interpolated alpha) with
@@ -12,5 +14,8 @@
 // alphaOnOff (DXT1): the blocks are encoded from the pixels as
 // MakeDXT1AlphaOnOff leaves them, made one strip of 8 rows at a time so that
 // no copy of the whole level is needed.
+// ready, when given, is told how many leading bytes of out are final as rows
+// of blocks are done (all of them at the end), so that they can be packed
+// while the rest is encoded.
 bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int height, TexFormat format,
-                    const ErrorWeights &w, int threads, bool alphaOnOff = false);
+                    const ErrorWeights &w, int threads, bool alphaOnOff = false, BytesReady *ready = nullptr);

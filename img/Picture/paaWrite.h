@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <vector>
+#include "img/Picture/levelBytes.h"
 #include "img/Picture/paaLayout.h"
 #include "img/Picture/texFormat.h"
 
+class BytesReady;
 class Picture;
 class QOStream;
 
@@ -24,8 +26,9 @@ constexpr int PaaMaxSide = 0x7FFF;
 constexpr int PaaLzoMinWidth = 256;
 
 // LZO1X-999 of size bytes; false when the library check or the compression
-// fails.
-bool LzoCompress999(const uint8_t *data, int size, std::vector<uint8_t> &out);
+// fails. With ready, the bytes may still be in the making: it reads only
+// those that ready says are final, waiting for the rest.
+bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesReady *ready = nullptr);
 
 // One level's data as it is packed: little-endian 16-bit words or palette
 // indices (LZSS) or DXT blocks (LZO when it pays). Packing needs nothing
@@ -35,7 +38,7 @@ struct PaaLevelData
 {
   TexFormat format = TexFormDefault;
   int width = 0, height = 0;
-  std::vector<uint8_t> bytes;
+  LevelBytes bytes;
 };
 
 // The level data of the picture as it is, in format (ARGB1555, ARGB4444,
@@ -48,3 +51,12 @@ int WritePaaLevelData(QOStream &f, const PaaLevelData &level);
 // The DXT halves of the two above (DXT1 to DXT5; other formats write DXT5).
 int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
 int WriteDxtLevelData(QOStream &f, const PaaLevelData &level);
+// The same in steps, so that a level is packed while it is encoded: room for
+// the blocks (-1 for sides that are not multiples of 4), the blocks on
+// `threads` threads telling ready (when given) as they are done, the LZO
+// form (left empty when the raw blocks are written) packed from what ready
+// says is final, and the level header with the data.
+int AllocateDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
+int FillDxtLevel(const Picture &pic, PaaLevelData &level, int threads, BytesReady *ready);
+void PackDxtLevel(const PaaLevelData &level, LevelBytes &lzo, const BytesReady *ready);
+void WriteDxtLevel(QOStream &f, const PaaLevelData &level, const LevelBytes &lzo);

@@ -1,21 +1,21 @@
 #include <new>
 #include <vector>
 #include "engine/QStream/qstream.h"
+#include "img/Picture/bytesReady.h"
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/dxtLevelEncode.h"
 #include "img/Picture/paaWrite.h"
 #include "img/Picture/picture.h"
+#include "img/Picture/workThreads.h"
 
-// The blocks of a DXT level; DXT1 levels that are not opaque go through the
-// alpha pre-pass (transparency in DXT1 is on or off, decided per 8 x 8 tile),
-// made strip by strip inside the level encoder. Blocks are shared among one
-// worker per core; the bytes do not depend on it.
-int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
+int AllocateDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
 {
   const int w = pic.Width(), h = pic.Height();
   if (!pic.HasPixels() || w % 4 != 0 || h % 4 != 0 || w <= 0 || h <= 0) return -1;
   if (format < TexFormDXT1 || format > TexFormDXT5) format = TexFormDXT5;
   level.format = format;
+  level.width = w;
+  level.height = h;
   const size_t n = static_cast<size_t>(w) * h;
   try
   {
@@ -25,30 +25,51 @@ int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
   {
     return -1;
   }
-  const bool alphaOnOff = format == TexFormDXT1 && !pic.IsOpaque();
-  if (!EncodeDXTLevel(level.bytes.data(), pic.Pixels(), w, h, format, ErrorMetricWeights, 0, alphaOnOff)) return -1;
   return 0;
 }
 
-// The level header and the blocks: LZO-packed for wide levels when that is
-// smaller (and its size fits the 24-bit length), else raw.
+// DXT1 levels that are not opaque go through the alpha pre-pass
+// (transparency in DXT1 is on or off, decided per 8 x 8 tile), made strip by
+// strip inside the level encoder. Blocks are shared among the threads; the
+// bytes do not depend on their number.
+int FillDxtLevel(const Picture &pic, PaaLevelData &level, int threads, BytesReady *ready)
+{
+  const bool alphaOnOff = level.format == TexFormDXT1 && !pic.IsOpaque();
+  bool ok = EncodeDXTLevel(level.bytes.data(), pic.Pixels(), level.width, level.height, level.format,
+                           ErrorMetricWeights, threads, alphaOnOff, ready);
+  return ok ? 0 : -1;
+}
+
+int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
+{
+  if (AllocateDxtLevel(pic, format, level) < 0) return -1;
+  return FillDxtLevel(pic, level, WorkThreadCount(), nullptr);
+}
+
+void PackDxtLevel(const PaaLevelData &level, LevelBytes &lzo, const BytesReady *ready)
+{
+  const LevelBytes &raw = level.bytes;
+  // The LZO form is kept only when it is smaller and its size fits the
+  // 24-bit length.
+  if (level.width < PaaLzoMinWidth || !LzoCompress999(raw.data(), static_cast<int>(raw.size()), lzo, ready) ||
+      lzo.size() >= raw.size() || lzo.size() >= (1u << 24))
+    LevelBytes().swap(lzo);
+}
+
+void WriteDxtLevel(QOStream &f, const PaaLevelData &level, const LevelBytes &lzo)
+{
+  const bool packed = !lzo.empty();
+  const LevelBytes &data = packed ? lzo : level.bytes;
+  PutWord16(f, static_cast<uint32_t>(packed ? level.width | PaaLayout::LevelLzoFlag : level.width));
+  PutWord16(f, static_cast<uint32_t>(level.height));
+  PutWord24(f, static_cast<uint32_t>(data.size()));
+  f.Write(data.data(), static_cast<int>(data.size()));
+}
+
 int WriteDxtLevelData(QOStream &f, const PaaLevelData &level)
 {
-  const std::vector<uint8_t> &raw = level.bytes;
-  std::vector<uint8_t> packed;
-  int rawSize = static_cast<int>(raw.size());
-  if (level.width >= PaaLzoMinWidth && LzoCompress999(raw.data(), rawSize, packed) &&
-      packed.size() < raw.size() && packed.size() < (1u << 24))
-  {
-    PutWord16(f, static_cast<uint32_t>(level.width | PaaLayout::LevelLzoFlag));
-    PutWord16(f, static_cast<uint32_t>(level.height));
-    PutWord24(f, static_cast<uint32_t>(packed.size()));
-    f.Write(packed.data(), static_cast<int>(packed.size()));
-    return 0;
-  }
-  PutWord16(f, static_cast<uint32_t>(level.width));
-  PutWord16(f, static_cast<uint32_t>(level.height));
-  PutWord24(f, static_cast<uint32_t>(rawSize));
-  f.Write(raw.data(), rawSize);
+  LevelBytes lzo;
+  PackDxtLevel(level, lzo, nullptr);
+  WriteDxtLevel(f, level, lzo);
   return 0;
 }

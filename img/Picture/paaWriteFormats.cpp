@@ -1,15 +1,18 @@
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
 #include "engine/QStream/qstream.h"
+#include "img/Picture/bytesReady.h"
 #include "essentials/appFrame.h"
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/paaWrite.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/powerOfTwo.h"
 #include "img/Picture/textureHints.h"
+#include "img/Picture/workThreads.h"
 
 namespace
 {
@@ -83,13 +86,57 @@ int Picture::PrepareForPaa(const TextureHints &hints, TexFormat format)
 
 namespace
 {
-// A level packed on its own thread into its own memory stream.
+// A level packed on its own thread: DXT blocks into their LZO form (read as
+// they are encoded), the other formats into the level header and data.
 struct PackedLevel
 {
   PaaLevelData data;
+  BytesReady ready;
+  LevelBytes lzo;
   QOStrStream bytes;
   int rc = 0;
   std::thread packer;
+  std::atomic<bool> packed{false};
+
+  bool IsDxt() const { return ::IsDxt(data.format); }
+  void Pack()
+  {
+    if (IsDxt()) PackDxtLevel(data, lzo, &ready);
+    else rc = WritePaaLevelData(bytes, data);
+    packed = true;
+  }
+  // The packing runs on a thread of its own; false when none can be had.
+  bool StartPacker()
+  {
+    try
+    {
+      packer = std::thread([this] { Pack(); });
+      return true;
+    }
+    catch (const std::system_error &)
+    {
+      return false;
+    }
+  }
+  void Finish()
+  {
+    if (packer.joinable()) packer.join();
+  }
+  ~PackedLevel() { Finish(); }
+  // The header and the packed data, once Finish has returned.
+  int Write(QOStream &f) const
+  {
+    if (!IsDxt())
+    {
+      f.Write(bytes.str(), bytes.pcount());
+      return rc;
+    }
+    WriteDxtLevel(f, data, lzo);
+    return 0;
+  }
+  // About the bytes Write writes (at most, for DXT): the header and the
+  // level data before packing.
+  size_t Estimate() const { return 7 + data.bytes.size(); }
 };
 
 // The filters and the swizzle leave the level as it is, so the level can be
@@ -100,28 +147,115 @@ bool LevelIsPictureItself(const TextureHints &hints, TexFormat format)
   return format != TexFormP8 && hints._mipmapFilter == TexMipDefault && s[0] == TSAlpha && s[1] == TSRed &&
          s[2] == TSGreen && s[3] == TSBlue;
 }
+
+// The level data of pic, which is the level as it is written, packed on a
+// thread of its own when packerThread is set and one can be had, else here.
+// DXT levels are packed while their blocks are encoded: the packer starts
+// first and follows the encoder; the other formats are packed once made.
+int BuildLevel(const Picture &pic, TexFormat format, PackedLevel &level, int threads, bool packerThread)
+{
+  bool started = false;
+  if (!IsDxt(format))
+  {
+    if (PreparePaaLevel(pic, format, level.data) < 0) return -1;
+  }
+  else
+  {
+    if (AllocateDxtLevel(pic, format, level.data) < 0) return -1;
+    // Whatever becomes of the blocks, the packer is let through to its end.
+    struct ReleasePacker
+    {
+      PackedLevel &level;
+      ~ReleasePacker() { level.ready.Set(level.data.bytes.size()); }
+    } release{level};
+    started = packerThread && level.StartPacker();
+    if (FillDxtLevel(pic, level.data, threads, &level.ready) < 0) return -1;
+  }
+  if (!started && !(packerThread && level.StartPacker())) level.Pack();
+  return 0;
+}
 } // namespace
 
 int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat format, int alphaKind, int minSide)
 {
-  if (WriteTags(f, hints, alphaKind) < 0) return -1;
-  int offsetsAt = f.TellP();
-  WriteOffsets(f, nullptr, PaaOffsetCount);
-  if (format == TexFormP8) WritePalette(f);
-  else WriteEmptyPalette(f);
+  const int threads = WorkThreadCount();
+  // The tags (the average colour is a pass over the picture), the offsets to
+  // fill in later and the palette go to the stream on a thread of their own
+  // while level 0 is built: both only read the picture, and the levels go to
+  // the stream after them.
+  int offsetsAt = 0, headerRc = 0;
+  auto writeHeader = [&] {
+    headerRc = WriteTags(f, hints, alphaKind);
+    if (headerRc < 0) return;
+    offsetsAt = f.TellP();
+    WriteOffsets(f, nullptr, PaaOffsetCount);
+    if (format == TexFormP8) WritePalette(f);
+    else WriteEmptyPalette(f);
+  };
+  struct Joined
+  {
+    std::thread thread;
+    ~Joined() { Wait(); }
+    void Wait()
+    {
+      if (thread.joinable()) thread.join();
+    }
+  } header;
+  if (threads > 1)
+  {
+    try
+    {
+      header.thread = std::thread(writeHeader);
+    }
+    catch (const std::system_error &)
+    {
+    }
+  }
+  if (!header.thread.joinable()) writeHeader();
 
   // Each level is built here (halving, filters, swizzle, DXT blocks on every
-  // core) and packed (LZSS, LZO) on a thread of its own while the next one is
-  // built; the levels go to the stream in order once packed, so the bytes are
-  // those of packing them one after the other.
+  // core) and packed (LZSS, LZO) on a thread of its own, a DXT level while
+  // its blocks are encoded; the packing of level 0, the longest, goes on
+  // while the smaller levels are built and packed. The levels go to the
+  // stream in order as they are packed, so the bytes are those of packing
+  // them one after the other.
   std::vector<std::unique_ptr<PackedLevel>> levels;
+  int offsets[PaaOffsetCount] = {};
+  size_t written = 0;
   bool failed = false;
+  auto writeLevels = [&](bool wait) {
+    for (; written < levels.size() && !failed; ++written)
+    {
+      PackedLevel &p = *levels[written];
+      if (!wait && !p.packed) return;
+      p.Finish();
+      offsets[written] = f.TellP();
+      failed = p.Write(f) < 0;
+      // Written: its memory is not needed for the rest.
+      levels[written].reset();
+    }
+  };
   for (int level = 0; level < PaaWriteLevelLimit; ++level)
   {
-    if (level > 0 && !Reduce(1, minSide, hints)) break;
-    auto packed = std::make_unique<PackedLevel>();
+    if (level > 0)
+    {
+      // Halving changes the picture that the header is made from.
+      header.Wait();
+      if (headerRc < 0)
+      {
+        failed = true;
+        break;
+      }
+      writeLevels(false);
+      if (!Reduce(1, minSide, hints)) break;
+    }
+    levels.push_back(std::make_unique<PackedLevel>());
+    PackedLevel &packed = *levels.back();
+    // Level 0 is encoded on every core; below it one core is left to the
+    // packing of level 0.
+    const int encoders = level == 0 || threads == 1 ? threads : threads - 1;
     int rc;
-    if (LevelIsPictureItself(hints, format)) rc = PreparePaaLevel(*this, format, packed->data);
+    if (LevelIsPictureItself(hints, format)) rc = BuildLevel(*this, format, packed, encoders, threads > 1);
     else
     {
       // Filters and the swizzle work on a copy, so they never reach the
@@ -130,35 +264,23 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
       copy.ApplyMipmapFilter(level, hints);
       if (format == TexFormP8) copy.ConvertToPalette();
       else copy.ApplySwizzle(hints._channelSwizzle);
-      rc = PreparePaaLevel(copy, format, packed->data);
+      rc = BuildLevel(copy, format, packed, encoders, threads > 1);
     }
-    if (rc < 0)
-    {
-      failed = true;
-      break;
-    }
-    PackedLevel *p = packed.get();
-    auto pack = [p] { p->rc = WritePaaLevelData(p->bytes, p->data); };
-    try
-    {
-      p->packer = std::thread(pack);
-    }
-    catch (const std::system_error &)
-    {
-      pack(); // no thread to be had: pack it here
-    }
-    levels.push_back(std::move(packed));
+    if (rc < 0) failed = true;
   }
-
-  int offsets[PaaOffsetCount] = {};
-  for (size_t level = 0; level < levels.size(); ++level)
+  header.Wait();
+  failed = failed || headerRc < 0;
+  if (!failed)
   {
-    PackedLevel &p = *levels[level];
-    if (p.packer.joinable()) p.packer.join();
-    if (failed) continue;
-    offsets[level] = f.TellP();
-    f.Write(p.bytes.str(), p.bytes.pcount());
-    failed = p.rc < 0;
+    // Room for the levels still packing, made while they pack, so that
+    // writing them is a plain copy.
+    if (QOStrStream *memory = dynamic_cast<QOStrStream *>(&f))
+    {
+      long long room = f.TellP() + 6;
+      for (size_t i = written; i < levels.size(); ++i) room += levels[i]->Estimate();
+      if (room <= QOStream::MaxSize) memory->Reserve(static_cast<int>(room));
+    }
+    writeLevels(true);
   }
   if (failed) return -1;
   // The end of the level list: an empty level header and two zero bytes.

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtEncode.h"
+#include "img/Picture/dxtEncodeAlpha.h"
 #include "img/Picture/pixelFormats.h"
 
 namespace
@@ -446,6 +448,134 @@ TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
   }
   UseBestDXTSearchBuild();
   EXPECT_GE(buildsRun, 1); // the baseline build runs everywhere
+}
+
+// Every instruction-set build of the alpha encoder that this processor runs.
+std::vector<DXTVectorBuild> AlphaBuilds()
+{
+  std::vector<DXTVectorBuild> builds;
+  for (DXTVectorBuild b : {DXTVectorBuild::Baseline, DXTVectorBuild::Avx2})
+    if (DXTVectorBuildSupported(b)) builds.push_back(b);
+  return builds;
+}
+
+// Encodes the block with the build and checks every byte and the error
+// against the plain search.
+void ExpectAlphaLikeThePlainSearch(DXTVectorBuild build, const PackedColor px[16], const std::string &what)
+{
+  AlphaEncoded ref = ReferenceAlphaBlock(px);
+  uint8_t out[8];
+  double e = CompressDXTAlphaBlockBuild(build, out, px);
+  uint64_t indices = 0;
+  for (int k = 0; k < 6; ++k) indices |= static_cast<uint64_t>(out[2 + k]) << (8 * k);
+  const std::string where = what + " build " + std::to_string(static_cast<int>(build));
+  ASSERT_EQ(out[0], ref.a0) << where;
+  ASSERT_EQ(out[1], ref.a1) << where;
+  ASSERT_EQ(indices, ref.indices) << where;
+  ASSERT_EQ(e, ref.error) << where;
+}
+
+// A block of the given values, value k held by counts[k] pixels, the pixels
+// spread over the block in a fixed scattered order.
+void AlphaBlockOf(const std::vector<int> &values, const std::vector<int> &counts, PackedColor px[16])
+{
+  int i = 0;
+  for (size_t k = 0; k < values.size(); ++k)
+    for (int c = 0; c < counts[k]; ++c, ++i)
+      px[(5 * i + 3) % 16] = PackedColor(static_cast<uint32_t>(values[k]) << 24 | 0x204060u);
+}
+
+TEST(DxtEncodeReference, AlphaCasesMatchThePlainSearchInEveryBuild)
+{
+  struct Case
+  {
+    const char *name;
+    std::vector<int> values, counts;
+  };
+  const std::vector<int> even8(8, 2), even16(16, 1);
+  const Case cases[] = {
+    {"all 0", {0}, {16}},
+    {"all 255", {255}, {16}},
+    {"all 77", {77}, {16}},
+    {"0 and 255 halves", {0, 255}, {8, 8}},
+    {"one pixel opaque", {0, 255}, {15, 1}},
+    {"neighbours at the top", {254, 255}, {3, 13}},
+    {"neighbours at the bottom", {0, 1}, {9, 7}},
+    {"10 and 20", {10, 20}, {8, 8}},
+    {"0, middle, 255", {0, 128, 255}, {5, 6, 5}},
+    {"0, 1, 255", {0, 1, 255}, {7, 2, 7}},
+    {"0, 254, 255", {0, 254, 255}, {6, 4, 6}},
+    {"three in a row", {100, 101, 102}, {5, 6, 5}},
+    {"three equal gaps", {0, 3, 6}, {4, 8, 4}},
+    {"eight at the ends", {0, 1, 2, 3, 252, 253, 254, 255}, even8},
+    {"eight in a ramp", {0, 36, 73, 109, 146, 182, 219, 255}, even8},
+    {"eight in a narrow range", {60, 61, 62, 63, 64, 65, 66, 67}, even8},
+    {"nine at the ends", {0, 1, 2, 3, 4, 251, 253, 254, 255}, {2, 2, 2, 2, 1, 2, 2, 2, 1}},
+    {"nine in a ramp", {0, 32, 64, 96, 128, 160, 192, 224, 255}, {2, 2, 2, 2, 1, 2, 2, 2, 1}},
+    {"nine with one far", {200, 201, 202, 203, 204, 205, 206, 207, 0}, {2, 2, 2, 2, 2, 2, 2, 1, 1}},
+    {"sixteen lowest", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, even16},
+    {"sixteen highest", {240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255}, even16},
+    {"sixteen in a ramp", {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}, even16},
+    {"sixteen at both ends", {0, 1, 2, 3, 4, 5, 6, 7, 248, 249, 250, 251, 252, 253, 254, 255}, even16},
+    {"sixteen in fifths", {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75}, even16},
+  };
+  for (DXTVectorBuild build : AlphaBuilds())
+    for (const Case &c : cases)
+    {
+      PackedColor px[16];
+      AlphaBlockOf(c.values, c.counts, px);
+      ExpectAlphaLikeThePlainSearch(build, px, c.name);
+    }
+}
+
+// Small value sets give many pairs of equal error, where only the order of
+// the pairs decides: every set of three values out of a grid of small steps,
+// values next to 0 and 255 and the middle, each with three ways of sharing
+// the pixels.
+TEST(DxtEncodeReference, AlphaTiesOfThreeValuesMatchThePlainSearchInEveryBuild)
+{
+  const int grid[] = {0, 1, 2, 3, 5, 6, 7, 10, 14, 127, 128, 245, 250, 252, 253, 254, 255};
+  const std::vector<int> shares[] = {{1, 14, 1}, {5, 6, 5}, {8, 1, 7}};
+  const int n = static_cast<int>(std::size(grid));
+  for (DXTVectorBuild build : AlphaBuilds())
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b)
+        for (int c = b + 1; c < n; ++c)
+          for (const std::vector<int> &share : shares)
+          {
+            PackedColor px[16];
+            AlphaBlockOf({grid[a], grid[b], grid[c]}, share, px);
+            ExpectAlphaLikeThePlainSearch(build, px,
+                                          std::to_string(grid[a]) + " " + std::to_string(grid[b]) + " " +
+                                            std::to_string(grid[c]));
+          }
+}
+
+// Random blocks of 1, 2, 3, 8, 9 and 16 distinct values: anywhere, in a
+// narrow range, or crowded against 0 and 255; counts uneven.
+TEST(DxtEncodeReference, AlphaRandomBlocksMatchThePlainSearchInEveryBuild)
+{
+  std::mt19937 rng(2029);
+  auto rnd = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (DXTVectorBuild build : AlphaBuilds())
+    for (int distinct : {1, 2, 3, 8, 9, 16})
+      for (int spread = 0; spread < 3; ++spread)
+        for (int iter = 0; iter < 150; ++iter)
+        {
+          std::vector<int> values;
+          while (static_cast<int>(values.size()) < distinct)
+          {
+            int v = spread == 0 ? rnd(256) : spread == 1 ? 90 + rnd(20) : (rnd(2) ? 255 - rnd(12) : rnd(12));
+            if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+          }
+          std::vector<int> counts(distinct, 1);
+          for (int i = distinct; i < 16; ++i) ++counts[rnd(rnd(2) ? distinct : 1 + (distinct - 1) / 3)];
+          PackedColor px[16];
+          AlphaBlockOf(values, counts, px);
+          ExpectAlphaLikeThePlainSearch(build, px,
+                                        "distinct " + std::to_string(distinct) + " spread " + std::to_string(spread) +
+                                          " block " + std::to_string(iter));
+        }
 }
 
 } // namespace

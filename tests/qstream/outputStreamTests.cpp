@@ -32,6 +32,40 @@ TEST(QOStrStream, GrowsByDoubling)
   EXPECT_FALSE(out.IsError());
 }
 
+TEST(QOStrStream, ReserveMakesRoomAndKeepsWhatIsWritten)
+{
+  std::vector<unsigned char> bytes = PatternBytes(300000);
+  QOStrStream out;
+  out.Write(bytes.data(), 1000);
+  out.Reserve(300000);
+  EXPECT_EQ(out.GetBuffer()->GetSize(), 300000);
+  EXPECT_EQ(out.pcount(), 1000);
+  EXPECT_EQ(out.TellP(), 1000);
+  // Writing up to the room keeps the buffer; a smaller room changes nothing.
+  const char *buffer = out.str();
+  out.Write(bytes.data() + 1000, 299000);
+  out.Reserve(10);
+  EXPECT_EQ(out.str(), buffer);
+  EXPECT_EQ(out.pcount(), 300000);
+  EXPECT_EQ(memcmp(out.str(), bytes.data(), 300000), 0);
+  EXPECT_FALSE(out.IsError());
+}
+
+TEST(QOStrStream, RoomThatCannotBeHadIsNoError)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  // 2 GiB of room in a process that may grow by 64 MiB: the buffer stays.
+  EXPECT_EQ(RunWithMemoryLimit(64ull << 20, [] {
+              QOStrStream out;
+              out.Write("ab", 2);
+              out.Reserve(QOStream::MaxSize);
+              bool kept = !out.IsError() && out.pcount() == 2 && memcmp(out.str(), "ab", 2) == 0 &&
+                          out.GetBuffer()->GetSize() == 65536;
+              return kept ? 0 : 1;
+            }),
+            0);
+}
+
 TEST(QOStrStream, FarSeekThenPutZeroFillsTheGap)
 {
   QOStrStream out;
