@@ -862,19 +862,62 @@ std::atomic<ColorSearch> &ChosenSearch()
 
 } // namespace
 
-bool UseDXTSearchBuild(DXTSearchBuild build)
-{
-  ColorSearch search = BuildSearch(build);
-  if (search) ChosenSearch().store(search, std::memory_order_relaxed);
-  return search != nullptr;
-}
 
-void UseBestDXTSearchBuild() { ChosenSearch().store(BestSearch(), std::memory_order_relaxed); }
+namespace {
+
+// The last block a thread encoded: flat areas repeat the same block, whose
+// result the search would only find again.
+struct LastColorBlock
+{
+  bool valid = false, fourColourOnly = false;
+  ErrorWeights w;
+  PackedColor pixels[16];
+  uint8_t out[8];
+  double error = 0;
+  int pairListLength = -1;
+
+  bool Holds(const PackedColor p[16], bool four, const ErrorWeights &weights) const
+  {
+    return valid && fourColourOnly == four && w.r == weights.r && w.g == weights.g && w.b == weights.b &&
+           memcmp(pixels, p, sizeof pixels) == 0;
+  }
+};
+
+thread_local LastColorBlock lastColorBlock;
+
+} // namespace
 
 double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
                            int &pairListLength)
 {
-  return ChosenSearch().load(std::memory_order_relaxed)(out, pixels, fourColourOnly, w, pairListLength);
+  LastColorBlock &last = lastColorBlock;
+  if (!last.Holds(pixels, fourColourOnly, w))
+  {
+    last.error = ChosenSearch().load(std::memory_order_relaxed)(last.out, pixels, fourColourOnly, w,
+                                                                last.pairListLength);
+    last.valid = true;
+    last.fourColourOnly = fourColourOnly;
+    last.w = w;
+    memcpy(last.pixels, pixels, sizeof last.pixels);
+  }
+  memcpy(out, last.out, sizeof last.out);
+  pairListLength = last.pairListLength;
+  return last.error;
+}
+
+// A new build forgets the last block, so that the next one is searched.
+bool UseDXTSearchBuild(DXTSearchBuild build)
+{
+  ColorSearch search = BuildSearch(build);
+  if (search) ChosenSearch().store(search, std::memory_order_relaxed);
+  lastColorBlock.valid = false;
+  return search != nullptr;
+}
+
+void UseBestDXTSearchBuild()
+{
+  ChosenSearch().store(BestSearch(), std::memory_order_relaxed);
+  lastColorBlock.valid = false;
 }
 
 void CountDXTPairSearches(int blocks, int64_t cubedSum)

@@ -450,6 +450,49 @@ TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
   EXPECT_GE(buildsRun, 1); // the baseline build runs everywhere
 }
 
+// A block encoded again right after itself, with the mode or the metric
+// changed in between, or after a block that differs in one pixel's alpha
+// only: every result is the one of its own search.
+TEST(DxtEncodeReference, RepeatedBlocksGiveTheirOwnResult)
+{
+  std::mt19937 rng(77);
+  const ErrorWeights eye = MetricWeights(TexErrEye), distance = MetricWeights(TexErrDistance);
+  struct Step
+  {
+    const char *what;
+    bool four;
+    const ErrorWeights *w;
+    bool halfTransparent; // pixel 0 with alpha below 128
+  } steps[] = {
+    {"DXT1, Eye", false, &eye, false},
+    {"the same again", false, &eye, false},
+    {"four colours", true, &eye, false},
+    {"four colours, Distance", true, &distance, false},
+    {"DXT1, Distance", false, &distance, false},
+    {"one pixel transparent", false, &distance, true},
+    {"opaque again", false, &distance, false},
+  };
+  for (int iter = 0; iter < 20; ++iter)
+  {
+    PackedColor px[16];
+    RandomBlock(rng, iter % 2, px);
+    for (const Step &step : steps)
+    {
+      PackedColor block[16];
+      std::copy(px, px + 16, block);
+      if (step.halfTransparent) block[0] = PackedColor(block[0].value & 0x00FFFFFFu);
+      Encoded ref = ReferenceColorBlock(block, step.four, *step.w);
+      uint8_t out[8];
+      double e = CompressDXTColorBlock(out, block, step.four, *step.w);
+      SCOPED_TRACE(std::string(step.what) + ", block " + std::to_string(iter));
+      ASSERT_EQ(out[0] | out[1] << 8, ref.c0);
+      ASSERT_EQ(out[2] | out[3] << 8, ref.c1);
+      ASSERT_EQ(out[4] | out[5] << 8 | out[6] << 16 | static_cast<uint32_t>(out[7]) << 24, ref.indices);
+      ASSERT_EQ(e, ref.error);
+    }
+  }
+}
+
 // Every instruction-set build of the alpha encoder that this processor runs.
 std::vector<DXTVectorBuild> AlphaBuilds()
 {
