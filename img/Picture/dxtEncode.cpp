@@ -186,16 +186,13 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
 }
 
 // The block's 16 pixels with their channels already multiplied by the
-// weights, one pixel a lane, so that the error of a palette is computed for
-// all pixels at once (the compiler turns the lane arithmetic into vector
-// code). Pixels that do not count are masked out of every sum. The error is
-// the sum over the pixels of the least distance to a palette colour, the
-// same sum as over the histogram's entries times their counts. With weights
-// of at most 15 every sum fits in 32 bits: 16 x 3 x (255 x 15)^2 < 2^31.
-//
-// The distances to the two endpoints are taken from arrays computed once for
-// each candidate endpoint, and their lane minimum once for each pair; only
-// the colours between the endpoints are measured anew.
+// weights, one pixel a lane (pixels that do not count masked out of every
+// sum), and the best endpoints so far. It measures the guesses and assigns
+// the indices; the pair search and the refinement measure sixteen endpoint
+// pairs at once over the histogram (EndpointLanes). An error summed over the
+// pixels equals the one summed over the histogram's entries times their
+// counts. With weights of at most 15 every sum fits in 32 bits:
+// 16 x 3 x (255 x 15)^2 < 2^31.
 struct BlockSearch
 {
   const WideningTables &widen;
@@ -233,24 +230,6 @@ struct BlockSearch
   }
   DXT_INLINE void EndpointDistances(int c565, V16 &d) const { Distances(Weighted(Widen(widen, c565)), d); }
 
-  // Sum over the pixels of the least squared difference in one channel
-  // (0 red, 1 green, 2 blue) to N weighted channel values.
-  template <int N>
-  DXT_INLINE int ChannelError(int ch, const int (&values)[N]) const
-  {
-    const V16 &x = ch == 0 ? r : ch == 1 ? g : b;
-    V16 d = x - values[0];
-    V16 m = d * d;
-    for (int q = 1; q < N; ++q)
-    {
-      d = x - values[q];
-      V16 dq = d * d;
-      LaneMin(m, dq);
-    }
-    m &= mask;
-    return LaneSum16(m);
-  }
-
   // The error of the palette of two endpoints (the lane minimum of their
   // distances) and Inner weighted colours between them.
   template <int Inner>
@@ -273,42 +252,30 @@ struct BlockSearch
     if (e < best) { best = e; best0 = c0; best1 = c1; }
   }
 
-  // Measures endpoints c0, c1 (RGB565, in output order; a and z widened,
-  // ends the lane minimum of their distances) with the palette the decoder
-  // builds for a four- or three-colour block; a strictly smaller error
-  // becomes the best.
-  DXT_INLINE void Try4(int c0, int c1, Rgb a, Rgb z, const V16 &ends)
-  {
-    int tr = Third(z.r - a.r), tg = Third(z.g - a.g), tb = Third(z.b - a.b);
-    const Rgb inner[2] = {Weighted({a.r + tr, a.g + tg, a.b + tb}), Weighted({z.r - tr, z.g - tg, z.b - tb})};
-    int e = Error<2>(ends, inner);
-    if (e < best) { best = e; best0 = c0; best1 = c1; }
-  }
-  DXT_INLINE void Try3(int c0, int c1, Rgb a, Rgb z, const V16 &ends)
-  {
-    const Rgb inner[1] = {Weighted({(a.r + z.r) >> 1, (a.g + z.g) >> 1, (a.b + z.b) >> 1})};
-    int e = Error<1>(ends, inner);
-    if (e < best) { best = e; best0 = c0; best1 = c1; }
-  }
-  // The same for endpoints whose distances are not at hand.
+  // Measures endpoints c0, c1 (RGB565, in output order) with the palette
+  // the decoder builds for a four-colour (Four) or three-colour block; a
+  // strictly smaller error becomes the best.
   template <bool Four>
   DXT_INLINE void Try(int c0, int c1)
   {
-    V16 d0, d1;
-    EndpointDistances(c0, d0);
+    V16 ends, d1;
+    EndpointDistances(c0, ends);
     EndpointDistances(c1, d1);
-    V16 ends = d0;
     LaneMin(ends, d1);
-    if (Four) Try4(c0, c1, Widen(widen, c0), Widen(widen, c1), ends);
-    else Try3(c0, c1, Widen(widen, c0), Widen(widen, c1), ends);
+    const Rgb a = Widen(widen, c0), z = Widen(widen, c1);
+    if constexpr (Four)
+    {
+      const int tr = Third(z.r - a.r), tg = Third(z.g - a.g), tb = Third(z.b - a.b);
+      const Rgb inner[2] = {Weighted({a.r + tr, a.g + tg, a.b + tb}), Weighted({z.r - tr, z.g - tg, z.b - tb})};
+      Take(Error<2>(ends, inner), c0, c1);
+    }
+    else
+    {
+      const Rgb inner[1] = {Weighted({(a.r + z.r) >> 1, (a.g + z.g) >> 1, (a.b + z.b) >> 1})};
+      Take(Error<1>(ends, inner), c0, c1);
+    }
   }
 };
-
-inline int WeightedDistance(const Rgb &a, const Rgb &b)
-{
-  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
-  return dr * dr + dg * dg + db * db;
-}
 
 // Up to sixteen endpoint colours, one a lane (widened channels and RGB565
 // value), with the distances of each histogram entry to them; pairs of them
