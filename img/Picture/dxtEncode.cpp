@@ -802,21 +802,19 @@ __attribute__((target("avx512f"))) double SearchAvx512(uint8_t out[8], const Pac
 }
 #endif
 
-ColorSearch BuildSearch(DXTSearchBuild build)
+ColorSearch BuildSearch(DXTVectorBuild build)
 {
+  if (!DXTVectorBuildSupported(build)) return nullptr;
 #if defined(__x86_64__) && defined(__GNUC__)
-  __builtin_cpu_init();
-  if (build == DXTSearchBuild::Avx512) return __builtin_cpu_supports("avx512f") ? SearchAvx512 : nullptr;
-  if (build == DXTSearchBuild::Avx2) return __builtin_cpu_supports("avx2") ? SearchAvx2 : nullptr;
-#else
-  if (build != DXTSearchBuild::Baseline) return nullptr;
+  if (build == DXTVectorBuild::Avx512) return SearchAvx512;
+  if (build == DXTVectorBuild::Avx2) return SearchAvx2;
 #endif
   return SearchBaseline;
 }
 
 ColorSearch BestSearch()
 {
-  for (DXTSearchBuild build : {DXTSearchBuild::Avx512, DXTSearchBuild::Avx2})
+  for (DXTVectorBuild build : {DXTVectorBuild::Avx512, DXTVectorBuild::Avx2})
     if (ColorSearch search = BuildSearch(build)) return search;
   return SearchBaseline;
 }
@@ -873,7 +871,7 @@ double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fo
 }
 
 // A new build forgets the last block, so that the next one is searched.
-bool UseDXTSearchBuild(DXTSearchBuild build)
+bool UseDXTVectorBuild(DXTVectorBuild build)
 {
   ColorSearch search = BuildSearch(build);
   if (search) ChosenSearch().store(search, std::memory_order_relaxed);
@@ -881,7 +879,7 @@ bool UseDXTSearchBuild(DXTSearchBuild build)
   return search != nullptr;
 }
 
-void UseBestDXTSearchBuild()
+void UseBestDXTVectorBuild()
 {
   ChosenSearch().store(BestSearch(), std::memory_order_relaxed);
   lastColorBlock.valid = false;

@@ -226,7 +226,7 @@ using AlphaEncoder = double (*)(uint8_t out[8], const PackedColor pixels[16]);
 AlphaEncoder EncoderOf(DXTVectorBuild build)
 {
 #ifdef DXT_HAVE_AVX2_BUILD
-  if (build == DXTVectorBuild::Avx2) return EncodeAlphaAvx2;
+  if (build != DXTVectorBuild::Baseline) return EncodeAlphaAvx2;
 #endif
   (void)build;
   return EncodeAlphaBaseline;
@@ -235,22 +235,6 @@ AlphaEncoder EncoderOf(DXTVectorBuild build)
 inline int Min(int a, int b) { return a < b ? a : b; }
 
 } // namespace
-
-bool DXTVectorBuildSupported(DXTVectorBuild build)
-{
-  switch (build)
-  {
-  case DXTVectorBuild::Baseline: return true;
-  case DXTVectorBuild::Avx2:
-#ifdef DXT_HAVE_AVX2_BUILD
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-  }
-  return false;
-}
 
 double CompressDXTAlphaBlockBuild(DXTVectorBuild build, uint8_t out[8], const PackedColor pixels[16])
 {

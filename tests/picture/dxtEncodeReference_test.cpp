@@ -415,7 +415,7 @@ TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
     {"one visible pixel", Pattern::Random, 3, 15},
     {"all transparent", Pattern::Random, 4, 16},
   };
-  const DXTSearchBuild builds[] = {DXTSearchBuild::Baseline, DXTSearchBuild::Avx2, DXTSearchBuild::Avx512};
+  const DXTVectorBuild builds[] = {DXTVectorBuild::Baseline, DXTVectorBuild::Avx2, DXTVectorBuild::Avx512};
   const char *buildNames[] = {"baseline", "AVX2", "AVX-512"};
   const ErrorWeights metrics[3] = {MetricWeights(TexErrEye), MetricWeights(TexErrDistance),
                                    MetricWeights(TexErrDistanceXY)};
@@ -423,7 +423,7 @@ TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
   int buildsRun = 0;
   for (int b = 0; b < 3; ++b)
   {
-    if (!UseDXTSearchBuild(builds[b])) continue; // the processor lacks it
+    if (!UseDXTVectorBuild(builds[b])) continue; // the processor lacks it
     ++buildsRun;
     for (const StressCase &c : cases)
       for (int iter = 0; iter < 12; ++iter)
@@ -446,7 +446,7 @@ TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
         }
       }
   }
-  UseBestDXTSearchBuild();
+  UseBestDXTVectorBuild();
   EXPECT_GE(buildsRun, 1); // the baseline build runs everywhere
 }
 
@@ -497,7 +497,7 @@ TEST(DxtEncodeReference, RepeatedBlocksGiveTheirOwnResult)
 std::vector<DXTVectorBuild> AlphaBuilds()
 {
   std::vector<DXTVectorBuild> builds;
-  for (DXTVectorBuild b : {DXTVectorBuild::Baseline, DXTVectorBuild::Avx2})
+  for (DXTVectorBuild b : {DXTVectorBuild::Baseline, DXTVectorBuild::Avx2, DXTVectorBuild::Avx512})
     if (DXTVectorBuildSupported(b)) builds.push_back(b);
   return builds;
 }
