@@ -1,12 +1,11 @@
 #include "engine/QStream/lzssEncoder.h"
 #include "engine/QStream/lzssMatchTrees.h"
 #include <algorithm>
-#include <barrier>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -16,8 +15,12 @@ constexpr int RingSize = LzssMatchTrees::RingSize;
 constexpr int MaxMatch = LzssMatchTrees::MaxMatch;
 constexpr int MinMatch = 3;               // shortest match written as a pair
 constexpr int FirstWrite = LzssMatchTrees::FirstWrite;
-// Steps worked through by every worker before the items are written.
-constexpr int ChunkSteps = 65536;
+// The steps are worked through in chunks; the writer takes a chunk's items
+// once every worker is through it. Workers run up to ChunksAhead chunks ahead
+// of the writer, so that they wait for each other only when the first bytes
+// they keep are unevenly spread over that many chunks.
+constexpr int ChunkSteps = 16384;
+constexpr int ChunksAhead = 16;
 using Match = LzssMatchTrees::Match;
 
 // Step k (1 to size) deletes window position k - 1, stores input byte k + 17
@@ -46,7 +49,7 @@ class GroupWorker
   int _stored = MaxMatch; // input bytes stored in the window so far
   static constexpr int OpSteps = 4096;
   uint32_t _ops[2 * OpSteps + 1]; // 2k: the delete of step k, 2k + 1: its insert
-  Match _results[2][ChunkSteps]; // by step, for the inserts into own trees
+  Match _results[ChunksAhead][ChunkSteps]; // by step, for the inserts into own trees
 
   void StoreUpTo(int end)
   {
@@ -65,7 +68,7 @@ public:
   {
     const int first = chunk * ChunkSteps;
     const int end = std::min(first + ChunkSteps, _job.size + 1);
-    Match *results = _results[chunk & 1];
+    Match *results = _results[chunk % ChunksAhead];
     int k = first;
     if (k == 0)
     {
@@ -78,7 +81,9 @@ public:
   }
 
   // The matches of the chunk's inserts into own trees, by step.
-  const Match *Results(int chunk) const { return _results[chunk & 1]; }
+  const Match *Results(int chunk) const { return _results[chunk % ChunksAhead]; }
+
+  std::atomic<int> done{0}; // chunks worked through
 
 private:
   // Steps k to end - 1: this worker's ops are picked out without a branch
@@ -204,7 +209,7 @@ struct StartGate
   bool open = false;
   int workers = 0; // started threads given work
   std::vector<std::unique_ptr<GroupWorker>> groupWorkers;
-  std::optional<std::barrier<>> chunkDone; // the workers and the writer
+  std::atomic<int> written{0}; // chunks whose items are written
 
   void Open(int count)
   {
@@ -243,7 +248,7 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
 
   // With more than one worker each runs on a thread of its own and the
   // calling thread writes the items of each chunk once all have worked
-  // through it, while they go on with the next one.
+  // through it, while they go on with the next ones.
   StartGate gate;
   std::vector<std::thread> helpers;
   if (threads > 1)
@@ -255,8 +260,11 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
           GroupWorker &worker = *gate.groupWorkers[static_cast<size_t>(t)];
           for (int c = 0; c < job.chunks; ++c)
           {
+            // The results of chunk c take the place of those of c - ChunksAhead.
+            for (int w; (w = gate.written.load()) <= c - ChunksAhead;) gate.written.wait(w);
             worker.Run(c);
-            gate.chunkDone->arrive_and_wait();
+            worker.done.store(c + 1);
+            worker.done.notify_all();
           }
         });
     }
@@ -296,12 +304,14 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   }
   else
   {
-    gate.chunkDone.emplace(workers + 1);
     gate.Open(workers);
     for (int c = 0; c < job.chunks; ++c)
     {
-      gate.chunkDone->arrive_and_wait();
+      for (auto &worker : gate.groupWorkers)
+        for (int d; (d = worker->done.load()) <= c;) worker->done.wait(d);
       write(c);
+      gate.written.store(c + 1);
+      gate.written.notify_all();
     }
   }
   writer->Finish();
