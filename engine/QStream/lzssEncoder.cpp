@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -45,11 +46,15 @@ class GroupWorker
 {
   const Job &_job;
   bool _mine[256];
+  bool _allMine;
   LzssMatchTrees _trees;
   int _stored = MaxMatch; // input bytes stored in the window so far
   static constexpr int OpSteps = 4096;
   uint32_t _ops[2 * OpSteps + 1]; // 2k: the delete of step k, 2k + 1: its insert
-  Match _results[ChunksAhead][ChunkSteps]; // by step, for the inserts into own trees
+  // By step, for the inserts into own trees: a chunk's in slot chunk modulo
+  // the number of slots.
+  std::vector<Match> _results;
+  int _slots;
 
   void StoreUpTo(int end)
   {
@@ -59,16 +64,18 @@ class GroupWorker
   }
 
 public:
-  GroupWorker(const Job &job, int index) : _job(job), _trees(job.in, job.size)
+  GroupWorker(const Job &job, int index, int slots)
+    : _job(job), _trees(job.in, job.size), _results(static_cast<size_t>(slots) * ChunkSteps), _slots(slots)
   {
     for (int c = 0; c < 256; ++c) _mine[c] = job.worker[c] == index;
+    _allMine = std::all_of(_mine, _mine + 256, [](bool m) { return m; });
   }
 
   void Run(int chunk)
   {
     const int first = chunk * ChunkSteps;
     const int end = std::min(first + ChunkSteps, _job.size + 1);
-    Match *results = _results[chunk % ChunksAhead];
+    Match *results = &_results[static_cast<size_t>(chunk % _slots) * ChunkSteps];
     int k = first;
     if (k == 0)
     {
@@ -81,7 +88,7 @@ public:
   }
 
   // The matches of the chunk's inserts into own trees, by step.
-  const Match *Results(int chunk) const { return _results[chunk % ChunksAhead]; }
+  const Match *Results(int chunk) const { return &_results[static_cast<size_t>(chunk % _slots) * ChunkSteps]; }
 
   std::atomic<int> done{0}; // chunks worked through
 
@@ -92,13 +99,21 @@ private:
   {
     uint32_t *ops = _ops;
     int count = 0;
-    for (; k < end; ++k)
-    {
-      ops[count] = static_cast<uint32_t>(2 * k);
-      count += _mine[k < KeyLife ? ' ' : _job.in[k - KeyLife]];
-      ops[count] = static_cast<uint32_t>(2 * k + 1);
-      count += k < _job.size && _mine[_job.in[k < _job.size ? k : 0]];
-    }
+    if (_allMine)
+      for (; k < end; ++k)
+      {
+        ops[count++] = static_cast<uint32_t>(2 * k);
+        ops[count] = static_cast<uint32_t>(2 * k + 1);
+        count += k < _job.size;
+      }
+    else
+      for (; k < end; ++k)
+      {
+        ops[count] = static_cast<uint32_t>(2 * k);
+        count += _mine[k < KeyLife ? ' ' : _job.in[k - KeyLife]];
+        ops[count] = static_cast<uint32_t>(2 * k + 1);
+        count += k < _job.size && _mine[_job.in[k < _job.size ? k : 0]];
+      }
     for (int i = 0; i < count; ++i)
     {
       const int step = static_cast<int>(ops[i] >> 1);
@@ -243,7 +258,13 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   count[' '] += MaxMatch; // the positions before the first byte
   const int usedFirstBytes = static_cast<int>(std::count_if(count, count + 256, [](uint64_t n) { return n > 0; }));
   if (threads <= 0)
-    threads = std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1 + size / ChunkSteps);
+  {
+    // No more than there are chunks, nor than leave each worker about as
+    // much as the most frequent first byte alone gives one.
+    const uint64_t most = *std::max_element(count, count + 256);
+    threads = std::min({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1 + size / ChunkSteps,
+                        static_cast<int>((static_cast<uint64_t>(size) + MaxMatch) / most)});
+  }
   threads = std::clamp(threads, 1, usedFirstBytes);
 
   // With more than one worker each runs on a thread of its own and the
@@ -279,6 +300,9 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
     ~JoinAll()
     {
       if (!gate.open) gate.Open(0); // let them go without work
+      // Should writing have failed, the workers finish without waiting.
+      gate.written.store(std::numeric_limits<int>::max());
+      gate.written.notify_all();
       for (std::thread &t : helpers) t.join();
     }
   } joinAll{gate, helpers};
@@ -286,7 +310,8 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   const int started = static_cast<int>(helpers.size());
   const int workers = started > 1 ? started : 1;
   ShareOut(job, count, workers);
-  for (int t = 0; t < workers; ++t) gate.groupWorkers.push_back(std::make_unique<GroupWorker>(job, t));
+  const int slots = workers == 1 ? 1 : std::min(job.chunks, ChunksAhead);
+  for (int t = 0; t < workers; ++t) gate.groupWorkers.push_back(std::make_unique<GroupWorker>(job, t, slots));
   auto writer = std::make_unique<ItemWriter>(out, job);
   const Match *resultsByFirstByte[256];
   auto write = [&](int chunk) {

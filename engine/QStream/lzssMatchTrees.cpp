@@ -39,16 +39,6 @@ LzssMatchTrees::LzssMatchTrees(const unsigned char *in, int size)
   for (int i = 0; i <= RingSize; ++i) _left[i] = _parent[i] = NoNode;
 }
 
-void LzssMatchTrees::Store(const unsigned char *in, int from, int to)
-{
-  for (int i = from; i < to; ++i)
-  {
-    const int at = (FirstWrite + i) & (RingSize - 1);
-    _ring[at] = in[i];
-    if (at < MaxMatch - 1) _ring[at + RingSize] = in[i];
-  }
-}
-
 LzssMatchTrees::Match LzssMatchTrees::Insert(int r)
 {
   const unsigned char *key = &_ring[r];

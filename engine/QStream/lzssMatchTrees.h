@@ -26,7 +26,15 @@ public:
   LzssMatchTrees(const unsigned char *in, int size);
   // Stores input byte i at its window position (FirstWrite + i) modulo
   // RingSize, repeated past the end for the first MaxMatch - 1 positions.
-  void Store(const unsigned char *in, int from, int to);
+  void Store(const unsigned char *in, int from, int to)
+  {
+    for (int i = from; i < to; ++i)
+    {
+      const int at = (FirstWrite + i) & (RingSize - 1);
+      _ring[at] = in[i];
+      if (at < MaxMatch - 1) _ring[at + RingSize] = in[i];
+    }
+  }
   unsigned char FirstByte(int p) const { return _ring[p]; }
   // Hangs the key at window position r into the tree of its first byte and
   // answers the longest match met on the way down (the first met of equal
