@@ -21,7 +21,7 @@ constexpr int FirstWrite = LzssMatchTrees::FirstWrite;
 // of the writer, so that they wait for each other only when the first bytes
 // they keep are unevenly spread over that many chunks.
 constexpr int ChunkSteps = 16384;
-constexpr int ChunksAhead = 16;
+constexpr int ChunksAhead = 8;
 using Match = LzssMatchTrees::Match;
 
 // Step k (1 to size) deletes window position k - 1, stores input byte k + 17
@@ -53,7 +53,7 @@ class GroupWorker
   uint32_t _ops[2 * OpSteps + 1]; // 2k: the delete of step k, 2k + 1: its insert
   // By step, for the inserts into own trees: a chunk's in slot chunk modulo
   // the number of slots.
-  std::vector<Match> _results;
+  std::unique_ptr<Match[]> _results; // left unset: only own inserts are read
   int _slots;
 
   void StoreUpTo(int end)
@@ -65,7 +65,7 @@ class GroupWorker
 
 public:
   GroupWorker(const Job &job, int index, int slots)
-    : _job(job), _trees(job.in, job.size), _results(static_cast<size_t>(slots) * ChunkSteps), _slots(slots)
+    : _job(job), _trees(job.in, job.size), _results(new Match[static_cast<size_t>(slots) * ChunkSteps]), _slots(slots)
   {
     for (int c = 0; c < 256; ++c) _mine[c] = job.worker[c] == index;
     _allMine = std::all_of(_mine, _mine + 256, [](bool m) { return m; });
