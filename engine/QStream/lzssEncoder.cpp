@@ -97,23 +97,26 @@ private:
   // for each step, then done in order.
   void Work(int k, int end, Match *results, int first)
   {
+    if (_allMine)
+    {
+      // Every op is this worker's: the steps one after the other.
+      for (; k < end; ++k)
+      {
+        _trees.Delete((k - 1) & (RingSize - 1));
+        StoreUpTo(k + MaxMatch);
+        if (k < _job.size) results[k - first] = _trees.Insert((FirstWrite + k) & (RingSize - 1));
+      }
+      return;
+    }
     uint32_t *ops = _ops;
     int count = 0;
-    if (_allMine)
-      for (; k < end; ++k)
-      {
-        ops[count++] = static_cast<uint32_t>(2 * k);
-        ops[count] = static_cast<uint32_t>(2 * k + 1);
-        count += k < _job.size;
-      }
-    else
-      for (; k < end; ++k)
-      {
-        ops[count] = static_cast<uint32_t>(2 * k);
-        count += _mine[k < KeyLife ? ' ' : _job.in[k - KeyLife]];
-        ops[count] = static_cast<uint32_t>(2 * k + 1);
-        count += k < _job.size && _mine[_job.in[k < _job.size ? k : 0]];
-      }
+    for (; k < end; ++k)
+    {
+      ops[count] = static_cast<uint32_t>(2 * k);
+      count += _mine[k < KeyLife ? ' ' : _job.in[k - KeyLife]];
+      ops[count] = static_cast<uint32_t>(2 * k + 1);
+      count += k < _job.size && _mine[_job.in[k < _job.size ? k : 0]];
+    }
     for (int i = 0; i < count; ++i)
     {
       const int step = static_cast<int>(ops[i] >> 1);
