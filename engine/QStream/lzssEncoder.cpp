@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -14,7 +13,7 @@ namespace
 {
 constexpr int RingSize = LzssMatchTrees::RingSize;
 constexpr int MaxMatch = LzssMatchTrees::MaxMatch;
-constexpr int MinMatch = 3;               // shortest match written as a pair
+constexpr int MinMatch = 3; // shortest match written as a pair
 constexpr int FirstWrite = LzssMatchTrees::FirstWrite;
 // The steps are worked through in chunks; the writer takes a chunk's items
 // once every worker is through it. Workers run up to ChunksAhead chunks ahead
@@ -40,8 +39,8 @@ struct Job
 };
 
 // One worker: the whole window, but only the trees of its first bytes. It
-// picks its inserts and deletes out of each chunk's steps and brings the
-// window up to date before each.
+// does their inserts and deletes and brings the window up to date before
+// each.
 class GroupWorker
 {
   const Job &_job;
@@ -93,8 +92,8 @@ public:
   std::atomic<int> done{0}; // chunks worked through
 
 private:
-  // Steps k to end - 1: this worker's ops are picked out without a branch
-  // for each step, then done in order.
+  // Steps k to end - 1. A worker that keeps only some trees first picks its
+  // ops out, without a branch for each step, then does them in order.
   void Work(int k, int end, Match *results, int first)
   {
     if (_allMine)
