@@ -1,12 +1,11 @@
 #include "engine/QStream/lzssEncoder.h"
 #include "engine/QStream/lzssMatchTrees.h"
 #include <algorithm>
-#include <barrier>
+#include <atomic>
 #include <condition_variable>
-#include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,10 +13,14 @@ namespace
 {
 constexpr int RingSize = LzssMatchTrees::RingSize;
 constexpr int MaxMatch = LzssMatchTrees::MaxMatch;
-constexpr int MinMatch = 3;               // shortest match written as a pair
+constexpr int MinMatch = 3; // shortest match written as a pair
 constexpr int FirstWrite = LzssMatchTrees::FirstWrite;
-// Steps worked through by every worker before the items are written.
-constexpr int ChunkSteps = 65536;
+// The steps are worked through in chunks; the writer takes a chunk's items
+// once every worker is through it. Workers run up to ChunksAhead chunks ahead
+// of the writer, so that they wait for each other only when the first bytes
+// they keep are unevenly spread over that many chunks.
+constexpr int ChunkSteps = 16384;
+constexpr int ChunksAhead = 8;
 using Match = LzssMatchTrees::Match;
 
 // Step k (1 to size) deletes window position k - 1, stores input byte k + 17
@@ -36,17 +39,21 @@ struct Job
 };
 
 // One worker: the whole window, but only the trees of its first bytes. It
-// picks its inserts and deletes out of each chunk's steps and brings the
-// window up to date before each.
+// does their inserts and deletes and brings the window up to date before
+// each.
 class GroupWorker
 {
   const Job &_job;
   bool _mine[256];
+  bool _allMine;
   LzssMatchTrees _trees;
   int _stored = MaxMatch; // input bytes stored in the window so far
   static constexpr int OpSteps = 4096;
   uint32_t _ops[2 * OpSteps + 1]; // 2k: the delete of step k, 2k + 1: its insert
-  Match _results[2][ChunkSteps]; // by step, for the inserts into own trees
+  // By step, for the inserts into own trees: a chunk's in slot chunk modulo
+  // the number of slots.
+  std::unique_ptr<Match[]> _results; // left unset: only own inserts are read
+  int _slots;
 
   void StoreUpTo(int end)
   {
@@ -56,16 +63,18 @@ class GroupWorker
   }
 
 public:
-  GroupWorker(const Job &job, int index) : _job(job), _trees(job.in, job.size)
+  GroupWorker(const Job &job, int index, int slots)
+    : _job(job), _trees(job.in, job.size), _results(new Match[static_cast<size_t>(slots) * ChunkSteps]), _slots(slots)
   {
     for (int c = 0; c < 256; ++c) _mine[c] = job.worker[c] == index;
+    _allMine = std::all_of(_mine, _mine + 256, [](bool m) { return m; });
   }
 
   void Run(int chunk)
   {
     const int first = chunk * ChunkSteps;
     const int end = std::min(first + ChunkSteps, _job.size + 1);
-    Match *results = _results[chunk & 1];
+    Match *results = &_results[static_cast<size_t>(chunk % _slots) * ChunkSteps];
     int k = first;
     if (k == 0)
     {
@@ -78,13 +87,26 @@ public:
   }
 
   // The matches of the chunk's inserts into own trees, by step.
-  const Match *Results(int chunk) const { return _results[chunk & 1]; }
+  const Match *Results(int chunk) const { return &_results[static_cast<size_t>(chunk % _slots) * ChunkSteps]; }
+
+  std::atomic<int> done{0}; // chunks worked through
 
 private:
-  // Steps k to end - 1: this worker's ops are picked out without a branch
-  // for each step, then done in order.
+  // Steps k to end - 1. A worker that keeps only some trees first picks its
+  // ops out, without a branch for each step, then does them in order.
   void Work(int k, int end, Match *results, int first)
   {
+    if (_allMine)
+    {
+      // Every op is this worker's: the steps one after the other.
+      for (; k < end; ++k)
+      {
+        _trees.Delete((k - 1) & (RingSize - 1));
+        StoreUpTo(k + MaxMatch);
+        if (k < _job.size) results[k - first] = _trees.Insert((FirstWrite + k) & (RingSize - 1));
+      }
+      return;
+    }
     uint32_t *ops = _ops;
     int count = 0;
     for (; k < end; ++k)
@@ -204,7 +226,7 @@ struct StartGate
   bool open = false;
   int workers = 0; // started threads given work
   std::vector<std::unique_ptr<GroupWorker>> groupWorkers;
-  std::optional<std::barrier<>> chunkDone; // the workers and the writer
+  std::atomic<int> written{0}; // chunks whose items are written
 
   void Open(int count)
   {
@@ -238,12 +260,18 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   count[' '] += MaxMatch; // the positions before the first byte
   const int usedFirstBytes = static_cast<int>(std::count_if(count, count + 256, [](uint64_t n) { return n > 0; }));
   if (threads <= 0)
-    threads = std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1 + size / ChunkSteps);
+  {
+    // No more than there are chunks, nor than leave each worker about as
+    // much as the most frequent first byte alone gives one.
+    const uint64_t most = *std::max_element(count, count + 256);
+    threads = std::min({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1 + size / ChunkSteps,
+                        static_cast<int>((static_cast<uint64_t>(size) + MaxMatch) / most)});
+  }
   threads = std::clamp(threads, 1, usedFirstBytes);
 
   // With more than one worker each runs on a thread of its own and the
   // calling thread writes the items of each chunk once all have worked
-  // through it, while they go on with the next one.
+  // through it, while they go on with the next ones.
   StartGate gate;
   std::vector<std::thread> helpers;
   if (threads > 1)
@@ -255,8 +283,11 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
           GroupWorker &worker = *gate.groupWorkers[static_cast<size_t>(t)];
           for (int c = 0; c < job.chunks; ++c)
           {
+            // The results of chunk c take the place of those of c - ChunksAhead.
+            for (int w; (w = gate.written.load()) <= c - ChunksAhead;) gate.written.wait(w);
             worker.Run(c);
-            gate.chunkDone->arrive_and_wait();
+            worker.done.store(c + 1);
+            worker.done.notify_all();
           }
         });
     }
@@ -271,6 +302,9 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
     ~JoinAll()
     {
       if (!gate.open) gate.Open(0); // let them go without work
+      // Should writing have failed, the workers finish without waiting.
+      gate.written.store(std::numeric_limits<int>::max());
+      gate.written.notify_all();
       for (std::thread &t : helpers) t.join();
     }
   } joinAll{gate, helpers};
@@ -278,7 +312,8 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   const int started = static_cast<int>(helpers.size());
   const int workers = started > 1 ? started : 1;
   ShareOut(job, count, workers);
-  for (int t = 0; t < workers; ++t) gate.groupWorkers.push_back(std::make_unique<GroupWorker>(job, t));
+  const int slots = workers == 1 ? 1 : std::min(job.chunks, ChunksAhead);
+  for (int t = 0; t < workers; ++t) gate.groupWorkers.push_back(std::make_unique<GroupWorker>(job, t, slots));
   auto writer = std::make_unique<ItemWriter>(out, job);
   const Match *resultsByFirstByte[256];
   auto write = [&](int chunk) {
@@ -296,12 +331,14 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   }
   else
   {
-    gate.chunkDone.emplace(workers + 1);
     gate.Open(workers);
     for (int c = 0; c < job.chunks; ++c)
     {
-      gate.chunkDone->arrive_and_wait();
+      for (auto &worker : gate.groupWorkers)
+        for (int d; (d = worker->done.load()) <= c;) worker->done.wait(d);
       write(c);
+      gate.written.store(c + 1);
+      gate.written.notify_all();
     }
   }
   writer->Finish();

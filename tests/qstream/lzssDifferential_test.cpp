@@ -88,10 +88,11 @@ std::vector<size_t> Sizes()
 {
   std::vector<size_t> sizes;
   for (size_t n = 0; n <= 40; ++n) sizes.push_back(n);
-  // Around the window, the window plus a key, two windows and the steps
-  // the workers take between writes.
+  // Around the window, the window plus a key, two windows, the chunks of
+  // steps the workers take and more chunks than they may run ahead of the
+  // items written.
   for (size_t n : {4077, 4078, 4079, 4095, 4096, 4097, 4113, 4114, 4115, 8191, 8192, 8193, 16383, 16384, 16385,
-                   16401, 32768, 32769, 70000})
+                   16401, 32768, 32769, 70000, 300000})
     sizes.push_back(n);
   std::mt19937 rng(29);
   for (int i = 0; i < 6; ++i) sizes.push_back(rng() % 70001);
