@@ -143,6 +143,11 @@ int main(int argc, char **argv)
      }, SquishDecode},
     {"ours distance", ours(uniform), OurDecode},
     {"ours eye", ours(eye), OurDecode},
+    // The colour half alone (DXT5: the alpha half is left as it was), the
+    // colour search's share of the time above.
+    {"ours colour", [uniform](const PackedColor block[16], uint8_t *out, bool dxt5) {
+       CompressDXTColorBlock(dxt5 ? out + 8 : out, block, dxt5, uniform);
+     }, OurDecode},
   };
   std::printf("%-10s %-5s %-15s %10s %9s %9s %8s %8s %8s\n", "image", "fmt", "encoder", "ms", "rgb rmse", "a rmse",
               "t/clus", "e/clus", "t/stb");

@@ -1,4 +1,5 @@
 #include "img/Picture/dxtEncode.h"
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include "essentials/perfCounters.h"
@@ -8,10 +9,51 @@
 
 namespace {
 
-// RGB565 channels widened exactly as the decoder widens them.
+// Four and sixteen 32-bit lanes for the colour search (V8 and DXT_INLINE
+// come from the shared header). Vectors are passed by reference only, so
+// no call depends on a build's vector ABI.
+typedef int V4 __attribute__((vector_size(16)));
+typedef int V16 __attribute__((vector_size(64)));
+
+// Horizontal sums, halving the vector until two lanes are left.
+DXT_INLINE int LaneSum4(const V4 &v)
+{
+  V4 pairs = v + __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  return pairs[0] + pairs[1];
+}
+
+DXT_INLINE int LaneSum8(const V8 &v)
+{
+  V4 half = __builtin_shufflevector(v, v, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  return LaneSum4(half);
+}
+
+DXT_INLINE int LaneSum16(const V16 &v)
+{
+  V8 half = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7) +
+            __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+  return LaneSum8(half);
+}
+
+// Lane by lane: a where mask is all ones, else b (mask from a comparison).
+// Written with bit operations, which every build keeps in vectors (a
+// conditional expression on vectors wider than the build's registers may
+// be taken apart lane by lane).
+#define DXT_SELECT(mask, a, b) (((mask) & (a)) | (~(mask) & (b)))
+
+// m = the lane minimum of m and x.
+template <typename V>
+DXT_INLINE void LaneMin(V &m, const V &x)
+{
+  m = x < m ? x : m;
+}
+
+// RGB565 channels widened exactly as the decoder widens them, and 8-bit
+// channels narrowed exactly as Argb8888ToRgb565 narrows them.
 struct WideningTables
 {
   uint8_t red[32], green[64], blue[32];
+  uint8_t narrowRed[256], narrowGreen[256], narrowBlue[256];
   WideningTables()
   {
     for (int v = 0; v < 32; ++v)
@@ -20,7 +62,14 @@ struct WideningTables
       blue[v] = static_cast<uint8_t>(Rgb565ToArgb8888(static_cast<uint16_t>(v)).B8());
     }
     for (int v = 0; v < 64; ++v) green[v] = static_cast<uint8_t>(Rgb565ToArgb8888(static_cast<uint16_t>(v << 5)).G8());
+    for (int v = 0; v < 256; ++v)
+    {
+      narrowRed[v] = static_cast<uint8_t>(Argb8888ToRgb565(PackedColor(v, 0, 0, 255)) >> 11);
+      narrowGreen[v] = static_cast<uint8_t>(Argb8888ToRgb565(PackedColor(0, v, 0, 255)) >> 5);
+      narrowBlue[v] = static_cast<uint8_t>(Argb8888ToRgb565(PackedColor(0, 0, v, 255)));
+    }
   }
+  int Narrow(PackedColor c) const { return narrowRed[c.R8()] << 11 | narrowGreen[c.G8()] << 5 | narrowBlue[c.B8()]; }
 };
 
 const WideningTables &Widening()
@@ -37,6 +86,85 @@ struct Rgb
 inline Rgb Widen(const WideningTables &t, int c565) { return {t.red[c565 >> 11], t.green[(c565 >> 5) & 63], t.blue[c565 & 31]}; }
 
 inline int Third(int d) { return DXTThirdTable[d + 256]; }
+
+// Third for each lane: sign(d) x floor((|d| + 1) / 3), the floor taken by
+// multiplying (exact for |d| below 2^15).
+constexpr int ThirdByProduct(int d) { return d < 0 ? -(((1 - d) * 43691) >> 17) : ((d + 1) * 43691) >> 17; }
+constexpr bool ThirdsAgree()
+{
+  for (int d = -256; d < 256; ++d)
+    if (ThirdByProduct(d) != (d == 0 ? 0 : DXTThirdTable[d + 256])) return false;
+  return true;
+}
+static_assert(ThirdsAgree(), "the product gives the decoder's thirds");
+
+template <typename V>
+DXT_INLINE void LaneThird(const V &d, V &third)
+{
+  const V negative = d < 0;
+  const V magnitude = DXT_SELECT(negative, -d, d);
+  const V t = ((magnitude + 1) * 43691) >> 17;
+  third = DXT_SELECT(negative, -t, t);
+}
+
+// The refinement's combinations (mask k: bit k) whose bound is below best
+// and whose steps are all alive (none in dead), for builds without fast
+// lane permutes. The bound of a mask sums the lanes 4 ch + choice of the
+// channel bounds in sums for its three choices; for masks 16q + l, red's
+// choice depends on l alone, green's on l and bit 0 of q, blue's on l and
+// bit 1 of q.
+DXT_INLINE uint64_t CandidatesByRows(const V16 &sums, int dead, int best)
+{
+  int bounds[12], red[16], green[2][16], blue[2][16];
+  for (int k = 0; k < 12; ++k) bounds[k] = sums[k];
+  for (int l = 0; l < 16; ++l)
+  {
+    red[l] = bounds[(l & 1) | (l >> 2 & 2)];
+    for (int high = 0; high < 2; ++high)
+    {
+      green[high][l] = bounds[4 + ((l >> 1 & 1) | high << 1)];
+      blue[high][l] = bounds[8 + ((l >> 2 & 1) | high << 1)];
+    }
+  }
+  V16 r, g[2], b[2];
+  memcpy(&r, red, sizeof r);
+  memcpy(g, green, sizeof g);
+  memcpy(b, blue, sizeof b);
+  const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const V16 laneBit = 1 << lane;
+  uint64_t candidates = 0;
+  for (int q = 0; q < 4; ++q)
+  {
+    const V16 bound = r + g[q & 1] + b[q >> 1];
+    const V16 alive = ((lane + 16 * q) & dead) == 0;
+    const V16 bits = alive & (bound < best) & laneBit;
+    candidates |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
+  }
+  return candidates;
+}
+
+// The order of the exhaustive pair search: for i = 0.., j = 0..i, padded to
+// whole groups of sixteen with the pair (0, 0).
+struct PairOrder
+{
+  int i[144] = {}, j[144] = {};
+  PairOrder()
+  {
+    int k = 0;
+    for (int a = 0; a < 16; ++a)
+      for (int b = 0; b <= a; ++b, ++k)
+      {
+        i[k] = a;
+        j[k] = b;
+      }
+  }
+};
+
+const PairOrder &Pairs()
+{
+  static const PairOrder order;
+  return order;
+}
 
 // The decoder's palettes: four colours with rounded thirds, or three with the
 // mean (remainder dropped). Colour 3 of the three-colour mode is transparent
@@ -57,24 +185,20 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
   pal[2] = {(c0.r + c1.r) >> 1, (c0.g + c1.g) >> 1, (c0.b + c1.b) >> 1};
 }
 
-// The histogram with its channels already multiplied by the weights, laid
-// out channel by channel and padded to 16 entries of count 0, so that the
-// error of a palette is computed for eight entries at once (the compiler
-// turns the loops into vector code). With weights of at most 15 every sum
-// fits in 32 bits: 16 pixels x 3 x (255 x 15)^2 < 2^31.
-//
-// A palette's error is the sum over the entries of count x the least
-// distance to one of its colours. The distances to the two endpoints are
-// taken from arrays computed once for each candidate endpoint; only the
-// colours between them are measured anew. The entries come most frequent
-// first, and the sum stops at the bound after each eight: a palette whose
-// error reaches the best so far is rejected whatever the rest adds.
+// The block's 16 pixels with their channels already multiplied by the
+// weights, one pixel a lane (pixels that do not count masked out of every
+// sum), and the best endpoints so far. It measures the guesses and assigns
+// the indices; the pair search and the refinement measure sixteen endpoint
+// pairs at once over the histogram (EndpointLanes). An error summed over the
+// pixels equals the one summed over the histogram's entries times their
+// counts. With weights of at most 15 every sum fits in 32 bits:
+// 16 x 3 x (255 x 15)^2 < 2^31.
 struct BlockSearch
 {
   const WideningTables &widen;
   ErrorWeights w;
-  V8 r[2], g[2], b[2], count[2]; // entries 0-7 and 8-15
-  int halves = 1;                // groups of eight entries in use
+  V16 r, g, b; // weighted channels
+  V16 mask;    // all bits set for the pixels that count, else 0
   int best = INT32_MAX;
   int best0 = 0, best1 = 0; // RGB565 endpoints in output order
 
@@ -84,119 +208,221 @@ struct BlockSearch
   {
   }
 
-  DXT_INLINE void SetHistogram(const DXTHistogramEntry *hist, int n)
+  // Pixels that count: all, or (onlyOpaque) those of alpha 128 or more.
+  DXT_INLINE void SetPixels(const PackedColor pixels[16], bool onlyOpaque)
   {
-    for (int i = 0; i < 16; ++i)
-    {
-      PackedColor c = i < n ? hist[i].color : PackedColor(0);
-      r[i >> 3][i & 7] = c.R8() * w.r;
-      g[i >> 3][i & 7] = c.G8() * w.g;
-      b[i >> 3][i & 7] = c.B8() * w.b;
-      count[i >> 3][i & 7] = i < n ? hist[i].count : 0;
-    }
-    halves = n > 8 ? 2 : 1;
+    V16 px;
+    memcpy(&px, pixels, sizeof px);
+    r = (px >> 16 & 255) * w.r;
+    g = (px >> 8 & 255) * w.g;
+    b = (px & 255) * w.b;
+    const int sign = onlyOpaque ? INT32_MIN : 0;
+    mask = (px & sign) == sign;
   }
 
   DXT_INLINE Rgb Weighted(Rgb c) const { return {c.r * w.r, c.g * w.g, c.b * w.b}; }
 
-  // The distances of entries 8h..8h+7 to the weighted colour c.
-  DXT_INLINE void Distances(int h, Rgb c, V8 &d) const
+  // The distances of the pixels to the weighted colour c.
+  DXT_INLINE void Distances(Rgb c, V16 &d) const
   {
-    V8 dr = r[h] - c.r, dg = g[h] - c.g, db = b[h] - c.b;
+    V16 dr = r - c.r, dg = g - c.g, db = b - c.b;
     d = dr * dr + dg * dg + db * db;
   }
-  DXT_INLINE void EndpointDistances(int c565, V8 d[2]) const
-  {
-    Rgb c = Weighted(Widen(widen, c565));
-    Distances(0, c, d[0]);
-    if (halves > 1) Distances(1, c, d[1]);
-  }
+  DXT_INLINE void EndpointDistances(int c565, V16 &d) const { Distances(Weighted(Widen(widen, c565)), d); }
 
-  // Sum over the entries of count x the least squared difference in one
-  // channel (0 red, 1 green, 2 blue) to N weighted channel values.
-  template <int N>
-  DXT_INLINE int ChannelError(int ch, const int (&values)[N]) const
-  {
-    const V8 *x = ch == 0 ? r : ch == 1 ? g : b;
-    int sum = 0;
-    for (int h = 0; h < halves; ++h)
-    {
-      V8 d = x[h] - values[0];
-      V8 m = d * d;
-      for (int q = 1; q < N; ++q)
-      {
-        d = x[h] - values[q];
-        V8 dq = d * d;
-        m = dq < m ? dq : m;
-      }
-      V8 weighted = m * count[h];
-      sum += LaneSum(weighted);
-    }
-    return sum;
-  }
-
-  // The error of the palette of two endpoints (their distance arrays) and
-  // Inner weighted colours between them, or a value of at least the bound.
+  // The error of the palette of two endpoints (the lane minimum of their
+  // distances) and Inner weighted colours between them.
   template <int Inner>
-  DXT_INLINE int Error(const V8 *d0, const V8 *d1, const Rgb *inner, int bound) const
+  DXT_INLINE int Error(const V16 &ends, const Rgb *inner) const
   {
-    int sum = 0;
-    for (int h = 0; h < halves; ++h)
+    V16 m = ends;
+    for (int q = 0; q < Inner; ++q)
     {
-      V8 m = d0[h] < d1[h] ? d0[h] : d1[h];
-      for (int q = 0; q < Inner; ++q)
-      {
-        V8 dq;
-        Distances(h, inner[q], dq);
-        m = dq < m ? dq : m;
-      }
-      V8 weighted = m * count[h];
-      sum += LaneSum(weighted);
-      if (sum >= bound) return sum;
+      V16 dq;
+      Distances(inner[q], dq);
+      LaneMin(m, dq);
     }
-    return sum;
+    m &= mask;
+    return LaneSum16(m);
   }
 
-  // Measures endpoints c0, c1 (RGB565, in output order; d0 and d1 their
-  // distance arrays) with the palette the decoder builds for a four- or
-  // three-colour block; a strictly smaller error becomes the best.
-  DXT_INLINE void Try4(int c0, int c1, const V8 *d0, const V8 *d1)
+  // A strictly smaller error e of endpoints c0, c1 becomes the best.
+  DXT_INLINE void Take(int e, int c0, int c1)
   {
-    Rgb a = Widen(widen, c0), z = Widen(widen, c1);
-    int tr = Third(z.r - a.r), tg = Third(z.g - a.g), tb = Third(z.b - a.b);
-    const Rgb inner[2] = {Weighted({a.r + tr, a.g + tg, a.b + tb}), Weighted({z.r - tr, z.g - tg, z.b - tb})};
-    int e = Error<2>(d0, d1, inner, best);
     if (e < best) { best = e; best0 = c0; best1 = c1; }
   }
-  DXT_INLINE void Try3(int c0, int c1, const V8 *d0, const V8 *d1)
+
+  // Measures endpoints c0, c1 (RGB565, in output order) with the palette
+  // the decoder builds for a four-colour (Four) or three-colour block; a
+  // strictly smaller error becomes the best.
+  template <bool Four>
+  DXT_INLINE void Try(int c0, int c1)
   {
-    Rgb a = Widen(widen, c0), z = Widen(widen, c1);
-    const Rgb inner[1] = {Weighted({(a.r + z.r) >> 1, (a.g + z.g) >> 1, (a.b + z.b) >> 1})};
-    int e = Error<1>(d0, d1, inner, best);
-    if (e < best) { best = e; best0 = c0; best1 = c1; }
-  }
-  // The same for endpoints whose distances are not at hand.
-  DXT_INLINE void Try4(int c0, int c1)
-  {
-    V8 d0[2], d1[2];
-    EndpointDistances(c0, d0);
+    V16 ends, d1;
+    EndpointDistances(c0, ends);
     EndpointDistances(c1, d1);
-    Try4(c0, c1, d0, d1);
-  }
-  DXT_INLINE void Try3(int c0, int c1)
-  {
-    V8 d0[2], d1[2];
-    EndpointDistances(c0, d0);
-    EndpointDistances(c1, d1);
-    Try3(c0, c1, d0, d1);
+    LaneMin(ends, d1);
+    const Rgb a = Widen(widen, c0), z = Widen(widen, c1);
+    if constexpr (Four)
+    {
+      const int tr = Third(z.r - a.r), tg = Third(z.g - a.g), tb = Third(z.b - a.b);
+      const Rgb inner[2] = {Weighted({a.r + tr, a.g + tg, a.b + tb}), Weighted({z.r - tr, z.g - tg, z.b - tb})};
+      Take(Error<2>(ends, inner), c0, c1);
+    }
+    else
+    {
+      const Rgb inner[1] = {Weighted({(a.r + z.r) >> 1, (a.g + z.g) >> 1, (a.b + z.b) >> 1})};
+      Take(Error<1>(ends, inner), c0, c1);
+    }
   }
 };
 
-inline int WeightedDistance(const Rgb &a, const Rgb &b)
+// Up to sixteen endpoint colours, one a lane (widened channels and RGB565
+// value), with the distances of each histogram entry to them; pairs of them
+// are measured sixteen at a time, one pair a lane. Gather: the build has
+// fast lane permutes (AVX-512), so a pair's lanes are picked from the
+// colours' lanes; other builds pick them one by one, measure the distances
+// to the endpoints anew and work on narrower vectors that stay in their
+// registers.
+template <bool Gather>
+struct EndpointLanes
 {
-  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
-  return dr * dr + dg * dg + db * db;
-}
+  V16 r = {}, g = {}, b = {}, c565 = {};
+  V16 toEntry[16]; // per histogram entry, with Gather
+
+  DXT_INLINE void Set(int lane, int colour565, const WideningTables &widen)
+  {
+    const Rgb wide = Widen(widen, colour565);
+    r[lane] = wide.r;
+    g[lane] = wide.g;
+    b[lane] = wide.b;
+    c565[lane] = colour565;
+  }
+
+  DXT_INLINE static void Load(const int *p, V16 &v) { memcpy(&v, p, sizeof v); }
+
+  DXT_INLINE void MeasureEntries(const BlockSearch &s, const DXTHistogramEntry *hist, int n)
+  {
+    if (!Gather) return;
+    const V16 wr = r * s.w.r, wg = g * s.w.g, wb = b * s.w.b;
+    for (int e = 0; e < n; ++e)
+    {
+      const PackedColor c = hist[e].color;
+      V16 dr = c.R8() * s.w.r - wr, dg = c.G8() * s.w.g - wg, db = c.B8() * s.w.b - wb;
+      toEntry[e] = dr * dr + dg * dg + db * db;
+    }
+  }
+
+  // Errors of the pairs of colours I[k], J[k] in lane k: error4[k] with the
+  // four-colour palette (c0 the larger RGB565 value) when four, error3[k]
+  // with the three-colour palette when three.
+  DXT_INLINE void Measure(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const int *I, const int *J,
+                          bool four, bool three, int error4[16], int error3[16]) const
+  {
+    const V16 *tables[4] = {&r, &g, &b, &c565};
+    if (Gather)
+    {
+      V16 Iv, Jv;
+      Load(I, Iv);
+      Load(J, Jv);
+      const V16 pi[4] = {__builtin_shuffle(r, Iv), __builtin_shuffle(g, Iv), __builtin_shuffle(b, Iv),
+                         __builtin_shuffle(c565, Iv)};
+      const V16 pj[4] = {__builtin_shuffle(r, Jv), __builtin_shuffle(g, Jv), __builtin_shuffle(b, Jv),
+                         __builtin_shuffle(c565, Jv)};
+      MeasureLanes<V16>(s, hist, n, pi, pj, I, J, four, three, error4, error3);
+    }
+    else
+    {
+      int picked[2][4][16];
+      for (int q = 0; q < 4; ++q)
+        for (int lane = 0; lane < 16; ++lane)
+        {
+          picked[0][q][lane] = (*tables[q])[I[lane]];
+          picked[1][q][lane] = (*tables[q])[J[lane]];
+        }
+      for (int off = 0; off < 16; off += 4)
+      {
+        V4 pi[4], pj[4];
+        for (int q = 0; q < 4; ++q)
+        {
+          memcpy(&pi[q], &picked[0][q][off], sizeof(V4));
+          memcpy(&pj[q], &picked[1][q][off], sizeof(V4));
+        }
+        MeasureLanes<V4>(s, hist, n, pi, pj, I + off, J + off, four, three, error4 + off, error3 + off);
+      }
+    }
+  }
+
+  // The same for the lanes of V: the pairs' colours pi, pj (red, green,
+  // blue, RGB565), their indices I, J.
+  template <typename V>
+  DXT_INLINE void MeasureLanes(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const V *pi, const V *pj,
+                               const int *I, const int *J, bool four, bool three, int *error4, int *error3) const
+  {
+    const V &ri = pi[0], &gi = pi[1], &bi = pi[2], &rj = pj[0], &gj = pj[1], &bj = pj[2];
+    const V iHigh = pi[3] >= pj[3];
+    // Four colours: the rounded thirds from c0 towards c1.
+    const V hiR = DXT_SELECT(iHigh, ri, rj), hiG = DXT_SELECT(iHigh, gi, gj), hiB = DXT_SELECT(iHigh, bi, bj);
+    const V loR = DXT_SELECT(iHigh, rj, ri), loG = DXT_SELECT(iHigh, gj, gi), loB = DXT_SELECT(iHigh, bj, bi);
+    V tR, tG, tB;
+    LaneThird<V>(loR - hiR, tR);
+    LaneThird<V>(loG - hiG, tG);
+    LaneThird<V>(loB - hiB, tB);
+    const V p2R = (hiR + tR) * s.w.r, p2G = (hiG + tG) * s.w.g, p2B = (hiB + tB) * s.w.b;
+    const V p3R = (loR - tR) * s.w.r, p3G = (loG - tG) * s.w.g, p3B = (loB - tB) * s.w.b;
+    // Three colours: the mean.
+    const V meanR = ((ri + rj) >> 1) * s.w.r, meanG = ((gi + gj) >> 1) * s.w.g, meanB = ((bi + bj) >> 1) * s.w.b;
+    // The endpoints themselves, for the builds that measure them anew.
+    const V endIR = ri * s.w.r, endIG = gi * s.w.g, endIB = bi * s.w.b;
+    const V endJR = rj * s.w.r, endJG = gj * s.w.g, endJB = bj * s.w.b;
+    V16 Iv, Jv;
+    if (Gather)
+    {
+      Load(I, Iv);
+      Load(J, Jv);
+    }
+    V e4 = {}, e3 = {};
+    for (int e = 0; e < n; ++e)
+    {
+      const PackedColor c = hist[e].color;
+      const int xr = c.R8() * s.w.r, xg = c.G8() * s.w.g, xb = c.B8() * s.w.b;
+      V ends;
+      if constexpr (Gather && sizeof(V) == sizeof(V16))
+      {
+        ends = __builtin_shuffle(toEntry[e], Iv);
+        LaneMin(ends, __builtin_shuffle(toEntry[e], Jv));
+      }
+      else
+      {
+        V dr = xr - endIR, dg = xg - endIG, db = xb - endIB;
+        ends = dr * dr + dg * dg + db * db;
+        dr = xr - endJR;
+        dg = xg - endJG;
+        db = xb - endJB;
+        LaneMin<V>(ends, dr * dr + dg * dg + db * db);
+      }
+      const int count = hist[e].count;
+      if (four)
+      {
+        V dr = xr - p2R, dg = xg - p2G, db = xb - p2B, m4 = ends;
+        LaneMin<V>(m4, dr * dr + dg * dg + db * db);
+        dr = xr - p3R;
+        dg = xg - p3G;
+        db = xb - p3B;
+        LaneMin<V>(m4, dr * dr + dg * dg + db * db);
+        e4 += m4 * count;
+      }
+      if (three)
+      {
+        V dr = xr - meanR, dg = xg - meanG, db = xb - meanB, m3 = ends;
+        LaneMin<V>(m3, dr * dr + dg * dg + db * db);
+        e3 += m3 * count;
+      }
+    }
+    memcpy(error4, &e4, sizeof e4);
+    memcpy(error3, &e3, sizeof e3);
+  }
+};
 
 inline int Max(int a, int b) { return a > b ? a : b; }
 inline int Min(int a, int b) { return a < b ? a : b; }
@@ -238,13 +464,9 @@ void EstimateDXTEndpoints(const DXTHistogramEntry *histogram, int count, const E
 
 const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, nullptr};
 
-// The search is integer arithmetic only, so the vector build for AVX2 gives
-// the same bytes as the baseline one; the loader picks it where the
-// processor has it.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
+// The search, inlined into one build for each instruction set below.
+template <bool Gather>
+DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
                                const ErrorWeights &w, int &pairListLength)
 {
   pairListLength = -1;
@@ -275,26 +497,24 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
 
   if (allTransparent)
   {
-    // 3. The colours do not show; the first pixel's colour is kept for them.
+    // 3. The colours do not show; the first pixel's colour is kept for them,
+    // measured as a histogram of that pixel alone.
     hist[0] = {pixels[0], 1};
     n = 1;
-    search.SetHistogram(hist, n);
-    int c = Argb8888ToRgb565(pixels[0]);
-    search.Try3(c, c);
+    search.SetPixels(pixels, false);
+    for (int i = 1; i < 16; ++i) search.mask[i] = 0;
+    int c = search.widen.Narrow(pixels[0]);
+    search.Try<false>(c, c);
   }
   else
   {
-    // 4. Most frequent colours first, so that a sum that stops at the bound
-    // stops early; the order changes no error that is summed in full.
-    for (int i = 1; i < n; ++i)
-      for (int j = i; j > 0 && hist[j].count > hist[j - 1].count; --j) std::swap(hist[j], hist[j - 1]);
-    search.SetHistogram(hist, n);
-
-    // The distinct RGB565 values with their summed counts.
+    search.SetPixels(pixels, !fourColourOnly);
+    // 4. The distinct RGB565 values with their summed counts. Neither the
+    // guess nor the sorted list below depends on the histogram's order.
     int list565[16], listCount[16], m = 0;
     for (int i = 0; i < n; ++i)
     {
-      int c = Argb8888ToRgb565(hist[i].color);
+      int c = search.widen.Narrow(hist[i].color);
       int k = 0;
       while (k < m && list565[k] != c) ++k;
       if (k == m) { list565[m] = c; listCount[m++] = 0; }
@@ -306,9 +526,9 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     {
       PackedColor ends[2];
       (*gen)(hist, n, search.w, ends);
-      int a = Argb8888ToRgb565(ends[0]), b = Argb8888ToRgb565(ends[1]);
-      if (anyTransparent) search.Try3(Min(a, b), Max(a, b));
-      else search.Try4(Max(a, b), Min(a, b));
+      int a = search.widen.Narrow(ends[0]), b = search.widen.Narrow(ends[1]);
+      if (anyTransparent) search.Try<false>(Min(a, b), Max(a, b));
+      else search.Try<true>(Max(a, b), Min(a, b));
     }
 
     // 6. Every pair of the block's own RGB565 colours, most frequent first;
@@ -317,31 +537,43 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     if (search.best > 0)
     {
       pairListLength = m;
+      // One key a colour: count descending, then RGB565 ascending.
+      int key[16];
+      for (int i = 0; i < m; ++i) key[i] = (16 - listCount[i]) << 16 | list565[i];
       for (int i = 1; i < m; ++i)
-        for (int j = i; j > 0; --j)
+      {
+        const int k = key[i];
+        int j = i;
+        for (; j > 0 && key[j - 1] > k; --j) key[j] = key[j - 1];
+        key[j] = k;
+      }
+      for (int i = 0; i < m; ++i) list565[i] = key[i] & 0xFFFF;
+      // The pairs are measured sixteen at a time, one a lane, in the order
+      // of the search; the errors are then taken in that order, so the first
+      // strictly smaller one wins as in a pair by pair search.
+      const PairOrder &order = Pairs();
+      EndpointLanes<Gather> lanes;
+      for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
+      lanes.MeasureEntries(search, hist, n);
+      const int pairs = m * (m + 1) / 2;
+      for (int first = 0; first < pairs && search.best > 0; first += 16)
+      {
+        int e4[16], e3[16];
+        lanes.Measure(search, hist, n, order.i + first, order.j + first, !anyTransparent, !fourColourOnly, e4, e3);
+        for (int k = 0; k < 16 && first + k < pairs && search.best > 0; ++k)
         {
-          bool before = listCount[j] > listCount[j - 1] ||
-                        (listCount[j] == listCount[j - 1] && list565[j] < list565[j - 1]);
-          if (!before) break;
-          std::swap(listCount[j], listCount[j - 1]);
-          std::swap(list565[j], list565[j - 1]);
-        }
-      V8 dist[16][2];
-      for (int i = 0; i < m; ++i) search.EndpointDistances(list565[i], dist[i]);
-      for (int i = 0; i < m && search.best > 0; ++i)
-        for (int j = 0; j <= i && search.best > 0; ++j)
-        {
-          const bool iHigh = list565[i] >= list565[j];
-          const int hi = iHigh ? list565[i] : list565[j], lo = iHigh ? list565[j] : list565[i];
-          const V8 *dHi = iHigh ? dist[i] : dist[j], *dLo = iHigh ? dist[j] : dist[i];
-          if (anyTransparent) search.Try3(lo, hi, dLo, dHi);
+          const int i = order.i[first + k], j = order.j[first + k];
+          const bool high = list565[i] >= list565[j];
+          const int hi = high ? list565[i] : list565[j], lo = high ? list565[j] : list565[i];
+          if (anyTransparent) search.Take(e3[k], lo, hi);
           else
           {
-            search.Try4(hi, lo, dHi, dLo);
+            search.Take(e4[k], hi, lo);
             // One colour twice gives the same palette in both modes.
-            if (!fourColourOnly && lo != hi) search.Try3(lo, hi, dLo, dHi);
+            if (!fourColourOnly && i != j) search.Take(e3[k], lo, hi);
           }
         }
+      }
     }
   }
 
@@ -368,9 +600,8 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
       if (alt0[ch] == own0[ch]) dead |= 1 << ch;
       if (alt1[ch] == own1[ch]) dead |= 1 << (ch + 3);
     }
-    // The eight variants of each endpoint and their distance arrays.
+    // The eight variants of each endpoint: c0's in lanes 0-7, c1's in 8-15.
     int var0[8], var1[8];
-    V8 dist0[8][2], dist1[8][2];
     for (int v = 0; v < 8; ++v)
     {
       var0[v] = var1[v] = 0;
@@ -379,8 +610,6 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
         var0[v] |= ((v >> ch) & 1 ? alt0[ch] : own0[ch]) << shifts[ch];
         var1[v] |= ((v >> ch) & 1 ? alt1[ch] : own1[ch]) << shifts[ch];
       }
-      if (!(v & dead)) search.EndpointDistances(var0[v], dist0[v]);
-      if (!((v << 3) & dead)) search.EndpointDistances(var1[v], dist1[v]);
     }
     // A lower bound of every combination's error: the least distance to a
     // palette colour is at least the sum over the channels of the least
@@ -388,36 +617,116 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     // depend only on that channel of the two endpoints (the same set in
     // either order). Choice c of a channel: bit 0 steps c0, bit 1 steps c1.
     // A combination whose bound reaches the best so far cannot replace it.
-    int bound4[3][4], bound3[3][4];
+    //
+    // Lane 4 ch + c holds choice c of channel ch; the bounds are summed over
+    // the histogram's entries.
+    V16 a16 = {}, z16 = {}, third0 = {}, third1 = {}, mean = {}, weight16 = {}, shift16 = {};
     for (int ch = 0; ch < 3; ++ch)
     {
-      const uint8_t *wide = ch == 0 ? search.widen.red : ch == 1 ? search.widen.green : search.widen.blue;
+      const uint8_t *wideCh = ch == 0 ? search.widen.red : ch == 1 ? search.widen.green : search.widen.blue;
       const int weight = ch == 0 ? search.w.r : ch == 1 ? search.w.g : search.w.b;
       for (int c = 0; c < 4; ++c)
       {
-        const int a = wide[c & 1 ? alt0[ch] : own0[ch]], z = wide[c & 2 ? alt1[ch] : own1[ch]];
+        const int lane = 4 * ch + c;
+        const int a = wideCh[c & 1 ? alt0[ch] : own0[ch]], z = wideCh[c & 2 ? alt1[ch] : own1[ch]];
         const int t = Third(z - a);
-        const int four[4] = {a * weight, z * weight, (a + t) * weight, (z - t) * weight};
-        const int three[3] = {a * weight, z * weight, ((a + z) >> 1) * weight};
-        bound4[ch][c] = search.ChannelError(ch, four);
-        bound3[ch][c] = search.ChannelError(ch, three);
+        a16[lane] = a * weight;
+        z16[lane] = z * weight;
+        third0[lane] = (a + t) * weight;
+        third1[lane] = (z - t) * weight;
+        mean[lane] = ((a + z) >> 1) * weight;
+        weight16[lane] = weight;
+        shift16[lane] = 16 - 8 * ch;
       }
     }
-    for (int mask = 0; mask < 64; ++mask)
+    V16 sum4 = {}, sum3 = {};
+    for (int e = 0; e < n; ++e)
     {
-      if (mask & dead) continue;
-      const int v0 = mask & 7, v1 = mask >> 3;
-      const int cr = (v0 & 1) | (v1 & 1) << 1, cg = (v0 >> 1 & 1) | (v1 >> 1 & 1) << 1,
-                cb = (v0 >> 2 & 1) | (v1 >> 2 & 1) << 1;
-      const int c0 = var0[v0], c1 = var1[v1];
-      const bool firstHigh = c0 >= c1;
-      const int hi = firstHigh ? c0 : c1, lo = firstHigh ? c1 : c0;
-      const V8 *dHi = firstHigh ? dist0[v0] : dist1[v1], *dLo = firstHigh ? dist1[v1] : dist0[v0];
-      if (!anyTransparent && bound4[0][cr] + bound4[1][cg] + bound4[2][cb] < search.best)
-        search.Try4(hi, lo, dHi, dLo);
-      if (!fourColourOnly && (anyTransparent || c0 != c1) &&
-          bound3[0][cr] + bound3[1][cg] + bound3[2][cb] < search.best)
-        search.Try3(lo, hi, dLo, dHi);
+      V16 x = static_cast<int>(hist[e].color.value) + V16{};
+      x = (x >> shift16 & 255) * weight16;
+      V16 d = x - a16, ends = d * d;
+      d = x - z16;
+      LaneMin(ends, d * d);
+      V16 m4 = ends, m3 = ends;
+      d = x - third0;
+      LaneMin(m4, d * d);
+      d = x - third1;
+      LaneMin(m4, d * d);
+      d = x - mean;
+      LaneMin(m3, d * d);
+      sum4 += m4 * hist[e].count;
+      sum3 += m3 * hist[e].count;
+    }
+    // The combinations whose bound is below the best before any is tried,
+    // one bit each (bit k: mask k): the others cannot replace the best,
+    // which only falls. The bound of mask k sums the lanes of its three
+    // choices; masks with a cancelled step are left out.
+    uint64_t candidates4 = 0, candidates3 = 0;
+    if constexpr (Gather)
+    {
+      // Each lane's three choices picked from the sums' lanes.
+      const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+      const V16 laneBit = 1 << lane;
+      for (int q = 0; q < 4; ++q)
+      {
+        const V16 mask = lane + 16 * q;
+        const V16 red = (mask & 1) | (mask >> 2 & 2), green = 4 + ((mask >> 1 & 1) | (mask >> 3 & 2)),
+                  blue = 8 + ((mask >> 2 & 1) | (mask >> 4 & 2));
+        const V16 alive = (mask & dead) == 0;
+        if (!anyTransparent)
+        {
+          const V16 bound = __builtin_shuffle(sum4, red) + __builtin_shuffle(sum4, green) + __builtin_shuffle(sum4, blue);
+          const V16 bits = alive & (bound < search.best) & laneBit;
+          candidates4 |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
+        }
+        if (!fourColourOnly)
+        {
+          const V16 bound = __builtin_shuffle(sum3, red) + __builtin_shuffle(sum3, green) + __builtin_shuffle(sum3, blue);
+          const V16 bits = alive & (bound < search.best) & laneBit;
+          candidates3 |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
+        }
+      }
+    }
+    else
+    {
+      if (!anyTransparent) candidates4 = CandidatesByRows(sum4, dead, search.best);
+      if (!fourColourOnly) candidates3 = CandidatesByRows(sum3, dead, search.best);
+    }
+    // The candidates are measured sixteen at a time, one a lane, and their
+    // errors taken in mask order: a strictly smaller error replaces the best
+    // as in a combination by combination search, and a combination left out
+    // could not have replaced it.
+    uint64_t left = candidates4 | candidates3;
+    if (left)
+    {
+      EndpointLanes<Gather> lanes;
+      for (int v = 0; v < 8; ++v)
+      {
+        lanes.Set(v, var0[v], search.widen);
+        lanes.Set(8 + v, var1[v], search.widen);
+      }
+      lanes.MeasureEntries(search, hist, n);
+      while (left)
+      {
+        int masks[16], count = 0;
+        int I[16] = {}, J[16] = {};
+        for (; left && count < 16; left &= left - 1, ++count)
+        {
+          const int mask = __builtin_ctzll(left);
+          masks[count] = mask;
+          I[count] = mask & 7;
+          J[count] = 8 + (mask >> 3);
+        }
+        int e4[16], e3[16];
+        lanes.Measure(search, hist, n, I, J, !anyTransparent, !fourColourOnly, e4, e3);
+        for (int k = 0; k < count; ++k)
+        {
+          const int c0 = var0[masks[k] & 7], c1 = var1[masks[k] >> 3];
+          const int hi = Max(c0, c1), lo = Min(c0, c1);
+          if (!anyTransparent) search.Take(e4[k], hi, lo);
+          if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Take(e3[k], lo, hi);
+        }
+      }
     }
   }
 
@@ -436,25 +745,27 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
     DXTPalette3(Widen(search.widen, c0), Widen(search.widen, c1), pal);
     paletteSize = 3;
   }
-  Rgb wpal[4];
-  for (int k = 0; k < paletteSize; ++k) wpal[k] = search.Weighted(pal[k]);
-  uint32_t indices = 0;
-  for (int i = 0; i < 16; ++i)
+  // Index of the nearest colour for all pixels at once; a later colour
+  // replaces only a strictly nearer one.
+  V16 nearest, index = {};
+  search.Distances(search.Weighted(pal[0]), nearest);
+  for (int k = 1; k < paletteSize; ++k)
   {
-    int index = 3;
-    if (counts[i])
-    {
-      Rgb e = search.Weighted({pixels[i].R8(), pixels[i].G8(), pixels[i].B8()});
-      int d = WeightedDistance(e, wpal[0]);
-      index = 0;
-      for (int k = 1; k < paletteSize; ++k)
-      {
-        int dk = WeightedDistance(e, wpal[k]);
-        if (dk < d) { d = dk; index = k; }
-      }
-    }
-    indices |= static_cast<uint32_t>(index) << (2 * i);
+    V16 dk;
+    search.Distances(search.Weighted(pal[k]), dk);
+    const V16 nearer = dk < nearest;
+    index = DXT_SELECT(nearer, k + V16{}, index);
+    LaneMin(nearest, dk);
   }
+  const V16 shown = allTransparent ? V16{} : search.mask;
+  index = DXT_SELECT(shown, index, 3 + V16{});
+  // Pixel i at bits 2i; the fields do not overlap, so their sum is their
+  // union (each half of the pixels summed apart, within 16 bits).
+  const V16 lanePosition = {0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14};
+  const V16 fields = index << lanePosition;
+  const V8 first = __builtin_shufflevector(fields, fields, 0, 1, 2, 3, 4, 5, 6, 7),
+           second = __builtin_shufflevector(fields, fields, 8, 9, 10, 11, 12, 13, 14, 15);
+  const uint32_t indices = static_cast<uint32_t>(LaneSum8(first)) | static_cast<uint32_t>(LaneSum8(second)) << 16;
   WriteU16(out, c0);
   WriteU16(out + 2, c1);
   for (int b = 0; b < 4; ++b) out[4 + b] = static_cast<uint8_t>(indices >> (8 * b));
@@ -462,10 +773,118 @@ static double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], boo
   return allTransparent ? 0.0 : static_cast<double>(search.best);
 }
 
+// The search is integer arithmetic only, so its builds for AVX-512 and
+// AVX2 give the same bytes as the baseline one; the best build the
+// processor has is used unless a test asks for another.
+namespace {
+
+using ColorSearch = double (*)(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
+                               const ErrorWeights &w, int &pairListLength);
+
+double SearchBaseline(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
+                      int &pairListLength)
+{
+  return SearchColorBlock<false>(out, pixels, fourColourOnly, w, pairListLength);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) double SearchAvx2(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
+                                                  const ErrorWeights &w, int &pairListLength)
+{
+  return SearchColorBlock<false>(out, pixels, fourColourOnly, w, pairListLength);
+}
+
+__attribute__((target("avx512f"))) double SearchAvx512(uint8_t out[8], const PackedColor pixels[16],
+                                                       bool fourColourOnly, const ErrorWeights &w,
+                                                       int &pairListLength)
+{
+  return SearchColorBlock<true>(out, pixels, fourColourOnly, w, pairListLength);
+}
+#endif
+
+ColorSearch BuildSearch(DXTSearchBuild build)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+  if (build == DXTSearchBuild::Avx512) return __builtin_cpu_supports("avx512f") ? SearchAvx512 : nullptr;
+  if (build == DXTSearchBuild::Avx2) return __builtin_cpu_supports("avx2") ? SearchAvx2 : nullptr;
+#else
+  if (build != DXTSearchBuild::Baseline) return nullptr;
+#endif
+  return SearchBaseline;
+}
+
+ColorSearch BestSearch()
+{
+  for (DXTSearchBuild build : {DXTSearchBuild::Avx512, DXTSearchBuild::Avx2})
+    if (ColorSearch search = BuildSearch(build)) return search;
+  return SearchBaseline;
+}
+
+std::atomic<ColorSearch> &ChosenSearch()
+{
+  static std::atomic<ColorSearch> chosen{BestSearch()};
+  return chosen;
+}
+
+} // namespace
+
+
+namespace {
+
+// The last block a thread encoded: flat areas repeat the same block, whose
+// result the search would only find again.
+struct LastColorBlock
+{
+  bool valid = false, fourColourOnly = false;
+  ErrorWeights w;
+  PackedColor pixels[16];
+  uint8_t out[8];
+  double error = 0;
+  int pairListLength = -1;
+
+  bool Holds(const PackedColor p[16], bool four, const ErrorWeights &weights) const
+  {
+    return valid && fourColourOnly == four && w.r == weights.r && w.g == weights.g && w.b == weights.b &&
+           memcmp(pixels, p, sizeof pixels) == 0;
+  }
+};
+
+thread_local LastColorBlock lastColorBlock;
+
+} // namespace
+
 double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
                            int &pairListLength)
 {
-  return SearchColorBlock(out, pixels, fourColourOnly, w, pairListLength);
+  LastColorBlock &last = lastColorBlock;
+  if (!last.Holds(pixels, fourColourOnly, w))
+  {
+    last.error = ChosenSearch().load(std::memory_order_relaxed)(last.out, pixels, fourColourOnly, w,
+                                                                last.pairListLength);
+    last.valid = true;
+    last.fourColourOnly = fourColourOnly;
+    last.w = w;
+    memcpy(last.pixels, pixels, sizeof last.pixels);
+  }
+  memcpy(out, last.out, sizeof last.out);
+  pairListLength = last.pairListLength;
+  return last.error;
+}
+
+// A new build forgets the last block, so that the next one is searched.
+bool UseDXTSearchBuild(DXTSearchBuild build)
+{
+  ColorSearch search = BuildSearch(build);
+  if (search) ChosenSearch().store(search, std::memory_order_relaxed);
+  lastColorBlock.valid = false;
+  return search != nullptr;
+}
+
+void UseBestDXTSearchBuild()
+{
+  ChosenSearch().store(BestSearch(), std::memory_order_relaxed);
+  lastColorBlock.valid = false;
 }
 
 void CountDXTPairSearches(int blocks, int64_t cubedSum)

@@ -44,6 +44,13 @@ double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fo
                            int &pairListLength);
 void CountDXTPairSearches(int blocks, int64_t cubedSum);
 
+// The colour search is built for several instruction sets; all give the
+// same bytes. The best one the processor has is used; tests may choose
+// another (false when the processor lacks it: the choice stays).
+enum class DXTSearchBuild { Baseline, Avx2, Avx512 };
+bool UseDXTSearchBuild(DXTSearchBuild build);
+void UseBestDXTSearchBuild();
+
 // The interpolated alpha half (DXT4, DXT5); returns its summed |error|.
 double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16]);
 

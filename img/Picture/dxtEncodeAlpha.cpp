@@ -10,14 +10,14 @@ namespace {
 // Sixteen 16-bit lanes, one a pixel or one a distinct alpha value of a
 // block. Every error of a block fits: no pixel is further than 255 from a
 // palette value, so no sum passes 16 x 255.
-typedef short V16 __attribute__((vector_size(32)));
+typedef short S16 __attribute__((vector_size(32)));
 
 // Combines all lanes of v with op (x = op(x, y) in place), the result in
 // every lane.
 template <typename Op>
-DXT_INLINE void Fold(V16 &v, Op op)
+DXT_INLINE void Fold(S16 &v, Op op)
 {
-  V16 t = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+  S16 t = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
   op(v, t);
   t = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11);
   op(v, t);
@@ -27,22 +27,22 @@ DXT_INLINE void Fold(V16 &v, Op op)
   op(v, t);
 }
 
-DXT_INLINE int LaneSum(const V16 &v)
+DXT_INLINE int LaneSum(const S16 &v)
 {
-  V16 s = v;
-  Fold(s, [](V16 &x, const V16 &y) { x += y; });
+  S16 s = v;
+  Fold(s, [](S16 &x, const S16 &y) { x += y; });
   return s[0];
 }
 
-DXT_INLINE bool AllTrue(const V16 &mask) { return LaneSum(mask) == -16; }
+DXT_INLINE bool AllTrue(const S16 &mask) { return LaneSum(mask) == -16; }
 
 // Sum over the pixels in the mask of the least |difference| to the first N
 // palette values.
 template <int N>
-DXT_INLINE int PaletteError(const V16 &alpha, const V16 &mask, const int pal[N])
+DXT_INLINE int PaletteError(const S16 &alpha, const S16 &mask, const int pal[N])
 {
-  V16 d = alpha - static_cast<short>(pal[0]);
-  V16 least = d < 0 ? -d : d;
+  S16 d = alpha - static_cast<short>(pal[0]);
+  S16 least = d < 0 ? -d : d;
   for (int k = 1; k < N; ++k)
   {
     d = alpha - static_cast<short>(pal[k]);
@@ -70,16 +70,16 @@ DXT_INLINE int PaletteError(const V16 &alpha, const V16 &mask, const int pal[N])
 // as l rises, which ends the loops early.
 //
 // values: the m >= 3 distinct values, largest first.
-DXT_INLINE int SearchAlphaPairs(const V16 &alpha, const short values[16], int m, int &a0, int &a1)
+DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const short values[16], int m, int &a0, int &a1)
 {
   // Lane j: the costs of the pixels above or below distinct value j.
-  V16 value;
+  S16 value;
   memcpy(&value, values, sizeof value);
-  V16 above8{}, above6{}, below8{}, below6{};
+  S16 above8{}, above6{}, below8{}, below6{};
   for (int p = 0; p < 16; ++p)
   {
     const short a = alpha[p];
-    V16 up = a - value, down = value - a, zero{};
+    S16 up = a - value, down = value - a, zero{};
     up = up > 0 ? up : zero;
     down = down > 0 ? down : zero;
     above8 += up;
@@ -94,7 +94,7 @@ DXT_INLINE int SearchAlphaPairs(const V16 &alpha, const short values[16], int m,
     for (int hi = 0; hi < li && above6[hi] + below6[li] < best; ++hi)
     {
       const int high = values[hi], low = values[li];
-      const V16 inside = (alpha > static_cast<short>(low)) & (alpha < static_cast<short>(high));
+      const S16 inside = (alpha > static_cast<short>(low)) & (alpha < static_cast<short>(high));
       const bool anyInside = li > hi + 1;
       int e = above8[hi] + below8[li];
       if (e < best)
@@ -124,21 +124,21 @@ DXT_INLINE int SearchAlphaPairs(const V16 &alpha, const short values[16], int m,
 }
 
 // The distinct values of the pixels, largest first; answers their number.
-DXT_INLINE int DistinctValues(const V16 &alpha, short values[16])
+DXT_INLINE int DistinctValues(const S16 &alpha, short values[16])
 {
-  V16 lane, repeat{};
+  S16 lane, repeat{};
   for (int i = 0; i < 16; ++i) lane[i] = static_cast<short>(i);
   // A pixel repeats a value when an earlier pixel has it.
   for (int q = 0; q < 15; ++q)
   {
-    V16 same = alpha == alpha[q];
+    S16 same = alpha == alpha[q];
     repeat |= same & (lane > static_cast<short>(q));
   }
   // Its rank: the number of distinct values above it.
-  V16 rank{};
+  S16 rank{};
   for (int q = 0; q < 16; ++q)
   {
-    V16 below = alpha < alpha[q];
+    S16 below = alpha < alpha[q];
     rank -= below & static_cast<short>(~repeat[q]);
   }
   for (int p = 0; p < 16; ++p) values[rank[p]] = alpha[p];
@@ -146,7 +146,7 @@ DXT_INLINE int DistinctValues(const V16 &alpha, short values[16])
 }
 
 // The sixteen 3-bit indices of the lanes, lane i at bits 3i.
-DXT_INLINE uint64_t PackIndices(const V16 &index)
+DXT_INLINE uint64_t PackIndices(const S16 &index)
 {
   typedef unsigned V8u __attribute__((vector_size(32)));
   typedef unsigned long long V4u __attribute__((vector_size(32)));
@@ -159,11 +159,11 @@ DXT_INLINE uint64_t PackIndices(const V16 &index)
 
 DXT_INLINE double EncodeAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
 {
-  V16 alpha;
+  S16 alpha;
   for (int i = 0; i < 16; ++i) alpha[i] = static_cast<short>(pixels[i].value >> 24);
-  V16 high = alpha, low = alpha;
-  Fold(high, [](V16 &x, const V16 &y) { x = x > y ? x : y; });
-  Fold(low, [](V16 &x, const V16 &y) { x = x < y ? x : y; });
+  S16 high = alpha, low = alpha;
+  Fold(high, [](S16 &x, const S16 &y) { x = x > y ? x : y; });
+  Fold(low, [](S16 &x, const S16 &y) { x = x < y ? x : y; });
   const short highest = high[0], lowest = low[0];
   // One value: a0 = a1 = it, the six-value palette, index 0 everywhere.
   if (highest == lowest)
@@ -172,8 +172,8 @@ DXT_INLINE double EncodeAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
     for (int b = 2; b < 8; ++b) out[b] = 0;
     return 0.0;
   }
-  const V16 isLowest = alpha == lowest;
-  V16 index;
+  const S16 isLowest = alpha == lowest;
+  S16 index;
   int a0 = highest, a1 = lowest, best = 0;
   if (AllTrue(isLowest | (alpha == highest)))
   {
@@ -192,14 +192,14 @@ DXT_INLINE double EncodeAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
     uint8_t pal[8];
     if (a1 < a0) BuildAlphaPalette8(a0, a1, pal);
     else BuildAlphaPalette6(a0, a1, pal);
-    V16 d = alpha - static_cast<short>(pal[0]);
-    V16 least = d < 0 ? -d : d;
-    index = V16{};
+    S16 d = alpha - static_cast<short>(pal[0]);
+    S16 least = d < 0 ? -d : d;
+    index = S16{};
     for (int k = 1; k < 8; ++k)
     {
       d = alpha - static_cast<short>(pal[k]);
       d = d < 0 ? -d : d;
-      V16 nearer = d < least;
+      S16 nearer = d < least;
       least = nearer ? d : least;
       index = nearer ? static_cast<short>(k) : index;
     }

@@ -345,6 +345,154 @@ TEST(DxtEncodeReference, AlphaBlocksMatchThePlainSearch)
     }
 }
 
+// Blocks that stress the lane by lane search: errors tied between pairs
+// (colours mirrored about a centre, colours RGB565 holds exactly, equal
+// counts), 1, 2, 8, 9 and 16 distinct colours, and transparent pixels.
+enum class Pattern { Random, Mirrored, Exact, EqualCounts };
+
+struct StressCase
+{
+  const char *name;
+  Pattern pattern;
+  int distinct;
+  int transparent; // pixels of alpha below 128 (0..16)
+};
+
+void StressBlock(std::mt19937 &rng, const StressCase &c, PackedColor px[16])
+{
+  auto rnd = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  PackedColor colours[16];
+  const int cr = 40 + rnd(176), cg = 40 + rnd(176), cb = 40 + rnd(176);
+  for (int i = 0; i < c.distinct; ++i)
+  {
+    switch (c.pattern)
+    {
+    case Pattern::Mirrored:
+    {
+      // Pairs of colours at the same distance on either side of the centre.
+      const int k = i / 2 + 1, sign = i % 2 ? -1 : 1;
+      colours[i] = PackedColor(ClampChannel(cr + sign * 5 * k), ClampChannel(cg + sign * 3 * k),
+                               ClampChannel(cb - sign * 4 * k), 255);
+      break;
+    }
+    case Pattern::Exact:
+    {
+      // A small lattice of colours that RGB565 holds exactly.
+      const int r5 = std::min(31, cr / 8 + (i & 1) * 2), g6 = std::min(63, cg / 4 + (i >> 1 & 1) * 3),
+                b5 = std::min(31, cb / 8 + (i >> 2 & 3) * 2);
+      colours[i] = Rgb565ToArgb8888(static_cast<uint16_t>(r5 << 11 | g6 << 5 | b5));
+      break;
+    }
+    default: colours[i] = PackedColor(rng() | 0xFF000000u);
+    }
+  }
+  for (int i = 0; i < 16; ++i)
+  {
+    // Equal counts: every colour as often as the others, as far as 16 allows.
+    const int k = c.pattern == Pattern::EqualCounts || i < c.distinct ? i % c.distinct : rnd(c.distinct);
+    const int alpha = i < c.transparent ? rnd(128) : 128 + rnd(128);
+    px[i] = PackedColor((colours[k].value & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24);
+  }
+  std::shuffle(px, px + 16, rng);
+}
+
+TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
+{
+  const StressCase cases[] = {
+    {"one colour", Pattern::Random, 1, 0},
+    {"two colours", Pattern::Random, 2, 0},
+    {"eight colours", Pattern::Random, 8, 0},
+    {"nine colours", Pattern::Random, 9, 0},
+    {"sixteen colours", Pattern::Random, 16, 0},
+    {"mirrored pairs", Pattern::Mirrored, 8, 0},
+    {"mirrored sixteen", Pattern::Mirrored, 16, 0},
+    {"exact lattice", Pattern::Exact, 9, 0},
+    {"equal counts of two", Pattern::EqualCounts, 2, 0},
+    {"equal counts of eight", Pattern::EqualCounts, 8, 0},
+    {"sixteen, some transparent", Pattern::Random, 16, 5},
+    {"nine, half transparent", Pattern::Random, 9, 8},
+    {"mirrored, one transparent", Pattern::Mirrored, 9, 1},
+    {"one visible pixel", Pattern::Random, 3, 15},
+    {"all transparent", Pattern::Random, 4, 16},
+  };
+  const DXTSearchBuild builds[] = {DXTSearchBuild::Baseline, DXTSearchBuild::Avx2, DXTSearchBuild::Avx512};
+  const char *buildNames[] = {"baseline", "AVX2", "AVX-512"};
+  const ErrorWeights metrics[3] = {MetricWeights(TexErrEye), MetricWeights(TexErrDistance),
+                                   MetricWeights(TexErrDistanceXY)};
+  std::mt19937 rng(2029);
+  int buildsRun = 0;
+  for (int b = 0; b < 3; ++b)
+  {
+    if (!UseDXTSearchBuild(builds[b])) continue; // the processor lacks it
+    ++buildsRun;
+    for (const StressCase &c : cases)
+      for (int iter = 0; iter < 12; ++iter)
+      {
+        PackedColor px[16];
+        StressBlock(rng, c, px);
+        const ErrorWeights &w = metrics[iter % 3];
+        for (bool four : {false, true})
+        {
+          Encoded ref = ReferenceColorBlock(px, four, w);
+          uint8_t out[8];
+          double e = CompressDXTColorBlock(out, px, four, w);
+          const uint32_t indices = out[4] | out[5] << 8 | out[6] << 16 | static_cast<uint32_t>(out[7]) << 24;
+          SCOPED_TRACE(std::string(buildNames[b]) + ", " + c.name + ", block " + std::to_string(iter) +
+                       (four ? ", four colours" : ", DXT1"));
+          ASSERT_EQ(out[0] | out[1] << 8, ref.c0);
+          ASSERT_EQ(out[2] | out[3] << 8, ref.c1);
+          ASSERT_EQ(indices, ref.indices);
+          if (four || c.transparent < 16) { ASSERT_EQ(e, ref.error); }
+        }
+      }
+  }
+  UseBestDXTSearchBuild();
+  EXPECT_GE(buildsRun, 1); // the baseline build runs everywhere
+}
+
+// A block encoded again right after itself, with the mode or the metric
+// changed in between, or after a block that differs in one pixel's alpha
+// only: every result is the one of its own search.
+TEST(DxtEncodeReference, RepeatedBlocksGiveTheirOwnResult)
+{
+  std::mt19937 rng(77);
+  const ErrorWeights eye = MetricWeights(TexErrEye), distance = MetricWeights(TexErrDistance);
+  struct Step
+  {
+    const char *what;
+    bool four;
+    const ErrorWeights *w;
+    bool halfTransparent; // pixel 0 with alpha below 128
+  } steps[] = {
+    {"DXT1, Eye", false, &eye, false},
+    {"the same again", false, &eye, false},
+    {"four colours", true, &eye, false},
+    {"four colours, Distance", true, &distance, false},
+    {"DXT1, Distance", false, &distance, false},
+    {"one pixel transparent", false, &distance, true},
+    {"opaque again", false, &distance, false},
+  };
+  for (int iter = 0; iter < 20; ++iter)
+  {
+    PackedColor px[16];
+    RandomBlock(rng, iter % 2, px);
+    for (const Step &step : steps)
+    {
+      PackedColor block[16];
+      std::copy(px, px + 16, block);
+      if (step.halfTransparent) block[0] = PackedColor(block[0].value & 0x00FFFFFFu);
+      Encoded ref = ReferenceColorBlock(block, step.four, *step.w);
+      uint8_t out[8];
+      double e = CompressDXTColorBlock(out, block, step.four, *step.w);
+      SCOPED_TRACE(std::string(step.what) + ", block " + std::to_string(iter));
+      ASSERT_EQ(out[0] | out[1] << 8, ref.c0);
+      ASSERT_EQ(out[2] | out[3] << 8, ref.c1);
+      ASSERT_EQ(out[4] | out[5] << 8 | out[6] << 16 | static_cast<uint32_t>(out[7]) << 24, ref.indices);
+      ASSERT_EQ(e, ref.error);
+    }
+  }
+}
+
 // Every instruction-set build of the alpha encoder that this processor runs.
 std::vector<DXTVectorBuild> AlphaBuilds()
 {
