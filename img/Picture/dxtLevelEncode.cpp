@@ -20,7 +20,7 @@ struct LevelJob
   std::atomic<int> nextStrip{0};
   // Strips are finished out of order; the leading run of finished ones is
   // reported to ready.
-  BytesReady *ready;
+  BytesReady *ready = nullptr;
   std::mutex doneMutex;
   std::vector<char> stripDone;
   int leadingDone = 0;

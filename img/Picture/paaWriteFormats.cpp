@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 #include "engine/QStream/qstream.h"
-#include "img/Picture/bytesReady.h"
 #include "essentials/appFrame.h"
+#include "img/Picture/bytesReady.h"
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/paaWrite.h"
 #include "img/Picture/picture.h"
@@ -99,9 +99,14 @@ struct PackedLevel
   std::atomic<bool> packed{false};
 
   bool IsDxt() const { return ::IsDxt(data.format); }
+  // Packs the level; packed is then set, once the level data is final too.
   void Pack()
   {
-    if (IsDxt()) PackDxtLevel(data, lzo, &ready);
+    if (IsDxt())
+    {
+      PackDxtLevel(data, lzo, &ready);
+      ready.WaitFor(data.bytes.size());
+    }
     else rc = WritePaaLevelData(bytes, data);
     packed = true;
   }
@@ -266,7 +271,11 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
       else copy.ApplySwizzle(hints._channelSwizzle);
       rc = BuildLevel(copy, format, packed, encoders, threads > 1);
     }
-    if (rc < 0) failed = true;
+    if (rc < 0)
+    {
+      failed = true;
+      break;
+    }
   }
   header.Wait();
   failed = failed || headerRc < 0;
