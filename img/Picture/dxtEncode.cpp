@@ -521,12 +521,16 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
       listCount[k] += hist[i].count;
     }
 
-    // 5. Guesses.
+    // 5. Guesses. With one RGB565 colour, a guess of that colour twice has
+    // already measured the pair search's only pair (the same palette, the
+    // same error), which then cannot be strictly better.
+    bool onlyPairMeasured = false;
     for (const DXTEndpointGenerator *gen = DXTEndpointGenerators; *gen && search.best > 0; ++gen)
     {
       PackedColor ends[2];
       (*gen)(hist, n, search.w, ends);
       int a = search.widen.Narrow(ends[0]), b = search.widen.Narrow(ends[1]);
+      onlyPairMeasured |= m == 1 && a == list565[0] && b == list565[0];
       if (anyTransparent) search.Try<false>(Min(a, b), Max(a, b));
       else search.Try<true>(Max(a, b), Min(a, b));
     }
@@ -555,7 +559,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
       EndpointLanes<Gather> lanes;
       for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
       lanes.MeasureEntries(search, hist, n);
-      const int pairs = m * (m + 1) / 2;
+      const int pairs = onlyPairMeasured ? 0 : m * (m + 1) / 2;
       for (int first = 0; first < pairs && search.best > 0; first += 16)
       {
         int e4[16], e3[16];

@@ -348,7 +348,9 @@ TEST(DxtEncodeReference, AlphaBlocksMatchThePlainSearch)
 // Blocks that stress the lane by lane search: errors tied between pairs
 // (colours mirrored about a centre, colours RGB565 holds exactly, equal
 // counts), 1, 2, 8, 9 and 16 distinct colours, and transparent pixels.
-enum class Pattern { Random, Mirrored, Exact, EqualCounts };
+// SameRgb565: colours that all narrow to one RGB565 value; Rgb565Neighbours:
+// colours that narrow to two values one green step apart.
+enum class Pattern { Random, Mirrored, Exact, EqualCounts, SameRgb565, Rgb565Neighbours };
 
 struct StressCase
 {
@@ -383,6 +385,19 @@ void StressBlock(std::mt19937 &rng, const StressCase &c, PackedColor px[16])
       colours[i] = Rgb565ToArgb8888(static_cast<uint16_t>(r5 << 11 | g6 << 5 | b5));
       break;
     }
+    case Pattern::SameRgb565:
+    case Pattern::Rgb565Neighbours:
+    {
+      // Near the widened value, kept only where it narrows back to it.
+      const uint16_t base = Argb8888ToRgb565(PackedColor(cr, cg, cb, 255));
+      const uint16_t target = c.pattern == Pattern::Rgb565Neighbours && i % 2 ? base + (1 << 5) : base;
+      const PackedColor wide = Rgb565ToArgb8888(target);
+      do
+        colours[i] = PackedColor(ClampChannel(wide.R8() + rnd(7) - 3), ClampChannel(wide.G8() + rnd(5) - 2),
+                                 ClampChannel(wide.B8() + rnd(7) - 3), 255);
+      while (Argb8888ToRgb565(colours[i]) != target);
+      break;
+    }
     default: colours[i] = PackedColor(rng() | 0xFF000000u);
     }
   }
@@ -400,6 +415,10 @@ TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
 {
   const StressCase cases[] = {
     {"one colour", Pattern::Random, 1, 0},
+    {"one colour, some transparent", Pattern::Random, 1, 6},
+    {"one RGB565 colour of several", Pattern::SameRgb565, 5, 0},
+    {"one RGB565 colour of several, one transparent", Pattern::SameRgb565, 6, 1},
+    {"two neighbouring RGB565 colours", Pattern::Rgb565Neighbours, 4, 0},
     {"two colours", Pattern::Random, 2, 0},
     {"eight colours", Pattern::Random, 8, 0},
     {"nine colours", Pattern::Random, 9, 0},
