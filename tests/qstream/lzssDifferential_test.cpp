@@ -62,6 +62,35 @@ unsigned RepeatedBlockByte(size_t i, std::mt19937 &rng)
   return rng() % 97 == 0 ? rng() : static_cast<unsigned>(i % p * 37 / 5);
 }
 
+// Periodic data with a period that changes every few thousand bytes, from
+// the short ones to those around the window, a byte changed now and then:
+// the trees' oldest nodes, deleted each step, are often on the way the
+// inserts take.
+unsigned PeriodicByte(size_t i, std::mt19937 &rng)
+{
+  static const size_t period[] = {2, 3, 4, 7, 8, 15, 16, 31, 32, 33, 63, 64, 4000, 4050, 4078, 4079, 4094, 4100};
+  const size_t p = period[(i / 5000) % std::size(period)];
+  return rng() % 211 == 0 ? rng() : static_cast<unsigned>((i % p) * 7 % 13);
+}
+
+// Runs of one byte, long and short, of four symbols.
+void LongRuns(Bytes &d, std::mt19937 &rng)
+{
+  for (size_t i = 0; i < d.size();)
+  {
+    const unsigned char c = static_cast<unsigned char>("aab\x01"[rng() % 4]);
+    for (size_t run = 1 + rng() % (rng() % 2 ? 9000 : 20); run > 0 && i < d.size(); --run) d[i++] = c;
+  }
+}
+
+// 32-bit pixels of few levels: many keys alike in their first bytes.
+unsigned FewLevelPixelByte(size_t i, std::mt19937 &rng)
+{
+  const size_t px = i / 4, x = px % 128, y = px / 128;
+  const unsigned level = static_cast<unsigned>((x / 16 + y / 8 + (rng() % 16 == 0)) % 3);
+  return i % 4 == 3 ? 0xFF : level * 0x40 + static_cast<unsigned>(i % 4);
+}
+
 const Kind Kinds[] = {
   {"random", EachByte([](size_t, std::mt19937 &rng) { return rng(); })},
   {"high bytes", EachByte([](size_t, std::mt19937 &rng) { return 0x80 | rng(); })},
@@ -74,6 +103,10 @@ const Kind Kinds[] = {
   {"one value", EachByte([](size_t, std::mt19937 &) { return 0x5A; })},
   {"one value, blank", EachByte([](size_t, std::mt19937 &) { return ' '; })},
   {"one value, zero", EachByte([](size_t, std::mt19937 &) { return 0; })},
+  {"periodic", EachByte(PeriodicByte)},
+  {"long runs", LongRuns},
+  {"few level pixels", EachByte(FewLevelPixelByte)},
+  {"three symbols", EachByte([](size_t, std::mt19937 &rng) { return "abc"[rng() % 3]; })},
 };
 
 Bytes Make(const Kind &kind, size_t size)
