@@ -538,9 +538,9 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     // 6. Every pair of the block's own RGB565 colours, most frequent first;
     // equal counts in ascending RGB565 order so that the result never
     // depends on the sort.
-    if (search.best > 0)
+    if (search.best > 0) pairListLength = m;
+    if (search.best > 0 && !onlyPairMeasured)
     {
-      pairListLength = m;
       // One key a colour: count descending, then RGB565 ascending.
       int key[16];
       for (int i = 0; i < m; ++i) key[i] = (16 - listCount[i]) << 16 | list565[i];
@@ -559,7 +559,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
       EndpointLanes<Gather> lanes;
       for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
       lanes.MeasureEntries(search, hist, n);
-      const int pairs = onlyPairMeasured ? 0 : m * (m + 1) / 2;
+      const int pairs = m * (m + 1) / 2;
       for (int first = 0; first < pairs && search.best > 0; first += 16)
       {
         int e4[16], e3[16];
