@@ -288,6 +288,22 @@ void RandomBlock(std::mt19937 &rng, int kind, PackedColor px[16])
   std::shuffle(px, px + 16, rng);
 }
 
+// Encodes the block and checks its bytes and error against the plain search.
+void ExpectColourLikeThePlainSearch(const PackedColor px[16], bool four, const ErrorWeights &w)
+{
+  Encoded ref = ReferenceColorBlock(px, four, w);
+  uint8_t out[8];
+  double e = CompressDXTColorBlock(out, px, four, w);
+  const uint32_t indices = out[4] | out[5] << 8 | out[6] << 16 | static_cast<uint32_t>(out[7]) << 24;
+  ASSERT_EQ(out[0] | out[1] << 8, ref.c0);
+  ASSERT_EQ(out[2] | out[3] << 8, ref.c1);
+  ASSERT_EQ(indices, ref.indices);
+  bool anyVisible = four;
+  for (int i = 0; i < 16; ++i) anyVisible |= px[i].A8() >= 128;
+  // A block without visible pixels answers 0: none of its colours shows.
+  if (anyVisible) { ASSERT_EQ(e, ref.error); }
+}
+
 TEST(DxtEncodeReference, ColourBlocksMatchThePlainSearch)
 {
   std::mt19937 rng(4711);
@@ -301,17 +317,9 @@ TEST(DxtEncodeReference, ColourBlocksMatchThePlainSearch)
       const ErrorWeights &w = metrics[iter % 3];
       for (bool four : {false, true})
       {
-        Encoded ref = ReferenceColorBlock(px, four, w);
-        uint8_t out[8];
-        double e = CompressDXTColorBlock(out, px, four, w);
-        const uint32_t indices = out[4] | out[5] << 8 | out[6] << 16 | static_cast<uint32_t>(out[7]) << 24;
-        ASSERT_EQ(out[0] | out[1] << 8, ref.c0) << "kind " << kind << " block " << iter << " four " << four;
-        ASSERT_EQ(out[2] | out[3] << 8, ref.c1) << "kind " << kind << " block " << iter << " four " << four;
-        ASSERT_EQ(indices, ref.indices) << "kind " << kind << " block " << iter << " four " << four;
-        bool anyVisible = four;
-        for (const PackedColor &p : px) anyVisible |= p.A8() >= 128;
-        // A block without visible pixels answers 0: none of its colours shows.
-        if (anyVisible) { ASSERT_EQ(e, ref.error) << "kind " << kind << " block " << iter << " four " << four; }
+        SCOPED_TRACE("kind " + std::to_string(kind) + " block " + std::to_string(iter) + " four " +
+                     std::to_string(four));
+        ASSERT_NO_FATAL_FAILURE(ExpectColourLikeThePlainSearch(px, four, w));
       }
     }
 }
@@ -452,16 +460,9 @@ TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
         const ErrorWeights &w = metrics[iter % 3];
         for (bool four : {false, true})
         {
-          Encoded ref = ReferenceColorBlock(px, four, w);
-          uint8_t out[8];
-          double e = CompressDXTColorBlock(out, px, four, w);
-          const uint32_t indices = out[4] | out[5] << 8 | out[6] << 16 | static_cast<uint32_t>(out[7]) << 24;
           SCOPED_TRACE(std::string(buildNames[b]) + ", " + c.name + ", block " + std::to_string(iter) +
                        (four ? ", four colours" : ", DXT1"));
-          ASSERT_EQ(out[0] | out[1] << 8, ref.c0);
-          ASSERT_EQ(out[2] | out[3] << 8, ref.c1);
-          ASSERT_EQ(indices, ref.indices);
-          if (four || c.transparent < 16) { ASSERT_EQ(e, ref.error); }
+          ASSERT_NO_FATAL_FAILURE(ExpectColourLikeThePlainSearch(px, four, w));
         }
       }
   }
