@@ -15,6 +15,8 @@ constexpr int RingSize = LzssMatchTrees::RingSize;
 constexpr int MaxMatch = LzssMatchTrees::MaxMatch;
 constexpr int MinMatch = 3; // shortest match written as a pair
 constexpr int FirstWrite = LzssMatchTrees::FirstWrite;
+// The byte the window starts filled with, as an index.
+constexpr unsigned char Blank = ' ';
 // The steps are worked through in chunks; the writer takes a chunk's items
 // once every worker is through it. Workers run up to ChunksAhead chunks ahead
 // of the writer, so that they wait for each other only when the first bytes
@@ -78,7 +80,7 @@ public:
     int k = first;
     if (k == 0)
     {
-      if (_mine[' '])
+      if (_mine[Blank])
         for (int i = 1; i <= MaxMatch; ++i) _trees.Insert(FirstWrite - i);
       if (_mine[_job.in[0]]) results[0] = _trees.Insert(FirstWrite);
       k = 1;
@@ -112,7 +114,7 @@ private:
     for (; k < end; ++k)
     {
       ops[count] = static_cast<uint32_t>(2 * k);
-      count += _mine[k < KeyLife ? ' ' : _job.in[k - KeyLife]];
+      count += _mine[k < KeyLife ? Blank : _job.in[k - KeyLife]];
       ops[count] = static_cast<uint32_t>(2 * k + 1);
       count += k < _job.size && _mine[_job.in[k < _job.size ? k : 0]];
     }
@@ -257,7 +259,7 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
 
   uint64_t count[256] = {};
   for (int i = 0; i < size; ++i) ++count[job.in[i]];
-  count[' '] += MaxMatch; // the positions before the first byte
+  count[Blank] += MaxMatch; // the positions before the first byte
   const int usedFirstBytes = static_cast<int>(std::count_if(count, count + 256, [](uint64_t n) { return n > 0; }));
   if (threads <= 0)
   {

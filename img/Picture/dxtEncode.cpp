@@ -35,6 +35,21 @@ DXT_INLINE int LaneSum16(const V16 &v)
   return LaneSum8(half);
 }
 
+// Lane k of the result is lane idx[k] (modulo 16) of v: one permute where
+// the compiler has a variable shuffle, a lane loop with the same values
+// where it does not (clang, which builds the fuzzers). A macro, so that no
+// wide vector is returned from a call.
+#if defined(__clang__)
+#define DXT_PERMUTE(v, idx)                                                                                  \
+  ({                                                                                                         \
+    V16 permuted_;                                                                                           \
+    for (int k_ = 0; k_ < 16; ++k_) permuted_[k_] = (v)[(idx)[k_] & 15];                                     \
+    permuted_;                                                                                               \
+  })
+#else
+#define DXT_PERMUTE(v, idx) __builtin_shuffle(v, idx)
+#endif
+
 // Lane by lane: a where mask is all ones, else b (mask from a comparison).
 // Written with bit operations, which every build keeps in vectors (a
 // conditional expression on vectors wider than the build's registers may
@@ -325,10 +340,10 @@ struct EndpointLanes
       V16 Iv, Jv;
       Load(I, Iv);
       Load(J, Jv);
-      const V16 pi[4] = {__builtin_shuffle(r, Iv), __builtin_shuffle(g, Iv), __builtin_shuffle(b, Iv),
-                         __builtin_shuffle(c565, Iv)};
-      const V16 pj[4] = {__builtin_shuffle(r, Jv), __builtin_shuffle(g, Jv), __builtin_shuffle(b, Jv),
-                         __builtin_shuffle(c565, Jv)};
+      const V16 pi[4] = {DXT_PERMUTE(r, Iv), DXT_PERMUTE(g, Iv), DXT_PERMUTE(b, Iv),
+                         DXT_PERMUTE(c565, Iv)};
+      const V16 pj[4] = {DXT_PERMUTE(r, Jv), DXT_PERMUTE(g, Jv), DXT_PERMUTE(b, Jv),
+                         DXT_PERMUTE(c565, Jv)};
       MeasureLanes<V16>(s, hist, n, pi, pj, I, J, four, three, error4, error3);
     }
     else
@@ -389,8 +404,8 @@ struct EndpointLanes
       V ends;
       if constexpr (Gather && sizeof(V) == sizeof(V16))
       {
-        ends = __builtin_shuffle(toEntry[e], Iv);
-        LaneMin(ends, __builtin_shuffle(toEntry[e], Jv));
+        ends = DXT_PERMUTE(toEntry[e], Iv);
+        LaneMin(ends, DXT_PERMUTE(toEntry[e], Jv));
       }
       else
       {
@@ -679,13 +694,13 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
         const V16 alive = (mask & dead) == 0;
         if (!anyTransparent)
         {
-          const V16 bound = __builtin_shuffle(sum4, red) + __builtin_shuffle(sum4, green) + __builtin_shuffle(sum4, blue);
+          const V16 bound = DXT_PERMUTE(sum4, red) + DXT_PERMUTE(sum4, green) + DXT_PERMUTE(sum4, blue);
           const V16 bits = alive & (bound < search.best) & laneBit;
           candidates4 |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
         }
         if (!fourColourOnly)
         {
-          const V16 bound = __builtin_shuffle(sum3, red) + __builtin_shuffle(sum3, green) + __builtin_shuffle(sum3, blue);
+          const V16 bound = DXT_PERMUTE(sum3, red) + DXT_PERMUTE(sum3, green) + DXT_PERMUTE(sum3, blue);
           const V16 bits = alive & (bound < search.best) & laneBit;
           candidates3 |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
         }
