@@ -12,6 +12,7 @@
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/dxtLevelEncode.h"
 #include "img/Picture/paaWrite.h"
+#include "bench/grainyGradient.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/textureHints.h"
 #include "img/Picture/tga.h"
@@ -24,20 +25,7 @@ const int Side = 2048;
 // encoder nor pure noise.
 const Picture &Source()
 {
-  static Picture pic = [] {
-    Picture p;
-    p.AllocPixels(Side, Side);
-    uint32_t seed = 7;
-    for (int y = 0; y < Side; ++y)
-      for (int x = 0; x < Side; ++x)
-      {
-        seed = seed * 1664525u + 1013904223u;
-        int grain = (seed >> 24) & 15;
-        int r = (x * 255 / Side + grain) & 255, g = (y * 255 / Side + grain) & 255, b = ((x ^ y) >> 3) & 255;
-        p.Pixels()[y * Side + x] = PackedColor(r, g, b, (x + y) * 255 / (2 * Side));
-      }
-    return p;
-  }();
+  static const Picture pic = GrainyGradient(Side);
   return pic;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 #include "engine/QStream/qstream.h"
+#include "bench/grainyGradient.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/textureHints.h"
 #include "img/viewer/morwickView.h"
@@ -19,23 +20,7 @@ namespace
 const int Side = 2048;
 const int ClientW = 1600, ClientH = 1000;
 
-// Smooth colour with some grain and a graded alpha.
-Picture MakeSource()
-{
-  Picture p;
-  p.AllocPixels(Side, Side);
-  uint32_t seed = 7;
-  for (int y = 0; y < Side; ++y)
-    for (int x = 0; x < Side; ++x)
-    {
-      seed = seed * 1664525u + 1013904223u;
-      int grain = (seed >> 24) & 15;
-      p.Pixels()[y * Side + x] =
-        PackedColor((x * 255 / Side + grain) & 255, (y * 255 / Side + grain) & 255, ((x ^ y) >> 3) & 255,
-                    (x + y) * 255 / (2 * Side));
-    }
-  return p;
-}
+Picture MakeSource() { return GrainyGradient(Side); }
 
 // The source as a loaded DXT5 file holds it: decoded pixels labelled DXT5.
 const Picture &Dxt5Layer()

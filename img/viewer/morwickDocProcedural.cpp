@@ -31,6 +31,25 @@ std::string ScriptErrorMessage(ViewerHost &host, const std::string &errors)
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   return message.empty() ? DocText::ScriptFailed : message;
 }
+
+// Runs a picture script with standard error captured. A failed script shows
+// its errors in a message and answers false; errors of single pixels do not
+// stop a script and are only written.
+template <class Script>
+bool RunReportingErrors(ViewerHost &host, Script run)
+{
+  StandardErrorCapture capture;
+  int result = run();
+  std::string errors = capture.Finish();
+  if (result < 0)
+  {
+    host.SetStatusText(DocText::Ready);
+    host.ShowMessage(ScriptErrorMessage(host, errors));
+    return false;
+  }
+  host.WriteStandardError(errors);
+  return true;
+}
 } // namespace
 
 void GenerationProgress(int row, int rows, void *context)
@@ -80,17 +99,8 @@ bool CMorwickDoc::GenerateProcedural(int width, int height, const char *script)
   _host.SetStatusText(DocText::Generating);
   Ref<PictureData> picture = new PictureData;
   GenerationProgressContext context{&_host, this};
-  StandardErrorCapture capture;
-  int result = RunGenerator(*picture, width, height, script, &context);
-  std::string errors = capture.Finish();
-  if (result < 0)
-  {
-    _host.SetStatusText(DocText::Ready);
-    _host.ShowMessage(ScriptErrorMessage(_host, errors));
+  if (!RunReportingErrors(_host, [&] { return RunGenerator(*picture, width, height, script, &context); }))
     return false;
-  }
-  // Errors of single pixels do not stop a generation; they are only written.
-  _host.WriteStandardError(errors);
 
   // A texture that came from a script is generated over its own file; any
   // other texture is replaced by an untitled one.
@@ -119,16 +129,7 @@ bool CMorwickDoc::ApplyProceduralFilter(const char *script)
   // range has been expanded) leaves the shown picture as it was.
   Picture work(*picture);
   GenerationProgressContext context{&_host, this};
-  StandardErrorCapture capture;
-  int result = RunFilter(work, script, &context);
-  std::string errors = capture.Finish();
-  if (result < 0)
-  {
-    _host.SetStatusText(DocText::Ready);
-    _host.ShowMessage(ScriptErrorMessage(_host, errors));
-    return false;
-  }
-  _host.WriteStandardError(errors);
+  if (!RunReportingErrors(_host, [&] { return RunFilter(work, script, &context); })) return false;
   static_cast<Picture &>(*picture) = std::move(work);
   // The filtered texture is not on disk: it is not lost without a prompt.
   SetModifiedFlag(true);

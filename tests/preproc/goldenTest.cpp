@@ -66,6 +66,17 @@ const GoldenCase goldenCases[] = {
 
 void PrintTo(const GoldenCase &c, std::ostream *os) { *os << c.what; }
 
+// Preprocesses top, a name relative to dir, with line directives and dir as
+// the working folder (the one before is restored).
+void RunFromFolder(const TempDir &dir, const char *top, PreprocRun &run)
+{
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  run = RunPreprocFile(top, true);
+  ASSERT_EQ(chdir(saved), 0);
+}
+
 class PreprocGolden : public testing::TestWithParam<GoldenCase>
 {
 };
@@ -109,11 +120,8 @@ TEST(PreprocGoldenPaths, LeadingSeparators)
                   {"top.h", "t\n"},
                   {"abs.h", "a\n"},
                   {"up.h", "u\n"}});
-  char saved[4096];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-  PreprocRun run = RunPreprocFile("sub/main.cpp", true);
-  ASSERT_EQ(chdir(saved), 0);
+  PreprocRun run;
+  ASSERT_NO_FATAL_FAILURE(RunFromFolder(dir, "sub/main.cpp", run));
   EXPECT_TRUE(run.ok) << (run.log.empty() ? "" : run.log[0]);
   EXPECT_EQ(run.output, WithFolder("#line 1 \"sub/main.cpp\"\n"
                                    "#line 1 \"top.h\"\nt\n#line 1 \"sub/main.cpp\"\n\n"
@@ -140,11 +148,8 @@ TEST(PreprocGoldenPaths, AbsoluteIncludeOfAnExistingFile)
                   {"etc/hints.cfg", "h\n"},
                   {"rel.h", "r\n"}});
   ASSERT_FALSE(FileExists("/rel.h"));
-  char saved[4096];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-  PreprocRun run = RunPreprocFile("sub/main.cpp", true);
-  ASSERT_EQ(chdir(saved), 0);
+  PreprocRun run;
+  ASSERT_NO_FATAL_FAILURE(RunFromFolder(dir, "sub/main.cpp", run));
   EXPECT_TRUE(run.ok) << (run.log.empty() ? "" : run.log[0]);
   EXPECT_EQ(run.output, WithFolder("#line 1 \"sub/main.cpp\"\n"
                                    "#line 1 \"@/etc/hints.cfg\"\nh\n#line 1 \"sub/main.cpp\"\n\n"
