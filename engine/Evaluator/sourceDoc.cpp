@@ -27,7 +27,7 @@ void SourceDocPos::SkipBlanks()
     if (c == 0) return;
     if (c == '\n')
     {
-      ++_sourceLine;
+      NextLine();
       ++_pos;
     }
     else if (c == '#')
@@ -146,7 +146,7 @@ bool SourceDocPos::ReadString(RString &result)
     else if (c == '#') SkipLineDirectiveIn(result, from);
     else
     {
-      if (c == '\n') ++_sourceLine;
+      if (c == '\n') NextLine();
       ++_pos;
     }
   }
@@ -166,7 +166,7 @@ bool SourceDocPos::ReadCodeBlock(RString &result)
       SkipLineDirectiveIn(result, from);
       continue;
     }
-    if (c == '\n') ++_sourceLine;
+    if (c == '\n') NextLine();
     else if (quote)
     {
       if (c == quote) quote = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include "engine/ParamArchive/serializeClass.h"
 #include "essentials/Strings/rString.h"
 
@@ -68,6 +69,12 @@ public:
   bool ReadCodeBlock(RString &result);
 
 private:
+  // Counts one newline; a `#line` near the int limit stops there instead of
+  // wrapping.
+  void NextLine()
+  {
+    if (_sourceLine < INT32_MAX) ++_sourceLine;
+  }
   void AppendSpan(RString &result, int from, int to) const;
   // With the cursor on a '#': consumes a `#line` directive, appending the
   // text before it to result and restarting the collected span after it;

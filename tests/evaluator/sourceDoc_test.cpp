@@ -1,6 +1,7 @@
 #include "engine/Evaluator/sourceDoc.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -134,6 +135,29 @@ TEST(SourceDocPos, SkipBlanksCountsNewlinesAndTakesDirectives)
   SourceDocPos high = CursorOver(" \xA0x");
   high.SkipBlanks();
   EXPECT_EQ(high._pos, 1);
+}
+
+// A directive naming the last int line must not wrap when more newlines
+// follow, whichever scanner counts them.
+TEST(SourceDocPos, LineCountStopsAtTheIntLimit)
+{
+  const char *top = "#line 99999999999 \"f\"\n";
+  SourceDocPos blanks = CursorOver((std::string(top) + "\n\nx").c_str());
+  blanks.SkipBlanks();
+  EXPECT_EQ(blanks.Current(), 'x');
+  EXPECT_EQ(blanks._sourceLine, INT32_MAX);
+
+  SourceDocPos quoted = CursorOver((std::string(top) + "'a\nb'").c_str());
+  quoted.SkipBlanks();
+  RString text;
+  ASSERT_TRUE(quoted.ReadString(text));
+  EXPECT_EQ(quoted._sourceLine, INT32_MAX);
+
+  SourceDocPos block = CursorOver((std::string(top) + "{\n\n}").c_str());
+  block.SkipBlanks();
+  block.Advance(1);
+  ASSERT_TRUE(block.ReadCodeBlock(text));
+  EXPECT_EQ(block._sourceLine, INT32_MAX);
 }
 
 TEST(SourceDocPos, IdentifiersAndSymbols)
