@@ -2,6 +2,8 @@
 #include "tests/support/testSupport.h"
 #include <gtest/gtest.h>
 #include <functional>
+#include <string>
+#include <unistd.h>
 #include "img/Picture/textureHints.h"
 #include "img/Picture/tga.h"
 
@@ -123,7 +125,7 @@ TEST(Picture, CopyIsDeep)
 // Out of memory, every operation on a picture-sized array fails cleanly (the
 // array is left out and the operation answers failure) instead of aborting.
 // Each case runs in a child process whose address space may grow only by
-// the case's headroom; the pictures are made before, in this process.
+// the case's headroom; the pictures are made before the limit is set.
 TEST(Picture, OutOfMemoryFailsTheOperation)
 {
   if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
@@ -173,7 +175,15 @@ TEST(Picture, OutOfMemoryFailsTheOperation)
        return palettised.Save(paa.c_str(), &hints) == -1;
      }},
   };
+  // Freed heap memory would serve the allocations without the address space
+  // growing, so each case runs in a freshly started copy of this test (the
+  // test program runs again up to the case), not in a fork of a process that
+  // other tests have used.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const Case &c : cases)
-    EXPECT_EQ(RunWithMemoryLimit(c.headroom, [&] { return c.run() ? 0 : 1; }), 0) << c.what;
+    EXPECT_EXIT(_exit(RunWithMemoryLimit(c.headroom, [&] { return c.run() ? 0 : 1; })), testing::ExitedWithCode(0), "")
+      << c.what;
+  GTEST_FLAG_SET(death_test_style, style);
   EXPECT_EQ(ReadFileBytes(paa), std::vector<unsigned char>({'o', 'l', 'd'}));
 }
