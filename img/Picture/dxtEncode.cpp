@@ -122,42 +122,6 @@ DXT_INLINE void LaneThird(const V &d, V &third)
   third = DXT_SELECT(negative, -t, t);
 }
 
-// The refinement's combinations (mask k: bit k) whose bound is below best
-// and whose steps are all alive (none in dead), for builds without fast
-// lane permutes. The bound of a mask sums the lanes 4 ch + choice of the
-// channel bounds in sums for its three choices; for masks 16q + l, red's
-// choice depends on l alone, green's on l and bit 0 of q, blue's on l and
-// bit 1 of q.
-DXT_INLINE uint64_t CandidatesByRows(const V16 &sums, int dead, int best)
-{
-  int bounds[12], red[16], green[2][16], blue[2][16];
-  for (int k = 0; k < 12; ++k) bounds[k] = sums[k];
-  for (int l = 0; l < 16; ++l)
-  {
-    red[l] = bounds[(l & 1) | (l >> 2 & 2)];
-    for (int high = 0; high < 2; ++high)
-    {
-      green[high][l] = bounds[4 + ((l >> 1 & 1) | high << 1)];
-      blue[high][l] = bounds[8 + ((l >> 2 & 1) | high << 1)];
-    }
-  }
-  V16 r, g[2], b[2];
-  memcpy(&r, red, sizeof r);
-  memcpy(g, green, sizeof g);
-  memcpy(b, blue, sizeof b);
-  const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  const V16 laneBit = 1 << lane;
-  uint64_t candidates = 0;
-  for (int q = 0; q < 4; ++q)
-  {
-    const V16 bound = r + g[q & 1] + b[q >> 1];
-    const V16 alive = ((lane + 16 * q) & dead) == 0;
-    const V16 bits = alive & (bound < best) & laneBit;
-    candidates |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
-  }
-  return candidates;
-}
-
 // The order of the exhaustive pair search: for i = 0.., j = 0..i, padded to
 // whole groups of sixteen with the pair (0, 0).
 struct PairOrder
@@ -448,6 +412,154 @@ void WriteU16(uint8_t *p, int v)
   p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
 
+// The least of the sixteen lanes.
+DXT_INLINE int LaneLeast16(const V16 &v)
+{
+  V8 half = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+  LaneMin(half, __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15));
+  V4 quarter = __builtin_shufflevector(half, half, 0, 1, 2, 3);
+  LaneMin(quarter, __builtin_shufflevector(half, half, 4, 5, 6, 7));
+  LaneMin(quarter, __builtin_shufflevector(quarter, quarter, 2, 3, 0, 1));
+  return Min(quarter[0], quarter[1]);
+}
+
+// The refinement's 64 combinations (mask bit k steps channel k: red, green,
+// blue of c0, then of c1), all measured at once in both modes. A palette
+// colour's channel depends only on that channel of the two endpoints, so
+// each channel has four choices (bit 0: c0 stepped, bit 1: c1 stepped) and
+// the palettes of all combinations are made of them. Vector b (the blue
+// choice), lane l (red choice + 4 x green choice) sums an entry's distances
+// as the red and green part of lane l, measured once for all four vectors,
+// plus the blue part of choice b, one number for all lanes. The errors of
+// the combinations in mask order, four-colour before three-colour, would
+// each replace the best when strictly smaller, which ends on the first of
+// the least errors: that one is taken when below the best.
+DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n, bool four, bool three)
+{
+  const int shifts[3] = {11, 5, 0}, limits[3] = {31, 63, 31};
+  const uint8_t *wide[3] = {search.widen.red, search.widen.green, search.widen.blue};
+  const int weight[3] = {search.w.r, search.w.g, search.w.b};
+  // The channel values of both endpoints, as they are and stepped.
+  int ends[3][2][2];
+  for (int ch = 0; ch < 3; ++ch)
+  {
+    const int own0 = (search.best0 >> shifts[ch]) & limits[ch], own1 = (search.best1 >> shifts[ch]) & limits[ch];
+    ends[ch][0][0] = own0;
+    ends[ch][0][1] = own0 > own1 ? Min(own0 + 1, limits[ch]) : Max(own0 - 1, 0);
+    ends[ch][1][0] = own1;
+    ends[ch][1][1] = own1 < own0 ? Max(own1 - 1, 0) : Min(own1 + 1, limits[ch]);
+  }
+  // Weighted channel of palette colour k (c0, c1, the thirds from c0 and
+  // from c1, the mean) of a channel's choices, one a lane: choices
+  // (lane & 3, or lane >> 2 & 3) for red and green; for blue, lanes 0-3 the
+  // endpoints as they are and stepped (which depend on one choice bit
+  // each), then the thirds and the mean of choices 0-3.
+  const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  V16 red[5], green[5], blue;
+  for (int ch = 0; ch < 2; ++ch)
+  {
+    const V16 choice = ch == 0 ? lane & 3 : lane >> 2;
+    const V16 step0 = (choice & 1) != 0, step1 = (choice & 2) != 0;
+    const V16 a = DXT_SELECT(step0, wide[ch][ends[ch][0][1]] + V16{}, wide[ch][ends[ch][0][0]] + V16{});
+    const V16 z = DXT_SELECT(step1, wide[ch][ends[ch][1][1]] + V16{}, wide[ch][ends[ch][1][0]] + V16{});
+    V16 t;
+    LaneThird(z - a, t);
+    V16 *out = ch == 0 ? red : green;
+    out[0] = a * weight[ch];
+    out[1] = z * weight[ch];
+    out[2] = (a + t) * weight[ch];
+    out[3] = (z - t) * weight[ch];
+    out[4] = ((a + z) >> 1) * weight[ch];
+  }
+  // Blue lane of palette colour k for choice b.
+  int blueLane[4][5];
+  {
+    int values[16];
+    const int a0 = search.widen.blue[ends[2][0][0]], a1 = search.widen.blue[ends[2][0][1]];
+    const int z0 = search.widen.blue[ends[2][1][0]], z1 = search.widen.blue[ends[2][1][1]];
+    values[0] = a0;
+    values[1] = a1;
+    values[2] = z0;
+    values[3] = z1;
+    for (int b = 0; b < 4; ++b)
+    {
+      const int a = b & 1 ? a1 : a0, z = b & 2 ? z1 : z0, t = Third(z - a);
+      values[4 + b] = a + t;
+      values[8 + b] = z - t;
+      values[12 + b] = (a + z) >> 1;
+      const int lanes[5] = {b & 1, 2 + (b >> 1), 4 + b, 8 + b, 12 + b};
+      for (int k = 0; k < 5; ++k) blueLane[b][k] = lanes[k];
+    }
+    memcpy(&blue, values, sizeof blue);
+    blue *= search.w.b;
+  }
+  V16 error4[4] = {}, error3[4] = {};
+  for (int e = 0; e < n; ++e)
+  {
+    const PackedColor c = hist[e].color;
+    const int xr = c.R8() * search.w.r, xg = c.G8() * search.w.g, xb = c.B8() * search.w.b;
+    const int count = hist[e].count;
+    V16 redGreen[5];
+    for (int k = 0; k < 5; ++k)
+    {
+      const V16 dr = xr - red[k], dg = xg - green[k];
+      redGreen[k] = dr * dr + dg * dg;
+    }
+    int blueDistance[16];
+    {
+      const V16 db = xb - blue, squares = db * db;
+      memcpy(blueDistance, &squares, sizeof blueDistance);
+    }
+    for (int b = 0; b < 4; ++b)
+    {
+      const int *bl = blueLane[b];
+      V16 ends01 = redGreen[0] + blueDistance[bl[0]];
+      LaneMin(ends01, redGreen[1] + blueDistance[bl[1]]);
+      if (four)
+      {
+        V16 m = redGreen[2] + blueDistance[bl[2]];
+        LaneMin(m, redGreen[3] + blueDistance[bl[3]]);
+        LaneMin(m, ends01);
+        error4[b] += m * count;
+      }
+      if (three)
+      {
+        V16 m = redGreen[4] + blueDistance[bl[4]];
+        LaneMin(m, ends01);
+        error3[b] += m * count;
+      }
+    }
+  }
+  V16 least = INT32_MAX + V16{};
+  for (int b = 0; b < 4; ++b)
+  {
+    if (four) LaneMin(least, error4[b]);
+    if (three) LaneMin(least, error3[b]);
+  }
+  const int e = LaneLeast16(least);
+  if (e >= search.best) return;
+  // Position 2 x mask + mode (1: three colours) of each lane's combination.
+  const V16 redGreenBits = (lane & 1) | (lane >> 1 & 1) << 3 | (lane >> 2 & 1) << 1 | (lane >> 3 & 1) << 4;
+  V16 first = INT32_MAX + V16{};
+  for (int b = 0; b < 4; ++b)
+  {
+    const V16 position = 2 * (redGreenBits | (b & 1) << 2 | (b >> 1) << 5);
+    const V16 none = INT32_MAX + V16{};
+    if (four) LaneMin(first, DXT_SELECT(error4[b] == e, position, none));
+    if (three) LaneMin(first, DXT_SELECT(error3[b] == e, position + 1, none));
+  }
+  const int position = LaneLeast16(first), mask = position >> 1;
+  int c0 = 0, c1 = 0;
+  for (int ch = 0; ch < 3; ++ch)
+  {
+    c0 |= ends[ch][0][mask >> ch & 1] << shifts[ch];
+    c1 |= ends[ch][1][mask >> (ch + 3) & 1] << shifts[ch];
+  }
+  search.best = e;
+  search.best0 = position & 1 ? Min(c0, c1) : Max(c0, c1);
+  search.best1 = position & 1 ? Max(c0, c1) : Min(c0, c1);
+}
+
 } // namespace
 
 void EstimateDXTEndpoints(const DXTHistogramEntry *histogram, int count, const ErrorWeights &w,
@@ -599,155 +711,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   // 7. Refinement: each channel of each endpoint as it is or one step away
   // from the other endpoint; bit k of the mask steps channel k (red, green,
   // blue of c0, then of c1). An error of 0 cannot be bettered.
-  if (search.best > 0)
-  {
-    const int e0 = search.best0, e1 = search.best1;
-    const int shifts[3] = {11, 5, 0}, limits[3] = {31, 63, 31};
-    int alt0[3], alt1[3], own0[3], own1[3];
-    for (int ch = 0; ch < 3; ++ch)
-    {
-      own0[ch] = (e0 >> shifts[ch]) & limits[ch];
-      own1[ch] = (e1 >> shifts[ch]) & limits[ch];
-      alt0[ch] = own0[ch] > own1[ch] ? Min(own0[ch] + 1, limits[ch]) : Max(own0[ch] - 1, 0);
-      alt1[ch] = own1[ch] < own0[ch] ? Max(own1[ch] - 1, 0) : Min(own1[ch] + 1, limits[ch]);
-    }
-    // A step that the clamp cancels repeats an earlier combination, which
-    // cannot be strictly better than itself.
-    int dead = 0;
-    for (int ch = 0; ch < 3; ++ch)
-    {
-      if (alt0[ch] == own0[ch]) dead |= 1 << ch;
-      if (alt1[ch] == own1[ch]) dead |= 1 << (ch + 3);
-    }
-    // The eight variants of each endpoint: c0's in lanes 0-7, c1's in 8-15.
-    int var0[8], var1[8];
-    for (int v = 0; v < 8; ++v)
-    {
-      var0[v] = var1[v] = 0;
-      for (int ch = 0; ch < 3; ++ch)
-      {
-        var0[v] |= ((v >> ch) & 1 ? alt0[ch] : own0[ch]) << shifts[ch];
-        var1[v] |= ((v >> ch) & 1 ? alt1[ch] : own1[ch]) << shifts[ch];
-      }
-    }
-    // A lower bound of every combination's error: the least distance to a
-    // palette colour is at least the sum over the channels of the least
-    // difference in that channel alone, and a palette's channel values
-    // depend only on that channel of the two endpoints (the same set in
-    // either order). Choice c of a channel: bit 0 steps c0, bit 1 steps c1.
-    // A combination whose bound reaches the best so far cannot replace it.
-    //
-    // Lane 4 ch + c holds choice c of channel ch; the bounds are summed over
-    // the histogram's entries.
-    V16 a16 = {}, z16 = {}, third0 = {}, third1 = {}, mean = {}, weight16 = {}, shift16 = {};
-    for (int ch = 0; ch < 3; ++ch)
-    {
-      const uint8_t *wideCh = ch == 0 ? search.widen.red : ch == 1 ? search.widen.green : search.widen.blue;
-      const int weight = ch == 0 ? search.w.r : ch == 1 ? search.w.g : search.w.b;
-      for (int c = 0; c < 4; ++c)
-      {
-        const int lane = 4 * ch + c;
-        const int a = wideCh[c & 1 ? alt0[ch] : own0[ch]], z = wideCh[c & 2 ? alt1[ch] : own1[ch]];
-        const int t = Third(z - a);
-        a16[lane] = a * weight;
-        z16[lane] = z * weight;
-        third0[lane] = (a + t) * weight;
-        third1[lane] = (z - t) * weight;
-        mean[lane] = ((a + z) >> 1) * weight;
-        weight16[lane] = weight;
-        shift16[lane] = 16 - 8 * ch;
-      }
-    }
-    V16 sum4 = {}, sum3 = {};
-    for (int e = 0; e < n; ++e)
-    {
-      V16 x = static_cast<int>(hist[e].color.value) + V16{};
-      x = (x >> shift16 & 255) * weight16;
-      V16 d = x - a16, ends = d * d;
-      d = x - z16;
-      LaneMin(ends, d * d);
-      V16 m4 = ends, m3 = ends;
-      d = x - third0;
-      LaneMin(m4, d * d);
-      d = x - third1;
-      LaneMin(m4, d * d);
-      d = x - mean;
-      LaneMin(m3, d * d);
-      sum4 += m4 * hist[e].count;
-      sum3 += m3 * hist[e].count;
-    }
-    // The combinations whose bound is below the best before any is tried,
-    // one bit each (bit k: mask k): the others cannot replace the best,
-    // which only falls. The bound of mask k sums the lanes of its three
-    // choices; masks with a cancelled step are left out.
-    uint64_t candidates4 = 0, candidates3 = 0;
-    if constexpr (Gather)
-    {
-      // Each lane's three choices picked from the sums' lanes.
-      const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-      const V16 laneBit = 1 << lane;
-      for (int q = 0; q < 4; ++q)
-      {
-        const V16 mask = lane + 16 * q;
-        const V16 red = (mask & 1) | (mask >> 2 & 2), green = 4 + ((mask >> 1 & 1) | (mask >> 3 & 2)),
-                  blue = 8 + ((mask >> 2 & 1) | (mask >> 4 & 2));
-        const V16 alive = (mask & dead) == 0;
-        if (!anyTransparent)
-        {
-          const V16 bound = DXT_PERMUTE(sum4, red) + DXT_PERMUTE(sum4, green) + DXT_PERMUTE(sum4, blue);
-          const V16 bits = alive & (bound < search.best) & laneBit;
-          candidates4 |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
-        }
-        if (!fourColourOnly)
-        {
-          const V16 bound = DXT_PERMUTE(sum3, red) + DXT_PERMUTE(sum3, green) + DXT_PERMUTE(sum3, blue);
-          const V16 bits = alive & (bound < search.best) & laneBit;
-          candidates3 |= static_cast<uint64_t>(LaneSum16(bits)) << (16 * q);
-        }
-      }
-    }
-    else
-    {
-      if (!anyTransparent) candidates4 = CandidatesByRows(sum4, dead, search.best);
-      if (!fourColourOnly) candidates3 = CandidatesByRows(sum3, dead, search.best);
-    }
-    // The candidates are measured sixteen at a time, one a lane, and their
-    // errors taken in mask order: a strictly smaller error replaces the best
-    // as in a combination by combination search, and a combination left out
-    // could not have replaced it.
-    uint64_t left = candidates4 | candidates3;
-    if (left)
-    {
-      EndpointLanes<Gather> lanes;
-      for (int v = 0; v < 8; ++v)
-      {
-        lanes.Set(v, var0[v], search.widen);
-        lanes.Set(8 + v, var1[v], search.widen);
-      }
-      lanes.MeasureEntries(search, hist, n);
-      while (left)
-      {
-        int masks[16], count = 0;
-        int I[16] = {}, J[16] = {};
-        for (; left && count < 16; left &= left - 1, ++count)
-        {
-          const int mask = __builtin_ctzll(left);
-          masks[count] = mask;
-          I[count] = mask & 7;
-          J[count] = 8 + (mask >> 3);
-        }
-        int e4[16], e3[16];
-        lanes.Measure(search, hist, n, I, J, !anyTransparent, !fourColourOnly, e4, e3);
-        for (int k = 0; k < count; ++k)
-        {
-          const int c0 = var0[masks[k] & 7], c1 = var1[masks[k] >> 3];
-          const int hi = Max(c0, c1), lo = Min(c0, c1);
-          if (!anyTransparent) search.Take(e4[k], hi, lo);
-          if (!fourColourOnly && (anyTransparent || c0 != c1)) search.Take(e3[k], lo, hi);
-        }
-      }
-    }
-  }
+  if (search.best > 0) Refine(search, hist, n, !anyTransparent, !fourColourOnly);
 
   // 8. Output: the decoder's palette for the endpoints' order, each pixel
   // that counts at its nearest colour (lowest index on ties), others at 3.
