@@ -2,6 +2,9 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include "essentials/perfCounters.h"
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtVector.h"
@@ -61,6 +64,73 @@ template <typename V>
 DXT_INLINE void LaneMin(V &m, const V &x)
 {
   m = x < m ? x : m;
+}
+
+// The least of the sixteen lanes.
+DXT_INLINE int LaneLeast16(const V16 &v)
+{
+  V8 half = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+  LaneMin(half, __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15));
+  V4 quarter = __builtin_shufflevector(half, half, 0, 1, 2, 3);
+  LaneMin(quarter, __builtin_shufflevector(half, half, 4, 5, 6, 7));
+  LaneMin(quarter, __builtin_shufflevector(quarter, quarter, 2, 3, 0, 1));
+  return quarter[0] < quarter[1] ? quarter[0] : quarter[1];
+}
+
+
+// The first of the least errors below best among lanes 0..lanes-1, in the
+// order: four-colour error of lane 0, three-colour error of lane 0, lane 1
+// and so on; a search that takes each strictly smaller error in turn ends
+// on it. Returns 2 x lane + 1 for three colours, or -1 when no error is
+// below best; least: the error.
+DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], bool four, bool three, int lanes, int best,
+                          int &least)
+{
+  V16 e4, e3;
+  memcpy(&e4, error4, sizeof e4);
+  memcpy(&e3, error3, sizeof e3);
+  const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const V16 none = INT32_MAX + V16{}, valid = lane < lanes;
+  V16 m = none;
+  if (four) LaneMin(m, DXT_SELECT(valid, e4, none));
+  if (three) LaneMin(m, DXT_SELECT(valid, e3, none));
+  least = LaneLeast16(m);
+  if (least >= best) return -1;
+  V16 position = none;
+  if (four) LaneMin(position, DXT_SELECT(valid & (e4 == least), 2 * lane, none));
+  if (three) LaneMin(position, DXT_SELECT(valid & (e3 == least), 2 * lane + 1, none));
+  return LaneLeast16(position);
+}
+
+// Two signed 16-bit numbers a lane, low and high half.
+typedef short H32 __attribute__((vector_size(64)));
+
+// The sum of the squares of each lane's two halves: one multiply-add in the
+// AVX-512 build (where alone it is used; exact, as the halves' squares are
+// summed in 32 bits).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f,avx512bw"))) inline void SquaredHalves(const V16 &d, V16 &out)
+{
+  out = (V16)_mm512_madd_epi16((__m512i)d, (__m512i)d);
+}
+#else
+inline void SquaredHalves(const V16 &d, V16 &out)
+{
+  const V16 low = d << 16 >> 16, high = d >> 16;
+  out = low * low + high * high;
+}
+#endif
+
+// The distances of an entry to sixteen colours, all weighted, their red and
+// green in the halves of one lane (x: the entry's, in every lane) and blue
+// in the low half of another. Weighted channels are below 2^12, so their
+// differences fit in 16 bits.
+DXT_INLINE void HalvesDistances(const V16 &xrg, const V16 &xb, const V16 &rg, const V16 &b, V16 &d)
+{
+  V16 sumRG, sumB;
+  SquaredHalves((V16)((H32)xrg - (H32)rg), sumRG);
+  SquaredHalves((V16)((H32)xb - (H32)b), sumB);
+  d = sumRG + sumB;
 }
 
 // RGB565 channels widened exactly as the decoder widens them, and 8-bit
@@ -361,6 +431,38 @@ struct EndpointLanes
       Load(J, Jv);
     }
     V e4 = {}, e3 = {};
+    if constexpr (Gather && sizeof(V) == sizeof(V16))
+    {
+      // Red and green in the halves of a lane, blue apart.
+      const V16 p2RG = p2R | p2G << 16, p3RG = p3R | p3G << 16, meanRG = meanR | meanG << 16;
+      for (int e = 0; e < n; ++e)
+      {
+        const PackedColor c = hist[e].color;
+        const V16 xrg = (c.R8() * s.w.r | c.G8() * s.w.g << 16) + V16{}, xb = c.B8() * s.w.b + V16{};
+        V16 ends = DXT_PERMUTE(toEntry[e], Iv);
+        LaneMin(ends, DXT_PERMUTE(toEntry[e], Jv));
+        const int count = hist[e].count;
+        if (four)
+        {
+          V16 m4, d3;
+          HalvesDistances(xrg, xb, p2RG, p2B, m4);
+          HalvesDistances(xrg, xb, p3RG, p3B, d3);
+          LaneMin(m4, d3);
+          LaneMin(m4, ends);
+          e4 += m4 * count;
+        }
+        if (three)
+        {
+          V16 m3;
+          HalvesDistances(xrg, xb, meanRG, meanB, m3);
+          LaneMin(m3, ends);
+          e3 += m3 * count;
+        }
+      }
+      memcpy(error4, &e4, sizeof e4);
+      memcpy(error3, &e3, sizeof e3);
+      return;
+    }
     for (int e = 0; e < n; ++e)
     {
       const PackedColor c = hist[e].color;
@@ -410,17 +512,6 @@ void WriteU16(uint8_t *p, int v)
 {
   p[0] = static_cast<uint8_t>(v & 0xFF);
   p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-// The least of the sixteen lanes.
-DXT_INLINE int LaneLeast16(const V16 &v)
-{
-  V8 half = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
-  LaneMin(half, __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15));
-  V4 quarter = __builtin_shufflevector(half, half, 0, 1, 2, 3);
-  LaneMin(quarter, __builtin_shufflevector(half, half, 4, 5, 6, 7));
-  LaneMin(quarter, __builtin_shufflevector(quarter, quarter, 2, 3, 0, 1));
-  return Min(quarter[0], quarter[1]);
 }
 
 // The refinement's 64 combinations (mask bit k steps channel k: red, green,
@@ -689,21 +780,19 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
       const int pairs = m * (m + 1) / 2;
       for (int first = 0; first < pairs && search.best > 0; first += 16)
       {
-        int e4[16], e3[16];
+        int e4[16], e3[16], least;
         lanes.Measure(search, hist, n, order.i + first, order.j + first, !anyTransparent, !fourColourOnly, e4, e3);
-        for (int k = 0; k < 16 && first + k < pairs && search.best > 0; ++k)
-        {
-          const int i = order.i[first + k], j = order.j[first + k];
-          const bool high = list565[i] >= list565[j];
-          const int hi = high ? list565[i] : list565[j], lo = high ? list565[j] : list565[i];
-          if (anyTransparent) search.Take(e3[k], lo, hi);
-          else
-          {
-            search.Take(e4[k], hi, lo);
-            // One colour twice gives the same palette in both modes.
-            if (!fourColourOnly && i != j) search.Take(e3[k], lo, hi);
-          }
-        }
+        // One colour twice gives the same palette in both modes, so its
+        // three-colour error, right after the same four-colour one, is
+        // never taken.
+        const int position =
+          FirstLeast(e4, e3, !anyTransparent, !fourColourOnly, Min(16, pairs - first), search.best, least);
+        if (position < 0) continue;
+        const int i = order.i[first + (position >> 1)], j = order.j[first + (position >> 1)];
+        const int hi = Max(list565[i], list565[j]), lo = Min(list565[i], list565[j]);
+        search.best = least;
+        search.best0 = position & 1 ? lo : hi;
+        search.best1 = position & 1 ? hi : lo;
       }
     }
   }
@@ -777,7 +866,7 @@ __attribute__((target("avx2"))) double SearchAvx2(uint8_t out[8], const PackedCo
   return SearchColorBlock<false>(out, pixels, fourColourOnly, w, pairListLength);
 }
 
-__attribute__((target("avx512f"))) double SearchAvx512(uint8_t out[8], const PackedColor pixels[16],
+__attribute__((target("avx512f,avx512bw"))) double SearchAvx512(uint8_t out[8], const PackedColor pixels[16],
                                                        bool fourColourOnly, const ErrorWeights &w,
                                                        int &pairListLength)
 {

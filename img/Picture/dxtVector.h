@@ -26,7 +26,7 @@ inline bool DXTVectorBuildSupported(DXTVectorBuild build)
   {
   case DXTVectorBuild::Baseline: return true;
   case DXTVectorBuild::Avx2: return __builtin_cpu_supports("avx2");
-  case DXTVectorBuild::Avx512: return __builtin_cpu_supports("avx512f");
+  case DXTVectorBuild::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   }
   return false;
 #else
