@@ -2,6 +2,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <utility>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -77,6 +78,55 @@ DXT_INLINE int LaneLeast16(const V16 &v)
   return quarter[0] < quarter[1] ? quarter[0] : quarter[1];
 }
 
+
+// The lane numbers, and the bits (bit k: lane k) of the lanes of a mask.
+constexpr V16 LaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+DXT_INLINE int LaneBits(const V16 &mask) { return LaneSum16(mask & (1 << LaneNumbers)); }
+
+// out lane k = v lane k + S (modulo 16).
+template <int S>
+DXT_INLINE void Rotate(const V16 &v, V16 &out)
+{
+  out = __builtin_shufflevector(v, v, S & 15, (S + 1) & 15, (S + 2) & 15, (S + 3) & 15, (S + 4) & 15, (S + 5) & 15,
+                                (S + 6) & 15, (S + 7) & 15, (S + 8) & 15, (S + 9) & 15, (S + 10) & 15,
+                                (S + 11) & 15, (S + 12) & 15, (S + 13) & 15, (S + 14) & 15, (S + 15) & 15);
+}
+
+// each.operator()<S>() for S = 1..15: every other lane beside each lane.
+template <typename F, int... S>
+DXT_INLINE void EachRotation(F &each, std::integer_sequence<int, S...>)
+{
+  (each.template operator()<S + 1>(), ...);
+}
+
+// For each lane: whether an earlier lane holds the same key (all bits set),
+// and the sum of the weights of all lanes with its key.
+DXT_INLINE void SameKeys(const V16 &key, const V16 &weight, V16 &earlier, V16 &sum)
+{
+  earlier = V16{};
+  sum = weight;
+  auto step = [&]<int S>() {
+    V16 k, w;
+    Rotate<S>(key, k);
+    Rotate<S>(weight, w);
+    const V16 same = k == key;
+    sum += same & w;
+    earlier |= same & (LaneNumbers >= 16 - S); // lane k + S wrapped round
+  };
+  EachRotation(step, std::make_integer_sequence<int, 15>{});
+}
+
+// For each lane, how many lanes hold a smaller key.
+DXT_INLINE void Ranks(const V16 &key, V16 &rank)
+{
+  rank = V16{};
+  auto step = [&]<int S>() {
+    V16 k;
+    Rotate<S>(key, k);
+    rank -= k < key;
+  };
+  EachRotation(step, std::make_integer_sequence<int, 15>{});
+}
 
 // The first of the least errors below best among lanes 0..lanes-1, in the
 // order: four-colour error of lane 0, three-colour error of lane 0, lane 1
@@ -688,27 +738,32 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
                                const ErrorWeights &w, int &pairListLength)
 {
   pairListLength = -1;
-  // 1. Transparency (DXT1 only).
-  bool counts[16];
-  int counted = 0;
-  for (int i = 0; i < 16; ++i)
-  {
-    counts[i] = fourColourOnly || pixels[i].A8() >= 128;
-    counted += counts[i];
-  }
+  // 1. Transparency (DXT1 only): the pixels that count, all or those of
+  // alpha 128 or more (the sign bit), one a lane.
+  V16 px;
+  memcpy(&px, pixels, sizeof px);
+  const V16 counts = fourColourOnly ? V16{} - 1 : px < 0;
+  const int counted = __builtin_popcount(LaneBits(counts));
   const bool anyTransparent = counted < 16;
   const bool allTransparent = counted == 0;
 
-  // 2. Histogram of the pixels that count.
+  // 2. Histogram of the pixels that count: each colour at its first pixel,
+  // the others left out; a pixel that does not count has a value of its
+  // own that no counted colour has (alpha below 128).
   DXTHistogramEntry hist[16];
   int n = 0;
-  for (int i = 0; i < 16; ++i)
   {
-    if (!counts[i]) continue;
-    int k = 0;
-    while (k < n && hist[k].color.value != pixels[i].value) ++k;
-    if (k == n) hist[n++] = {pixels[i], 0};
-    ++hist[k].count;
+    V16 earlier, same;
+    const V16 key = DXT_SELECT(counts, px, LaneNumbers);
+    SameKeys(key, 1 + V16{}, earlier, same);
+    int keys[16], sums[16];
+    memcpy(keys, &key, sizeof keys);
+    memcpy(sums, &same, sizeof sums);
+    for (int bits = LaneBits(counts & ~earlier); bits; bits &= bits - 1)
+    {
+      const int i = __builtin_ctz(bits);
+      hist[n++] = {PackedColor(static_cast<uint32_t>(keys[i])), sums[i]};
+    }
   }
 
   BlockSearch search(w);
@@ -727,16 +782,31 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   else
   {
     search.SetPixels(pixels, !fourColourOnly);
-    // 4. The distinct RGB565 values with their summed counts. Neither the
-    // guess nor the sorted list below depends on the histogram's order.
-    int list565[16], listCount[16], m = 0;
-    for (int i = 0; i < n; ++i)
+    // 4. The distinct RGB565 values with their summed counts, sorted by
+    // count, most frequent first, equal counts in ascending RGB565 order
+    // (so that the result never depends on the sort): one a lane, the
+    // lanes after the histogram's given values of their own.
+    int list565[16], m = 0;
     {
-      int c = search.widen.Narrow(hist[i].color);
-      int k = 0;
-      while (k < m && list565[k] != c) ++k;
-      if (k == m) { list565[m] = c; listCount[m++] = 0; }
-      listCount[k] += hist[i].count;
+      int colours[16], weights[16];
+      for (int i = 0; i < 16; ++i)
+      {
+        colours[i] = i < n ? search.widen.Narrow(hist[i].color) : 0x10000 + i;
+        weights[i] = i < n ? hist[i].count : 0;
+      }
+      V16 colour, weight, earlier, count, rank;
+      memcpy(&colour, colours, sizeof colour);
+      memcpy(&weight, weights, sizeof weight);
+      SameKeys(colour, weight, earlier, count);
+      const V16 distinct = (LaneNumbers < n) & ~earlier;
+      Ranks(DXT_SELECT(distinct, (16 - count) << 16 | colour, 0x100000 + LaneNumbers), rank);
+      int ranks[16];
+      memcpy(ranks, &rank, sizeof ranks);
+      for (int bits = LaneBits(distinct); bits; bits &= bits - 1, ++m)
+      {
+        const int i = __builtin_ctz(bits);
+        list565[ranks[i]] = colours[i];
+      }
     }
 
     // 5. Guesses. With one RGB565 colour, a guess of that colour twice has
@@ -753,23 +823,10 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
       else search.Try<true>(Max(a, b), Min(a, b));
     }
 
-    // 6. Every pair of the block's own RGB565 colours, most frequent first;
-    // equal counts in ascending RGB565 order so that the result never
-    // depends on the sort.
+    // 6. Every pair of the block's own RGB565 colours in the list's order.
     if (search.best > 0) pairListLength = m;
     if (search.best > 0 && !onlyPairMeasured)
     {
-      // One key a colour: count descending, then RGB565 ascending.
-      int key[16];
-      for (int i = 0; i < m; ++i) key[i] = (16 - listCount[i]) << 16 | list565[i];
-      for (int i = 1; i < m; ++i)
-      {
-        const int k = key[i];
-        int j = i;
-        for (; j > 0 && key[j - 1] > k; --j) key[j] = key[j - 1];
-        key[j] = k;
-      }
-      for (int i = 0; i < m; ++i) list565[i] = key[i] & 0xFFFF;
       // The pairs are measured sixteen at a time, one a lane, in the order
       // of the search; the errors are then taken in that order, so the first
       // strictly smaller one wins as in a pair by pair search.
