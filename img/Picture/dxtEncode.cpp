@@ -133,8 +133,8 @@ DXT_INLINE void Ranks(const V16 &key, V16 &rank)
 // and so on; a search that takes each strictly smaller error in turn ends
 // on it. Returns 2 x lane + 1 for three colours, or -1 when no error is
 // below best; least: the error.
-DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], bool four, bool three, int lanes, int best,
-                          int &least)
+template <bool Four, bool Three>
+DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], int lanes, int best, int &least)
 {
   V16 e4, e3;
   memcpy(&e4, error4, sizeof e4);
@@ -142,13 +142,13 @@ DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], bool four,
   const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   const V16 none = INT32_MAX + V16{}, valid = lane < lanes;
   V16 m = none;
-  if (four) LaneMin(m, DXT_SELECT(valid, e4, none));
-  if (three) LaneMin(m, DXT_SELECT(valid, e3, none));
+  if constexpr (Four) LaneMin(m, DXT_SELECT(valid, e4, none));
+  if constexpr (Three) LaneMin(m, DXT_SELECT(valid, e3, none));
   least = LaneLeast16(m);
   if (least >= best) return -1;
   V16 position = none;
-  if (four) LaneMin(position, DXT_SELECT(valid & (e4 == least), 2 * lane, none));
-  if (three) LaneMin(position, DXT_SELECT(valid & (e3 == least), 2 * lane + 1, none));
+  if constexpr (Four) LaneMin(position, DXT_SELECT(valid & (e4 == least), 2 * lane, none));
+  if constexpr (Three) LaneMin(position, DXT_SELECT(valid & (e3 == least), 2 * lane + 1, none));
   return LaneLeast16(position);
 }
 
@@ -413,10 +413,11 @@ struct EndpointLanes
   }
 
   // Errors of the pairs of colours I[k], J[k] in lane k: error4[k] with the
-  // four-colour palette (c0 the larger RGB565 value) when four, error3[k]
-  // with the three-colour palette when three.
+  // four-colour palette (c0 the larger RGB565 value) when Four, error3[k]
+  // with the three-colour palette when Three.
+  template <bool Four, bool Three>
   DXT_INLINE void Measure(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const int *I, const int *J,
-                          bool four, bool three, int error4[16], int error3[16]) const
+                          int error4[16], int error3[16]) const
   {
     const V16 *tables[4] = {&r, &g, &b, &c565};
     if (Gather)
@@ -428,7 +429,7 @@ struct EndpointLanes
                          DXT_PERMUTE(c565, Iv)};
       const V16 pj[4] = {DXT_PERMUTE(r, Jv), DXT_PERMUTE(g, Jv), DXT_PERMUTE(b, Jv),
                          DXT_PERMUTE(c565, Jv)};
-      MeasureLanes<V16>(s, hist, n, pi, pj, I, J, four, three, error4, error3);
+      MeasureLanes<V16, Four, Three>(s, hist, n, pi, pj, I, J, error4, error3);
     }
     else
     {
@@ -447,16 +448,16 @@ struct EndpointLanes
           memcpy(&pi[q], &picked[0][q][off], sizeof(V4));
           memcpy(&pj[q], &picked[1][q][off], sizeof(V4));
         }
-        MeasureLanes<V4>(s, hist, n, pi, pj, I + off, J + off, four, three, error4 + off, error3 + off);
+        MeasureLanes<V4, Four, Three>(s, hist, n, pi, pj, I + off, J + off, error4 + off, error3 + off);
       }
     }
   }
 
   // The same for the lanes of V: the pairs' colours pi, pj (red, green,
   // blue, RGB565), their indices I, J.
-  template <typename V>
+  template <typename V, bool Four, bool Three>
   DXT_INLINE void MeasureLanes(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const V *pi, const V *pj,
-                               const int *I, const int *J, bool four, bool three, int *error4, int *error3) const
+                               const int *I, const int *J, int *error4, int *error3) const
   {
     const V &ri = pi[0], &gi = pi[1], &bi = pi[2], &rj = pj[0], &gj = pj[1], &bj = pj[2];
     const V iHigh = pi[3] >= pj[3];
@@ -492,7 +493,7 @@ struct EndpointLanes
         V16 ends = DXT_PERMUTE(toEntry[e], Iv);
         LaneMin(ends, DXT_PERMUTE(toEntry[e], Jv));
         const int count = hist[e].count;
-        if (four)
+        if constexpr (Four)
         {
           V16 m4, d3;
           HalvesDistances(xrg, xb, p2RG, p2B, m4);
@@ -501,7 +502,7 @@ struct EndpointLanes
           LaneMin(m4, ends);
           e4 += m4 * count;
         }
-        if (three)
+        if constexpr (Three)
         {
           V16 m3;
           HalvesDistances(xrg, xb, meanRG, meanB, m3);
@@ -533,7 +534,7 @@ struct EndpointLanes
         LaneMin<V>(ends, dr * dr + dg * dg + db * db);
       }
       const int count = hist[e].count;
-      if (four)
+      if constexpr (Four)
       {
         V dr = xr - p2R, dg = xg - p2G, db = xb - p2B, m4 = ends;
         LaneMin<V>(m4, dr * dr + dg * dg + db * db);
@@ -543,7 +544,7 @@ struct EndpointLanes
         LaneMin<V>(m4, dr * dr + dg * dg + db * db);
         e4 += m4 * count;
       }
-      if (three)
+      if constexpr (Three)
       {
         V dr = xr - meanR, dg = xg - meanG, db = xb - meanB, m3 = ends;
         LaneMin<V>(m3, dr * dr + dg * dg + db * db);
@@ -564,6 +565,31 @@ void WriteU16(uint8_t *p, int v)
   p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
 
+// One blue choice B of the refinement: an entry's distances to the palette
+// colours of the sixteen combinations with that choice, its red and green
+// part per lane (redGreen[k] for colour k) plus its blue part (the lanes
+// of blueDistance described in Refine), summed times the entry's count.
+template <int B, bool Four, bool Three>
+DXT_INLINE void AddBlueChoice(const V16 redGreen[5], const int blueDistance[16], int count, V16 &error4,
+                              V16 &error3)
+{
+  V16 ends01 = redGreen[0] + blueDistance[B & 1];
+  LaneMin(ends01, redGreen[1] + blueDistance[2 + (B >> 1)]);
+  if constexpr (Four)
+  {
+    V16 m = redGreen[2] + blueDistance[4 + B];
+    LaneMin(m, redGreen[3] + blueDistance[8 + B]);
+    LaneMin(m, ends01);
+    error4 += m * count;
+  }
+  if constexpr (Three)
+  {
+    V16 m = redGreen[4] + blueDistance[12 + B];
+    LaneMin(m, ends01);
+    error3 += m * count;
+  }
+}
+
 // The refinement's 64 combinations (mask bit k steps channel k: red, green,
 // blue of c0, then of c1), all measured at once in both modes. A palette
 // colour's channel depends only on that channel of the two endpoints, so
@@ -575,7 +601,8 @@ void WriteU16(uint8_t *p, int v)
 // the combinations in mask order, four-colour before three-colour, would
 // each replace the best when strictly smaller, which ends on the first of
 // the least errors: that one is taken when below the best.
-DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n, bool four, bool three)
+template <bool Halves, bool Four, bool Three>
+DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n)
 {
   const int shifts[3] = {11, 5, 0}, limits[3] = {31, 63, 31};
   const uint8_t *wide[3] = {search.widen.red, search.widen.green, search.widen.blue};
@@ -612,8 +639,6 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
     out[3] = (z - t) * weight[ch];
     out[4] = ((a + z) >> 1) * weight[ch];
   }
-  // Blue lane of palette colour k for choice b.
-  int blueLane[4][5];
   {
     int values[16];
     const int a0 = search.widen.blue[ends[2][0][0]], a1 = search.widen.blue[ends[2][0][1]];
@@ -628,12 +653,14 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
       values[4 + b] = a + t;
       values[8 + b] = z - t;
       values[12 + b] = (a + z) >> 1;
-      const int lanes[5] = {b & 1, 2 + (b >> 1), 4 + b, 8 + b, 12 + b};
-      for (int k = 0; k < 5; ++k) blueLane[b][k] = lanes[k];
     }
     memcpy(&blue, values, sizeof blue);
     blue *= search.w.b;
   }
+  // Red and green in the halves of a lane, for the builds that square
+  // halves at once.
+  V16 redGreenHalves[5];
+  for (int k = 0; k < 5; ++k) redGreenHalves[k] = red[k] | green[k] << 16;
   V16 error4[4] = {}, error3[4] = {};
   for (int e = 0; e < n; ++e)
   {
@@ -643,39 +670,28 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
     V16 redGreen[5];
     for (int k = 0; k < 5; ++k)
     {
-      const V16 dr = xr - red[k], dg = xg - green[k];
-      redGreen[k] = dr * dr + dg * dg;
+      if constexpr (Halves) SquaredHalves((V16)((H32)((xr | xg << 16) + V16{}) - (H32)redGreenHalves[k]), redGreen[k]);
+      else
+      {
+        const V16 dr = xr - red[k], dg = xg - green[k];
+        redGreen[k] = dr * dr + dg * dg;
+      }
     }
     int blueDistance[16];
     {
       const V16 db = xb - blue, squares = db * db;
       memcpy(blueDistance, &squares, sizeof blueDistance);
     }
-    for (int b = 0; b < 4; ++b)
-    {
-      const int *bl = blueLane[b];
-      V16 ends01 = redGreen[0] + blueDistance[bl[0]];
-      LaneMin(ends01, redGreen[1] + blueDistance[bl[1]]);
-      if (four)
-      {
-        V16 m = redGreen[2] + blueDistance[bl[2]];
-        LaneMin(m, redGreen[3] + blueDistance[bl[3]]);
-        LaneMin(m, ends01);
-        error4[b] += m * count;
-      }
-      if (three)
-      {
-        V16 m = redGreen[4] + blueDistance[bl[4]];
-        LaneMin(m, ends01);
-        error3[b] += m * count;
-      }
-    }
+    AddBlueChoice<0, Four, Three>(redGreen, blueDistance, count, error4[0], error3[0]);
+    AddBlueChoice<1, Four, Three>(redGreen, blueDistance, count, error4[1], error3[1]);
+    AddBlueChoice<2, Four, Three>(redGreen, blueDistance, count, error4[2], error3[2]);
+    AddBlueChoice<3, Four, Three>(redGreen, blueDistance, count, error4[3], error3[3]);
   }
   V16 least = INT32_MAX + V16{};
   for (int b = 0; b < 4; ++b)
   {
-    if (four) LaneMin(least, error4[b]);
-    if (three) LaneMin(least, error3[b]);
+    if constexpr (Four) LaneMin(least, error4[b]);
+    if constexpr (Three) LaneMin(least, error3[b]);
   }
   const int e = LaneLeast16(least);
   if (e >= search.best) return;
@@ -686,8 +702,8 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
   {
     const V16 position = 2 * (redGreenBits | (b & 1) << 2 | (b >> 1) << 5);
     const V16 none = INT32_MAX + V16{};
-    if (four) LaneMin(first, DXT_SELECT(error4[b] == e, position, none));
-    if (three) LaneMin(first, DXT_SELECT(error3[b] == e, position + 1, none));
+    if constexpr (Four) LaneMin(first, DXT_SELECT(error4[b] == e, position, none));
+    if constexpr (Three) LaneMin(first, DXT_SELECT(error3[b] == e, position + 1, none));
   }
   const int position = LaneLeast16(first), mask = position >> 1;
   int c0 = 0, c1 = 0;
@@ -731,6 +747,37 @@ void EstimateDXTEndpoints(const DXTHistogramEntry *histogram, int count, const E
 }
 
 const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, nullptr};
+
+// The exhaustive pair search over the block's RGB565 list (m colours):
+// Four, Three: the palettes measured (four colours with the larger value as
+// c0, three with the smaller).
+template <bool Gather, bool Four, bool Three>
+DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, int n, const int *list565, int m)
+{
+  // The pairs are measured sixteen at a time, one a lane, in the order
+  // of the search; the errors are then taken in that order, so the first
+  // strictly smaller one wins as in a pair by pair search.
+  const PairOrder &order = Pairs();
+  EndpointLanes<Gather> lanes;
+  for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
+  lanes.MeasureEntries(search, hist, n);
+  const int pairs = m * (m + 1) / 2;
+  for (int first = 0; first < pairs && search.best > 0; first += 16)
+  {
+    int e4[16], e3[16], least;
+    lanes.template Measure<Four, Three>(search, hist, n, order.i + first, order.j + first, e4, e3);
+    // One colour twice gives the same palette in both modes, so its
+    // three-colour error, right after the same four-colour one, is
+    // never taken.
+    const int position = FirstLeast<Four, Three>(e4, e3, Min(16, pairs - first), search.best, least);
+    if (position < 0) continue;
+    const int i = order.i[first + (position >> 1)], j = order.j[first + (position >> 1)];
+    const int hi = Max(list565[i], list565[j]), lo = Min(list565[i], list565[j]);
+    search.best = least;
+    search.best0 = position & 1 ? lo : hi;
+    search.best1 = position & 1 ? hi : lo;
+  }
+}
 
 // The search, inlined into one build for each instruction set below.
 template <bool Gather>
@@ -827,37 +874,21 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     if (search.best > 0) pairListLength = m;
     if (search.best > 0 && !onlyPairMeasured)
     {
-      // The pairs are measured sixteen at a time, one a lane, in the order
-      // of the search; the errors are then taken in that order, so the first
-      // strictly smaller one wins as in a pair by pair search.
-      const PairOrder &order = Pairs();
-      EndpointLanes<Gather> lanes;
-      for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
-      lanes.MeasureEntries(search, hist, n);
-      const int pairs = m * (m + 1) / 2;
-      for (int first = 0; first < pairs && search.best > 0; first += 16)
-      {
-        int e4[16], e3[16], least;
-        lanes.Measure(search, hist, n, order.i + first, order.j + first, !anyTransparent, !fourColourOnly, e4, e3);
-        // One colour twice gives the same palette in both modes, so its
-        // three-colour error, right after the same four-colour one, is
-        // never taken.
-        const int position =
-          FirstLeast(e4, e3, !anyTransparent, !fourColourOnly, Min(16, pairs - first), search.best, least);
-        if (position < 0) continue;
-        const int i = order.i[first + (position >> 1)], j = order.j[first + (position >> 1)];
-        const int hi = Max(list565[i], list565[j]), lo = Min(list565[i], list565[j]);
-        search.best = least;
-        search.best0 = position & 1 ? lo : hi;
-        search.best1 = position & 1 ? hi : lo;
-      }
+      if (anyTransparent) PairSearch<Gather, false, true>(search, hist, n, list565, m);
+      else if (fourColourOnly) PairSearch<Gather, true, false>(search, hist, n, list565, m);
+      else PairSearch<Gather, true, true>(search, hist, n, list565, m);
     }
   }
 
   // 7. Refinement: each channel of each endpoint as it is or one step away
   // from the other endpoint; bit k of the mask steps channel k (red, green,
   // blue of c0, then of c1). An error of 0 cannot be bettered.
-  if (search.best > 0) Refine(search, hist, n, !anyTransparent, !fourColourOnly);
+  if (search.best > 0)
+  {
+    if (anyTransparent) Refine<Gather, false, true>(search, hist, n);
+    else if (fourColourOnly) Refine<Gather, true, false>(search, hist, n);
+    else Refine<Gather, true, true>(search, hist, n);
+  }
 
   // 8. Output: the decoder's palette for the endpoints' order, each pixel
   // that counts at its nearest colour (lowest index on ties), others at 3.
