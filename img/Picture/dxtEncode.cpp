@@ -794,11 +794,14 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   const bool anyTransparent = counted < 16;
   const bool allTransparent = counted == 0;
 
-  // 2. Histogram of the pixels that count: each colour at its first pixel,
-  // the others left out; a pixel that does not count has a value of its
-  // own that no counted colour has (alpha below 128).
+  // 2. Histogram of the pixels that count (at once when all 16 have one
+  // colour): each colour at its first pixel, the others left out; a pixel
+  // that does not count has a value of its own that no counted colour has
+  // (alpha below 128).
   DXTHistogramEntry hist[16];
   int n = 0;
+  if (counted == 16 && LaneBits(px == static_cast<int>(pixels[0].value)) == 0xFFFF) hist[n++] = {pixels[0], 16};
+  else
   {
     V16 earlier, same;
     const V16 key = DXT_SELECT(counts, px, LaneNumbers);
@@ -832,8 +835,11 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     // 4. The distinct RGB565 values with their summed counts, sorted by
     // count, most frequent first, equal counts in ascending RGB565 order
     // (so that the result never depends on the sort): one a lane, the
-    // lanes after the histogram's given values of their own.
+    // lanes after the histogram's given values of their own; one colour
+    // is its own list.
     int list565[16], m = 0;
+    if (n == 1) list565[m++] = search.widen.Narrow(hist[0].color);
+    else
     {
       int colours[16], weights[16];
       for (int i = 0; i < 16; ++i)
