@@ -54,6 +54,21 @@ DXT_INLINE int LaneSum16(const V16 &v)
 #define DXT_PERMUTE(v, idx) __builtin_shuffle(v, idx)
 #endif
 
+// Lane k of out = lane idx[k] (0..15) of v, for eight lanes: a permute of
+// each half of v where the compiler has variable shuffles (GCC), else lane
+// by lane (clang).
+DXT_INLINE void Permute8(const V16 &v, const V8 &idx, V8 &out)
+{
+#if defined(__clang__)
+  for (int k = 0; k < 8; ++k) out[k] = v[idx[k] & 15];
+#else
+  const V8 low = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7),
+           high = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+  const V8 upper = (idx & 8) != 0;
+  out = (upper & __builtin_shuffle(high, idx)) | (~upper & __builtin_shuffle(low, idx));
+#endif
+}
+
 // Lane by lane: a where mask is all ones, else b (mask from a comparison).
 // Written with bit operations, which every build keeps in vectors (a
 // conditional expression on vectors wider than the build's registers may
@@ -242,6 +257,46 @@ DXT_INLINE void LaneThird(const V &d, V &third)
   third = DXT_SELECT(negative, -t, t);
 }
 
+// The histogram and the sorted RGB565 list as the search builds them, by
+// scanning and sorting, for the builds whose lane rotations are slow
+// (without AVX-512). Both return their length.
+inline int HistogramByScan(const PackedColor pixels[16], bool fourColourOnly, DXTHistogramEntry hist[16])
+{
+  int n = 0;
+  for (int i = 0; i < 16; ++i)
+  {
+    if (!fourColourOnly && pixels[i].A8() < 128) continue;
+    int k = 0;
+    while (k < n && hist[k].color.value != pixels[i].value) ++k;
+    if (k == n) hist[n++] = {pixels[i], 0};
+    ++hist[k].count;
+  }
+  return n;
+}
+
+inline int ListByScan(const WideningTables &widen, const DXTHistogramEntry *hist, int n, int list565[16])
+{
+  // One key a colour: count descending, then RGB565 ascending.
+  int key[16], m = 0;
+  for (int i = 0; i < n; ++i)
+  {
+    const int c = widen.Narrow(hist[i].color);
+    int k = 0;
+    while (k < m && (key[k] & 0xFFFF) != c) ++k;
+    if (k == m) key[m++] = 16 << 16 | c;
+    key[k] -= hist[i].count << 16;
+  }
+  for (int i = 1; i < m; ++i)
+  {
+    const int k = key[i];
+    int j = i;
+    for (; j > 0 && key[j - 1] > k; --j) key[j] = key[j - 1];
+    key[j] = k;
+  }
+  for (int i = 0; i < m; ++i) list565[i] = key[i] & 0xFFFF;
+  return m;
+}
+
 // The order of the exhaustive pair search: for i = 0.., j = 0..i, padded to
 // whole groups of sixteen with the pair (0, 0).
 struct PairOrder
@@ -380,14 +435,15 @@ struct BlockSearch
 // value), with the distances of each histogram entry to them; pairs of them
 // are measured sixteen at a time, one pair a lane. Gather: the build has
 // fast lane permutes (AVX-512), so a pair's lanes are picked from the
-// colours' lanes; other builds pick them one by one, measure the distances
-// to the endpoints anew and work on narrower vectors that stay in their
-// registers.
-template <bool Gather>
+// colours' lanes; Eight: the build permutes eight lanes at a time (AVX2)
+// and does so for each half; the baseline build picks them one by one,
+// measures the distances to the endpoints anew and works on narrower
+// vectors that stay in its registers.
+template <bool Gather, bool Eight>
 struct EndpointLanes
 {
   V16 r = {}, g = {}, b = {}, c565 = {};
-  V16 toEntry[16]; // per histogram entry, with Gather
+  V16 toEntry[16]; // per histogram entry, with Gather or Eight
 
   DXT_INLINE void Set(int lane, int colour565, const WideningTables &widen)
   {
@@ -402,7 +458,7 @@ struct EndpointLanes
 
   DXT_INLINE void MeasureEntries(const BlockSearch &s, const DXTHistogramEntry *hist, int n)
   {
-    if (!Gather) return;
+    if (!Gather && !Eight) return;
     const V16 wr = r * s.w.r, wg = g * s.w.g, wb = b * s.w.b;
     for (int e = 0; e < n; ++e)
     {
@@ -420,7 +476,7 @@ struct EndpointLanes
                           int error4[16], int error3[16]) const
   {
     const V16 *tables[4] = {&r, &g, &b, &c565};
-    if (Gather)
+    if constexpr (Gather)
     {
       V16 Iv, Jv;
       Load(I, Iv);
@@ -430,6 +486,21 @@ struct EndpointLanes
       const V16 pj[4] = {DXT_PERMUTE(r, Jv), DXT_PERMUTE(g, Jv), DXT_PERMUTE(b, Jv),
                          DXT_PERMUTE(c565, Jv)};
       MeasureLanes<V16, Four, Three>(s, hist, n, pi, pj, I, J, error4, error3);
+    }
+    else if constexpr (Eight)
+    {
+      for (int off = 0; off < 16; off += 8)
+      {
+        V8 Iv, Jv, pi[4], pj[4];
+        memcpy(&Iv, I + off, sizeof Iv);
+        memcpy(&Jv, J + off, sizeof Jv);
+        for (int q = 0; q < 4; ++q)
+        {
+          Permute8(*tables[q], Iv, pi[q]);
+          Permute8(*tables[q], Jv, pj[q]);
+        }
+        MeasureLanes<V8, Four, Three>(s, hist, n, pi, pj, I + off, J + off, error4 + off, error3 + off);
+      }
     }
     else
     {
@@ -481,6 +552,12 @@ struct EndpointLanes
       Load(I, Iv);
       Load(J, Jv);
     }
+    V8 Iv8 = {}, Jv8 = {};
+    if constexpr (Eight && sizeof(V) == sizeof(V8))
+    {
+      memcpy(&Iv8, I, sizeof Iv8);
+      memcpy(&Jv8, J, sizeof Jv8);
+    }
     V e4 = {}, e3 = {};
     if constexpr (Gather && sizeof(V) == sizeof(V16))
     {
@@ -523,6 +600,13 @@ struct EndpointLanes
       {
         ends = DXT_PERMUTE(toEntry[e], Iv);
         LaneMin(ends, DXT_PERMUTE(toEntry[e], Jv));
+      }
+      else if constexpr (Eight && sizeof(V) == sizeof(V8))
+      {
+        V8 toJ;
+        Permute8(toEntry[e], Iv8, ends);
+        Permute8(toEntry[e], Jv8, toJ);
+        LaneMin(ends, toJ);
       }
       else
       {
@@ -751,14 +835,14 @@ const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, null
 // The exhaustive pair search over the block's RGB565 list (m colours):
 // Four, Three: the palettes measured (four colours with the larger value as
 // c0, three with the smaller).
-template <bool Gather, bool Four, bool Three>
+template <bool Gather, bool Eight, bool Four, bool Three>
 DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, int n, const int *list565, int m)
 {
   // The pairs are measured sixteen at a time, one a lane, in the order
   // of the search; the errors are then taken in that order, so the first
   // strictly smaller one wins as in a pair by pair search.
   const PairOrder &order = Pairs();
-  EndpointLanes<Gather> lanes;
+  EndpointLanes<Gather, Eight> lanes;
   for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
   lanes.MeasureEntries(search, hist, n);
   const int pairs = m * (m + 1) / 2;
@@ -780,7 +864,7 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
 }
 
 // The search, inlined into one build for each instruction set below.
-template <bool Gather>
+template <bool Gather, bool Eight>
 DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
                                const ErrorWeights &w, int &pairListLength)
 {
@@ -801,6 +885,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   DXTHistogramEntry hist[16];
   int n = 0;
   if (counted == 16 && LaneBits(px == static_cast<int>(pixels[0].value)) == 0xFFFF) hist[n++] = {pixels[0], 16};
+  else if constexpr (!Gather) n = HistogramByScan(pixels, fourColourOnly, hist);
   else
   {
     V16 earlier, same;
@@ -839,6 +924,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     // is its own list.
     int list565[16], m = 0;
     if (n == 1) list565[m++] = search.widen.Narrow(hist[0].color);
+    else if constexpr (!Gather) m = ListByScan(search.widen, hist, n, list565);
     else
     {
       int colours[16], weights[16];
@@ -880,9 +966,9 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     if (search.best > 0) pairListLength = m;
     if (search.best > 0 && !onlyPairMeasured)
     {
-      if (anyTransparent) PairSearch<Gather, false, true>(search, hist, n, list565, m);
-      else if (fourColourOnly) PairSearch<Gather, true, false>(search, hist, n, list565, m);
-      else PairSearch<Gather, true, true>(search, hist, n, list565, m);
+      if (anyTransparent) PairSearch<Gather, Eight, false, true>(search, hist, n, list565, m);
+      else if (fourColourOnly) PairSearch<Gather, Eight, true, false>(search, hist, n, list565, m);
+      else PairSearch<Gather, Eight, true, true>(search, hist, n, list565, m);
     }
   }
 
@@ -950,21 +1036,21 @@ using ColorSearch = double (*)(uint8_t out[8], const PackedColor pixels[16], boo
 double SearchBaseline(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
                       int &pairListLength)
 {
-  return SearchColorBlock<false>(out, pixels, fourColourOnly, w, pairListLength);
+  return SearchColorBlock<false, false>(out, pixels, fourColourOnly, w, pairListLength);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) double SearchAvx2(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
                                                   const ErrorWeights &w, int &pairListLength)
 {
-  return SearchColorBlock<false>(out, pixels, fourColourOnly, w, pairListLength);
+  return SearchColorBlock<false, true>(out, pixels, fourColourOnly, w, pairListLength);
 }
 
 __attribute__((target("avx512f,avx512bw"))) double SearchAvx512(uint8_t out[8], const PackedColor pixels[16],
                                                        bool fourColourOnly, const ErrorWeights &w,
                                                        int &pairListLength)
 {
-  return SearchColorBlock<true>(out, pixels, fourColourOnly, w, pairListLength);
+  return SearchColorBlock<true, false>(out, pixels, fourColourOnly, w, pairListLength);
 }
 #endif
 
