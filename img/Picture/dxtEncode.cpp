@@ -93,7 +93,6 @@ DXT_INLINE int LaneLeast16(const V16 &v)
   return quarter[0] < quarter[1] ? quarter[0] : quarter[1];
 }
 
-
 // The lane numbers, and the bits (bit k: lane k) of the lanes of a mask.
 constexpr V16 LaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 DXT_INLINE int LaneBits(const V16 &mask) { return LaneSum16(mask & (1 << LaneNumbers)); }
@@ -154,7 +153,7 @@ DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], int lanes,
   V16 e4, e3;
   memcpy(&e4, error4, sizeof e4);
   memcpy(&e3, error3, sizeof e3);
-  const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const V16 &lane = LaneNumbers;
   const V16 none = INT32_MAX + V16{}, valid = lane < lanes;
   V16 m = none;
   if constexpr (Four) LaneMin(m, DXT_SELECT(valid, e4, none));
@@ -342,8 +341,9 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
 // The block's 16 pixels with their channels already multiplied by the
 // weights, one pixel a lane (pixels that do not count masked out of every
 // sum), and the best endpoints so far. It measures the guesses and assigns
-// the indices; the pair search and the refinement measure sixteen endpoint
-// pairs at once over the histogram (EndpointLanes). An error summed over the
+// the indices; the pair search measures sixteen endpoint pairs at once over
+// the histogram (EndpointLanes), the refinement all its combinations
+// (Refine). An error summed over the
 // pixels equals the one summed over the histogram's entries times their
 // counts. With weights of at most 15 every sum fits in 32 bits:
 // 16 x 3 x (255 x 15)^2 < 2^31.
@@ -546,21 +546,12 @@ struct EndpointLanes
     // The endpoints themselves, for the builds that measure them anew.
     const V endIR = ri * s.w.r, endIG = gi * s.w.g, endIB = bi * s.w.b;
     const V endJR = rj * s.w.r, endJG = gj * s.w.g, endJB = bj * s.w.b;
-    V16 Iv, Jv;
-    if (Gather)
-    {
-      Load(I, Iv);
-      Load(J, Jv);
-    }
-    V8 Iv8 = {}, Jv8 = {};
-    if constexpr (Eight && sizeof(V) == sizeof(V8))
-    {
-      memcpy(&Iv8, I, sizeof Iv8);
-      memcpy(&Jv8, J, sizeof Jv8);
-    }
     V e4 = {}, e3 = {};
     if constexpr (Gather && sizeof(V) == sizeof(V16))
     {
+      V16 Iv, Jv;
+      Load(I, Iv);
+      Load(J, Jv);
       // Red and green in the halves of a lane, blue apart.
       const V16 p2RG = p2R | p2G << 16, p3RG = p3R | p3G << 16, meanRG = meanR | meanG << 16;
       for (int e = 0; e < n; ++e)
@@ -591,17 +582,18 @@ struct EndpointLanes
       memcpy(error3, &e3, sizeof e3);
       return;
     }
+    V8 Iv8 = {}, Jv8 = {};
+    if constexpr (Eight && sizeof(V) == sizeof(V8))
+    {
+      memcpy(&Iv8, I, sizeof Iv8);
+      memcpy(&Jv8, J, sizeof Jv8);
+    }
     for (int e = 0; e < n; ++e)
     {
       const PackedColor c = hist[e].color;
       const int xr = c.R8() * s.w.r, xg = c.G8() * s.w.g, xb = c.B8() * s.w.b;
       V ends;
-      if constexpr (Gather && sizeof(V) == sizeof(V16))
-      {
-        ends = DXT_PERMUTE(toEntry[e], Iv);
-        LaneMin(ends, DXT_PERMUTE(toEntry[e], Jv));
-      }
-      else if constexpr (Eight && sizeof(V) == sizeof(V8))
+      if constexpr (Eight && sizeof(V) == sizeof(V8))
       {
         V8 toJ;
         Permute8(toEntry[e], Iv8, ends);
@@ -684,7 +676,9 @@ DXT_INLINE void AddBlueChoice(const V16 redGreen[5], const int blueDistance[16],
 // plus the blue part of choice b, one number for all lanes. The errors of
 // the combinations in mask order, four-colour before three-colour, would
 // each replace the best when strictly smaller, which ends on the first of
-// the least errors: that one is taken when below the best.
+// the least errors: that one is taken when below the best. (A step that the
+// channel's end cancels repeats an earlier combination, with the same
+// error, so it is never that first one.)
 template <bool Halves, bool Four, bool Three>
 DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n)
 {
@@ -706,7 +700,7 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
   // (lane & 3, or lane >> 2 & 3) for red and green; for blue, lanes 0-3 the
   // endpoints as they are and stepped (which depend on one choice bit
   // each), then the thirds and the mean of choices 0-3.
-  const V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const V16 &lane = LaneNumbers;
   V16 red[5], green[5], blue;
   for (int ch = 0; ch < 2; ++ch)
   {
