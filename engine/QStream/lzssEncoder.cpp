@@ -57,6 +57,14 @@ class GroupWorker
   std::unique_ptr<Match[]> _results; // left unset: only own inserts are read
   int _slots;
 
+  // The insert of step k, its key read from the input while it lies there
+  // whole.
+  Match Insert(int k)
+  {
+    const int r = (FirstWrite + k) & (RingSize - 1);
+    return k + MaxMatch <= _job.size ? _trees.Insert(r, _job.in + k) : _trees.Insert(r);
+  }
+
   void StoreUpTo(int end)
   {
     end = std::min(end, _job.size);
@@ -105,7 +113,7 @@ private:
       {
         _trees.Delete((k - 1) & (RingSize - 1));
         StoreUpTo(k + MaxMatch);
-        if (k < _job.size) results[k - first] = _trees.Insert((FirstWrite + k) & (RingSize - 1));
+        if (k < _job.size) results[k - first] = Insert(k);
       }
       return;
     }
@@ -124,7 +132,7 @@ private:
       if (ops[i] & 1)
       {
         StoreUpTo(step + MaxMatch);
-        results[step - first] = _trees.Insert((FirstWrite + step) & (RingSize - 1));
+        results[step - first] = Insert(step);
       }
       else
       {

@@ -9,7 +9,7 @@ LzssMatchTrees::LzssMatchTrees(const unsigned char *in, int size)
   // read them.
   memset(_ring + FirstWrite, 0, sizeof _ring - FirstWrite);
   memcpy(_ring + FirstWrite, in, static_cast<size_t>(std::min(size, MaxMatch)));
-  for (auto &children : _child) children[0] = children[1] = NoNode;
+  for (uint32_t &children : _children) children = NoChildren;
   for (uint16_t &parent : _parent) parent = NoNode;
 }
 

@@ -40,7 +40,11 @@ public:
   // Hangs the key at window position r into the tree of its first byte and
   // answers the longest match met on the way down (the first met of equal
   // ones). A full-length match takes the older node's place.
-  Match Insert(int r);
+  Match Insert(int r) { return Insert(r, &_ring[r]); }
+  // The same, the key read from key, which holds the bytes the window holds
+  // at r: reading them from the input rather than from the window bytes just
+  // stored saves waiting for those stores.
+  Match Insert(int r, const unsigned char *key);
   // Removes p from its tree (nothing when it is in none); a node with two
   // children is replaced by its in-order predecessor.
   void Delete(int p);
@@ -53,27 +57,28 @@ private:
   // Bytes the 8-byte words at a and b have equal from the first on (8 when
   // a == b).
   static unsigned EqualLeadingBytes(uint64_t a, uint64_t b);
-  // The children of node n: _child[n][0] left, _child[n][1] right. Past the
-  // nodes and the no-node entry come the 256 roots, as the right children of
-  // entries RingSize + 1 + first byte.
-  uint16_t &Left(int n) { return _child[n][0]; }
-  uint16_t &Right(int n) { return _child[n][1]; }
-  // Both children in one read, the left in bits 0-15 and the right above,
-  // so that the way down can read them before it knows the side.
-  uint32_t Children(int n) const
+  // The children of node n, the left in bits 0-15 and the right above, read
+  // together so that the way down can read them before it knows the side.
+  // Past the nodes and the no-node entry come the 256 roots, as the right
+  // children of entries RingSize + 1 + first byte. They are written as whole
+  // words too, so that a read soon after a write is served from the write.
+  static constexpr uint32_t NoChildren = NoNode | NoNode << 16;
+  int Left(int n) const { return static_cast<int>(_children[n] & 0xFFFF); }
+  int Right(int n) const { return static_cast<int>(_children[n] >> 16); }
+  void SetChild(int n, unsigned side, int child)
   {
-    uint32_t both;
-    memcpy(&both, _child[n], 4);
-    if constexpr (std::endian::native == std::endian::big) both = both >> 16 | both << 16;
-    return both;
+    const unsigned shift = 16 * side;
+    _children[n] = (_children[n] & ~(0xFFFFu << shift)) | static_cast<uint32_t>(child) << shift;
   }
+  void SetLeft(int n, int child) { SetChild(n, 0, child); }
+  void SetRight(int n, int child) { SetChild(n, 1, child); }
   // The side of parent on which n hangs.
-  int SideOf(int n, int parent) const { return _child[parent][1] == n; }
+  unsigned SideOf(int n, int parent) const { return Right(parent) == n; }
 
   // The window plus a copy of its first MaxMatch - 1 bytes, so that a key
   // starting near the end is compared without wrapping.
   unsigned char _ring[RingSize + MaxMatch - 1];
-  alignas(4) uint16_t _child[RingSize + 1 + 256][2];
+  uint32_t _children[RingSize + 1 + 256];
   uint16_t _parent[RingSize + 1];
 };
 
@@ -95,21 +100,20 @@ inline unsigned LzssMatchTrees::EqualLeadingBytes(uint64_t a, uint64_t b)
 // The way down compares key bytes 1 to 16 as one 128-bit number and works
 // out the side, the length and the best match so far without a branch for
 // each byte; the loop ends at the end of the way or a full-length match.
-inline LzssMatchTrees::Match LzssMatchTrees::Insert(int r)
+inline LzssMatchTrees::Match LzssMatchTrees::Insert(int r, const unsigned char *key)
 {
-  const unsigned char *key = &_ring[r];
   const uint64_t head = LoadBigEndian(key + 1), middle = LoadBigEndian(key + 9);
   const unsigned last = key[MaxMatch - 1];
   unsigned greater = 1;
   int p = RingSize + 1 + key[0];
-  Left(r) = Right(r) = NoNode;
+  _children[r] = NoChildren;
   unsigned bestLength = 0, bestPosition = 0;
   for (;;)
   {
-    const int q = static_cast<int>(Children(p) >> (16 * greater) & 0xFFFF);
+    const int q = static_cast<int>(_children[p] >> (16 * greater) & 0xFFFF);
     if (q == NoNode)
     {
-      _child[p][greater] = static_cast<uint16_t>(r);
+      SetChild(p, greater, r);
       _parent[r] = static_cast<uint16_t>(p);
       return {static_cast<uint16_t>(bestPosition), static_cast<uint16_t>(bestLength)};
     }
@@ -135,11 +139,10 @@ inline LzssMatchTrees::Match LzssMatchTrees::Insert(int r)
   // r takes the place of p, which holds the same key.
   const int parent = _parent[p];
   _parent[r] = static_cast<uint16_t>(parent);
-  Left(r) = Left(p);
-  Right(r) = Right(p);
+  _children[r] = _children[p];
   _parent[Left(p)] = static_cast<uint16_t>(r);
   _parent[Right(p)] = static_cast<uint16_t>(r);
-  _child[parent][SideOf(p, parent)] = static_cast<uint16_t>(r);
+  SetChild(parent, SideOf(p, parent), r);
   _parent[p] = NoNode;
   return {static_cast<uint16_t>(bestPosition), static_cast<uint16_t>(bestLength)};
 }
@@ -160,15 +163,15 @@ inline void LzssMatchTrees::Delete(int p)
     {
       do q = Right(q);
       while (Right(q) != NoNode);
-      Right(_parent[q]) = Left(q);
+      SetRight(_parent[q], Left(q));
       _parent[Left(q)] = _parent[q];
-      Left(q) = Left(p);
+      SetLeft(q, Left(p));
       _parent[Left(p)] = static_cast<uint16_t>(q);
     }
-    Right(q) = Right(p);
+    SetRight(q, Right(p));
     _parent[Right(p)] = static_cast<uint16_t>(q);
   }
   _parent[q] = static_cast<uint16_t>(parent);
-  _child[parent][SideOf(p, parent)] = static_cast<uint16_t>(q);
+  SetChild(parent, SideOf(p, parent), q);
   _parent[p] = NoNode;
 }
