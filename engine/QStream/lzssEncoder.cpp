@@ -2,10 +2,8 @@
 #include "engine/QStream/lzssMatchTrees.h"
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -228,31 +226,11 @@ void ShareOut(Job &job, const uint64_t (&count)[256], int workers)
   }
 }
 
-// Holds the started threads until the work is shared out among them.
-struct StartGate
+// What the calling thread and the helper threads share.
+struct Crew
 {
-  std::mutex lock;
-  std::condition_variable opened;
-  bool open = false;
-  int workers = 0; // started threads given work
-  std::vector<std::unique_ptr<GroupWorker>> groupWorkers;
+  std::vector<std::unique_ptr<GroupWorker>> workers;
   std::atomic<int> written{0}; // chunks whose items are written
-
-  void Open(int count)
-  {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      workers = count;
-      open = true;
-    }
-    opened.notify_all();
-  }
-  bool WaitForWork(int index)
-  {
-    std::unique_lock<std::mutex> hold(lock);
-    opened.wait(hold, [this] { return open; });
-    return index < workers;
-  }
 };
 } // namespace
 
@@ -271,85 +249,74 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   const int usedFirstBytes = static_cast<int>(std::count_if(count, count + 256, [](uint64_t n) { return n > 0; }));
   if (threads <= 0)
   {
-    // No more than there are chunks, nor than leave each worker about as
-    // much as the most frequent first byte alone gives one.
+    // One core left for the calling thread's writing; no more than there are
+    // chunks, nor than leave each worker about as much as the most frequent
+    // first byte alone gives one.
     const uint64_t most = *std::max_element(count, count + 256);
-    threads = std::min({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1 + size / ChunkSteps,
+    threads = std::min({static_cast<int>(std::max(2u, std::thread::hardware_concurrency()) - 1), 1 + size / ChunkSteps,
                         static_cast<int>((static_cast<uint64_t>(size) + MaxMatch) / most)});
   }
   threads = std::clamp(threads, 1, usedFirstBytes);
 
-  // With more than one worker each runs on a thread of its own and the
-  // calling thread writes the items of each chunk once all have worked
-  // through it, while they go on with the next ones.
-  StartGate gate;
+  // With more than one worker each runs on a thread of its own, started at
+  // once; the calling thread takes any whose thread could not be started,
+  // and writes the items of each chunk once all have worked through it,
+  // while the helpers go on with the next ones.
+  const int workers = threads;
+  ShareOut(job, count, workers);
+  const int slots = workers == 1 ? 1 : std::min(job.chunks, ChunksAhead);
+  Crew crew;
+  for (int t = 0; t < workers; ++t) crew.workers.push_back(std::make_unique<GroupWorker>(job, t, slots));
+  auto writer = std::make_unique<ItemWriter>(out, job);
+
   std::vector<std::thread> helpers;
-  if (threads > 1)
-    try
-    {
-      for (int t = 0; t < threads; ++t)
-        helpers.emplace_back([&gate, &job, t] {
-          if (!gate.WaitForWork(t)) return;
-          GroupWorker &worker = *gate.groupWorkers[static_cast<size_t>(t)];
-          for (int c = 0; c < job.chunks; ++c)
-          {
-            // The results of chunk c take the place of those of c - ChunksAhead.
-            for (int w; (w = gate.written.load()) <= c - ChunksAhead;) gate.written.wait(w);
-            worker.Run(c);
-            worker.done.store(c + 1);
-            worker.done.notify_all();
-          }
-        });
-    }
-    catch (const std::exception &)
-    {
-      // No more threads (or memory for them): those started share the trees.
-    }
   struct JoinAll
   {
-    StartGate &gate;
+    Crew &crew;
     std::vector<std::thread> &helpers;
     ~JoinAll()
     {
-      if (!gate.open) gate.Open(0); // let them go without work
-      // Should writing have failed, the workers finish without waiting.
-      gate.written.store(std::numeric_limits<int>::max());
-      gate.written.notify_all();
+      // Should writing have failed, the helpers finish without waiting.
+      crew.written.store(std::numeric_limits<int>::max());
+      crew.written.notify_all();
       for (std::thread &t : helpers) t.join();
     }
-  } joinAll{gate, helpers};
-
-  const int started = static_cast<int>(helpers.size());
-  const int workers = started > 1 ? started : 1;
-  ShareOut(job, count, workers);
-  const int slots = workers == 1 ? 1 : std::min(job.chunks, ChunksAhead);
-  for (int t = 0; t < workers; ++t) gate.groupWorkers.push_back(std::make_unique<GroupWorker>(job, t, slots));
-  auto writer = std::make_unique<ItemWriter>(out, job);
-  const Match *resultsByFirstByte[256];
-  auto write = [&](int chunk) {
-    for (int c = 0; c < 256; ++c) resultsByFirstByte[c] = gate.groupWorkers[job.worker[c]]->Results(chunk);
-    writer->Write(chunk, resultsByFirstByte);
-  };
-  if (workers == 1)
+  } joinAll{crew, helpers};
+  try
   {
-    gate.Open(0);
-    for (int c = 0; c < job.chunks; ++c)
-    {
-      gate.groupWorkers[0]->Run(c);
-      write(c);
-    }
+    for (int t = 0; t < workers && workers > 1; ++t)
+      helpers.emplace_back([&crew, &job, t] {
+        GroupWorker &worker = *crew.workers[static_cast<size_t>(t)];
+        for (int c = 0; c < job.chunks; ++c)
+        {
+          // The results of chunk c take the place of those of c - ChunksAhead.
+          for (int w; (w = crew.written.load()) <= c - ChunksAhead;) crew.written.wait(w);
+          worker.Run(c);
+          worker.done.store(c + 1);
+          worker.done.notify_all();
+        }
+      });
   }
-  else
+  catch (const std::exception &)
   {
-    gate.Open(workers);
-    for (int c = 0; c < job.chunks; ++c)
+    // No more threads (or memory for them): the calling thread takes the
+    // workers left.
+  }
+  const int started = static_cast<int>(helpers.size());
+
+  const Match *resultsByFirstByte[256];
+  for (int c = 0; c < job.chunks; ++c)
+  {
+    for (int t = started; t < workers; ++t) crew.workers[static_cast<size_t>(t)]->Run(c);
+    for (int t = 0; t < started; ++t)
     {
-      for (auto &worker : gate.groupWorkers)
-        for (int d; (d = worker->done.load()) <= c;) worker->done.wait(d);
-      write(c);
-      gate.written.store(c + 1);
-      gate.written.notify_all();
+      GroupWorker &worker = *crew.workers[static_cast<size_t>(t)];
+      for (int d; (d = worker.done.load()) <= c;) worker.done.wait(d);
     }
+    for (int b = 0; b < 256; ++b) resultsByFirstByte[b] = crew.workers[job.worker[b]]->Results(c);
+    writer->Write(c, resultsByFirstByte);
+    crew.written.store(c + 1);
+    crew.written.notify_all();
   }
   writer->Finish();
 }
