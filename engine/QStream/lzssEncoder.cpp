@@ -50,9 +50,9 @@ class GroupWorker
   int _stored = MaxMatch; // input bytes stored in the window so far
   static constexpr int OpSteps = 4096;
   uint32_t _ops[2 * OpSteps + 1]; // 2k: the delete of step k, 2k + 1: its insert
-  // By step, for the inserts into own trees: a chunk's in slot chunk modulo
-  // the number of slots.
-  std::unique_ptr<Match[]> _results; // left unset: only own inserts are read
+  // The matches of the inserts into own trees, in step order: a chunk's in
+  // slot chunk modulo the number of slots.
+  std::unique_ptr<Match[]> _results;
   int _slots;
 
   // The insert of step k, its key read from the input while it lies there
@@ -88,13 +88,14 @@ public:
     {
       if (_mine[Blank])
         for (int i = 1; i <= MaxMatch; ++i) _trees.Insert(FirstWrite - i);
-      if (_mine[_job.in[0]]) results[0] = _trees.Insert(FirstWrite);
+      if (_mine[_job.in[0]]) *results++ = _trees.Insert(FirstWrite);
       k = 1;
     }
-    for (; k < end; k += OpSteps) Work(k, std::min(end, k + OpSteps), results, first);
+    for (; k < end; k += OpSteps) Work(k, std::min(end, k + OpSteps), results);
   }
 
-  // The matches of the chunk's inserts into own trees, by step.
+  // The matches of the chunk's inserts into own trees, in step order (with
+  // every tree: by step).
   const Match *Results(int chunk) const { return &_results[static_cast<size_t>(chunk % _slots) * ChunkSteps]; }
 
   std::atomic<int> done{0}; // chunks worked through
@@ -102,7 +103,7 @@ public:
 private:
   // Steps k to end - 1. A worker that keeps only some trees first picks its
   // ops out, without a branch for each step, then does them in order.
-  void Work(int k, int end, Match *results, int first)
+  void Work(int k, int end, Match *&results)
   {
     if (_allMine)
     {
@@ -111,7 +112,7 @@ private:
       {
         _trees.Delete((k - 1) & (RingSize - 1));
         StoreUpTo(k + MaxMatch);
-        if (k < _job.size) results[k - first] = Insert(k);
+        if (k < _job.size) *results++ = Insert(k);
       }
       return;
     }
@@ -130,7 +131,7 @@ private:
       if (ops[i] & 1)
       {
         StoreUpTo(step + MaxMatch);
-        results[step - first] = Insert(step);
+        *results++ = Insert(step);
       }
       else
       {
@@ -164,9 +165,8 @@ public:
   ItemWriter(const ItemWriter &) = delete;
   ItemWriter &operator=(const ItemWriter &) = delete;
 
-  // Items starting in the given chunk; the matches of step k are found at
-  // resultsByFirstByte[first byte][k - first step of the chunk].
-  void Write(int chunk, const Match *const (&resultsByFirstByte)[256])
+  // Items starting in the given chunk; matches[i] is that of its step i.
+  void Write(int chunk, const Match *matches)
   {
     const int first = chunk * ChunkSteps;
     const int end = std::min(first + ChunkSteps, _job.size);
@@ -180,7 +180,7 @@ public:
         *_flags = 0;
         _mask = 1;
       }
-      const Match m = resultsByFirstByte[in[_next]][_next - first];
+      const Match m = matches[_next - first];
       int length = std::min<int>(m.length, _job.size - _next);
       if (length < MinMatch)
       {
@@ -304,7 +304,9 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   }
   const int started = static_cast<int>(helpers.size());
 
-  const Match *resultsByFirstByte[256];
+  // The workers' matches of a chunk by step, picked from their lists.
+  std::unique_ptr<Match[]> merged(workers > 1 ? new Match[ChunkSteps] : nullptr);
+  std::vector<const Match *> next(static_cast<size_t>(workers));
   for (int c = 0; c < job.chunks; ++c)
   {
     for (int t = started; t < workers; ++t) crew.workers[static_cast<size_t>(t)]->Run(c);
@@ -313,8 +315,15 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
       GroupWorker &worker = *crew.workers[static_cast<size_t>(t)];
       for (int d; (d = worker.done.load()) <= c;) worker.done.wait(d);
     }
-    for (int b = 0; b < 256; ++b) resultsByFirstByte[b] = crew.workers[job.worker[b]]->Results(c);
-    writer->Write(c, resultsByFirstByte);
+    if (workers == 1)
+      writer->Write(c, crew.workers[0]->Results(c));
+    else
+    {
+      for (int t = 0; t < workers; ++t) next[static_cast<size_t>(t)] = crew.workers[static_cast<size_t>(t)]->Results(c);
+      const int first = c * ChunkSteps, end = std::min(first + ChunkSteps, size);
+      for (int k = first; k < end; ++k) merged[k - first] = *next[job.worker[job.in[k]]]++;
+      writer->Write(c, merged.get());
+    }
     crew.written.store(c + 1);
     crew.written.notify_all();
   }
