@@ -54,9 +54,6 @@ private:
   // The 8 bytes at p as a number whose most significant byte is the first,
   // so that numbers compare as the bytes do.
   static uint64_t LoadBigEndian(const unsigned char *p);
-  // Bytes the 8-byte words at a and b have equal from the first on (8 when
-  // a == b).
-  static unsigned EqualLeadingBytes(uint64_t a, uint64_t b);
   // The children of node n, the left in bits 0-15 and the right above, read
   // together so that the way down can read them before it knows the side.
   // Past the nodes and the no-node entry come the 256 roots, as the right
@@ -90,16 +87,10 @@ inline uint64_t LzssMatchTrees::LoadBigEndian(const unsigned char *p)
   else return v;
 }
 
-inline unsigned LzssMatchTrees::EqualLeadingBytes(uint64_t a, uint64_t b)
-{
-  const uint64_t d = a ^ b;
-  // d | 1 has the leading zeros of d when d is not 0, and 63 when it is.
-  return static_cast<unsigned>(__builtin_clzll(d | 1) >> 3) + (d == 0);
-}
-
-// The way down compares key bytes 1 to 16 as one 128-bit number and works
-// out the side, the length and the best match so far without a branch for
-// each byte; the loop ends at the end of the way or a full-length match.
+// The way down compares key bytes 1 to 16 as one 128-bit number, and takes
+// the length from the first differing bit, without a branch for each byte;
+// only keys alike in all 16 bytes look at byte 17. The loop ends at the end
+// of the way or a full-length match.
 inline LzssMatchTrees::Match LzssMatchTrees::Insert(int r, const unsigned char *key)
 {
   const uint64_t head = LoadBigEndian(key + 1), middle = LoadBigEndian(key + 9);
@@ -121,20 +112,31 @@ inline LzssMatchTrees::Match LzssMatchTrees::Insert(int r, const unsigned char *
     const unsigned char *node = &_ring[p];
     const uint64_t h = LoadBigEndian(node + 1), m = LoadBigEndian(node + 9);
     const unsigned n = node[MaxMatch - 1];
-    // Bytes 1 to 16 as one 128-bit number each; byte 17 decides when they
-    // are equal (and when it is equal too the loop ends below).
-    const unsigned __int128 key16 = static_cast<unsigned __int128>(head) << 64 | middle;
-    const unsigned __int128 node16 = static_cast<unsigned __int128>(h) << 64 | m;
-    greater = key16 == node16 ? last >= n : key16 > node16;
-    const unsigned inHead = EqualLeadingBytes(head, h), inMiddle = EqualLeadingBytes(middle, m);
-    // 1 + equal bytes of the head, then of the middle when all of the head
-    // is equal, then byte 17 when all of the middle is equal too.
-    const unsigned tail = inMiddle + ((inMiddle >> 3) & (last == n));
-    const unsigned i = 1 + inHead + ((0u - (inHead >> 3)) & tail);
+    const uint64_t inHead = head ^ h, inMiddle = middle ^ m;
+    unsigned i; // key bytes equal to the node's from the first on
+    if ((inHead | inMiddle) != 0)
+    {
+      // Bytes 1 to 16 as one 128-bit number each.
+      const unsigned __int128 key16 = static_cast<unsigned __int128>(head) << 64 | middle;
+      const unsigned __int128 node16 = static_cast<unsigned __int128>(h) << 64 | m;
+      greater = key16 > node16;
+      const uint64_t differing = inHead ? inHead : inMiddle;
+      i = (inHead ? 1 : 9) + static_cast<unsigned>(__builtin_clzll(differing) >> 3);
+    }
+    else if (last != n)
+    {
+      greater = last > n;
+      i = MaxMatch - 1;
+    }
+    else
+    {
+      bestPosition = static_cast<unsigned>(p);
+      bestLength = MaxMatch;
+      break;
+    }
     const bool longer = i > bestLength;
     bestPosition = longer ? static_cast<unsigned>(p) : bestPosition;
     bestLength = longer ? i : bestLength;
-    if (i == MaxMatch) break;
   }
   // r takes the place of p, which holds the same key.
   const int parent = _parent[p];
