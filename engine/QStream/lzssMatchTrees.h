@@ -99,9 +99,11 @@ inline LzssMatchTrees::Match LzssMatchTrees::Insert(int r, const unsigned char *
   int p = RingSize + 1 + key[0];
   _children[r] = NoChildren;
   unsigned bestLength = 0, bestPosition = 0;
+  // The child on the side taken, picked from both as soon as the side is
+  // known.
+  int q = Right(p);
   for (;;)
   {
-    const int q = static_cast<int>(_children[p] >> (16 * greater) & 0xFFFF);
     if (q == NoNode)
     {
       SetChild(p, greater, r);
@@ -109,6 +111,8 @@ inline LzssMatchTrees::Match LzssMatchTrees::Insert(int r, const unsigned char *
       return {static_cast<uint16_t>(bestPosition), static_cast<uint16_t>(bestLength)};
     }
     p = q;
+    const uint32_t children = _children[p];
+    const int left = static_cast<int>(children & 0xFFFF), right = static_cast<int>(children >> 16);
     const unsigned char *node = &_ring[p];
     const uint64_t h = LoadBigEndian(node + 1), m = LoadBigEndian(node + 9);
     const unsigned n = node[MaxMatch - 1];
@@ -120,12 +124,14 @@ inline LzssMatchTrees::Match LzssMatchTrees::Insert(int r, const unsigned char *
       const unsigned __int128 key16 = static_cast<unsigned __int128>(head) << 64 | middle;
       const unsigned __int128 node16 = static_cast<unsigned __int128>(h) << 64 | m;
       greater = key16 > node16;
+      q = key16 > node16 ? right : left;
       const uint64_t differing = inHead ? inHead : inMiddle;
       i = (inHead ? 1 : 9) + static_cast<unsigned>(__builtin_clzll(differing) >> 3);
     }
     else if (last != n)
     {
       greater = last > n;
+      q = last > n ? right : left;
       i = MaxMatch - 1;
     }
     else
