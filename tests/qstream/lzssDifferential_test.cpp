@@ -5,6 +5,7 @@
 #include "tests/qstream/lzssReference.h"
 #include "tests/support/testSupport.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -161,13 +162,16 @@ TEST(LzssDifferentialThreads, SameBytesWhenHelperThreadsCannotStart)
 {
   if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
   constexpr unsigned long long MB = 1 << 20;
-  const Bytes data = Make(Kinds[6], 200000); // texture16
+  const Bytes data = Make(*std::find_if(std::begin(Kinds), std::end(Kinds),
+                                        [](const Kind &k) { return std::string(k.name) == "texture16"; }),
+                          200000);
   const Bytes expected = LzssReferencePack(data);
   // Freed memory of earlier tests (thread stacks among it) would let the
   // threads start, so each case runs in a freshly started copy of this test.
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The packer's own memory takes some MB; each thread's stack takes 8.
+  // The packer's own memory takes a few MB, each thread's stack several (8
+  // by default): none, one or a few helpers start.
   for (unsigned long long headroom : {8 * MB, 16 * MB, 32 * MB})
     EXPECT_EXIT(_exit(RunWithMemoryLimit(headroom, [&] { return Encode(data, 8) == expected ? 0 : 1; })),
                 testing::ExitedWithCode(0), "")
