@@ -2,10 +2,8 @@
 #include "engine/QStream/lzssMatchTrees.h"
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -52,10 +50,18 @@ class GroupWorker
   int _stored = MaxMatch; // input bytes stored in the window so far
   static constexpr int OpSteps = 4096;
   uint32_t _ops[2 * OpSteps + 1]; // 2k: the delete of step k, 2k + 1: its insert
-  // By step, for the inserts into own trees: a chunk's in slot chunk modulo
-  // the number of slots.
-  std::unique_ptr<Match[]> _results; // left unset: only own inserts are read
+  // The matches of the inserts into own trees, in step order: a chunk's in
+  // slot chunk modulo the number of slots.
+  std::unique_ptr<Match[]> _results;
   int _slots;
+
+  // The insert of step k, its key read from the input while it lies there
+  // whole.
+  Match Insert(int k)
+  {
+    const int r = (FirstWrite + k) & (RingSize - 1);
+    return k + MaxMatch <= _job.size ? _trees.Insert(r, _job.in + k) : _trees.Insert(r);
+  }
 
   void StoreUpTo(int end)
   {
@@ -82,13 +88,14 @@ public:
     {
       if (_mine[Blank])
         for (int i = 1; i <= MaxMatch; ++i) _trees.Insert(FirstWrite - i);
-      if (_mine[_job.in[0]]) results[0] = _trees.Insert(FirstWrite);
+      if (_mine[_job.in[0]]) *results++ = _trees.Insert(FirstWrite);
       k = 1;
     }
-    for (; k < end; k += OpSteps) Work(k, std::min(end, k + OpSteps), results, first);
+    for (; k < end; k += OpSteps) Work(k, std::min(end, k + OpSteps), results);
   }
 
-  // The matches of the chunk's inserts into own trees, by step.
+  // The matches of the chunk's inserts into own trees, in step order (with
+  // every tree: by step).
   const Match *Results(int chunk) const { return &_results[static_cast<size_t>(chunk % _slots) * ChunkSteps]; }
 
   std::atomic<int> done{0}; // chunks worked through
@@ -96,7 +103,7 @@ public:
 private:
   // Steps k to end - 1. A worker that keeps only some trees first picks its
   // ops out, without a branch for each step, then does them in order.
-  void Work(int k, int end, Match *results, int first)
+  void Work(int k, int end, Match *&results)
   {
     if (_allMine)
     {
@@ -105,7 +112,7 @@ private:
       {
         _trees.Delete((k - 1) & (RingSize - 1));
         StoreUpTo(k + MaxMatch);
-        if (k < _job.size) results[k - first] = _trees.Insert((FirstWrite + k) & (RingSize - 1));
+        if (k < _job.size) *results++ = Insert(k);
       }
       return;
     }
@@ -124,7 +131,7 @@ private:
       if (ops[i] & 1)
       {
         StoreUpTo(step + MaxMatch);
-        results[step - first] = _trees.Insert((FirstWrite + step) & (RingSize - 1));
+        *results++ = Insert(step);
       }
       else
       {
@@ -158,9 +165,8 @@ public:
   ItemWriter(const ItemWriter &) = delete;
   ItemWriter &operator=(const ItemWriter &) = delete;
 
-  // Items starting in the given chunk; the matches of step k are found at
-  // resultsByFirstByte[first byte][k - first step of the chunk].
-  void Write(int chunk, const Match *const (&resultsByFirstByte)[256])
+  // Items starting in the given chunk; matches[i] is that of its step i.
+  void Write(int chunk, const Match *matches)
   {
     const int first = chunk * ChunkSteps;
     const int end = std::min(first + ChunkSteps, _job.size);
@@ -174,7 +180,7 @@ public:
         *_flags = 0;
         _mask = 1;
       }
-      const Match m = resultsByFirstByte[in[_next]][_next - first];
+      const Match m = matches[_next - first];
       int length = std::min<int>(m.length, _job.size - _next);
       if (length < MinMatch)
       {
@@ -220,31 +226,11 @@ void ShareOut(Job &job, const uint64_t (&count)[256], int workers)
   }
 }
 
-// Holds the started threads until the work is shared out among them.
-struct StartGate
+// What the calling thread and the helper threads share.
+struct Crew
 {
-  std::mutex lock;
-  std::condition_variable opened;
-  bool open = false;
-  int workers = 0; // started threads given work
-  std::vector<std::unique_ptr<GroupWorker>> groupWorkers;
+  std::vector<std::unique_ptr<GroupWorker>> workers;
   std::atomic<int> written{0}; // chunks whose items are written
-
-  void Open(int count)
-  {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      workers = count;
-      open = true;
-    }
-    opened.notify_all();
-  }
-  bool WaitForWork(int index)
-  {
-    std::unique_lock<std::mutex> hold(lock);
-    opened.wait(hold, [this] { return open; });
-    return index < workers;
-  }
 };
 } // namespace
 
@@ -263,85 +249,83 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   const int usedFirstBytes = static_cast<int>(std::count_if(count, count + 256, [](uint64_t n) { return n > 0; }));
   if (threads <= 0)
   {
-    // No more than there are chunks, nor than leave each worker about as
-    // much as the most frequent first byte alone gives one.
+    // One core left for the calling thread's writing; no more than there are
+    // chunks, nor than leave each worker about as much as the most frequent
+    // first byte alone gives one.
     const uint64_t most = *std::max_element(count, count + 256);
-    threads = std::min({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1 + size / ChunkSteps,
+    threads = std::min({static_cast<int>(std::max(2u, std::thread::hardware_concurrency()) - 1), 1 + size / ChunkSteps,
                         static_cast<int>((static_cast<uint64_t>(size) + MaxMatch) / most)});
   }
   threads = std::clamp(threads, 1, usedFirstBytes);
 
-  // With more than one worker each runs on a thread of its own and the
-  // calling thread writes the items of each chunk once all have worked
-  // through it, while they go on with the next ones.
-  StartGate gate;
+  // With more than one worker each runs on a thread of its own, started at
+  // once; the calling thread takes any whose thread could not be started,
+  // and writes the items of each chunk once all have worked through it,
+  // while the helpers go on with the next ones.
+  const int workers = threads;
+  ShareOut(job, count, workers);
+  const int slots = workers == 1 ? 1 : std::min(job.chunks, ChunksAhead);
+  Crew crew;
+  for (int t = 0; t < workers; ++t) crew.workers.push_back(std::make_unique<GroupWorker>(job, t, slots));
+  auto writer = std::make_unique<ItemWriter>(out, job);
+
   std::vector<std::thread> helpers;
-  if (threads > 1)
-    try
-    {
-      for (int t = 0; t < threads; ++t)
-        helpers.emplace_back([&gate, &job, t] {
-          if (!gate.WaitForWork(t)) return;
-          GroupWorker &worker = *gate.groupWorkers[static_cast<size_t>(t)];
-          for (int c = 0; c < job.chunks; ++c)
-          {
-            // The results of chunk c take the place of those of c - ChunksAhead.
-            for (int w; (w = gate.written.load()) <= c - ChunksAhead;) gate.written.wait(w);
-            worker.Run(c);
-            worker.done.store(c + 1);
-            worker.done.notify_all();
-          }
-        });
-    }
-    catch (const std::exception &)
-    {
-      // No more threads (or memory for them): those started share the trees.
-    }
   struct JoinAll
   {
-    StartGate &gate;
+    Crew &crew;
     std::vector<std::thread> &helpers;
     ~JoinAll()
     {
-      if (!gate.open) gate.Open(0); // let them go without work
-      // Should writing have failed, the workers finish without waiting.
-      gate.written.store(std::numeric_limits<int>::max());
-      gate.written.notify_all();
+      // Should writing have failed, the helpers finish without waiting.
+      crew.written.store(std::numeric_limits<int>::max());
+      crew.written.notify_all();
       for (std::thread &t : helpers) t.join();
     }
-  } joinAll{gate, helpers};
-
-  const int started = static_cast<int>(helpers.size());
-  const int workers = started > 1 ? started : 1;
-  ShareOut(job, count, workers);
-  const int slots = workers == 1 ? 1 : std::min(job.chunks, ChunksAhead);
-  for (int t = 0; t < workers; ++t) gate.groupWorkers.push_back(std::make_unique<GroupWorker>(job, t, slots));
-  auto writer = std::make_unique<ItemWriter>(out, job);
-  const Match *resultsByFirstByte[256];
-  auto write = [&](int chunk) {
-    for (int c = 0; c < 256; ++c) resultsByFirstByte[c] = gate.groupWorkers[job.worker[c]]->Results(chunk);
-    writer->Write(chunk, resultsByFirstByte);
-  };
-  if (workers == 1)
+  } joinAll{crew, helpers};
+  try
   {
-    gate.Open(0);
-    for (int c = 0; c < job.chunks; ++c)
-    {
-      gate.groupWorkers[0]->Run(c);
-      write(c);
-    }
+    for (int t = 0; t < workers && workers > 1; ++t)
+      helpers.emplace_back([&crew, &job, t] {
+        GroupWorker &worker = *crew.workers[static_cast<size_t>(t)];
+        for (int c = 0; c < job.chunks; ++c)
+        {
+          // The results of chunk c take the place of those of c - ChunksAhead.
+          for (int w; (w = crew.written.load()) <= c - ChunksAhead;) crew.written.wait(w);
+          worker.Run(c);
+          worker.done.store(c + 1);
+          worker.done.notify_all();
+        }
+      });
   }
-  else
+  catch (const std::exception &)
   {
-    gate.Open(workers);
-    for (int c = 0; c < job.chunks; ++c)
+    // No more threads (or memory for them): the calling thread takes the
+    // workers left.
+  }
+  const int started = static_cast<int>(helpers.size());
+
+  // The workers' matches of a chunk by step, picked from their lists.
+  std::unique_ptr<Match[]> merged(workers > 1 ? new Match[ChunkSteps] : nullptr);
+  std::vector<const Match *> next(static_cast<size_t>(workers));
+  for (int c = 0; c < job.chunks; ++c)
+  {
+    for (int t = started; t < workers; ++t) crew.workers[static_cast<size_t>(t)]->Run(c);
+    for (int t = 0; t < started; ++t)
     {
-      for (auto &worker : gate.groupWorkers)
-        for (int d; (d = worker->done.load()) <= c;) worker->done.wait(d);
-      write(c);
-      gate.written.store(c + 1);
-      gate.written.notify_all();
+      GroupWorker &worker = *crew.workers[static_cast<size_t>(t)];
+      for (int d; (d = worker.done.load()) <= c;) worker.done.wait(d);
     }
+    if (workers == 1)
+      writer->Write(c, crew.workers[0]->Results(c));
+    else
+    {
+      for (int t = 0; t < workers; ++t) next[static_cast<size_t>(t)] = crew.workers[static_cast<size_t>(t)]->Results(c);
+      const int first = c * ChunkSteps, end = std::min(first + ChunkSteps, size);
+      for (int k = first; k < end; ++k) merged[k - first] = *next[job.worker[job.in[k]]]++;
+      writer->Write(c, merged.get());
+    }
+    crew.written.store(c + 1);
+    crew.written.notify_all();
   }
   writer->Finish();
 }

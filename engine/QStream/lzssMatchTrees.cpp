@@ -9,7 +9,7 @@ LzssMatchTrees::LzssMatchTrees(const unsigned char *in, int size)
   // read them.
   memset(_ring + FirstWrite, 0, sizeof _ring - FirstWrite);
   memcpy(_ring + FirstWrite, in, static_cast<size_t>(std::min(size, MaxMatch)));
-  for (int i = 0; i < RingSize + 1 + 256; ++i) _right[i] = NoNode;
-  for (int i = 0; i <= RingSize; ++i) _left[i] = _parent[i] = NoNode;
+  for (uint32_t &children : _children) children = NoChildren;
+  for (uint16_t &parent : _parent) parent = NoNode;
 }
 

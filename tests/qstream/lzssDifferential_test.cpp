@@ -3,7 +3,9 @@
 #include "engine/QStream/lzss.h"
 #include "engine/QStream/lzssEncoder.h"
 #include "tests/qstream/lzssReference.h"
+#include "tests/support/testSupport.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -151,6 +153,30 @@ TEST_P(LzssDifferential, SameBytesAsTheReferenceAtEveryThreadCount)
     ASSERT_TRUE(LzssDecompress(back.data(), static_cast<int>(size), in)) << kind.name << ", " << size << " bytes";
     ASSERT_TRUE(back == data) << kind.name << ", " << size << " bytes";
   }
+}
+
+// With too little address space for the helper threads' stacks some or all
+// of them cannot start; the calling thread then works the trees they were to
+// keep, and the bytes stay the same.
+TEST(LzssDifferentialThreads, SameBytesWhenHelperThreadsCannotStart)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  constexpr unsigned long long MB = 1 << 20;
+  const Bytes data = Make(*std::find_if(std::begin(Kinds), std::end(Kinds),
+                                        [](const Kind &k) { return std::string(k.name) == "texture16"; }),
+                          200000);
+  const Bytes expected = LzssReferencePack(data);
+  // Freed memory of earlier tests (thread stacks among it) would let the
+  // threads start, so each case runs in a freshly started copy of this test.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The packer's own memory takes a few MB, each thread's stack several (8
+  // by default): none, one or a few helpers start.
+  for (unsigned long long headroom : {8 * MB, 16 * MB, 32 * MB})
+    EXPECT_EXIT(_exit(RunWithMemoryLimit(headroom, [&] { return Encode(data, 8) == expected ? 0 : 1; })),
+                testing::ExitedWithCode(0), "")
+      << headroom / MB << " MB";
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LzssDifferential, ::testing::Range(0, static_cast<int>(std::size(Kinds))),
