@@ -258,7 +258,8 @@ DXT_INLINE void LaneThird(const V &d, V &third)
 
 // The histogram and the sorted RGB565 list as the search builds them, by
 // scanning and sorting, for the builds whose lane rotations are slow
-// (without AVX-512). Both return their length.
+// (without AVX-512), and the list of a few colours in every build. Both
+// return their length.
 inline int HistogramByScan(const PackedColor pixels[16], bool fourColourOnly, DXTHistogramEntry hist[16])
 {
   int n = 0;
@@ -273,6 +274,8 @@ inline int HistogramByScan(const PackedColor pixels[16], bool fourColourOnly, DX
   return n;
 }
 
+// Histograms of up to this many colours get their list by the scan.
+constexpr int ListScanLimit = 4;
 inline int ListByScan(const WideningTables &widen, const DXTHistogramEntry *hist, int n, int list565[16])
 {
   // One key a colour: count descending, then RGB565 ascending.
@@ -914,11 +917,10 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     // 4. The distinct RGB565 values with their summed counts, sorted by
     // count, most frequent first, equal counts in ascending RGB565 order
     // (so that the result never depends on the sort): one a lane, the
-    // lanes after the histogram's given values of their own; one colour
-    // is its own list.
+    // lanes after the histogram's given values of their own (a scan for a
+    // few colours).
     int list565[16], m = 0;
-    if (n == 1) list565[m++] = search.widen.Narrow(hist[0].color);
-    else if constexpr (!Gather) m = ListByScan(search.widen, hist, n, list565);
+    if (!Gather || n <= ListScanLimit) m = ListByScan(search.widen, hist, n, list565);
     else
     {
       int colours[16], weights[16];
