@@ -2,8 +2,6 @@
 #include "tests/support/testSupport.h"
 #include <gtest/gtest.h>
 #include <functional>
-#include <string>
-#include <unistd.h>
 #include "img/Picture/textureHints.h"
 #include "img/Picture/tga.h"
 
@@ -175,15 +173,7 @@ TEST(Picture, OutOfMemoryFailsTheOperation)
        return palettised.Save(paa.c_str(), &hints) == -1;
      }},
   };
-  // Freed heap memory would serve the allocations without the address space
-  // growing, so each case runs in a freshly started copy of this test (the
-  // test program runs again up to the case), not in a fork of a process that
-  // other tests have used.
-  const std::string style = GTEST_FLAG_GET(death_test_style);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const Case &c : cases)
-    EXPECT_EXIT(_exit(RunWithMemoryLimit(c.headroom, [&] { return c.run() ? 0 : 1; })), testing::ExitedWithCode(0), "")
-      << c.what;
-  GTEST_FLAG_SET(death_test_style, style);
+    ExpectZeroUnderMemoryLimitInFreshProcess(c.headroom, [&] { return c.run() ? 0 : 1; }, c.what);
   EXPECT_EQ(ReadFileBytes(paa), std::vector<unsigned char>({'o', 'l', 'd'}));
 }

@@ -166,17 +166,11 @@ TEST(LzssDifferentialThreads, SameBytesWhenHelperThreadsCannotStart)
                                         [](const Kind &k) { return std::string(k.name) == "texture16"; }),
                           200000);
   const Bytes expected = LzssReferencePack(data);
-  // Freed memory of earlier tests (thread stacks among it) would let the
-  // threads start, so each case runs in a freshly started copy of this test.
-  const std::string style = GTEST_FLAG_GET(death_test_style);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The packer's own memory takes a few MB, each thread's stack several (8
   // by default): none, one or a few helpers start.
   for (unsigned long long headroom : {8 * MB, 16 * MB, 32 * MB})
-    EXPECT_EXIT(_exit(RunWithMemoryLimit(headroom, [&] { return Encode(data, 8) == expected ? 0 : 1; })),
-                testing::ExitedWithCode(0), "")
-      << headroom / MB << " MB";
-  GTEST_FLAG_SET(death_test_style, style);
+    ExpectZeroUnderMemoryLimitInFreshProcess(
+      headroom, [&] { return Encode(data, 8) == expected ? 0 : 1; }, std::to_string(headroom / MB) + " MB");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LzssDifferential, ::testing::Range(0, static_cast<int>(std::size(Kinds))),

@@ -1,4 +1,5 @@
 #include "tests/support/testSupport.h"
+#include <gtest/gtest.h>
 #include "platform/debugOutput.h"
 #include <cstdio>
 #include <cstdlib>
@@ -186,4 +187,13 @@ bool MemoryLimitsWork()
 #else
   return true;
 #endif
+}
+
+void ExpectZeroUnderMemoryLimitInFreshProcess(unsigned long long extraBytes, const std::function<int()> &body,
+                                              const std::string &what)
+{
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(RunWithMemoryLimit(extraBytes, body)), testing::ExitedWithCode(0), "") << what;
+  GTEST_FLAG_SET(death_test_style, style);
 }

@@ -93,3 +93,9 @@ int RunWithMemoryLimit(unsigned long long extraBytes, const std::function<int()>
 // Address-space limits cannot be used under the address sanitizer, whose
 // shadow memory alone passes any such limit.
 bool MemoryLimitsWork();
+// Expects body to answer 0 under RunWithMemoryLimit, run in a freshly started
+// copy of the current test (the test program runs again up to this point):
+// memory freed by earlier tests in this process, thread stacks among it,
+// could otherwise serve the allocations without the address space growing.
+void ExpectZeroUnderMemoryLimitInFreshProcess(unsigned long long extraBytes, const std::function<int()> &body,
+                                              const std::string &what);
