@@ -14,7 +14,7 @@ enum class DXTVectorBuild
 {
   Baseline,
   Avx2,
-  Avx512,
+  Avx512, // AVX-512F with AVX-512BW (16-bit lanes)
 };
 
 // Whether this processor runs the build.
