@@ -54,9 +54,14 @@ std::vector<PackedColor> RandomBlocks(int side)
       {
         colours[i] = PackedColor(rng());
         if (i > 0 && rnd(3) == 0)
-          colours[i] = PackedColor(ClampChannel(colours[i - 1].R8() + rnd(9) - 4),
-                                   ClampChannel(colours[i - 1].G8() + rnd(5) - 2),
-                                   ClampChannel(colours[i - 1].B8() + rnd(9) - 4), colours[i - 1].A8());
+        {
+          // Drawn one by one, blue first, so that every compiler makes the
+          // same blocks.
+          const int db = rnd(9) - 4, dg = rnd(5) - 2, dr = rnd(9) - 4;
+          const PackedColor last = colours[i - 1];
+          colours[i] = PackedColor(ClampChannel(last.R8() + dr), ClampChannel(last.G8() + dg),
+                                   ClampChannel(last.B8() + db), last.A8());
+        }
       }
       for (int i = 0; i < 16; ++i)
       {
