@@ -2,8 +2,10 @@
 // (cluster fit, range fit) and stb_dxt (high quality), all on one thread.
 // Each output is decoded by its own library's decoder (stb has none: its
 // blocks go through libsquish's), and one RMSE is taken for all.
-// Usage: bench_dxt [repeats]. t/stb is the time ratio to stb_dxt high quality;
-// the single-thread target for ours is at most 3.
+// Usage: bench_dxt [repeats] [baseline|avx2|avx512]. t/stb is the time ratio
+// to stb_dxt high quality; the single-thread target for ours is at most 3.
+// The last argument forces that build of our colour search (default: the
+// best the processor has).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -108,6 +110,19 @@ Result Run(const Image &im, bool dxt5, const Encoder &enc, const Decoder &dec, i
 int main(int argc, char **argv)
 {
   int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  if (argc > 2)
+  {
+    const std::string name = argv[2];
+    const DXTVectorBuild build = name == "baseline" ? DXTVectorBuild::Baseline
+                                 : name == "avx2"   ? DXTVectorBuild::Avx2
+                                                    : DXTVectorBuild::Avx512;
+    if ((name != "baseline" && name != "avx2" && name != "avx512") || !UseDXTVectorBuild(build))
+    {
+      std::fprintf(stderr, "bench_dxt: build %s not known or not supported here\n", argv[2]);
+      return 1;
+    }
+    std::printf("colour search build: %s\n", argv[2]);
+  }
   const ErrorWeights uniform = MetricWeights(TexErrDistance);
   const ErrorWeights eye = MetricWeights(TexErrEye);
   struct Codec

@@ -1,6 +1,7 @@
 #include "img/Picture/dxtEncode.h"
 #include <atomic>
 #include <climits>
+#include <type_traits>
 #include <cstring>
 #include <utility>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -166,34 +167,45 @@ DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], int lanes,
   return LaneLeast16(position);
 }
 
-// Two signed 16-bit numbers a lane, low and high half.
+// Two signed 16-bit numbers a lane, low and high half, for sixteen and for
+// eight lanes.
 typedef short H32 __attribute__((vector_size(64)));
+typedef short H16 __attribute__((vector_size(32)));
+template <typename V>
+using HalvesOf = std::conditional_t<sizeof(V) == sizeof(V16), H32, H16>;
 
 // The sum of the squares of each lane's two halves: one multiply-add in the
-// AVX-512 build (where alone it is used; exact, as the halves' squares are
-// summed in 32 bits).
+// AVX-512 build (sixteen lanes) and the AVX2 build (eight lanes), where
+// alone they are used; exact, as the halves' squares are summed in 32 bits.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx512f,avx512bw"))) inline void SquaredHalves(const V16 &d, V16 &out)
 {
   out = (V16)_mm512_madd_epi16((__m512i)d, (__m512i)d);
 }
-#else
-inline void SquaredHalves(const V16 &d, V16 &out)
+__attribute__((target("avx2"))) inline void SquaredHalves(const V8 &d, V8 &out)
 {
-  const V16 low = d << 16 >> 16, high = d >> 16;
+  out = (V8)_mm256_madd_epi16((__m256i)d, (__m256i)d);
+}
+#else
+template <typename V>
+inline void SquaredHalves(const V &d, V &out)
+{
+  const V low = d << 16 >> 16, high = d >> 16;
   out = low * low + high * high;
 }
 #endif
 
-// The distances of an entry to sixteen colours, all weighted, their red and
-// green in the halves of one lane (x: the entry's, in every lane) and blue
-// in the low half of another. Weighted channels are below 2^12, so their
-// differences fit in 16 bits.
-DXT_INLINE void HalvesDistances(const V16 &xrg, const V16 &xb, const V16 &rg, const V16 &b, V16 &d)
+// The distances of an entry to a lane's colours, all weighted, their red
+// and green in the halves of one lane (x: the entry's, in every lane) and
+// blue in the low half of another. Weighted channels are below 2^12, so
+// their differences fit in 16 bits.
+template <typename V>
+DXT_INLINE void HalvesDistances(const V &xrg, const V &xb, const V &rg, const V &b, V &d)
 {
-  V16 sumRG, sumB;
-  SquaredHalves((V16)((H32)xrg - (H32)rg), sumRG);
-  SquaredHalves((V16)((H32)xb - (H32)b), sumB);
+  using H = HalvesOf<V>;
+  V sumRG, sumB;
+  SquaredHalves((V)((H)xrg - (H)rg), sumRG);
+  SquaredHalves((V)((H)xb - (H)b), sumB);
   d = sumRG + sumB;
 }
 
@@ -550,23 +562,36 @@ struct EndpointLanes
     const V endIR = ri * s.w.r, endIG = gi * s.w.g, endIB = bi * s.w.b;
     const V endJR = rj * s.w.r, endJG = gj * s.w.g, endJB = bj * s.w.b;
     V e4 = {}, e3 = {};
-    if constexpr (Gather && sizeof(V) == sizeof(V16))
+    // The builds with multiply-adds on 16-bit halves: AVX-512 on sixteen
+    // lanes, AVX2 on eight (twice for the sixteen pairs).
+    if constexpr ((Gather && sizeof(V) == sizeof(V16)) || (Eight && sizeof(V) == sizeof(V8)))
     {
-      V16 Iv, Jv;
-      Load(I, Iv);
-      Load(J, Jv);
+      V Iv, Jv;
+      memcpy(&Iv, I, sizeof Iv);
+      memcpy(&Jv, J, sizeof Jv);
       // Red and green in the halves of a lane, blue apart.
-      const V16 p2RG = p2R | p2G << 16, p3RG = p3R | p3G << 16, meanRG = meanR | meanG << 16;
+      const V p2RG = p2R | p2G << 16, p3RG = p3R | p3G << 16, meanRG = meanR | meanG << 16;
       for (int e = 0; e < n; ++e)
       {
         const PackedColor c = hist[e].color;
-        const V16 xrg = (c.R8() * s.w.r | c.G8() * s.w.g << 16) + V16{}, xb = c.B8() * s.w.b + V16{};
-        V16 ends = DXT_PERMUTE(toEntry[e], Iv);
-        LaneMin(ends, DXT_PERMUTE(toEntry[e], Jv));
+        const V xrg = (c.R8() * s.w.r | c.G8() * s.w.g << 16) + V{}, xb = c.B8() * s.w.b + V{};
+        V ends;
+        if constexpr (Gather)
+        {
+          ends = DXT_PERMUTE(toEntry[e], Iv);
+          LaneMin(ends, DXT_PERMUTE(toEntry[e], Jv));
+        }
+        else
+        {
+          V toJ;
+          Permute8(toEntry[e], Iv, ends);
+          Permute8(toEntry[e], Jv, toJ);
+          LaneMin(ends, toJ);
+        }
         const int count = hist[e].count;
         if constexpr (Four)
         {
-          V16 m4, d3;
+          V m4, d3;
           HalvesDistances(xrg, xb, p2RG, p2B, m4);
           HalvesDistances(xrg, xb, p3RG, p3B, d3);
           LaneMin(m4, d3);
@@ -575,7 +600,7 @@ struct EndpointLanes
         }
         if constexpr (Three)
         {
-          V16 m3;
+          V m3;
           HalvesDistances(xrg, xb, meanRG, meanB, m3);
           LaneMin(m3, ends);
           e3 += m3 * count;
@@ -585,33 +610,17 @@ struct EndpointLanes
       memcpy(error3, &e3, sizeof e3);
       return;
     }
-    V8 Iv8 = {}, Jv8 = {};
-    if constexpr (Eight && sizeof(V) == sizeof(V8))
-    {
-      memcpy(&Iv8, I, sizeof Iv8);
-      memcpy(&Jv8, J, sizeof Jv8);
-    }
+    // The baseline build measures the endpoints anew.
     for (int e = 0; e < n; ++e)
     {
       const PackedColor c = hist[e].color;
       const int xr = c.R8() * s.w.r, xg = c.G8() * s.w.g, xb = c.B8() * s.w.b;
-      V ends;
-      if constexpr (Eight && sizeof(V) == sizeof(V8))
-      {
-        V8 toJ;
-        Permute8(toEntry[e], Iv8, ends);
-        Permute8(toEntry[e], Jv8, toJ);
-        LaneMin(ends, toJ);
-      }
-      else
-      {
-        V dr = xr - endIR, dg = xg - endIG, db = xb - endIB;
-        ends = dr * dr + dg * dg + db * db;
-        dr = xr - endJR;
-        dg = xg - endJG;
-        db = xb - endJB;
-        LaneMin<V>(ends, dr * dr + dg * dg + db * db);
-      }
+      V dr = xr - endIR, dg = xg - endIG, db = xb - endIB;
+      V ends = dr * dr + dg * dg + db * db;
+      dr = xr - endJR;
+      dg = xg - endJG;
+      db = xb - endJB;
+      LaneMin<V>(ends, dr * dr + dg * dg + db * db);
       const int count = hist[e].count;
       if constexpr (Four)
       {
