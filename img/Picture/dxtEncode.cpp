@@ -657,24 +657,82 @@ void WriteU16(uint8_t *p, int v)
 // colours of the sixteen combinations with that choice, its red and green
 // part per lane (redGreen[k] for colour k) plus its blue part (the lanes
 // of blueDistance described in Refine), summed times the entry's count.
-template <int B, bool Four, bool Three>
-DXT_INLINE void AddBlueChoice(const V16 redGreen[5], const int blueDistance[16], int count, V16 &error4,
-                              V16 &error3)
+template <int B, bool Four, bool Three, typename V>
+DXT_INLINE void AddBlueChoice(const V redGreen[5], const int blueDistance[16], int count, V &error4, V &error3)
 {
-  V16 ends01 = redGreen[0] + blueDistance[B & 1];
+  V ends01 = redGreen[0] + blueDistance[B & 1];
   LaneMin(ends01, redGreen[1] + blueDistance[2 + (B >> 1)]);
   if constexpr (Four)
   {
-    V16 m = redGreen[2] + blueDistance[4 + B];
+    V m = redGreen[2] + blueDistance[4 + B];
     LaneMin(m, redGreen[3] + blueDistance[8 + B]);
     LaneMin(m, ends01);
     error4 += m * count;
   }
   if constexpr (Three)
   {
-    V16 m = redGreen[4] + blueDistance[12 + B];
+    V m = redGreen[4] + blueDistance[12 + B];
     LaneMin(m, ends01);
     error3 += m * count;
+  }
+}
+
+// The refinement's errors for the lanes of V (lane: their numbers), as
+// described at Refine; blue: its weighted blue values.
+template <typename V, bool Halves, bool Four, bool Three>
+DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *hist, int n, const int ends[3][2][2],
+                            const V16 &blue, const V &lane, V error4[4], V error3[4])
+{
+  using H = HalvesOf<V>;
+  const uint8_t *wide[3] = {search.widen.red, search.widen.green, search.widen.blue};
+  const int weight[3] = {search.w.r, search.w.g, search.w.b};
+  // Weighted channel of palette colour k (c0, c1, the thirds from c0 and
+  // from c1, the mean) of a channel's choices, one a lane: choices
+  // (lane & 3, or lane >> 2 & 3) for red and green.
+  V red[5], green[5];
+  for (int ch = 0; ch < 2; ++ch)
+  {
+    const V choice = ch == 0 ? lane & 3 : lane >> 2;
+    const V step0 = (choice & 1) != 0, step1 = (choice & 2) != 0;
+    const V a = DXT_SELECT(step0, wide[ch][ends[ch][0][1]] + V{}, wide[ch][ends[ch][0][0]] + V{});
+    const V z = DXT_SELECT(step1, wide[ch][ends[ch][1][1]] + V{}, wide[ch][ends[ch][1][0]] + V{});
+    V t;
+    LaneThird(z - a, t);
+    V *out = ch == 0 ? red : green;
+    out[0] = a * weight[ch];
+    out[1] = z * weight[ch];
+    out[2] = (a + t) * weight[ch];
+    out[3] = (z - t) * weight[ch];
+    out[4] = ((a + z) >> 1) * weight[ch];
+  }
+  // Red and green in the halves of a lane, for the builds that square
+  // halves at once.
+  V redGreenHalves[5];
+  for (int k = 0; k < 5; ++k) redGreenHalves[k] = red[k] | green[k] << 16;
+  for (int e = 0; e < n; ++e)
+  {
+    const PackedColor c = hist[e].color;
+    const int xr = c.R8() * search.w.r, xg = c.G8() * search.w.g, xb = c.B8() * search.w.b;
+    const int count = hist[e].count;
+    V redGreen[5];
+    for (int k = 0; k < 5; ++k)
+    {
+      if constexpr (Halves) SquaredHalves((V)((H)((xr | xg << 16) + V{}) - (H)redGreenHalves[k]), redGreen[k]);
+      else
+      {
+        const V dr = xr - red[k], dg = xg - green[k];
+        redGreen[k] = dr * dr + dg * dg;
+      }
+    }
+    int blueDistance[16];
+    {
+      const V16 db = xb - blue, squares = db * db;
+      memcpy(blueDistance, &squares, sizeof blueDistance);
+    }
+    AddBlueChoice<0, Four, Three, V>(redGreen, blueDistance, count, error4[0], error3[0]);
+    AddBlueChoice<1, Four, Three, V>(redGreen, blueDistance, count, error4[1], error3[1]);
+    AddBlueChoice<2, Four, Three, V>(redGreen, blueDistance, count, error4[2], error3[2]);
+    AddBlueChoice<3, Four, Three, V>(redGreen, blueDistance, count, error4[3], error3[3]);
   }
 }
 
@@ -691,12 +749,10 @@ DXT_INLINE void AddBlueChoice(const V16 redGreen[5], const int blueDistance[16],
 // the least errors: that one is taken when below the best. (A step that the
 // channel's end cancels repeats an earlier combination, with the same
 // error, so it is never that first one.)
-template <bool Halves, bool Four, bool Three>
+template <bool Halves, bool Eight, bool Four, bool Three>
 DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n)
 {
   const int shifts[3] = {11, 5, 0}, limits[3] = {31, 63, 31};
-  const uint8_t *wide[3] = {search.widen.red, search.widen.green, search.widen.blue};
-  const int weight[3] = {search.w.r, search.w.g, search.w.b};
   // The channel values of both endpoints, as they are and stepped.
   int ends[3][2][2];
   for (int ch = 0; ch < 3; ++ch)
@@ -707,28 +763,9 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
     ends[ch][1][0] = own1;
     ends[ch][1][1] = own1 < own0 ? Max(own1 - 1, 0) : Min(own1 + 1, limits[ch]);
   }
-  // Weighted channel of palette colour k (c0, c1, the thirds from c0 and
-  // from c1, the mean) of a channel's choices, one a lane: choices
-  // (lane & 3, or lane >> 2 & 3) for red and green; for blue, lanes 0-3 the
-  // endpoints as they are and stepped (which depend on one choice bit
-  // each), then the thirds and the mean of choices 0-3.
-  const V16 &lane = LaneNumbers;
-  V16 red[5], green[5], blue;
-  for (int ch = 0; ch < 2; ++ch)
-  {
-    const V16 choice = ch == 0 ? lane & 3 : lane >> 2;
-    const V16 step0 = (choice & 1) != 0, step1 = (choice & 2) != 0;
-    const V16 a = DXT_SELECT(step0, wide[ch][ends[ch][0][1]] + V16{}, wide[ch][ends[ch][0][0]] + V16{});
-    const V16 z = DXT_SELECT(step1, wide[ch][ends[ch][1][1]] + V16{}, wide[ch][ends[ch][1][0]] + V16{});
-    V16 t;
-    LaneThird(z - a, t);
-    V16 *out = ch == 0 ? red : green;
-    out[0] = a * weight[ch];
-    out[1] = z * weight[ch];
-    out[2] = (a + t) * weight[ch];
-    out[3] = (z - t) * weight[ch];
-    out[4] = ((a + z) >> 1) * weight[ch];
-  }
+  // Blue: lanes 0-3 the endpoints as they are and stepped (which depend on
+  // one choice bit each), then the thirds and the mean of choices 0-3.
+  V16 blue;
   {
     int values[16];
     const int a0 = search.widen.blue[ends[2][0][0]], a1 = search.widen.blue[ends[2][0][1]];
@@ -747,36 +784,28 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
     memcpy(&blue, values, sizeof blue);
     blue *= search.w.b;
   }
-  // Red and green in the halves of a lane, for the builds that square
-  // halves at once.
-  V16 redGreenHalves[5];
-  for (int k = 0; k < 5; ++k) redGreenHalves[k] = red[k] | green[k] << 16;
+  // The AVX2 build measures the sixteen lanes as two halves of eight, which
+  // stay in its registers.
   V16 error4[4] = {}, error3[4] = {};
-  for (int e = 0; e < n; ++e)
+  if constexpr (Eight)
   {
-    const PackedColor c = hist[e].color;
-    const int xr = c.R8() * search.w.r, xg = c.G8() * search.w.g, xb = c.B8() * search.w.b;
-    const int count = hist[e].count;
-    V16 redGreen[5];
-    for (int k = 0; k < 5; ++k)
+    int half4[4][16], half3[4][16];
+    for (int base = 0; base < 16; base += 8)
     {
-      if constexpr (Halves) SquaredHalves((V16)((H32)((xr | xg << 16) + V16{}) - (H32)redGreenHalves[k]), redGreen[k]);
-      else
+      V8 e4[4] = {}, e3[4] = {};
+      const V8 lanes = base + V8{0, 1, 2, 3, 4, 5, 6, 7};
+      RefineLanes<V8, Halves, Four, Three>(search, hist, n, ends, blue, lanes, e4, e3);
+      for (int b = 0; b < 4; ++b)
       {
-        const V16 dr = xr - red[k], dg = xg - green[k];
-        redGreen[k] = dr * dr + dg * dg;
+        memcpy(&half4[b][base], &e4[b], sizeof e4[b]);
+        memcpy(&half3[b][base], &e3[b], sizeof e3[b]);
       }
     }
-    int blueDistance[16];
-    {
-      const V16 db = xb - blue, squares = db * db;
-      memcpy(blueDistance, &squares, sizeof blueDistance);
-    }
-    AddBlueChoice<0, Four, Three>(redGreen, blueDistance, count, error4[0], error3[0]);
-    AddBlueChoice<1, Four, Three>(redGreen, blueDistance, count, error4[1], error3[1]);
-    AddBlueChoice<2, Four, Three>(redGreen, blueDistance, count, error4[2], error3[2]);
-    AddBlueChoice<3, Four, Three>(redGreen, blueDistance, count, error4[3], error3[3]);
+    memcpy(error4, half4, sizeof error4);
+    memcpy(error3, half3, sizeof error3);
   }
+  else RefineLanes<V16, Halves, Four, Three>(search, hist, n, ends, blue, LaneNumbers, error4, error3);
+  const V16 &lane = LaneNumbers;
   V16 least = INT32_MAX + V16{};
   for (int b = 0; b < 4; ++b)
   {
@@ -982,9 +1011,9 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   // blue of c0, then of c1). An error of 0 cannot be bettered.
   if (search.best > 0)
   {
-    if (anyTransparent) Refine<Gather, false, true>(search, hist, n);
-    else if (fourColourOnly) Refine<Gather, true, false>(search, hist, n);
-    else Refine<Gather, true, true>(search, hist, n);
+    if (anyTransparent) Refine<Gather || Eight, Eight, false, true>(search, hist, n);
+    else if (fourColourOnly) Refine<Gather || Eight, Eight, true, false>(search, hist, n);
+    else Refine<Gather || Eight, Eight, true, true>(search, hist, n);
   }
 
   // 8. Output: the decoder's palette for the endpoints' order, each pixel
