@@ -898,6 +898,41 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
   }
 }
 
+// The index of the nearest palette colour (weighted) of each pixel of V's
+// lanes (weighted channels r, g, b), 3 for those not shown; a later colour
+// replaces only a strictly nearer one.
+template <typename V>
+DXT_INLINE void NearestIndices(const V &r, const V &g, const V &b, const V &shown, const Rgb *weighted,
+                               int paletteSize, V &index)
+{
+  V nearest = {};
+  index = V{};
+  for (int k = 0; k < paletteSize; ++k)
+  {
+    const V dr = r - weighted[k].r, dg = g - weighted[k].g, db = b - weighted[k].b;
+    const V dk = dr * dr + dg * dg + db * db;
+    if (k == 0) nearest = dk;
+    else
+    {
+      const V nearer = dk < nearest;
+      index = DXT_SELECT(nearer, k + V{}, index);
+      LaneMin(nearest, dk);
+    }
+  }
+  index = DXT_SELECT(shown, index, 3 + V{});
+}
+
+// The indices of eight pixels, pixel i at bits 2i; the fields do not
+// overlap, so their sum is their union.
+DXT_INLINE int IndexFields(const V8 &r, const V8 &g, const V8 &b, const V8 &shown, const Rgb *weighted,
+                           int paletteSize)
+{
+  V8 index;
+  NearestIndices(r, g, b, shown, weighted, paletteSize, index);
+  const V8 fields = index << V8{0, 2, 4, 6, 8, 10, 12, 14};
+  return LaneSum8(fields);
+}
+
 // The search, inlined into one build for each instruction set below.
 template <bool Gather, bool Eight>
 DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly,
@@ -1031,27 +1066,38 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     DXTPalette3(Widen(search.widen, c0), Widen(search.widen, c1), pal);
     paletteSize = 3;
   }
-  // Index of the nearest colour for all pixels at once; a later colour
-  // replaces only a strictly nearer one.
-  V16 nearest, index = {};
-  search.Distances(search.Weighted(pal[0]), nearest);
-  for (int k = 1; k < paletteSize; ++k)
-  {
-    V16 dk;
-    search.Distances(search.Weighted(pal[k]), dk);
-    const V16 nearer = dk < nearest;
-    index = DXT_SELECT(nearer, k + V16{}, index);
-    LaneMin(nearest, dk);
-  }
+  // Each pixel's index at bits 2i (pixel i): for all pixels at once, or
+  // in the AVX2 build for each half of them, which stays in its registers.
+  Rgb weighted[4];
+  for (int k = 0; k < paletteSize; ++k) weighted[k] = search.Weighted(pal[k]);
   const V16 shown = allTransparent ? V16{} : search.mask;
-  index = DXT_SELECT(shown, index, 3 + V16{});
-  // Pixel i at bits 2i; the fields do not overlap, so their sum is their
-  // union (each half of the pixels summed apart, within 16 bits).
-  const V16 lanePosition = {0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14};
-  const V16 fields = index << lanePosition;
-  const V8 first = __builtin_shufflevector(fields, fields, 0, 1, 2, 3, 4, 5, 6, 7),
-           second = __builtin_shufflevector(fields, fields, 8, 9, 10, 11, 12, 13, 14, 15);
-  const uint32_t indices = static_cast<uint32_t>(LaneSum8(first)) | static_cast<uint32_t>(LaneSum8(second)) << 16;
+  uint32_t indices;
+  if constexpr (Eight)
+  {
+    indices = 0;
+    for (int half = 0; half < 2; ++half)
+    {
+      V8 r, g, b, pixelsShown;
+      const int offset = 32 * half; // bytes
+      memcpy(&r, reinterpret_cast<const char *>(&search.r) + offset, sizeof r);
+      memcpy(&g, reinterpret_cast<const char *>(&search.g) + offset, sizeof g);
+      memcpy(&b, reinterpret_cast<const char *>(&search.b) + offset, sizeof b);
+      memcpy(&pixelsShown, reinterpret_cast<const char *>(&shown) + offset, sizeof pixelsShown);
+      indices |= static_cast<uint32_t>(IndexFields(r, g, b, pixelsShown, weighted, paletteSize)) << (16 * half);
+    }
+  }
+  else
+  {
+    V16 fields;
+    NearestIndices(search.r, search.g, search.b, shown, weighted, paletteSize, fields);
+    // Pixel i at bits 2i; the fields do not overlap, so their sum is their
+    // union (each half of the pixels summed apart, within 16 bits).
+    const V16 lanePosition = {0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14};
+    fields <<= lanePosition;
+    const V8 first = __builtin_shufflevector(fields, fields, 0, 1, 2, 3, 4, 5, 6, 7),
+             second = __builtin_shufflevector(fields, fields, 8, 9, 10, 11, 12, 13, 14, 15);
+    indices = static_cast<uint32_t>(LaneSum8(first)) | static_cast<uint32_t>(LaneSum8(second)) << 16;
+  }
   WriteU16(out, c0);
   WriteU16(out + 2, c1);
   for (int b = 0; b < 4; ++b) out[4 + b] = static_cast<uint8_t>(indices >> (8 * b));
