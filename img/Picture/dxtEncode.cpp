@@ -83,19 +83,28 @@ DXT_INLINE void LaneMin(V &m, const V &x)
   m = x < m ? x : m;
 }
 
-// The least of the sixteen lanes.
-DXT_INLINE int LaneLeast16(const V16 &v)
+// The least of the eight or sixteen lanes.
+DXT_INLINE int LaneLeast(const V8 &v)
 {
-  V8 half = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
-  LaneMin(half, __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15));
-  V4 quarter = __builtin_shufflevector(half, half, 0, 1, 2, 3);
-  LaneMin(quarter, __builtin_shufflevector(half, half, 4, 5, 6, 7));
+  V4 quarter = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+  LaneMin(quarter, __builtin_shufflevector(v, v, 4, 5, 6, 7));
   LaneMin(quarter, __builtin_shufflevector(quarter, quarter, 2, 3, 0, 1));
   return quarter[0] < quarter[1] ? quarter[0] : quarter[1];
 }
 
+DXT_INLINE int LaneLeast16(const V16 &v)
+{
+  V8 half = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+  LaneMin(half, __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15));
+  return LaneLeast(half);
+}
+DXT_INLINE int LaneLeast(const V16 &v) { return LaneLeast16(v); }
+
 // The lane numbers, and the bits (bit k: lane k) of the lanes of a mask.
 constexpr V16 LaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr V8 LaneNumbers8 = {0, 1, 2, 3, 4, 5, 6, 7};
+DXT_INLINE void SetLaneNumbers(V16 &v) { v = LaneNumbers; }
+DXT_INLINE void SetLaneNumbers(V8 &v) { v = LaneNumbers8; }
 DXT_INLINE int LaneBits(const V16 &mask) { return LaneSum16(mask & (1 << LaneNumbers)); }
 
 // out lane k = v lane k + S (modulo 16).
@@ -148,23 +157,34 @@ DXT_INLINE void Ranks(const V16 &key, V16 &rank)
 // and so on; a search that takes each strictly smaller error in turn ends
 // on it. Returns 2 x lane + 1 for three colours, or -1 when no error is
 // below best; least: the error.
-template <bool Four, bool Three>
+// V: the vectors it works on, sixteen lanes or eight (twice).
+template <bool Four, bool Three, typename V>
 DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], int lanes, int best, int &least)
 {
-  V16 e4, e3;
-  memcpy(&e4, error4, sizeof e4);
-  memcpy(&e3, error3, sizeof e3);
-  const V16 &lane = LaneNumbers;
-  const V16 none = INT32_MAX + V16{}, valid = lane < lanes;
-  V16 m = none;
-  if constexpr (Four) LaneMin(m, DXT_SELECT(valid, e4, none));
-  if constexpr (Three) LaneMin(m, DXT_SELECT(valid, e3, none));
-  least = LaneLeast16(m);
+  constexpr int Parts = sizeof(V16) / sizeof(V);
+  V e4[Parts], e3[Parts], lane[Parts], valid[Parts];
+  const V none = INT32_MAX + V{};
+  V m = none;
+  for (int p = 0; p < Parts; ++p)
+  {
+    constexpr int Lanes = sizeof(V) / sizeof(int);
+    memcpy(&e4[p], error4 + p * Lanes, sizeof(V));
+    memcpy(&e3[p], error3 + p * Lanes, sizeof(V));
+    SetLaneNumbers(lane[p]);
+    lane[p] += p * Lanes;
+    valid[p] = lane[p] < lanes;
+    if constexpr (Four) LaneMin(m, DXT_SELECT(valid[p], e4[p], none));
+    if constexpr (Three) LaneMin(m, DXT_SELECT(valid[p], e3[p], none));
+  }
+  least = LaneLeast(m);
   if (least >= best) return -1;
-  V16 position = none;
-  if constexpr (Four) LaneMin(position, DXT_SELECT(valid & (e4 == least), 2 * lane, none));
-  if constexpr (Three) LaneMin(position, DXT_SELECT(valid & (e3 == least), 2 * lane + 1, none));
-  return LaneLeast16(position);
+  V position = none;
+  for (int p = 0; p < Parts; ++p)
+  {
+    if constexpr (Four) LaneMin(position, DXT_SELECT(valid[p] & (e4[p] == least), 2 * lane[p], none));
+    if constexpr (Three) LaneMin(position, DXT_SELECT(valid[p] & (e3[p] == least), 2 * lane[p] + 1, none));
+  }
+  return LaneLeast(position);
 }
 
 // Two signed 16-bit numbers a lane, low and high half, for sixteen and for
@@ -888,7 +908,7 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
     // One colour twice gives the same palette in both modes, so its
     // three-colour error, right after the same four-colour one, is
     // never taken.
-    const int position = FirstLeast<Four, Three>(e4, e3, Min(16, pairs - first), search.best, least);
+    const int position = FirstLeast<Four, Three, std::conditional_t<Eight, V8, V16>>(e4, e3, Min(16, pairs - first), search.best, least);
     if (position < 0) continue;
     const int i = order.i[first + (position >> 1)], j = order.j[first + (position >> 1)];
     const int hi = Max(list565[i], list565[j]), lo = Min(list565[i], list565[j]);
