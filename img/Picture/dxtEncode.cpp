@@ -306,6 +306,44 @@ inline int HistogramByScan(const PackedColor pixels[16], bool fourColourOnly, DX
   return n;
 }
 
+// Bit k: lane k of px equals v. Two compares in the AVX2 build, where alone
+// it is used.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline int EqualLanes(const V16 &px, int v)
+{
+  __m256i low, high;
+  memcpy(&low, &px, sizeof low);
+  memcpy(&high, reinterpret_cast<const char *>(&px) + sizeof low, sizeof high);
+  const __m256i key = _mm256_set1_epi32(v);
+  return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, key))) |
+         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(high, key))) << 8;
+}
+#else
+inline int EqualLanes(const V16 &px, int v)
+{
+  int bits = 0;
+  for (int k = 0; k < 16; ++k) bits |= (px[k] == v) << k;
+  return bits;
+}
+#endif
+
+// The histogram as the scan builds it, colour by colour: each pixel that
+// counts (bit k of countedBits: pixel k, also lane k of px) compared with
+// all others at once.
+DXT_INLINE int HistogramByCompare(const PackedColor pixels[16], const V16 &px, int countedBits,
+                                  DXTHistogramEntry hist[16])
+{
+  int n = 0;
+  for (int left = countedBits; left;)
+  {
+    const int i = __builtin_ctz(left);
+    const int same = EqualLanes(px, static_cast<int>(pixels[i].value)) & countedBits;
+    hist[n++] = {pixels[i], __builtin_popcount(same)};
+    left &= ~same;
+  }
+  return n;
+}
+
 // Histograms of up to this many colours get their list by the scan.
 constexpr int ListScanLimit = 4;
 inline int ListByScan(const WideningTables &widen, const DXTHistogramEntry *hist, int n, int list565[16])
@@ -964,7 +1002,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   V16 px;
   memcpy(&px, pixels, sizeof px);
   const V16 counts = fourColourOnly ? V16{} - 1 : px < 0;
-  const int counted = __builtin_popcount(LaneBits(counts));
+  const int countedBits = LaneBits(counts), counted = __builtin_popcount(countedBits);
   const bool anyTransparent = counted < 16;
   const bool allTransparent = counted == 0;
 
@@ -975,6 +1013,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   DXTHistogramEntry hist[16];
   int n = 0;
   if (counted == 16 && LaneBits(px == static_cast<int>(pixels[0].value)) == 0xFFFF) hist[n++] = {pixels[0], 16};
+  else if constexpr (Eight) n = HistogramByCompare(pixels, px, countedBits, hist);
   else if constexpr (!Gather) n = HistogramByScan(pixels, fourColourOnly, hist);
   else
   {
