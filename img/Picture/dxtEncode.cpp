@@ -306,23 +306,26 @@ inline int HistogramByScan(const PackedColor pixels[16], bool fourColourOnly, DX
   return n;
 }
 
-// Bit k: lane k of px equals v. Two compares in the AVX2 build, where alone
-// it is used.
+// Bit k: lane k of v equals x (Less: is below x). Two compares in the AVX2
+// build, where alone it is used.
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) inline int EqualLanes(const V16 &px, int v)
+template <bool Less = false>
+__attribute__((target("avx2"))) inline int CompareLanes(const V16 &v, int x)
 {
   __m256i low, high;
-  memcpy(&low, &px, sizeof low);
-  memcpy(&high, reinterpret_cast<const char *>(&px) + sizeof low, sizeof high);
-  const __m256i key = _mm256_set1_epi32(v);
-  return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, key))) |
-         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(high, key))) << 8;
+  memcpy(&low, &v, sizeof low);
+  memcpy(&high, reinterpret_cast<const char *>(&v) + sizeof low, sizeof high);
+  const __m256i key = _mm256_set1_epi32(x);
+  const __m256i lowBits = Less ? _mm256_cmpgt_epi32(key, low) : _mm256_cmpeq_epi32(low, key);
+  const __m256i highBits = Less ? _mm256_cmpgt_epi32(key, high) : _mm256_cmpeq_epi32(high, key);
+  return _mm256_movemask_ps(_mm256_castsi256_ps(lowBits)) | _mm256_movemask_ps(_mm256_castsi256_ps(highBits)) << 8;
 }
 #else
-inline int EqualLanes(const V16 &px, int v)
+template <bool Less = false>
+inline int CompareLanes(const V16 &v, int x)
 {
   int bits = 0;
-  for (int k = 0; k < 16; ++k) bits |= (px[k] == v) << k;
+  for (int k = 0; k < 16; ++k) bits |= (Less ? v[k] < x : v[k] == x) << k;
   return bits;
 }
 #endif
@@ -337,7 +340,7 @@ DXT_INLINE int HistogramByCompare(const PackedColor pixels[16], const V16 &px, i
   for (int left = countedBits; left;)
   {
     const int i = __builtin_ctz(left);
-    const int same = EqualLanes(px, static_cast<int>(pixels[i].value)) & countedBits;
+    const int same = CompareLanes(px, static_cast<int>(pixels[i].value)) & countedBits;
     hist[n++] = {pixels[i], __builtin_popcount(same)};
     left &= ~same;
   }
@@ -366,6 +369,32 @@ inline int ListByScan(const WideningTables &widen, const DXTHistogramEntry *hist
     key[j] = k;
   }
   for (int i = 0; i < m; ++i) list565[i] = key[i] & 0xFFFF;
+  return m;
+}
+
+// The same list as ListByScan, colour by colour: each compared with all
+// others at once, for its summed count and then for its place.
+DXT_INLINE int ListByCompare(const WideningTables &widen, const DXTHistogramEntry *hist, int n, int list565[16])
+{
+  int colours[16], keys[16];
+  for (int i = 0; i < 16; ++i)
+  {
+    colours[i] = i < n ? widen.Narrow(hist[i].color) : 0x10000 + i; // lanes after n match nothing
+    keys[i] = INT32_MAX;
+  }
+  V16 colour, key;
+  memcpy(&colour, colours, sizeof colour);
+  int m = 0;
+  for (int left = (1 << n) - 1; left;)
+  {
+    const int i = __builtin_ctz(left), same = CompareLanes(colour, colours[i]);
+    int count = 0;
+    for (int bits = same; bits; bits &= bits - 1) count += hist[__builtin_ctz(bits)].count;
+    keys[m++] = (16 - count) << 16 | colours[i]; // count descending, then RGB565 ascending
+    left &= ~same;
+  }
+  memcpy(&key, keys, sizeof key);
+  for (int k = 0; k < m; ++k) list565[__builtin_popcount(CompareLanes<true>(key, keys[k]))] = keys[k] & 0xFFFF;
   return m;
 }
 
@@ -1052,7 +1081,8 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     // lanes after the histogram's given values of their own (a scan for a
     // few colours).
     int list565[16], m = 0;
-    if (!Gather || n <= ListScanLimit) m = ListByScan(search.widen, hist, n, list565);
+    if (Eight && n > ListScanLimit) m = ListByCompare(search.widen, hist, n, list565);
+    else if (!Gather || n <= ListScanLimit) m = ListByScan(search.widen, hist, n, list565);
     else
     {
       int colours[16], weights[16];
