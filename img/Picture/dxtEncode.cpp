@@ -546,6 +546,9 @@ struct EndpointLanes
 {
   V16 r = {}, g = {}, b = {}, c565 = {};
   V16 toEntry[16]; // per histogram entry, with Gather or Eight
+  // Per histogram entry, with Gather or Eight: its weighted red and green
+  // in the halves of a number, and its weighted blue.
+  int entryRG[16], entryB[16];
 
   DXT_INLINE void Set(int lane, int colour565, const WideningTables &widen)
   {
@@ -567,6 +570,8 @@ struct EndpointLanes
       const PackedColor c = hist[e].color;
       V16 dr = c.R8() * s.w.r - wr, dg = c.G8() * s.w.g - wg, db = c.B8() * s.w.b - wb;
       toEntry[e] = dr * dr + dg * dg + db * db;
+      entryRG[e] = c.R8() * s.w.r | c.G8() * s.w.g << 16;
+      entryB[e] = c.B8() * s.w.b;
     }
   }
 
@@ -660,8 +665,7 @@ struct EndpointLanes
       const V p2RG = p2R | p2G << 16, p3RG = p3R | p3G << 16, meanRG = meanR | meanG << 16;
       for (int e = 0; e < n; ++e)
       {
-        const PackedColor c = hist[e].color;
-        const V xrg = (c.R8() * s.w.r | c.G8() * s.w.g << 16) + V{}, xb = c.B8() * s.w.b + V{};
+        const V xrg = entryRG[e] + V{}, xb = entryB[e] + V{};
         V ends;
         if constexpr (Gather)
         {
