@@ -63,8 +63,11 @@ DXT_INLINE void Permute8(const V16 &v, const V8 &idx, V8 &out)
 #if defined(__clang__)
   for (int k = 0; k < 8; ++k) out[k] = v[idx[k] & 15];
 #else
-  const V8 low = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7),
-           high = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+  // The halves loaded as they are (GCC builds a shuffled-out half lane by
+  // lane).
+  V8 low, high;
+  memcpy(&low, &v, sizeof low);
+  memcpy(&high, reinterpret_cast<const char *>(&v) + sizeof low, sizeof high);
   const V8 upper = (idx & 8) != 0;
   out = (upper & __builtin_shuffle(high, idx)) | (~upper & __builtin_shuffle(low, idx));
 #endif
