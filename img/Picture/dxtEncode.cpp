@@ -830,6 +830,51 @@ DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *
   }
 }
 
+// The refinement's first least error (as described at Refine), taken when
+// below the best: error4[part][b], error3[part][b] hold the errors of blue
+// choice b for lanes from part x (lanes of V) on.
+template <typename V, int Parts, bool Four, bool Three>
+DXT_INLINE void TakeFirstRefined(BlockSearch &search, const int ends[3][2][2], const V error4[Parts][4],
+                                 const V error3[Parts][4])
+{
+  const int shifts[3] = {11, 5, 0};
+  const V none = INT32_MAX + V{};
+  V least = none;
+  for (int part = 0; part < Parts; ++part)
+    for (int b = 0; b < 4; ++b)
+    {
+      if constexpr (Four) LaneMin(least, error4[part][b]);
+      if constexpr (Three) LaneMin(least, error3[part][b]);
+    }
+  const int e = LaneLeast(least);
+  if (e >= search.best) return;
+  V first = none;
+  for (int part = 0; part < Parts; ++part)
+  {
+    V lane;
+    SetLaneNumbers(lane);
+    lane += part * static_cast<int>(sizeof(V) / sizeof(int));
+    // Position 2 x mask + mode (1: three colours) of each lane's combination.
+    const V redGreenBits = (lane & 1) | (lane >> 1 & 1) << 3 | (lane >> 2 & 1) << 1 | (lane >> 3 & 1) << 4;
+    for (int b = 0; b < 4; ++b)
+    {
+      const V position = 2 * (redGreenBits | (b & 1) << 2 | (b >> 1) << 5);
+      if constexpr (Four) LaneMin(first, DXT_SELECT(error4[part][b] == e, position, none));
+      if constexpr (Three) LaneMin(first, DXT_SELECT(error3[part][b] == e, position + 1, none));
+    }
+  }
+  const int position = LaneLeast(first), mask = position >> 1;
+  int c0 = 0, c1 = 0;
+  for (int ch = 0; ch < 3; ++ch)
+  {
+    c0 |= ends[ch][0][mask >> ch & 1] << shifts[ch];
+    c1 |= ends[ch][1][mask >> (ch + 3) & 1] << shifts[ch];
+  }
+  search.best = e;
+  search.best0 = position & 1 ? Min(c0, c1) : Max(c0, c1);
+  search.best1 = position & 1 ? Max(c0, c1) : Min(c0, c1);
+}
+
 // The refinement's 64 combinations (mask bit k steps channel k: red, green,
 // blue of c0, then of c1), all measured at once in both modes. A palette
 // colour's channel depends only on that channel of the two endpoints, so
@@ -880,54 +925,22 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
   }
   // The AVX2 build measures the sixteen lanes as two halves of eight, which
   // stay in its registers.
-  V16 error4[4] = {}, error3[4] = {};
   if constexpr (Eight)
   {
-    int half4[4][16], half3[4][16];
-    for (int base = 0; base < 16; base += 8)
+    V8 error4[2][4] = {}, error3[2][4] = {};
+    for (int part = 0; part < 2; ++part)
     {
-      V8 e4[4] = {}, e3[4] = {};
-      const V8 lanes = base + V8{0, 1, 2, 3, 4, 5, 6, 7};
-      RefineLanes<V8, Halves, Four, Three>(search, hist, n, ends, blue, lanes, e4, e3);
-      for (int b = 0; b < 4; ++b)
-      {
-        memcpy(&half4[b][base], &e4[b], sizeof e4[b]);
-        memcpy(&half3[b][base], &e3[b], sizeof e3[b]);
-      }
+      const V8 lanes = 8 * part + LaneNumbers8;
+      RefineLanes<V8, Halves, Four, Three>(search, hist, n, ends, blue, lanes, error4[part], error3[part]);
     }
-    memcpy(error4, half4, sizeof error4);
-    memcpy(error3, half3, sizeof error3);
+    TakeFirstRefined<V8, 2, Four, Three>(search, ends, error4, error3);
   }
-  else RefineLanes<V16, Halves, Four, Three>(search, hist, n, ends, blue, LaneNumbers, error4, error3);
-  const V16 &lane = LaneNumbers;
-  V16 least = INT32_MAX + V16{};
-  for (int b = 0; b < 4; ++b)
+  else
   {
-    if constexpr (Four) LaneMin(least, error4[b]);
-    if constexpr (Three) LaneMin(least, error3[b]);
+    V16 error4[1][4] = {}, error3[1][4] = {};
+    RefineLanes<V16, Halves, Four, Three>(search, hist, n, ends, blue, LaneNumbers, error4[0], error3[0]);
+    TakeFirstRefined<V16, 1, Four, Three>(search, ends, error4, error3);
   }
-  const int e = LaneLeast16(least);
-  if (e >= search.best) return;
-  // Position 2 x mask + mode (1: three colours) of each lane's combination.
-  const V16 redGreenBits = (lane & 1) | (lane >> 1 & 1) << 3 | (lane >> 2 & 1) << 1 | (lane >> 3 & 1) << 4;
-  V16 first = INT32_MAX + V16{};
-  for (int b = 0; b < 4; ++b)
-  {
-    const V16 position = 2 * (redGreenBits | (b & 1) << 2 | (b >> 1) << 5);
-    const V16 none = INT32_MAX + V16{};
-    if constexpr (Four) LaneMin(first, DXT_SELECT(error4[b] == e, position, none));
-    if constexpr (Three) LaneMin(first, DXT_SELECT(error3[b] == e, position + 1, none));
-  }
-  const int position = LaneLeast16(first), mask = position >> 1;
-  int c0 = 0, c1 = 0;
-  for (int ch = 0; ch < 3; ++ch)
-  {
-    c0 |= ends[ch][0][mask >> ch & 1] << shifts[ch];
-    c1 |= ends[ch][1][mask >> (ch + 3) & 1] << shifts[ch];
-  }
-  search.best = e;
-  search.best0 = position & 1 ? Min(c0, c1) : Max(c0, c1);
-  search.best1 = position & 1 ? Max(c0, c1) : Min(c0, c1);
 }
 
 } // namespace
