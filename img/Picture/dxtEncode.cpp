@@ -475,8 +475,9 @@ struct BlockSearch
     r = (px >> 16 & 255) * w.r;
     g = (px >> 8 & 255) * w.g;
     b = (px & 255) * w.b;
-    const int sign = onlyOpaque ? INT32_MIN : 0;
-    mask = (px & sign) == sign;
+    // Alpha of 128 or more: the sign bit (a shift, which every build keeps
+    // in vectors).
+    mask = onlyOpaque ? px >> 31 : V16{} - 1;
   }
 
   DXT_INLINE Rgb Weighted(Rgb c) const { return {c.r * w.r, c.g * w.g, c.b * w.b}; }
@@ -1050,7 +1051,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   // alpha 128 or more (the sign bit), one a lane.
   V16 px;
   memcpy(&px, pixels, sizeof px);
-  const V16 counts = fourColourOnly ? V16{} - 1 : px < 0;
+  const V16 counts = fourColourOnly ? V16{} - 1 : px >> 31;
   const int countedBits = LaneBits(counts), counted = __builtin_popcount(countedBits);
   const bool anyTransparent = counted < 16;
   const bool allTransparent = counted == 0;
