@@ -1,8 +1,8 @@
 #include "img/Picture/dxtEncode.h"
 #include <atomic>
 #include <climits>
-#include <type_traits>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -159,8 +159,8 @@ DXT_INLINE void Ranks(const V16 &key, V16 &rank)
 // order: four-colour error of lane 0, three-colour error of lane 0, lane 1
 // and so on; a search that takes each strictly smaller error in turn ends
 // on it. Returns 2 x lane + 1 for three colours, or -1 when no error is
-// below best; least: the error.
-// V: the vectors it works on, sixteen lanes or eight (twice).
+// below best; least: the error. V: the vectors it works on, sixteen lanes
+// or eight (twice).
 template <bool Four, bool Three, typename V>
 DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], int lanes, int best, int &least)
 {
@@ -996,7 +996,8 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
     // One colour twice gives the same palette in both modes, so its
     // three-colour error, right after the same four-colour one, is
     // never taken.
-    const int position = FirstLeast<Four, Three, std::conditional_t<Eight, V8, V16>>(e4, e3, Min(16, pairs - first), search.best, least);
+    using V = std::conditional_t<Eight, V8, V16>;
+    const int position = FirstLeast<Four, Three, V>(e4, e3, Min(16, pairs - first), search.best, least);
     if (position < 0) continue;
     const int i = order.i[first + (position >> 1)], j = order.j[first + (position >> 1)];
     const int hi = Max(list565[i], list565[j]), lo = Min(list565[i], list565[j]);
