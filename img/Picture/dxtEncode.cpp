@@ -889,125 +889,6 @@ DXT_INLINE void TakeFirstRefined(BlockSearch &search, const int ends[3][2][2], c
 // the least errors: that one is taken when below the best. (A step that the
 // channel's end cancels repeats an earlier combination, with the same
 // error, so it is never that first one.)
-template <bool Halves, bool Four, bool Three>
-DXT_INLINE void RefineSixteen(BlockSearch &search, const DXTHistogramEntry *hist, int n)
-{
-  const int shifts[3] = {11, 5, 0}, limits[3] = {31, 63, 31};
-  const uint8_t *wide[3] = {search.widen.red, search.widen.green, search.widen.blue};
-  const int weight[3] = {search.w.r, search.w.g, search.w.b};
-  // The channel values of both endpoints, as they are and stepped.
-  int ends[3][2][2];
-  for (int ch = 0; ch < 3; ++ch)
-  {
-    const int own0 = (search.best0 >> shifts[ch]) & limits[ch], own1 = (search.best1 >> shifts[ch]) & limits[ch];
-    ends[ch][0][0] = own0;
-    ends[ch][0][1] = own0 > own1 ? Min(own0 + 1, limits[ch]) : Max(own0 - 1, 0);
-    ends[ch][1][0] = own1;
-    ends[ch][1][1] = own1 < own0 ? Max(own1 - 1, 0) : Min(own1 + 1, limits[ch]);
-  }
-  // Weighted channel of palette colour k (c0, c1, the thirds from c0 and
-  // from c1, the mean) of a channel's choices, one a lane: choices
-  // (lane & 3, or lane >> 2 & 3) for red and green; for blue, lanes 0-3 the
-  // endpoints as they are and stepped (which depend on one choice bit
-  // each), then the thirds and the mean of choices 0-3.
-  const V16 &lane = LaneNumbers;
-  V16 red[5], green[5], blue;
-  for (int ch = 0; ch < 2; ++ch)
-  {
-    const V16 choice = ch == 0 ? lane & 3 : lane >> 2;
-    const V16 step0 = (choice & 1) != 0, step1 = (choice & 2) != 0;
-    const V16 a = DXT_SELECT(step0, wide[ch][ends[ch][0][1]] + V16{}, wide[ch][ends[ch][0][0]] + V16{});
-    const V16 z = DXT_SELECT(step1, wide[ch][ends[ch][1][1]] + V16{}, wide[ch][ends[ch][1][0]] + V16{});
-    V16 t;
-    LaneThird(z - a, t);
-    V16 *out = ch == 0 ? red : green;
-    out[0] = a * weight[ch];
-    out[1] = z * weight[ch];
-    out[2] = (a + t) * weight[ch];
-    out[3] = (z - t) * weight[ch];
-    out[4] = ((a + z) >> 1) * weight[ch];
-  }
-  {
-    int values[16];
-    const int a0 = search.widen.blue[ends[2][0][0]], a1 = search.widen.blue[ends[2][0][1]];
-    const int z0 = search.widen.blue[ends[2][1][0]], z1 = search.widen.blue[ends[2][1][1]];
-    values[0] = a0;
-    values[1] = a1;
-    values[2] = z0;
-    values[3] = z1;
-    for (int b = 0; b < 4; ++b)
-    {
-      const int a = b & 1 ? a1 : a0, z = b & 2 ? z1 : z0, t = Third(z - a);
-      values[4 + b] = a + t;
-      values[8 + b] = z - t;
-      values[12 + b] = (a + z) >> 1;
-    }
-    memcpy(&blue, values, sizeof blue);
-    blue *= search.w.b;
-  }
-  // Red and green in the halves of a lane, for the builds that square
-  // halves at once.
-  V16 redGreenHalves[5];
-  for (int k = 0; k < 5; ++k) redGreenHalves[k] = red[k] | green[k] << 16;
-  V16 error4[4] = {}, error3[4] = {};
-  for (int e = 0; e < n; ++e)
-  {
-    const PackedColor c = hist[e].color;
-    const int xr = c.R8() * search.w.r, xg = c.G8() * search.w.g, xb = c.B8() * search.w.b;
-    const int count = hist[e].count;
-    V16 redGreen[5];
-    for (int k = 0; k < 5; ++k)
-    {
-      if constexpr (Halves) SquaredHalves((V16)((H32)((xr | xg << 16) + V16{}) - (H32)redGreenHalves[k]), redGreen[k]);
-      else
-      {
-        const V16 dr = xr - red[k], dg = xg - green[k];
-        redGreen[k] = dr * dr + dg * dg;
-      }
-    }
-    int blueDistance[16];
-    {
-      const V16 db = xb - blue, squares = db * db;
-      memcpy(blueDistance, &squares, sizeof blueDistance);
-    }
-    AddBlueChoice<0, Four, Three, V16>(redGreen, blueDistance, count, error4[0], error3[0]);
-    AddBlueChoice<1, Four, Three, V16>(redGreen, blueDistance, count, error4[1], error3[1]);
-    AddBlueChoice<2, Four, Three, V16>(redGreen, blueDistance, count, error4[2], error3[2]);
-    AddBlueChoice<3, Four, Three, V16>(redGreen, blueDistance, count, error4[3], error3[3]);
-  }
-  V16 least = INT32_MAX + V16{};
-  for (int b = 0; b < 4; ++b)
-  {
-    if constexpr (Four) LaneMin(least, error4[b]);
-    if constexpr (Three) LaneMin(least, error3[b]);
-  }
-  const int e = LaneLeast16(least);
-  if (e >= search.best) return;
-  // Position 2 x mask + mode (1: three colours) of each lane's combination.
-  const V16 redGreenBits = (lane & 1) | (lane >> 1 & 1) << 3 | (lane >> 2 & 1) << 1 | (lane >> 3 & 1) << 4;
-  V16 first = INT32_MAX + V16{};
-  for (int b = 0; b < 4; ++b)
-  {
-    const V16 position = 2 * (redGreenBits | (b & 1) << 2 | (b >> 1) << 5);
-    const V16 none = INT32_MAX + V16{};
-    if constexpr (Four) LaneMin(first, DXT_SELECT(error4[b] == e, position, none));
-    if constexpr (Three) LaneMin(first, DXT_SELECT(error3[b] == e, position + 1, none));
-  }
-  const int position = LaneLeast16(first), mask = position >> 1;
-  int c0 = 0, c1 = 0;
-  for (int ch = 0; ch < 3; ++ch)
-  {
-    c0 |= ends[ch][0][mask >> ch & 1] << shifts[ch];
-    c1 |= ends[ch][1][mask >> (ch + 3) & 1] << shifts[ch];
-  }
-  search.best = e;
-  search.best0 = position & 1 ? Min(c0, c1) : Max(c0, c1);
-  search.best1 = position & 1 ? Max(c0, c1) : Min(c0, c1);
-}
-
-
-// The same, for the AVX2 build (Eight) on two halves of eight lanes, which
-// stay in its registers; the other builds measure all sixteen at once.
 template <bool Halves, bool Eight, bool Four, bool Three>
 DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n)
 {
@@ -1055,7 +936,12 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
     }
     TakeFirstRefined<V8, 2, Four, Three>(search, ends, error4, error3);
   }
-  else RefineSixteen<Halves, Four, Three>(search, hist, n);
+  else
+  {
+    V16 error4[1][4] = {}, error3[1][4] = {};
+    RefineLanes<V16, Halves, Four, Three>(search, hist, n, ends, blue, LaneNumbers, error4[0], error3[0]);
+    TakeFirstRefined<V16, 1, Four, Three>(search, ends, error4, error3);
+  }
 }
 
 } // namespace
