@@ -95,13 +95,12 @@ DXT_INLINE int LaneLeast(const V8 &v)
   return quarter[0] < quarter[1] ? quarter[0] : quarter[1];
 }
 
-DXT_INLINE int LaneLeast16(const V16 &v)
+DXT_INLINE int LaneLeast(const V16 &v)
 {
   V8 half = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
   LaneMin(half, __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15));
   return LaneLeast(half);
 }
-DXT_INLINE int LaneLeast(const V16 &v) { return LaneLeast16(v); }
 
 // The lane numbers, and the bits (bit k: lane k) of the lanes of a mask.
 constexpr V16 LaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
