@@ -55,22 +55,21 @@ DXT_INLINE int LaneSum16(const V16 &v)
 #define DXT_PERMUTE(v, idx) __builtin_shuffle(v, idx)
 #endif
 
-// Lane k of out = lane idx[k] (0..15) of v, for eight lanes: a permute of
-// each half of v where the compiler has variable shuffles (GCC), else lane
-// by lane (clang).
-DXT_INLINE void Permute8(const V16 &v, const V8 &idx, V8 &out)
+// Lane k of out = lane idx[k] (0..7) of v: one permute where the compiler
+// has variable shuffles (GCC), else lane by lane (clang).
+DXT_INLINE void Permute8(const V8 &v, const V8 &idx, V8 &out)
 {
 #if defined(__clang__)
-  for (int k = 0; k < 8; ++k) out[k] = v[idx[k] & 15];
+  for (int k = 0; k < 8; ++k) out[k] = v[idx[k] & 7];
 #else
-  // The halves loaded as they are (GCC builds a shuffled-out half lane by
-  // lane).
-  V8 low, high;
-  memcpy(&low, &v, sizeof low);
-  memcpy(&high, reinterpret_cast<const char *>(&v) + sizeof low, sizeof high);
-  const V8 upper = (idx & 8) != 0;
-  out = (upper & __builtin_shuffle(high, idx)) | (~upper & __builtin_shuffle(low, idx));
+  out = __builtin_shuffle(v, idx);
 #endif
+}
+
+// Half h (lanes 8h..8h+7) of v.
+DXT_INLINE void HalfOf(const V16 &v, int h, V8 &out)
+{
+  memcpy(&out, reinterpret_cast<const char *>(&v) + h * sizeof out, sizeof out);
 }
 
 // Lane by lane: a where mask is all ones, else b (mask from a comparison).
@@ -154,24 +153,21 @@ DXT_INLINE void Ranks(const V16 &key, V16 &rank)
   EachRotation(step, std::make_integer_sequence<int, 15>{});
 }
 
-// The first of the least errors below best among lanes 0..lanes-1, in the
-// order: four-colour error of lane 0, three-colour error of lane 0, lane 1
-// and so on; a search that takes each strictly smaller error in turn ends
-// on it. Returns 2 x lane + 1 for three colours, or -1 when no error is
-// below best; least: the error. V: the vectors it works on, sixteen lanes
-// or eight (twice).
-template <bool Four, bool Three, typename V>
-DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], int lanes, int best, int &least)
+// The first of the least errors below best among lanes 0..lanes-1 of
+// error4 and error3 (Parts vectors of V, lanes in order), in the order:
+// four-colour error of lane 0, three-colour error of lane 0, lane 1 and so
+// on; a search that takes each strictly smaller error in turn ends on it.
+// Returns 2 x lane + 1 for three colours, or -1 when no error is below
+// best; least: the error.
+template <bool Four, bool Three, typename V, int Parts>
+DXT_INLINE int FirstLeastOf(const V e4[Parts], const V e3[Parts], int lanes, int best, int &least)
 {
-  constexpr int Parts = sizeof(V16) / sizeof(V);
-  V e4[Parts], e3[Parts], lane[Parts], valid[Parts];
+  constexpr int Lanes = sizeof(V) / sizeof(int);
+  V lane[Parts], valid[Parts];
   const V none = INT32_MAX + V{};
   V m = none;
   for (int p = 0; p < Parts; ++p)
   {
-    constexpr int Lanes = sizeof(V) / sizeof(int);
-    memcpy(&e4[p], error4 + p * Lanes, sizeof(V));
-    memcpy(&e3[p], error3 + p * Lanes, sizeof(V));
     SetLaneNumbers(lane[p]);
     lane[p] += p * Lanes;
     valid[p] = lane[p] < lanes;
@@ -187,6 +183,17 @@ DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], int lanes,
     if constexpr (Three) LaneMin(position, DXT_SELECT(valid[p] & (e3[p] == least), 2 * lane[p] + 1, none));
   }
   return LaneLeast(position);
+}
+
+// The same for sixteen lanes in arrays, worked on as vectors of V.
+template <bool Four, bool Three, typename V>
+DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], int lanes, int best, int &least)
+{
+  constexpr int Parts = sizeof(V16) / sizeof(V);
+  V e4[Parts], e3[Parts];
+  memcpy(e4, error4, sizeof e4);
+  memcpy(e3, error3, sizeof e3);
+  return FirstLeastOf<Four, Three, V, Parts>(e4, e3, lanes, best, least);
 }
 
 // Two signed 16-bit numbers a lane, low and high half, for sixteen and for
@@ -541,7 +548,8 @@ struct BlockSearch
 // are measured sixteen at a time, one pair a lane. Gather: the build has
 // fast lane permutes (AVX-512), so a pair's lanes are picked from the
 // colours' lanes; Eight: the build permutes eight lanes at a time (AVX2)
-// and does so for each half; the baseline build picks them one by one,
+// and measures eight pairs at a time as PairSearchByRows groups them; the
+// baseline build picks them one by one,
 // measures the distances to the endpoints anew and works on narrower
 // vectors that stay in its registers.
 template <bool Gather, bool Eight>
@@ -597,21 +605,6 @@ struct EndpointLanes
                          DXT_PERMUTE(c565, Jv)};
       MeasureLanes<V16, Four, Three>(s, hist, n, pi, pj, I, J, error4, error3);
     }
-    else if constexpr (Eight)
-    {
-      for (int off = 0; off < 16; off += 8)
-      {
-        V8 Iv, Jv, pi[4], pj[4];
-        memcpy(&Iv, I + off, sizeof Iv);
-        memcpy(&Jv, J + off, sizeof Jv);
-        for (int q = 0; q < 4; ++q)
-        {
-          Permute8(*tables[q], Iv, pi[q]);
-          Permute8(*tables[q], Jv, pj[q]);
-        }
-        MeasureLanes<V8, Four, Three>(s, hist, n, pi, pj, I + off, J + off, error4 + off, error3 + off);
-      }
-    }
     else
     {
       int picked[2][4][16];
@@ -634,76 +627,93 @@ struct EndpointLanes
     }
   }
 
+  // The weighted inner palette colours of the pairs of V's lanes (colours
+  // pi, pj: red, green, blue, RGB565): the thirds from c0 towards c1 (c0
+  // the larger RGB565 value) and the mean.
+  template <typename V>
+  DXT_INLINE static void InnerColours(const BlockSearch &s, const V *pi, const V *pj, V third0[3], V third1[3],
+                                      V mean[3])
+  {
+    const V iHigh = pi[3] >= pj[3];
+    const int weight[3] = {s.w.r, s.w.g, s.w.b};
+    for (int ch = 0; ch < 3; ++ch)
+    {
+      const V hi = DXT_SELECT(iHigh, pi[ch], pj[ch]), lo = DXT_SELECT(iHigh, pj[ch], pi[ch]);
+      V t;
+      LaneThird<V>(lo - hi, t);
+      third0[ch] = (hi + t) * weight[ch];
+      third1[ch] = (lo - t) * weight[ch];
+      mean[ch] = ((pi[ch] + pj[ch]) >> 1) * weight[ch];
+    }
+  }
+
+  // The errors of the pairs of V's lanes in the builds with multiply-adds
+  // on 16-bit halves (AVX-512 on sixteen lanes, AVX2 on eight): colours pi,
+  // pj as above; ends(e, d) sets d to each lane's distance of entry e to
+  // its nearer endpoint.
+  template <typename V, bool Four, bool Three, typename Ends>
+  DXT_INLINE void MeasureHalves(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const V *pi, const V *pj,
+                                const Ends &ends, V &error4, V &error3) const
+  {
+    V p2[3], p3[3], mean[3];
+    InnerColours<V>(s, pi, pj, p2, p3, mean);
+    // Red and green in the halves of a lane, blue apart.
+    const V p2RG = p2[0] | p2[1] << 16, p3RG = p3[0] | p3[1] << 16, meanRG = mean[0] | mean[1] << 16;
+    V e4 = {}, e3 = {};
+    for (int e = 0; e < n; ++e)
+    {
+      const V xrg = entryRG[e] + V{}, xb = entryB[e] + V{};
+      V toEnds;
+      ends(e, toEnds);
+      const int count = hist[e].count;
+      if constexpr (Four)
+      {
+        V m4, d3;
+        HalvesDistances(xrg, xb, p2RG, p2[2], m4);
+        HalvesDistances(xrg, xb, p3RG, p3[2], d3);
+        LaneMin(m4, d3);
+        LaneMin(m4, toEnds);
+        e4 += m4 * count;
+      }
+      if constexpr (Three)
+      {
+        V m3;
+        HalvesDistances(xrg, xb, meanRG, mean[2], m3);
+        LaneMin(m3, toEnds);
+        e3 += m3 * count;
+      }
+    }
+    error4 = e4;
+    error3 = e3;
+  }
+
   // The same for the lanes of V: the pairs' colours pi, pj (red, green,
   // blue, RGB565), their indices I, J.
   template <typename V, bool Four, bool Three>
   DXT_INLINE void MeasureLanes(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const V *pi, const V *pj,
                                const int *I, const int *J, int *error4, int *error3) const
   {
-    const V &ri = pi[0], &gi = pi[1], &bi = pi[2], &rj = pj[0], &gj = pj[1], &bj = pj[2];
-    const V iHigh = pi[3] >= pj[3];
-    // Four colours: the rounded thirds from c0 towards c1.
-    const V hiR = DXT_SELECT(iHigh, ri, rj), hiG = DXT_SELECT(iHigh, gi, gj), hiB = DXT_SELECT(iHigh, bi, bj);
-    const V loR = DXT_SELECT(iHigh, rj, ri), loG = DXT_SELECT(iHigh, gj, gi), loB = DXT_SELECT(iHigh, bj, bi);
-    V tR, tG, tB;
-    LaneThird<V>(loR - hiR, tR);
-    LaneThird<V>(loG - hiG, tG);
-    LaneThird<V>(loB - hiB, tB);
-    const V p2R = (hiR + tR) * s.w.r, p2G = (hiG + tG) * s.w.g, p2B = (hiB + tB) * s.w.b;
-    const V p3R = (loR - tR) * s.w.r, p3G = (loG - tG) * s.w.g, p3B = (loB - tB) * s.w.b;
-    // Three colours: the mean.
-    const V meanR = ((ri + rj) >> 1) * s.w.r, meanG = ((gi + gj) >> 1) * s.w.g, meanB = ((bi + bj) >> 1) * s.w.b;
-    // The endpoints themselves, for the builds that measure them anew.
-    const V endIR = ri * s.w.r, endIG = gi * s.w.g, endIB = bi * s.w.b;
-    const V endJR = rj * s.w.r, endJG = gj * s.w.g, endJB = bj * s.w.b;
     V e4 = {}, e3 = {};
-    // The builds with multiply-adds on 16-bit halves: AVX-512 on sixteen
-    // lanes, AVX2 on eight (twice for the sixteen pairs).
-    if constexpr ((Gather && sizeof(V) == sizeof(V16)) || (Eight && sizeof(V) == sizeof(V8)))
+    if constexpr (Gather && sizeof(V) == sizeof(V16))
     {
       V Iv, Jv;
       memcpy(&Iv, I, sizeof Iv);
       memcpy(&Jv, J, sizeof Jv);
-      // Red and green in the halves of a lane, blue apart.
-      const V p2RG = p2R | p2G << 16, p3RG = p3R | p3G << 16, meanRG = meanR | meanG << 16;
-      for (int e = 0; e < n; ++e)
-      {
-        const V xrg = entryRG[e] + V{}, xb = entryB[e] + V{};
-        V ends;
-        if constexpr (Gather)
-        {
-          ends = DXT_PERMUTE(toEntry[e], Iv);
-          LaneMin(ends, DXT_PERMUTE(toEntry[e], Jv));
-        }
-        else
-        {
-          V toJ;
-          Permute8(toEntry[e], Iv, ends);
-          Permute8(toEntry[e], Jv, toJ);
-          LaneMin(ends, toJ);
-        }
-        const int count = hist[e].count;
-        if constexpr (Four)
-        {
-          V m4, d3;
-          HalvesDistances(xrg, xb, p2RG, p2B, m4);
-          HalvesDistances(xrg, xb, p3RG, p3B, d3);
-          LaneMin(m4, d3);
-          LaneMin(m4, ends);
-          e4 += m4 * count;
-        }
-        if constexpr (Three)
-        {
-          V m3;
-          HalvesDistances(xrg, xb, meanRG, meanB, m3);
-          LaneMin(m3, ends);
-          e3 += m3 * count;
-        }
-      }
+      auto ends = [&](int e, V &d) __attribute__((always_inline)) {
+        d = DXT_PERMUTE(toEntry[e], Iv);
+        LaneMin(d, DXT_PERMUTE(toEntry[e], Jv));
+      };
+      MeasureHalves<V, Four, Three>(s, hist, n, pi, pj, ends, e4, e3);
       memcpy(error4, &e4, sizeof e4);
       memcpy(error3, &e3, sizeof e3);
       return;
     }
+    V p2[3], p3[3], mean[3];
+    InnerColours<V>(s, pi, pj, p2, p3, mean);
+    const V &p2R = p2[0], &p2G = p2[1], &p2B = p2[2], &p3R = p3[0], &p3G = p3[1], &p3B = p3[2];
+    const V &meanR = mean[0], &meanG = mean[1], &meanB = mean[2];
+    const V endIR = pi[0] * s.w.r, endIG = pi[1] * s.w.g, endIB = pi[2] * s.w.b;
+    const V endJR = pj[0] * s.w.r, endJG = pj[1] * s.w.g, endJB = pj[2] * s.w.b;
     // The baseline build measures the endpoints anew.
     for (int e = 0; e < n; ++e)
     {
@@ -974,6 +984,76 @@ void EstimateDXTEndpoints(const DXTHistogramEntry *histogram, int count, const E
 
 const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, nullptr};
 
+// The pair search of the AVX2 build, whose permutes reach eight lanes:
+// the same pairs, errors and choice as PairSearch, grouped so that few
+// permutes are needed. The pairs of the first eight colours go eight at a
+// time in the search's order, their colours picked from the lower half of
+// the colour lanes; then each later colour i goes with colours 0..i, the
+// lower half and the upper half of the lanes (j = 0..7, 8..15): one
+// endpoint is then the same in every lane and the other one the colour
+// lane itself.
+template <bool Four, bool Three>
+DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *hist, int n, const int *list565, int m)
+{
+  EndpointLanes<false, true> lanes;
+  for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
+  lanes.MeasureEntries(search, hist, n);
+  const V16 *tables[4] = {&lanes.r, &lanes.g, &lanes.b, &lanes.c565};
+  auto take = [&](int position, int least, int i, int j) {
+    const int hi = Max(list565[i], list565[j]), lo = Min(list565[i], list565[j]);
+    search.best = least;
+    search.best0 = position & 1 ? lo : hi;
+    search.best1 = position & 1 ? hi : lo;
+  };
+  // One colour twice gives the same palette in both modes, so its
+  // three-colour error, right after the same four-colour one, is never
+  // taken.
+  const PairOrder &order = Pairs();
+  const int lowPairs = Min(m, 8) * (Min(m, 8) + 1) / 2;
+  V8 low[4];
+  for (int q = 0; q < 4; ++q) HalfOf(*tables[q], 0, low[q]);
+  for (int first = 0; first < lowPairs && search.best > 0; first += 8)
+  {
+    V8 Iv, Jv, pi[4], pj[4], e4, e3;
+    memcpy(&Iv, order.i + first, sizeof Iv);
+    memcpy(&Jv, order.j + first, sizeof Jv);
+    for (int q = 0; q < 4; ++q)
+    {
+      Permute8(low[q], Iv, pi[q]);
+      Permute8(low[q], Jv, pj[q]);
+    }
+    auto ends = [&](int e, V8 &d) __attribute__((always_inline)) {
+      V8 toEntry, toJ;
+      HalfOf(lanes.toEntry[e], 0, toEntry);
+      Permute8(toEntry, Iv, d);
+      Permute8(toEntry, Jv, toJ);
+      LaneMin(d, toJ);
+    };
+    lanes.template MeasureHalves<V8, Four, Three>(search, hist, n, pi, pj, ends, e4, e3);
+    int least;
+    const int position = FirstLeastOf<Four, Three, V8, 1>(&e4, &e3, Min(8, lowPairs - first), search.best, least);
+    if (position >= 0) take(position, least, order.i[first + (position >> 1)], order.j[first + (position >> 1)]);
+  }
+  for (int i = 8; i < m && search.best > 0; ++i)
+  {
+    V8 pi[4], e4[2], e3[2];
+    for (int q = 0; q < 4; ++q) pi[q] = (*tables[q])[i] + V8{};
+    for (int h = 0; h < 2; ++h)
+    {
+      V8 pj[4];
+      for (int q = 0; q < 4; ++q) HalfOf(*tables[q], h, pj[q]);
+      auto ends = [&](int e, V8 &d) __attribute__((always_inline)) {
+        HalfOf(lanes.toEntry[e], h, d);
+        LaneMin(d, lanes.toEntry[e][i] + V8{});
+      };
+      lanes.template MeasureHalves<V8, Four, Three>(search, hist, n, pi, pj, ends, e4[h], e3[h]);
+    }
+    int least;
+    const int position = FirstLeastOf<Four, Three, V8, 2>(e4, e3, i + 1, search.best, least);
+    if (position >= 0) take(position, least, i, position >> 1);
+  }
+}
+
 // The exhaustive pair search over the block's RGB565 list (m colours):
 // Four, Three: the palettes measured (four colours with the larger value as
 // c0, three with the smaller).
@@ -983,6 +1063,11 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
   // The pairs are measured sixteen at a time, one a lane, in the order
   // of the search; the errors are then taken in that order, so the first
   // strictly smaller one wins as in a pair by pair search.
+  if constexpr (Eight)
+  {
+    PairSearchByRows<Four, Three>(search, hist, n, list565, m);
+    return;
+  }
   const PairOrder &order = Pairs();
   EndpointLanes<Gather, Eight> lanes;
   for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
@@ -995,8 +1080,7 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
     // One colour twice gives the same palette in both modes, so its
     // three-colour error, right after the same four-colour one, is
     // never taken.
-    using V = std::conditional_t<Eight, V8, V16>;
-    const int position = FirstLeast<Four, Three, V>(e4, e3, Min(16, pairs - first), search.best, least);
+    const int position = FirstLeast<Four, Three, V16>(e4, e3, Min(16, pairs - first), search.best, least);
     if (position < 0) continue;
     const int i = order.i[first + (position >> 1)], j = order.j[first + (position >> 1)];
     const int hi = Max(list565[i], list565[j]), lo = Min(list565[i], list565[j]);
