@@ -650,8 +650,8 @@ struct EndpointLanes
   // The errors of the pairs of V's lanes in the builds with multiply-adds
   // on 16-bit halves (AVX-512 on sixteen lanes, AVX2 on eight): colours pi,
   // pj as above; ends(e, d) sets d to each lane's distance of entry e to
-  // its nearer endpoint.
-  template <typename V, bool Four, bool Three, typename Ends>
+  // its nearer endpoint. Unit: every entry has a count of 1.
+  template <typename V, bool Four, bool Three, bool Unit, typename Ends>
   DXT_INLINE void MeasureHalves(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const V *pi, const V *pj,
                                 const Ends &ends, V &error4, V &error3) const
   {
@@ -665,7 +665,7 @@ struct EndpointLanes
       const V xrg = entryRG[e] + V{}, xb = entryB[e] + V{};
       V toEnds;
       ends(e, toEnds);
-      const int count = hist[e].count;
+      const int count = Unit ? 1 : hist[e].count;
       if constexpr (Four)
       {
         V m4, d3;
@@ -703,7 +703,7 @@ struct EndpointLanes
         d = DXT_PERMUTE(toEntry[e], Iv);
         LaneMin(d, DXT_PERMUTE(toEntry[e], Jv));
       };
-      MeasureHalves<V, Four, Three>(s, hist, n, pi, pj, ends, e4, e3);
+      MeasureHalves<V, Four, Three, false>(s, hist, n, pi, pj, ends, e4, e3);
       memcpy(error4, &e4, sizeof e4);
       memcpy(error3, &e3, sizeof e3);
       return;
@@ -782,8 +782,9 @@ DXT_INLINE void AddBlueChoice(const V redGreen[5], const int blueDistance[16], i
 }
 
 // The refinement's errors for the lanes of V (lane: their numbers), as
-// described at Refine; blue: its weighted blue values.
-template <typename V, bool Halves, bool Four, bool Three>
+// described at Refine; blue: its weighted blue values; Unit: every entry
+// has a count of 1.
+template <typename V, bool Halves, bool Four, bool Three, bool Unit>
 DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *hist, int n, const int ends[3][2][2],
                             const V16 &blue, const V &lane, V error4[4], V error3[4])
 {
@@ -817,7 +818,7 @@ DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *
   {
     const PackedColor c = hist[e].color;
     const int xr = c.R8() * search.w.r, xg = c.G8() * search.w.g, xb = c.B8() * search.w.b;
-    const int count = hist[e].count;
+    const int count = Unit ? 1 : hist[e].count;
     V redGreen[5];
     for (int k = 0; k < 5; ++k)
     {
@@ -898,7 +899,7 @@ DXT_INLINE void TakeFirstRefined(BlockSearch &search, const int ends[3][2][2], c
 // the least errors: that one is taken when below the best. (A step that the
 // channel's end cancels repeats an earlier combination, with the same
 // error, so it is never that first one.)
-template <bool Halves, bool Eight, bool Four, bool Three>
+template <bool Halves, bool Eight, bool Four, bool Three, bool Unit>
 DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n)
 {
   const int shifts[3] = {11, 5, 0}, limits[3] = {31, 63, 31};
@@ -941,14 +942,14 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
     for (int part = 0; part < 2; ++part)
     {
       const V8 lanes = 8 * part + LaneNumbers8;
-      RefineLanes<V8, Halves, Four, Three>(search, hist, n, ends, blue, lanes, error4[part], error3[part]);
+      RefineLanes<V8, Halves, Four, Three, Unit>(search, hist, n, ends, blue, lanes, error4[part], error3[part]);
     }
     TakeFirstRefined<V8, 2, Four, Three>(search, ends, error4, error3);
   }
   else
   {
     V16 error4[1][4] = {}, error3[1][4] = {};
-    RefineLanes<V16, Halves, Four, Three>(search, hist, n, ends, blue, LaneNumbers, error4[0], error3[0]);
+    RefineLanes<V16, Halves, Four, Three, Unit>(search, hist, n, ends, blue, LaneNumbers, error4[0], error3[0]);
     TakeFirstRefined<V16, 1, Four, Three>(search, ends, error4, error3);
   }
 }
@@ -991,8 +992,8 @@ const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, null
 // the colour lanes; then each later colour i goes with colours 0..i, the
 // lower half and the upper half of the lanes (j = 0..7, 8..15): one
 // endpoint is then the same in every lane and the other one the colour
-// lane itself.
-template <bool Four, bool Three>
+// lane itself. Unit: every histogram entry has a count of 1.
+template <bool Four, bool Three, bool Unit>
 DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *hist, int n, const int *list565, int m)
 {
   EndpointLanes<false, true> lanes;
@@ -1029,7 +1030,7 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
       Permute8(toEntry, Jv, toJ);
       LaneMin(d, toJ);
     };
-    lanes.template MeasureHalves<V8, Four, Three>(search, hist, n, pi, pj, ends, e4, e3);
+    lanes.template MeasureHalves<V8, Four, Three, Unit>(search, hist, n, pi, pj, ends, e4, e3);
     int least;
     const int position = FirstLeastOf<Four, Three, V8, 1>(&e4, &e3, Min(8, lowPairs - first), search.best, least);
     if (position >= 0) take(position, least, order.i[first + (position >> 1)], order.j[first + (position >> 1)]);
@@ -1046,7 +1047,7 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
         HalfOf(lanes.toEntry[e], h, d);
         LaneMin(d, lanes.toEntry[e][i] + V8{});
       };
-      lanes.template MeasureHalves<V8, Four, Three>(search, hist, n, pi, pj, ends, e4[h], e3[h]);
+      lanes.template MeasureHalves<V8, Four, Three, Unit>(search, hist, n, pi, pj, ends, e4[h], e3[h]);
     }
     int least;
     const int position = FirstLeastOf<Four, Three, V8, 2>(e4, e3, i + 1, search.best, least);
@@ -1057,7 +1058,7 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
 // The exhaustive pair search over the block's RGB565 list (m colours):
 // Four, Three: the palettes measured (four colours with the larger value as
 // c0, three with the smaller).
-template <bool Gather, bool Eight, bool Four, bool Three>
+template <bool Gather, bool Eight, bool Four, bool Three, bool Unit>
 DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, int n, const int *list565, int m)
 {
   // The pairs are measured sixteen at a time, one a lane, in the order
@@ -1065,7 +1066,7 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
   // strictly smaller one wins as in a pair by pair search.
   if constexpr (Eight)
   {
-    PairSearchByRows<Four, Three>(search, hist, n, list565, m);
+    PairSearchByRows<Four, Three, Unit>(search, hist, n, list565, m);
     return;
   }
   const PairOrder &order = Pairs();
@@ -1165,6 +1166,9 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   }
 
   BlockSearch search(w);
+  // The AVX2 build has its searches also for histograms of single pixels,
+  // which need no multiplications by the counts.
+  const bool unitCounts = Eight && n == counted;
 
   if (allTransparent)
   {
@@ -1229,9 +1233,13 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     if (search.best > 0) pairListLength = m;
     if (search.best > 0 && !onlyPairMeasured)
     {
-      if (anyTransparent) PairSearch<Gather, Eight, false, true>(search, hist, n, list565, m);
-      else if (fourColourOnly) PairSearch<Gather, Eight, true, false>(search, hist, n, list565, m);
-      else PairSearch<Gather, Eight, true, true>(search, hist, n, list565, m);
+      auto pairs = [&]<bool Four, bool Three>() __attribute__((always_inline)) {
+        if (unitCounts) PairSearch<Gather, Eight, Four, Three, Eight>(search, hist, n, list565, m);
+        else PairSearch<Gather, Eight, Four, Three, false>(search, hist, n, list565, m);
+      };
+      if (anyTransparent) pairs.template operator()<false, true>();
+      else if (fourColourOnly) pairs.template operator()<true, false>();
+      else pairs.template operator()<true, true>();
     }
   }
 
@@ -1240,9 +1248,13 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   // blue of c0, then of c1). An error of 0 cannot be bettered.
   if (search.best > 0)
   {
-    if (anyTransparent) Refine<Gather || Eight, Eight, false, true>(search, hist, n);
-    else if (fourColourOnly) Refine<Gather || Eight, Eight, true, false>(search, hist, n);
-    else Refine<Gather || Eight, Eight, true, true>(search, hist, n);
+    auto refine = [&]<bool Four, bool Three>() __attribute__((always_inline)) {
+      if (unitCounts) Refine<Gather || Eight, Eight, Four, Three, Eight>(search, hist, n);
+      else Refine<Gather || Eight, Eight, Four, Three, false>(search, hist, n);
+    };
+    if (anyTransparent) refine.template operator()<false, true>();
+    else if (fourColourOnly) refine.template operator()<true, false>();
+    else refine.template operator()<true, true>();
   }
 
   // 8. Output: the decoder's palette for the endpoints' order, each pixel
