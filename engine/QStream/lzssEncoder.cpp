@@ -1,5 +1,6 @@
 #include "engine/QStream/lzssEncoder.h"
 #include "engine/QStream/lzssMatchTrees.h"
+#include "essentials/Threads/keptThreads.h"
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -98,11 +99,12 @@ public:
   // every tree: by step).
   const Match *Results(int chunk) const { return &_results[static_cast<size_t>(chunk % _slots) * ChunkSteps]; }
 
-  std::atomic<int> done{0}; // chunks worked through
+  std::atomic<int> done{0}; // chunks worked through (on a helper thread)
 
 private:
   // Steps k to end - 1. A worker that keeps only some trees first picks its
-  // ops out, without a branch for each step, then does them in order.
+  // ops out, without a branch for each step, then does them in order. Only
+  // inserts read the window: it is brought up to date before each.
   void Work(int k, int end, Match *&results)
   {
     if (_allMine)
@@ -133,11 +135,7 @@ private:
         StoreUpTo(step + MaxMatch);
         *results++ = Insert(step);
       }
-      else
-      {
-        StoreUpTo(step + MaxMatch - 1);
-        _trees.Delete((step - 1) & (RingSize - 1));
-      }
+      else _trees.Delete((step - 1) & (RingSize - 1));
     }
   }
 };
@@ -199,133 +197,185 @@ public:
     }
   }
 
-  // The checksum of the signed bytes after the last group.
-  void Finish()
+  // The checksum after the last group.
+  void Finish(uint32_t sum)
   {
-    uint32_t sum = 0;
-    for (int i = 0; i < _job.size; ++i) sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(_job.in[i])));
     if (_end - _buf > static_cast<long>(sizeof _buf) - 4) Flush();
     for (int b = 0; b < 4; ++b) *_end++ = static_cast<unsigned char>(sum >> (8 * b));
     Flush();
   }
 };
 
+// The count of each byte value in the input; four tables, so that runs of
+// one value do not wait for each other's counts.
+void CountBytes(const unsigned char *in, int size, uint64_t (&count)[256])
+{
+  uint32_t part[4][256] = {};
+  // 32-bit counts hold up to 2^32 - 1: flushed well before.
+  constexpr int Run = 1 << 30;
+  for (int from = 0; from < size; from += Run)
+  {
+    const int end = std::min(size, from + Run);
+    int i = from;
+    for (; i + 4 <= end; i += 4)
+    {
+      ++part[0][in[i]];
+      ++part[1][in[i + 1]];
+      ++part[2][in[i + 2]];
+      ++part[3][in[i + 3]];
+    }
+    for (; i < end; ++i) ++part[0][in[i]];
+    for (int c = 0; c < 256; ++c)
+    {
+      count[c] += uint64_t{part[0][c]} + part[1][c] + part[2][c] + part[3][c];
+      part[0][c] = part[1][c] = part[2][c] = part[3][c] = 0;
+    }
+  }
+}
+
+// The calling thread also writes the items, about this share of a worker's
+// time; its worker gets that much less of the trees.
+constexpr double WriterShare = 0.15;
+
 // Shares the first bytes out among the workers so that each gets about as
 // many inserts: the most frequent first, each to the least loaded worker.
+// Worker 0, the calling thread's, starts with the writing as its load.
 void ShareOut(Job &job, const uint64_t (&count)[256], int workers)
 {
   int order[256];
   for (int c = 0; c < 256; ++c) order[c] = c;
   std::stable_sort(order, order + 256, [&](int a, int b) { return count[a] > count[b]; });
-  std::vector<uint64_t> load(static_cast<size_t>(workers), 0);
+  std::vector<double> load(static_cast<size_t>(workers), 0);
+  if (workers > 1) load[0] = WriterShare * static_cast<double>(job.size) / workers;
   for (int c : order)
   {
     const size_t least = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
     job.worker[c] = static_cast<uint8_t>(least);
-    load[least] += count[c];
+    load[least] += static_cast<double>(count[c]);
   }
 }
 
-// What the calling thread and the helper threads share.
+// What the calling thread and the helper threads share; the helpers hold it
+// too, so that it outlasts their last touch of it.
 struct Crew
 {
+  Job job;
   std::vector<std::unique_ptr<GroupWorker>> workers;
-  std::atomic<int> written{0}; // chunks whose items are written
+  std::atomic<int> written{0};  // chunks whose items are written
+  std::atomic<int> finished{0}; // helpers that are through
 };
 } // namespace
 
 void LzssEncode(QOStream &out, const void *data, int size, int threads)
 {
   if (size <= 0) return;
-  auto jobHolder = std::make_unique<Job>();
-  Job &job = *jobHolder;
+  const auto crewHolder = std::make_shared<Crew>();
+  Crew &crew = *crewHolder;
+  Job &job = crew.job;
   job.in = static_cast<const unsigned char *>(data);
   job.size = size;
   job.chunks = size / ChunkSteps + 1;
 
   uint64_t count[256] = {};
-  for (int i = 0; i < size; ++i) ++count[job.in[i]];
+  CountBytes(job.in, size, count);
+  // The checksum, the sum of the input as signed bytes, from the counts.
+  uint32_t sum = 0;
+  for (int c = 0; c < 256; ++c)
+    sum += static_cast<uint32_t>(count[c] * static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c))));
   count[Blank] += MaxMatch; // the positions before the first byte
   const int usedFirstBytes = static_cast<int>(std::count_if(count, count + 256, [](uint64_t n) { return n > 0; }));
   if (threads <= 0)
   {
-    // One core left for the calling thread's writing; no more than there are
-    // chunks, nor than leave each worker about as much as the most frequent
-    // first byte alone gives one.
+    // A worker a core; no more than there are chunks, nor than leave each
+    // about as much as the most frequent first byte alone gives one.
     const uint64_t most = *std::max_element(count, count + 256);
-    threads = std::min({static_cast<int>(std::max(2u, std::thread::hardware_concurrency()) - 1), 1 + size / ChunkSteps,
+    threads = std::min({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1 + size / ChunkSteps,
                         static_cast<int>((static_cast<uint64_t>(size) + MaxMatch) / most)});
   }
   threads = std::clamp(threads, 1, usedFirstBytes);
 
-  // With more than one worker each runs on a thread of its own, started at
-  // once; the calling thread takes any whose thread could not be started,
-  // and writes the items of each chunk once all have worked through it,
+  // Worker 0 is the calling thread's; each of the others runs on a helper
+  // thread, started at once. The calling thread takes any whose thread could
+  // not be had, and writes the items of each chunk once all are through it,
   // while the helpers go on with the next ones.
   const int workers = threads;
   ShareOut(job, count, workers);
   const int slots = workers == 1 ? 1 : std::min(job.chunks, ChunksAhead);
-  Crew crew;
   for (int t = 0; t < workers; ++t) crew.workers.push_back(std::make_unique<GroupWorker>(job, t, slots));
   auto writer = std::make_unique<ItemWriter>(out, job);
 
-  std::vector<std::thread> helpers;
-  struct JoinAll
+  int started = 0;
+  struct WaitForHelpers
   {
     Crew &crew;
-    std::vector<std::thread> &helpers;
-    ~JoinAll()
+    const int &started;
+    ~WaitForHelpers()
     {
       // Should writing have failed, the helpers finish without waiting.
       crew.written.store(std::numeric_limits<int>::max());
       crew.written.notify_all();
-      for (std::thread &t : helpers) t.join();
+      for (int f; (f = crew.finished.load()) < started;) crew.finished.wait(f);
+      // Freed here rather than by whichever helper lets go of the crew last,
+      // which would keep it from taking the next task.
+      crew.workers.clear();
     }
-  } joinAll{crew, helpers};
-  try
-  {
-    for (int t = 0; t < workers && workers > 1; ++t)
-      helpers.emplace_back([&crew, &job, t] {
-        GroupWorker &worker = *crew.workers[static_cast<size_t>(t)];
-        for (int c = 0; c < job.chunks; ++c)
-        {
-          // The results of chunk c take the place of those of c - ChunksAhead.
-          for (int w; (w = crew.written.load()) <= c - ChunksAhead;) crew.written.wait(w);
-          worker.Run(c);
-          worker.done.store(c + 1);
-          worker.done.notify_all();
-        }
-      });
-  }
-  catch (const std::exception &)
-  {
-    // No more threads (or memory for them): the calling thread takes the
-    // workers left.
-  }
-  const int started = static_cast<int>(helpers.size());
+  } waitForHelpers{crew, started};
+  for (int t = 1; t < workers; ++t, ++started)
+    if (!KeptThreads::Start([crewHolder, t] {
+          Crew &crew = *crewHolder;
+          GroupWorker &worker = *crew.workers[static_cast<size_t>(t)];
+          for (int c = 0; c < crew.job.chunks; ++c)
+          {
+            // The results of chunk c take the place of those of c - ChunksAhead.
+            for (int w; (w = crew.written.load()) <= c - ChunksAhead;) crew.written.wait(w);
+            if (crew.written.load() == std::numeric_limits<int>::max()) break;
+            worker.Run(c);
+            worker.done.store(c + 1);
+            worker.done.notify_all();
+          }
+          crew.finished.fetch_add(1);
+          crew.finished.notify_all();
+        }))
+      break;
 
-  // The workers' matches of a chunk by step, picked from their lists.
+  // Writes the chunks before upTo that every worker is through; with wait,
+  // waits for them, else stops at the first that a helper is still in.
   std::unique_ptr<Match[]> merged(workers > 1 ? new Match[ChunkSteps] : nullptr);
   std::vector<const Match *> next(static_cast<size_t>(workers));
+  auto writeThrough = [&](int upTo, bool wait) {
+    for (int c; (c = crew.written.load()) < upTo;)
+    {
+      for (int t = 1; t <= started; ++t)
+      {
+        GroupWorker &worker = *crew.workers[static_cast<size_t>(t)];
+        for (int d; (d = worker.done.load()) <= c;)
+        {
+          if (!wait) return;
+          worker.done.wait(d);
+        }
+      }
+      if (workers == 1) writer->Write(c, crew.workers[0]->Results(c));
+      else
+      {
+        // The workers' matches by step, picked from their lists.
+        for (int t = 0; t < workers; ++t)
+          next[static_cast<size_t>(t)] = crew.workers[static_cast<size_t>(t)]->Results(c);
+        const int first = c * ChunkSteps, end = std::min(first + ChunkSteps, size);
+        for (int k = first; k < end; ++k) merged[k - first] = *next[job.worker[job.in[k]]]++;
+        writer->Write(c, merged.get());
+      }
+      crew.written.store(c + 1);
+      crew.written.notify_all();
+    }
+  };
   for (int c = 0; c < job.chunks; ++c)
   {
-    for (int t = started; t < workers; ++t) crew.workers[static_cast<size_t>(t)]->Run(c);
-    for (int t = 0; t < started; ++t)
-    {
-      GroupWorker &worker = *crew.workers[static_cast<size_t>(t)];
-      for (int d; (d = worker.done.load()) <= c;) worker.done.wait(d);
-    }
-    if (workers == 1)
-      writer->Write(c, crew.workers[0]->Results(c));
-    else
-    {
-      for (int t = 0; t < workers; ++t) next[static_cast<size_t>(t)] = crew.workers[static_cast<size_t>(t)]->Results(c);
-      const int first = c * ChunkSteps, end = std::min(first + ChunkSteps, size);
-      for (int k = first; k < end; ++k) merged[k - first] = *next[job.worker[job.in[k]]]++;
-      writer->Write(c, merged.get());
-    }
-    crew.written.store(c + 1);
-    crew.written.notify_all();
+    // Own results of chunk c take the place of those of c - slots.
+    writeThrough(c - slots + 1, true);
+    crew.workers[0]->Run(c);
+    for (int t = started + 1; t < workers; ++t) crew.workers[static_cast<size_t>(t)]->Run(c);
+    writeThrough(c + 1, false);
   }
-  writer->Finish();
+  writeThrough(job.chunks, true);
+  writer->Finish(sum);
 }
