@@ -629,22 +629,27 @@ struct EndpointLanes
 
   // The weighted inner palette colours of the pairs of V's lanes (colours
   // pi, pj: red, green, blue, RGB565): the thirds from c0 towards c1 (c0
-  // the larger RGB565 value) and the mean.
+  // the larger RGB565 value) and the mean; channel by channel, each with
+  // its own call, which keeps the channels in registers.
+  template <typename V>
+  DXT_INLINE static void InnerChannel(const V &iHigh, const V &ci, const V &cj, int weight, V &third0, V &third1,
+                                      V &mean)
+  {
+    const V hi = DXT_SELECT(iHigh, ci, cj), lo = DXT_SELECT(iHigh, cj, ci);
+    V t;
+    LaneThird<V>(lo - hi, t);
+    third0 = (hi + t) * weight;
+    third1 = (lo - t) * weight;
+    mean = ((ci + cj) >> 1) * weight;
+  }
   template <typename V>
   DXT_INLINE static void InnerColours(const BlockSearch &s, const V *pi, const V *pj, V third0[3], V third1[3],
                                       V mean[3])
   {
     const V iHigh = pi[3] >= pj[3];
-    const int weight[3] = {s.w.r, s.w.g, s.w.b};
-    for (int ch = 0; ch < 3; ++ch)
-    {
-      const V hi = DXT_SELECT(iHigh, pi[ch], pj[ch]), lo = DXT_SELECT(iHigh, pj[ch], pi[ch]);
-      V t;
-      LaneThird<V>(lo - hi, t);
-      third0[ch] = (hi + t) * weight[ch];
-      third1[ch] = (lo - t) * weight[ch];
-      mean[ch] = ((pi[ch] + pj[ch]) >> 1) * weight[ch];
-    }
+    InnerChannel(iHigh, pi[0], pj[0], s.w.r, third0[0], third1[0], mean[0]);
+    InnerChannel(iHigh, pi[1], pj[1], s.w.g, third0[1], third1[1], mean[1]);
+    InnerChannel(iHigh, pi[2], pj[2], s.w.b, third0[2], third1[2], mean[2]);
   }
 
   // The errors of the pairs of V's lanes in the builds with multiply-adds
@@ -795,6 +800,7 @@ DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *
   // from c1, the mean) of a channel's choices, one a lane: choices
   // (lane & 3, or lane >> 2 & 3) for red and green.
   V red[5], green[5];
+  #pragma GCC unroll 5
   for (int ch = 0; ch < 2; ++ch)
   {
     const V choice = ch == 0 ? lane & 3 : lane >> 2;
@@ -813,6 +819,7 @@ DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *
   // Red and green in the halves of a lane, for the builds that square
   // halves at once.
   V redGreenHalves[5];
+  #pragma GCC unroll 5
   for (int k = 0; k < 5; ++k) redGreenHalves[k] = red[k] | green[k] << 16;
   for (int e = 0; e < n; ++e)
   {
@@ -820,6 +827,7 @@ DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *
     const int xr = c.R8() * search.w.r, xg = c.G8() * search.w.g, xb = c.B8() * search.w.b;
     const int count = Unit ? 1 : hist[e].count;
     V redGreen[5];
+    #pragma GCC unroll 5
     for (int k = 0; k < 5; ++k)
     {
       if constexpr (Halves) SquaredHalves((V)((H)((xr | xg << 16) + V{}) - (H)redGreenHalves[k]), redGreen[k]);
@@ -1012,12 +1020,14 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
   const PairOrder &order = Pairs();
   const int lowPairs = Min(m, 8) * (Min(m, 8) + 1) / 2;
   V8 low[4];
+  #pragma GCC unroll 5
   for (int q = 0; q < 4; ++q) HalfOf(*tables[q], 0, low[q]);
   for (int first = 0; first < lowPairs && search.best > 0; first += 8)
   {
     V8 Iv, Jv, pi[4], pj[4], e4, e3;
     memcpy(&Iv, order.i + first, sizeof Iv);
     memcpy(&Jv, order.j + first, sizeof Jv);
+    #pragma GCC unroll 5
     for (int q = 0; q < 4; ++q)
     {
       Permute8(low[q], Iv, pi[q]);
@@ -1037,11 +1047,13 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
   }
   for (int i = 8; i < m && search.best > 0; ++i)
   {
-    V8 pi[4], e4[2], e3[2];
+    V8 pi[4];
     for (int q = 0; q < 4; ++q) pi[q] = (*tables[q])[i] + V8{};
+    V8 e4[2], e3[2];
     for (int h = 0; h < 2; ++h)
     {
       V8 pj[4];
+      #pragma GCC unroll 5
       for (int q = 0; q < 4; ++q) HalfOf(*tables[q], h, pj[q]);
       auto ends = [&](int e, V8 &d) __attribute__((always_inline)) {
         HalfOf(lanes.toEntry[e], h, d);
