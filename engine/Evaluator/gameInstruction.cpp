@@ -18,7 +18,9 @@ static RString FullPath(const char *name)
 bool GameInstruction::SetBreakpoint(const Breakpoint &bp)
 {
   if (AsciiCompareNoCase(FullPath(_position._sourceFile), bp._file) != 0) return false;
-  if (_position._sourceLine != bp._line + 1) return false;
+  // The line comes 0-based from the debugger, any int: compared in a wider
+  // type, so that adding one cannot overflow.
+  if (_position._sourceLine != static_cast<long long>(bp._line) + 1) return false;
   _breakpointId = bp._id;
   _breakpointEnabled = bp._enabled;
   LogMessage("Breakpoint %d set.", bp._id);

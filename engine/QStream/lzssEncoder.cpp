@@ -5,6 +5,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,44 @@ struct Job
   uint8_t worker[256]; // which worker keeps the tree of each first byte
 };
 
+// Room for a worker's matches, ChunksAhead chunks of them. Rooms are kept
+// for later packings (up to a few a core): fresh memory each time costs its
+// first touch of every page, more than the work on small inputs.
+class MatchRooms
+{
+  std::mutex _lock;
+  std::vector<std::unique_ptr<Match[]>> _free;
+
+public:
+  static constexpr size_t Size = size_t{ChunksAhead} * ChunkSteps;
+  std::unique_ptr<Match[]> Take()
+  {
+    {
+      std::lock_guard<std::mutex> hold(_lock);
+      if (!_free.empty())
+      {
+        std::unique_ptr<Match[]> room = std::move(_free.back());
+        _free.pop_back();
+        return room;
+      }
+    }
+    return std::unique_ptr<Match[]>(new Match[Size]);
+  }
+  void Give(std::unique_ptr<Match[]> room)
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    if (_free.size() < 4 * static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency())))
+      _free.push_back(std::move(room));
+  }
+  // Never destroyed: packing may go on on other threads while the process
+  // ends.
+  static MatchRooms &Shared()
+  {
+    static MatchRooms *rooms = new MatchRooms;
+    return *rooms;
+  }
+};
+
 // One worker: the whole window, but only the trees of its first bytes. It
 // does their inserts and deletes and brings the window up to date before
 // each.
@@ -52,7 +91,7 @@ class GroupWorker
   static constexpr int OpSteps = 4096;
   uint32_t _ops[2 * OpSteps + 1]; // 2k: the delete of step k, 2k + 1: its insert
   // The matches of the inserts into own trees, in step order: a chunk's in
-  // slot chunk modulo the number of slots.
+  // slot chunk modulo the number of slots (at most ChunksAhead).
   std::unique_ptr<Match[]> _results;
   int _slots;
 
@@ -73,11 +112,14 @@ class GroupWorker
 
 public:
   GroupWorker(const Job &job, int index, int slots)
-    : _job(job), _trees(job.in, job.size), _results(new Match[static_cast<size_t>(slots) * ChunkSteps]), _slots(slots)
+    : _job(job), _trees(job.in, job.size), _results(MatchRooms::Shared().Take()), _slots(slots)
   {
     for (int c = 0; c < 256; ++c) _mine[c] = job.worker[c] == index;
     _allMine = std::all_of(_mine, _mine + 256, [](bool m) { return m; });
   }
+  ~GroupWorker() { MatchRooms::Shared().Give(std::move(_results)); }
+  GroupWorker(const GroupWorker &) = delete;
+  GroupWorker &operator=(const GroupWorker &) = delete;
 
   void Run(int chunk)
   {

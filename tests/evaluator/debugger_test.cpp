@@ -1,6 +1,7 @@
 #include "engine/Evaluator/debugEngine.h"
 #include "tests/evaluator/engineTest.h"
 #include "tests/support/testSupport.h"
+#include <cstdint>
 #include <functional>
 
 namespace
@@ -75,10 +76,13 @@ TEST_F(DebuggerTest, BreakpointOnAssignmentFiresOnceAndConstantLineTakesNone)
 {
   LogCapture log;
   VMContext vm;
-  RunDebugged(vm, "y = 0;\nx = 1;\n[1,2];\nz = 3", {{1, 7}, {2, 8}});
+  // Lines far past the end, the largest int among them, take none.
+  RunDebugged(vm, "y = 0;\nx = 1;\n[1,2];\nz = 3", {{1, 7}, {2, 8}, {INT32_MAX, 9}, {-1, 10}});
   EXPECT_EQ(host.breakpoints, std::vector<int>{7});
   EXPECT_NE(log.Text().find("Breakpoint 7 set."), std::string::npos);
   EXPECT_EQ(log.Text().find("Breakpoint 8 set."), std::string::npos);
+  EXPECT_EQ(log.Text().find("Breakpoint 9 set."), std::string::npos);
+  EXPECT_EQ(log.Text().find("Breakpoint 10 set."), std::string::npos);
   EXPECT_EQ(Global("z").GetScalar(), 3.0f);
 }
 
