@@ -339,19 +339,21 @@ inline int CompareLanes(const V16 &v, int x)
 }
 #endif
 
-// The histogram as the scan builds it, colour by colour: each pixel that
-// counts (bit k of countedBits: pixel k, also lane k of px) compared with
-// all others at once.
+// The histogram as the scan builds it: each pixel (bit k of countedBits:
+// pixel k counts, also lane k of px) compared with all others at once, and
+// each pixel on its own, so that the compares need not wait for each other.
+// A pixel that counts and has no earlier pixel of its colour adds an entry;
+// every pixel writes one, which the next overwrites unless it was added.
 DXT_INLINE int HistogramByCompare(const PackedColor pixels[16], const V16 &px, int countedBits,
                                   DXTHistogramEntry hist[16])
 {
   int n = 0;
-  for (int left = countedBits; left;)
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i)
   {
-    const int i = __builtin_ctz(left);
     const int same = CompareLanes(px, static_cast<int>(pixels[i].value)) & countedBits;
-    hist[n++] = {pixels[i], __builtin_popcount(same)};
-    left &= ~same;
+    hist[n] = {pixels[i], __builtin_popcount(same)};
+    n += (same & ((2 << i) - 1)) == 1 << i;
   }
   return n;
 }
@@ -381,9 +383,13 @@ inline int ListByScan(const WideningTables &widen, const DXTHistogramEntry *hist
   return m;
 }
 
-// The same list as ListByScan, colour by colour: each compared with all
-// others at once, for its summed count and then for its place.
-DXT_INLINE int ListByCompare(const WideningTables &widen, const DXTHistogramEntry *hist, int n, int list565[16])
+// The same list as ListByScan, entry by entry: each one's RGB565 colour
+// compared with all others at once, for its summed count (with unitCounts,
+// every entry has a count of 1) and then for its place; as in
+// HistogramByCompare, each entry writes a key and the first of each colour
+// keeps it.
+DXT_INLINE int ListByCompare(const WideningTables &widen, const DXTHistogramEntry *hist, int n, bool unitCounts,
+                             int list565[16])
 {
   int colours[16], keys[16];
   for (int i = 0; i < 16; ++i)
@@ -394,14 +400,17 @@ DXT_INLINE int ListByCompare(const WideningTables &widen, const DXTHistogramEntr
   V16 colour, key;
   memcpy(&colour, colours, sizeof colour);
   int m = 0;
-  for (int left = (1 << n) - 1; left;)
+  for (int i = 0; i < n; ++i)
   {
-    const int i = __builtin_ctz(left), same = CompareLanes(colour, colours[i]);
+    const int same = CompareLanes(colour, colours[i]);
     int count = 0;
-    for (int bits = same; bits; bits &= bits - 1) count += hist[__builtin_ctz(bits)].count;
-    keys[m++] = (16 - count) << 16 | colours[i]; // count descending, then RGB565 ascending
-    left &= ~same;
+    if (unitCounts) count = __builtin_popcount(same);
+    else
+      for (int bits = same; bits; bits &= bits - 1) count += hist[__builtin_ctz(bits)].count;
+    keys[m] = (16 - count) << 16 | colours[i]; // count descending, then RGB565 ascending
+    m += (same & ((1 << i) - 1)) == 0;
   }
+  if (m < 16) keys[m] = INT32_MAX;
   memcpy(&key, keys, sizeof key);
   for (int k = 0; k < m; ++k) list565[__builtin_popcount(CompareLanes<true>(key, keys[k]))] = keys[k] & 0xFFFF;
   return m;
@@ -1202,7 +1211,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     // lanes after the histogram's given values of their own (a scan for a
     // few colours).
     int list565[16], m = 0;
-    if (Eight && n > ListScanLimit) m = ListByCompare(search.widen, hist, n, list565);
+    if (Eight && n > ListScanLimit) m = ListByCompare(search.widen, hist, n, unitCounts, list565);
     else if (!Gather || n <= ListScanLimit) m = ListByScan(search.widen, hist, n, list565);
     else
     {

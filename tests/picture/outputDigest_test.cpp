@@ -74,9 +74,9 @@ std::vector<PackedColor> RandomBlocks(int side)
   return px;
 }
 
-TEST(OutputDigest, DxtBenchImages)
+const std::vector<Pinned> &BenchImageDigests()
 {
-  const std::vector<Pinned> expected = {
+  static const std::vector<Pinned> expected = {
     {"gradient 1024 DXT1 Eye", "99fc3ebff04e40ff"},
     {"gradient 1024 DXT5 Eye", "ae9fd036549e9e2d"},
     {"noise 1024 DXT1 Eye", "797ea352b33b8708"},
@@ -138,18 +138,23 @@ TEST(OutputDigest, DxtBenchImages)
     {"cutout 128 DXT5 Distance", "e487a1baabddac6c"},
     {"cutout 128 DXT5 DistanceXY", "50cc014420dc34e0"},
   };
+  return expected;
+}
+
+std::vector<Pinned> BenchImagesEncoded()
+{
   std::vector<Pinned> got;
   for (const DxtBenchImage &im : MakeDxtBenchImages(1024))
     for (TexFormat f : {TexFormDXT1, TexFormDXT5}) got.push_back(EncodedDigest(im.name + " 1024", im.px, 1024, 1024, f, TexErrEye));
   for (const DxtBenchImage &im : MakeDxtBenchImages(128))
     for (TexFormat f : {TexFormDXT1, TexFormDXT2, TexFormDXT3, TexFormDXT4, TexFormDXT5})
       for (int metric : {TexErrDistance, TexErrDistanceXY}) got.push_back(EncodedDigest(im.name + " 128", im.px, 128, 128, f, metric));
-  ExpectDigests(expected, got);
+  return got;
 }
 
-TEST(OutputDigest, DxtRandomBlocks)
+const std::vector<Pinned> &RandomBlockDigests()
 {
-  const std::vector<Pinned> expected = {
+  static const std::vector<Pinned> expected = {
     {"random blocks DXT1 Eye", "3a98025075665c16"},
     {"random blocks DXT1 Distance", "079dda77accb9ba3"},
     {"random blocks DXT1 DistanceXY", "7d784424f5f400bb"},
@@ -166,11 +171,40 @@ TEST(OutputDigest, DxtRandomBlocks)
     {"random blocks DXT5 Distance", "662b5f3b24a2b6e2"},
     {"random blocks DXT5 DistanceXY", "8bc01ae770809b83"},
   };
+  return expected;
+}
+
+std::vector<Pinned> RandomBlocksEncoded()
+{
   std::vector<PackedColor> px = RandomBlocks(80);
   std::vector<Pinned> got;
   for (TexFormat f : {TexFormDXT1, TexFormDXT2, TexFormDXT3, TexFormDXT4, TexFormDXT5})
     for (int metric : {TexErrEye, TexErrDistance, TexErrDistanceXY}) got.push_back(EncodedDigest("random blocks", px, 80, 80, f, metric));
-  ExpectDigests(expected, got);
+  return got;
+}
+
+TEST(OutputDigest, DxtBenchImages) { ExpectDigests(BenchImageDigests(), BenchImagesEncoded()); }
+
+TEST(OutputDigest, DxtRandomBlocks) { ExpectDigests(RandomBlockDigests(), RandomBlocksEncoded()); }
+
+// The tests above run the colour search build the processor picks; each
+// build it has (the narrower ones are what other processors run) must give
+// the same bytes.
+TEST(OutputDigest, DxtEveryVectorBuild)
+{
+  const struct
+  {
+    DXTVectorBuild build;
+    const char *name;
+  } builds[] = {{DXTVectorBuild::Baseline, "baseline"}, {DXTVectorBuild::Avx2, "AVX2"}, {DXTVectorBuild::Avx512, "AVX-512"}};
+  for (const auto &b : builds)
+  {
+    if (!UseDXTVectorBuild(b.build)) continue; // the processor lacks it
+    SCOPED_TRACE(b.name);
+    ExpectDigests(BenchImageDigests(), BenchImagesEncoded());
+    ExpectDigests(RandomBlockDigests(), RandomBlocksEncoded());
+  }
+  UseBestDXTVectorBuild();
 }
 
 std::string PackedBytesDigest(const std::vector<uint8_t> &data)
