@@ -800,7 +800,8 @@ DXT_INLINE void AddBlueChoice(const V redGreen[5], const int blueDistance[16], i
 // has a count of 1.
 template <typename V, bool Halves, bool Four, bool Three, bool Unit>
 DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *hist, int n, const int ends[3][2][2],
-                            const V16 &blue, const V &lane, V error4[4], V error3[4])
+                            const V16 &blue, const int blueDistances[][16], const V &lane, V error4[4],
+                            V error3[4])
 {
   using H = HalvesOf<V>;
   const uint8_t *wide[3] = {search.widen.red, search.widen.green, search.widen.blue};
@@ -809,7 +810,6 @@ DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *
   // from c1, the mean) of a channel's choices, one a lane: choices
   // (lane & 3, or lane >> 2 & 3) for red and green.
   V red[5], green[5];
-  #pragma GCC unroll 5
   for (int ch = 0; ch < 2; ++ch)
   {
     const V choice = ch == 0 ? lane & 3 : lane >> 2;
@@ -833,22 +833,26 @@ DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *
   for (int e = 0; e < n; ++e)
   {
     const PackedColor c = hist[e].color;
-    const int xr = c.R8() * search.w.r, xg = c.G8() * search.w.g, xb = c.B8() * search.w.b;
+    const int xr = c.R8() * search.w.r, xg = c.G8() * search.w.g;
     const int count = Unit ? 1 : hist[e].count;
     V redGreen[5];
-    #pragma GCC unroll 5
-    for (int k = 0; k < 5; ++k)
+    int blueDistance[16];
+    if constexpr (Halves)
     {
-      if constexpr (Halves) SquaredHalves((V)((H)((xr | xg << 16) + V{}) - (H)redGreenHalves[k]), redGreen[k]);
-      else
+      // Unrolled, so that the five stay in registers.
+      #pragma GCC unroll 5
+      for (int k = 0; k < 5; ++k)
+        SquaredHalves((V)((H)((xr | xg << 16) + V{}) - (H)redGreenHalves[k]), redGreen[k]);
+      memcpy(blueDistance, blueDistances[e], sizeof blueDistance);
+    }
+    else
+    {
+      for (int k = 0; k < 5; ++k)
       {
         const V dr = xr - red[k], dg = xg - green[k];
         redGreen[k] = dr * dr + dg * dg;
       }
-    }
-    int blueDistance[16];
-    {
-      const V16 db = xb - blue, squares = db * db;
+      const V16 db = c.B8() * search.w.b - blue, squares = db * db;
       memcpy(blueDistance, &squares, sizeof blueDistance);
     }
     AddBlueChoice<0, Four, Three, V>(redGreen, blueDistance, count, error4[0], error3[0]);
@@ -951,6 +955,15 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
     memcpy(&blue, values, sizeof blue);
     blue *= search.w.b;
   }
+  // The blue parts of each entry's distances (lanes as in blue), measured
+  // once for all lanes in the builds with 16-bit multiply-adds (the
+  // baseline build measures them as it goes).
+  int blueDistances[16][16];
+  for (int e = 0; Halves && e < n; ++e)
+  {
+    const V16 db = hist[e].color.B8() * search.w.b - blue, squares = db * db;
+    memcpy(blueDistances[e], &squares, sizeof squares);
+  }
   // The AVX2 build measures the sixteen lanes as two halves of eight, which
   // stay in its registers.
   if constexpr (Eight)
@@ -959,14 +972,14 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
     for (int part = 0; part < 2; ++part)
     {
       const V8 lanes = 8 * part + LaneNumbers8;
-      RefineLanes<V8, Halves, Four, Three, Unit>(search, hist, n, ends, blue, lanes, error4[part], error3[part]);
+      RefineLanes<V8, Halves, Four, Three, Unit>(search, hist, n, ends, blue, blueDistances, lanes, error4[part], error3[part]);
     }
     TakeFirstRefined<V8, 2, Four, Three>(search, ends, error4, error3);
   }
   else
   {
     V16 error4[1][4] = {}, error3[1][4] = {};
-    RefineLanes<V16, Halves, Four, Three, Unit>(search, hist, n, ends, blue, LaneNumbers, error4[0], error3[0]);
+    RefineLanes<V16, Halves, Four, Three, Unit>(search, hist, n, ends, blue, blueDistances, LaneNumbers, error4[0], error3[0]);
     TakeFirstRefined<V16, 1, Four, Three>(search, ends, error4, error3);
   }
 }
