@@ -348,7 +348,7 @@ DXT_INLINE int HistogramByCompare(const PackedColor pixels[16], const V16 &px, i
                                   DXTHistogramEntry hist[16])
 {
   int n = 0;
-#pragma GCC unroll 16
+  #pragma GCC unroll 16
   for (int i = 0; i < 16; ++i)
   {
     const int same = CompareLanes(px, static_cast<int>(pixels[i].value)) & countedBits;
@@ -525,6 +525,16 @@ struct BlockSearch
   DXT_INLINE void Take(int e, int c0, int c1)
   {
     if (e < best) { best = e; best0 = c0; best1 = c1; }
+  }
+
+  // Error e of the RGB565 colours a, b as a four-colour block (c0 the
+  // larger) or a three-colour one (three; c0 the smaller) becomes the best.
+  DXT_INLINE void TakePair(int e, bool three, int a, int b)
+  {
+    const int hi = a > b ? a : b, lo = a > b ? b : a;
+    best = e;
+    best0 = three ? lo : hi;
+    best1 = three ? hi : lo;
   }
 
   // Measures endpoints c0, c1 (RGB565, in output order) with the palette
@@ -972,14 +982,16 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
     for (int part = 0; part < 2; ++part)
     {
       const V8 lanes = 8 * part + LaneNumbers8;
-      RefineLanes<V8, Halves, Four, Three, Unit>(search, hist, n, ends, blue, blueDistances, lanes, error4[part], error3[part]);
+      RefineLanes<V8, Halves, Four, Three, Unit>(search, hist, n, ends, blue, blueDistances, lanes, error4[part],
+                                                 error3[part]);
     }
     TakeFirstRefined<V8, 2, Four, Three>(search, ends, error4, error3);
   }
   else
   {
     V16 error4[1][4] = {}, error3[1][4] = {};
-    RefineLanes<V16, Halves, Four, Three, Unit>(search, hist, n, ends, blue, blueDistances, LaneNumbers, error4[0], error3[0]);
+    RefineLanes<V16, Halves, Four, Three, Unit>(search, hist, n, ends, blue, blueDistances, LaneNumbers, error4[0],
+                                                error3[0]);
     TakeFirstRefined<V16, 1, Four, Three>(search, ends, error4, error3);
   }
 }
@@ -1030,26 +1042,20 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
   for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
   lanes.MeasureEntries(search, hist, n);
   const V16 *tables[4] = {&lanes.r, &lanes.g, &lanes.b, &lanes.c565};
-  auto take = [&](int position, int least, int i, int j) {
-    const int hi = Max(list565[i], list565[j]), lo = Min(list565[i], list565[j]);
-    search.best = least;
-    search.best0 = position & 1 ? lo : hi;
-    search.best1 = position & 1 ? hi : lo;
-  };
   // One colour twice gives the same palette in both modes, so its
   // three-colour error, right after the same four-colour one, is never
   // taken.
   const PairOrder &order = Pairs();
   const int lowPairs = Min(m, 8) * (Min(m, 8) + 1) / 2;
   V8 low[4];
-  #pragma GCC unroll 5
+  #pragma GCC unroll 4
   for (int q = 0; q < 4; ++q) HalfOf(*tables[q], 0, low[q]);
   for (int first = 0; first < lowPairs && search.best > 0; first += 8)
   {
     V8 Iv, Jv, pi[4], pj[4], e4, e3;
     memcpy(&Iv, order.i + first, sizeof Iv);
     memcpy(&Jv, order.j + first, sizeof Jv);
-    #pragma GCC unroll 5
+    #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q)
     {
       Permute8(low[q], Iv, pi[q]);
@@ -1065,7 +1071,9 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
     lanes.template MeasureHalves<V8, Four, Three, Unit>(search, hist, n, pi, pj, ends, e4, e3);
     int least;
     const int position = FirstLeastOf<Four, Three, V8, 1>(&e4, &e3, Min(8, lowPairs - first), search.best, least);
-    if (position >= 0) take(position, least, order.i[first + (position >> 1)], order.j[first + (position >> 1)]);
+    if (position >= 0)
+      search.TakePair(least, position & 1, list565[order.i[first + (position >> 1)]],
+                      list565[order.j[first + (position >> 1)]]);
   }
   for (int i = 8; i < m && search.best > 0; ++i)
   {
@@ -1075,7 +1083,7 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
     for (int h = 0; h < 2; ++h)
     {
       V8 pj[4];
-      #pragma GCC unroll 5
+      #pragma GCC unroll 4
       for (int q = 0; q < 4; ++q) HalfOf(*tables[q], h, pj[q]);
       auto ends = [&](int e, V8 &d) __attribute__((always_inline)) {
         HalfOf(lanes.toEntry[e], h, d);
@@ -1085,24 +1093,25 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
     }
     int least;
     const int position = FirstLeastOf<Four, Three, V8, 2>(e4, e3, i + 1, search.best, least);
-    if (position >= 0) take(position, least, i, position >> 1);
+    if (position >= 0) search.TakePair(least, position & 1, list565[i], list565[position >> 1]);
   }
 }
 
 // The exhaustive pair search over the block's RGB565 list (m colours):
 // Four, Three: the palettes measured (four colours with the larger value as
-// c0, three with the smaller).
+// c0, three with the smaller); Unit: every histogram entry has a count of 1
+// (used by the AVX2 build).
 template <bool Gather, bool Eight, bool Four, bool Three, bool Unit>
 DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, int n, const int *list565, int m)
 {
-  // The pairs are measured sixteen at a time, one a lane, in the order
-  // of the search; the errors are then taken in that order, so the first
-  // strictly smaller one wins as in a pair by pair search.
   if constexpr (Eight)
   {
     PairSearchByRows<Four, Three, Unit>(search, hist, n, list565, m);
     return;
   }
+  // The pairs are measured sixteen at a time, one a lane, in the order
+  // of the search; the errors are then taken in that order, so the first
+  // strictly smaller one wins as in a pair by pair search.
   const PairOrder &order = Pairs();
   EndpointLanes<Gather, Eight> lanes;
   for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
@@ -1118,10 +1127,7 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
     const int position = FirstLeast<Four, Three, V16>(e4, e3, Min(16, pairs - first), search.best, least);
     if (position < 0) continue;
     const int i = order.i[first + (position >> 1)], j = order.j[first + (position >> 1)];
-    const int hi = Max(list565[i], list565[j]), lo = Min(list565[i], list565[j]);
-    search.best = least;
-    search.best0 = position & 1 ? lo : hi;
-    search.best1 = position & 1 ? hi : lo;
+    search.TakePair(least, position & 1, list565[i], list565[j]);
   }
 }
 
@@ -1200,8 +1206,8 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   }
 
   BlockSearch search(w);
-  // The AVX2 build has its searches also for histograms of single pixels,
-  // which need no multiplications by the counts.
+  // The AVX2 build has searches of their own for histograms whose entries
+  // are all single pixels, which need no multiplications by the counts.
   const bool unitCounts = Eight && n == counted;
 
   if (allTransparent)

@@ -196,7 +196,8 @@ TEST(OutputDigest, DxtEveryVectorBuild)
   {
     DXTVectorBuild build;
     const char *name;
-  } builds[] = {{DXTVectorBuild::Baseline, "baseline"}, {DXTVectorBuild::Avx2, "AVX2"}, {DXTVectorBuild::Avx512, "AVX-512"}};
+  } builds[] = {
+    {DXTVectorBuild::Baseline, "baseline"}, {DXTVectorBuild::Avx2, "AVX2"}, {DXTVectorBuild::Avx512, "AVX-512"}};
   for (const auto &b : builds)
   {
     if (!UseDXTVectorBuild(b.build)) continue; // the processor lacks it
