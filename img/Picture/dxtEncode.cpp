@@ -805,6 +805,25 @@ DXT_INLINE void AddBlueChoice(const V redGreen[5], const int blueDistance[16], i
   }
 }
 
+// The weighted channel of the palette colours k (c0, c1, the thirds from
+// c0 and from c1, the mean) of Refine's choices of one channel, one a lane
+// (bit 0: c0 stepped, bit 1: c1 stepped); wide: the channel widened, ends:
+// its values of both endpoints as they are and stepped.
+template <typename V>
+DXT_INLINE void RefineChannel(const V &choice, const uint8_t *wide, const int ends[2][2], int weight, V out[5])
+{
+  const V step0 = (choice & 1) != 0, step1 = (choice & 2) != 0;
+  const V a = DXT_SELECT(step0, wide[ends[0][1]] + V{}, wide[ends[0][0]] + V{});
+  const V z = DXT_SELECT(step1, wide[ends[1][1]] + V{}, wide[ends[1][0]] + V{});
+  V t;
+  LaneThird(z - a, t);
+  out[0] = a * weight;
+  out[1] = z * weight;
+  out[2] = (a + t) * weight;
+  out[3] = (z - t) * weight;
+  out[4] = ((a + z) >> 1) * weight;
+}
+
 // The refinement's errors for the lanes of V (lane: their numbers), as
 // described at Refine; blue: its weighted blue values; Unit: every entry
 // has a count of 1.
@@ -814,27 +833,12 @@ DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *
                             V error3[4])
 {
   using H = HalvesOf<V>;
-  const uint8_t *wide[3] = {search.widen.red, search.widen.green, search.widen.blue};
-  const int weight[3] = {search.w.r, search.w.g, search.w.b};
   // Weighted channel of palette colour k (c0, c1, the thirds from c0 and
   // from c1, the mean) of a channel's choices, one a lane: choices
   // (lane & 3, or lane >> 2 & 3) for red and green.
   V red[5], green[5];
-  for (int ch = 0; ch < 2; ++ch)
-  {
-    const V choice = ch == 0 ? lane & 3 : lane >> 2;
-    const V step0 = (choice & 1) != 0, step1 = (choice & 2) != 0;
-    const V a = DXT_SELECT(step0, wide[ch][ends[ch][0][1]] + V{}, wide[ch][ends[ch][0][0]] + V{});
-    const V z = DXT_SELECT(step1, wide[ch][ends[ch][1][1]] + V{}, wide[ch][ends[ch][1][0]] + V{});
-    V t;
-    LaneThird(z - a, t);
-    V *out = ch == 0 ? red : green;
-    out[0] = a * weight[ch];
-    out[1] = z * weight[ch];
-    out[2] = (a + t) * weight[ch];
-    out[3] = (z - t) * weight[ch];
-    out[4] = ((a + z) >> 1) * weight[ch];
-  }
+  RefineChannel(lane & 3, search.widen.red, ends[0], search.w.r, red);
+  RefineChannel(lane >> 2, search.widen.green, ends[1], search.w.g, green);
   // Red and green in the halves of a lane, for the builds that square
   // halves at once.
   V redGreenHalves[5];
