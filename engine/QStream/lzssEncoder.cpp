@@ -91,9 +91,8 @@ class GroupWorker
   static constexpr int OpSteps = 4096;
   uint32_t _ops[2 * OpSteps + 1]; // 2k: the delete of step k, 2k + 1: its insert
   // The matches of the inserts into own trees, in step order: a chunk's in
-  // slot chunk modulo the number of slots (at most ChunksAhead).
+  // slot chunk modulo ChunksAhead.
   std::unique_ptr<Match[]> _results;
-  int _slots;
 
   // The insert of step k, its key read from the input while it lies there
   // whole.
@@ -111,8 +110,8 @@ class GroupWorker
   }
 
 public:
-  GroupWorker(const Job &job, int index, int slots)
-    : _job(job), _trees(job.in, job.size), _results(MatchRooms::Shared().Take()), _slots(slots)
+  GroupWorker(const Job &job, int index)
+    : _job(job), _trees(job.in, job.size), _results(MatchRooms::Shared().Take())
   {
     for (int c = 0; c < 256; ++c) _mine[c] = job.worker[c] == index;
     _allMine = std::all_of(_mine, _mine + 256, [](bool m) { return m; });
@@ -125,7 +124,7 @@ public:
   {
     const int first = chunk * ChunkSteps;
     const int end = std::min(first + ChunkSteps, _job.size + 1);
-    Match *results = &_results[static_cast<size_t>(chunk % _slots) * ChunkSteps];
+    Match *results = Slot(chunk);
     int k = first;
     if (k == 0)
     {
@@ -139,11 +138,12 @@ public:
 
   // The matches of the chunk's inserts into own trees, in step order (with
   // every tree: by step).
-  const Match *Results(int chunk) const { return &_results[static_cast<size_t>(chunk % _slots) * ChunkSteps]; }
+  const Match *Results(int chunk) const { return Slot(chunk); }
 
   std::atomic<int> done{0}; // chunks worked through (on a helper thread)
 
 private:
+  Match *Slot(int chunk) const { return &_results[static_cast<size_t>(chunk % ChunksAhead) * ChunkSteps]; }
   // Steps k to end - 1. A worker that keeps only some trees first picks its
   // ops out, without a branch for each step, then does them in order. Only
   // inserts read the window: it is brought up to date before each.
@@ -342,8 +342,7 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   // while the helpers go on with the next ones.
   const int workers = threads;
   ShareOut(job, count, workers);
-  const int slots = workers == 1 ? 1 : std::min(job.chunks, ChunksAhead);
-  for (int t = 0; t < workers; ++t) crew.workers.push_back(std::make_unique<GroupWorker>(job, t, slots));
+  for (int t = 0; t < workers; ++t) crew.workers.push_back(std::make_unique<GroupWorker>(job, t));
   auto writer = std::make_unique<ItemWriter>(out, job);
 
   int started = 0;
@@ -412,8 +411,8 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   };
   for (int c = 0; c < job.chunks; ++c)
   {
-    // Own results of chunk c take the place of those of c - slots.
-    writeThrough(c - slots + 1, true);
+    // Own results of chunk c take the place of those of c - ChunksAhead.
+    writeThrough(c - ChunksAhead + 1, true);
     crew.workers[0]->Run(c);
     for (int t = started + 1; t < workers; ++t) crew.workers[static_cast<size_t>(t)]->Run(c);
     writeThrough(c + 1, false);
