@@ -916,9 +916,7 @@ DXT_INLINE void TakeFirstRefined(BlockSearch &search, const int ends[3][2][2], c
     c0 |= ends[ch][0][mask >> ch & 1] << shifts[ch];
     c1 |= ends[ch][1][mask >> (ch + 3) & 1] << shifts[ch];
   }
-  search.best = e;
-  search.best0 = position & 1 ? Min(c0, c1) : Max(c0, c1);
-  search.best1 = position & 1 ? Max(c0, c1) : Min(c0, c1);
+  search.TakePair(e, position & 1, c0, c1);
 }
 
 // The refinement's 64 combinations (mask bit k steps channel k: red, green,
