@@ -185,15 +185,14 @@ DXT_INLINE int FirstLeastOf(const V e4[Parts], const V e3[Parts], int lanes, int
   return LaneLeast(position);
 }
 
-// The same for sixteen lanes in arrays, worked on as vectors of V.
-template <bool Four, bool Three, typename V>
+// The same for sixteen lanes in arrays.
+template <bool Four, bool Three>
 DXT_INLINE int FirstLeast(const int error4[16], const int error3[16], int lanes, int best, int &least)
 {
-  constexpr int Parts = sizeof(V16) / sizeof(V);
-  V e4[Parts], e3[Parts];
-  memcpy(e4, error4, sizeof e4);
-  memcpy(e3, error3, sizeof e3);
-  return FirstLeastOf<Four, Three, V, Parts>(e4, e3, lanes, best, least);
+  V16 e4, e3;
+  memcpy(&e4, error4, sizeof e4);
+  memcpy(&e3, error3, sizeof e3);
+  return FirstLeastOf<Four, Three, V16, 1>(&e4, &e3, lanes, best, least);
 }
 
 // Two signed 16-bit numbers a lane, low and high half, for sixteen and for
@@ -564,20 +563,20 @@ struct BlockSearch
 
 // Up to sixteen endpoint colours, one a lane (widened channels and RGB565
 // value), with the distances of each histogram entry to them; pairs of them
-// are measured sixteen at a time, one pair a lane. Gather: the build has
-// fast lane permutes (AVX-512), so a pair's lanes are picked from the
-// colours' lanes; Eight: the build permutes eight lanes at a time (AVX2)
-// and measures eight pairs at a time as PairSearchByRows groups them; the
-// baseline build picks them one by one,
-// measures the distances to the endpoints anew and works on narrower
-// vectors that stay in its registers.
-template <bool Gather, bool Eight>
+// are measured sixteen at a time, one pair a lane (Measure), or eight at a
+// time as PairSearchByRows groups them in the AVX2 build. Gather: the build
+// has fast lane permutes (AVX-512), so a pair's lanes are picked from the
+// colours' lanes; the baseline build picks them one by one, measures the
+// distances to the endpoints anew and works on narrower vectors that stay
+// in its registers.
+template <bool Gather>
 struct EndpointLanes
 {
   V16 r = {}, g = {}, b = {}, c565 = {};
-  V16 toEntry[16]; // per histogram entry, with Gather or Eight
-  // Per histogram entry, with Gather or Eight: its weighted red and green
-  // in the halves of a number, and its weighted blue.
+  // Per histogram entry, set by MeasureEntries (all builds but the
+  // baseline): its distances to the colours, its weighted red and green in
+  // the halves of a number, and its weighted blue.
+  V16 toEntry[16];
   int entryRG[16], entryB[16];
 
   DXT_INLINE void Set(int lane, int colour565, const WideningTables &widen)
@@ -593,7 +592,6 @@ struct EndpointLanes
 
   DXT_INLINE void MeasureEntries(const BlockSearch &s, const DXTHistogramEntry *hist, int n)
   {
-    if (!Gather && !Eight) return;
     const V16 wr = r * s.w.r, wg = g * s.w.g, wb = b * s.w.b;
     for (int e = 0; e < n; ++e)
     {
@@ -612,7 +610,6 @@ struct EndpointLanes
   DXT_INLINE void Measure(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const int *I, const int *J,
                           int error4[16], int error3[16]) const
   {
-    const V16 *tables[4] = {&r, &g, &b, &c565};
     if constexpr (Gather)
     {
       V16 Iv, Jv;
@@ -622,10 +619,18 @@ struct EndpointLanes
                          DXT_PERMUTE(c565, Iv)};
       const V16 pj[4] = {DXT_PERMUTE(r, Jv), DXT_PERMUTE(g, Jv), DXT_PERMUTE(b, Jv),
                          DXT_PERMUTE(c565, Jv)};
-      MeasureLanes<V16, Four, Three>(s, hist, n, pi, pj, I, J, error4, error3);
+      auto ends = [&](int e, V16 &d) __attribute__((always_inline)) {
+        d = DXT_PERMUTE(toEntry[e], Iv);
+        LaneMin(d, DXT_PERMUTE(toEntry[e], Jv));
+      };
+      V16 e4, e3;
+      MeasureHalves<V16, Four, Three, false>(s, hist, n, pi, pj, ends, e4, e3);
+      memcpy(error4, &e4, sizeof e4);
+      memcpy(error3, &e3, sizeof e3);
     }
     else
     {
+      const V16 *tables[4] = {&r, &g, &b, &c565};
       int picked[2][4][16];
       for (int q = 0; q < 4; ++q)
         for (int lane = 0; lane < 16; ++lane)
@@ -641,7 +646,7 @@ struct EndpointLanes
           memcpy(&pi[q], &picked[0][q][off], sizeof(V4));
           memcpy(&pj[q], &picked[1][q][off], sizeof(V4));
         }
-        MeasureLanes<V4, Four, Three>(s, hist, n, pi, pj, I + off, J + off, error4 + off, error3 + off);
+        MeasureLanes<Four, Three>(s, hist, n, pi, pj, error4 + off, error3 + off);
       }
     }
   }
@@ -711,34 +716,20 @@ struct EndpointLanes
     error3 = e3;
   }
 
-  // The same for the lanes of V: the pairs' colours pi, pj (red, green,
-  // blue, RGB565), their indices I, J.
-  template <typename V, bool Four, bool Three>
-  DXT_INLINE void MeasureLanes(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const V *pi, const V *pj,
-                               const int *I, const int *J, int *error4, int *error3) const
+  // The errors of the pairs of four lanes in the baseline build, which
+  // measures the endpoints anew: colours pi, pj as above.
+  template <bool Four, bool Three>
+  DXT_INLINE static void MeasureLanes(const BlockSearch &s, const DXTHistogramEntry *hist, int n, const V4 *pi,
+                                      const V4 *pj, int *error4, int *error3)
   {
+    using V = V4;
     V e4 = {}, e3 = {};
-    if constexpr (Gather && sizeof(V) == sizeof(V16))
-    {
-      V Iv, Jv;
-      memcpy(&Iv, I, sizeof Iv);
-      memcpy(&Jv, J, sizeof Jv);
-      auto ends = [&](int e, V &d) __attribute__((always_inline)) {
-        d = DXT_PERMUTE(toEntry[e], Iv);
-        LaneMin(d, DXT_PERMUTE(toEntry[e], Jv));
-      };
-      MeasureHalves<V, Four, Three, false>(s, hist, n, pi, pj, ends, e4, e3);
-      memcpy(error4, &e4, sizeof e4);
-      memcpy(error3, &e3, sizeof e3);
-      return;
-    }
     V p2[3], p3[3], mean[3];
     InnerColours<V>(s, pi, pj, p2, p3, mean);
     const V &p2R = p2[0], &p2G = p2[1], &p2B = p2[2], &p3R = p3[0], &p3G = p3[1], &p3B = p3[2];
     const V &meanR = mean[0], &meanG = mean[1], &meanB = mean[2];
     const V endIR = pi[0] * s.w.r, endIG = pi[1] * s.w.g, endIB = pi[2] * s.w.b;
     const V endJR = pj[0] * s.w.r, endJG = pj[1] * s.w.g, endJB = pj[2] * s.w.b;
-    // The baseline build measures the endpoints anew.
     for (int e = 0; e < n; ++e)
     {
       const PackedColor c = hist[e].color;
@@ -1040,7 +1031,7 @@ const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, null
 template <bool Four, bool Three, bool Unit>
 DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *hist, int n, const int *list565, int m)
 {
-  EndpointLanes<false, true> lanes;
+  EndpointLanes<false> lanes;
   for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
   lanes.MeasureEntries(search, hist, n);
   const V16 *tables[4] = {&lanes.r, &lanes.g, &lanes.b, &lanes.c565};
@@ -1099,25 +1090,19 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
   }
 }
 
-// The exhaustive pair search over the block's RGB565 list (m colours):
-// Four, Three: the palettes measured (four colours with the larger value as
-// c0, three with the smaller); Unit: every histogram entry has a count of 1
-// (used by the AVX2 build).
-template <bool Gather, bool Eight, bool Four, bool Three, bool Unit>
+// The exhaustive pair search over the block's RGB565 list (m colours) in
+// the baseline and AVX-512 builds: Four, Three: the palettes measured (four
+// colours with the larger value as c0, three with the smaller).
+template <bool Gather, bool Four, bool Three>
 DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, int n, const int *list565, int m)
 {
-  if constexpr (Eight)
-  {
-    PairSearchByRows<Four, Three, Unit>(search, hist, n, list565, m);
-    return;
-  }
   // The pairs are measured sixteen at a time, one a lane, in the order
   // of the search; the errors are then taken in that order, so the first
   // strictly smaller one wins as in a pair by pair search.
   const PairOrder &order = Pairs();
-  EndpointLanes<Gather, Eight> lanes;
+  EndpointLanes<Gather> lanes;
   for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
-  lanes.MeasureEntries(search, hist, n);
+  if constexpr (Gather) lanes.MeasureEntries(search, hist, n);
   const int pairs = m * (m + 1) / 2;
   for (int first = 0; first < pairs && search.best > 0; first += 16)
   {
@@ -1126,7 +1111,7 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
     // One colour twice gives the same palette in both modes, so its
     // three-colour error, right after the same four-colour one, is
     // never taken.
-    const int position = FirstLeast<Four, Three, V16>(e4, e3, Min(16, pairs - first), search.best, least);
+    const int position = FirstLeast<Four, Three>(e4, e3, Min(16, pairs - first), search.best, least);
     if (position < 0) continue;
     const int i = order.i[first + (position >> 1)], j = order.j[first + (position >> 1)];
     search.TakePair(least, position & 1, list565[i], list565[j]);
@@ -1276,8 +1261,9 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     if (search.best > 0 && !onlyPairMeasured)
     {
       auto pairs = [&]<bool Four, bool Three>() __attribute__((always_inline)) {
-        if (unitCounts) PairSearch<Gather, Eight, Four, Three, Eight>(search, hist, n, list565, m);
-        else PairSearch<Gather, Eight, Four, Three, false>(search, hist, n, list565, m);
+        if constexpr (!Eight) PairSearch<Gather, Four, Three>(search, hist, n, list565, m);
+        else if (unitCounts) PairSearchByRows<Four, Three, true>(search, hist, n, list565, m);
+        else PairSearchByRows<Four, Three, false>(search, hist, n, list565, m);
       };
       if (anyTransparent) pairs.template operator()<false, true>();
       else if (fourColourOnly) pairs.template operator()<true, false>();
@@ -1326,11 +1312,10 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     for (int half = 0; half < 2; ++half)
     {
       V8 r, g, b, pixelsShown;
-      const int offset = 32 * half; // bytes
-      memcpy(&r, reinterpret_cast<const char *>(&search.r) + offset, sizeof r);
-      memcpy(&g, reinterpret_cast<const char *>(&search.g) + offset, sizeof g);
-      memcpy(&b, reinterpret_cast<const char *>(&search.b) + offset, sizeof b);
-      memcpy(&pixelsShown, reinterpret_cast<const char *>(&shown) + offset, sizeof pixelsShown);
+      HalfOf(search.r, half, r);
+      HalfOf(search.g, half, g);
+      HalfOf(search.b, half, b);
+      HalfOf(shown, half, pixelsShown);
       indices |= static_cast<uint32_t>(IndexFields(r, g, b, pixelsShown, weighted, paletteSize)) << (16 * half);
     }
   }
