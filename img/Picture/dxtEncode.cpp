@@ -296,10 +296,8 @@ DXT_INLINE void LaneThird(const V &d, V &third)
   third = DXT_SELECT(negative, -t, t);
 }
 
-// The histogram and the sorted RGB565 list as the search builds them, by
-// scanning and sorting, for the builds whose lane rotations are slow
-// (without AVX-512), and the list of a few colours in every build. Both
-// return their length.
+// The histogram by scanning, in the baseline build: each pixel that
+// counts looked up among the entries so far. Returns its length.
 inline int HistogramByScan(const PackedColor pixels[16], bool fourColourOnly, DXTHistogramEntry hist[16])
 {
   int n = 0;
@@ -357,7 +355,9 @@ DXT_INLINE int HistogramByCompare(const PackedColor pixels[16], const V16 &px, i
   return n;
 }
 
-// Histograms of up to this many colours get their list by the scan.
+// The sorted RGB565 list by scanning and sorting, in the baseline build and,
+// for histograms of up to ListScanLimit colours, in every build. Returns its
+// length.
 constexpr int ListScanLimit = 4;
 inline int ListByScan(const WideningTables &widen, const DXTHistogramEntry *hist, int n, int list565[16])
 {
@@ -460,12 +460,11 @@ inline void DXTPalette3(Rgb c0, Rgb c1, Rgb pal[3])
 // The block's 16 pixels with their channels already multiplied by the
 // weights, one pixel a lane (pixels that do not count masked out of every
 // sum), and the best endpoints so far. It measures the guesses and assigns
-// the indices; the pair search measures sixteen endpoint pairs at once over
+// the indices; the pair search measures many endpoint pairs at once over
 // the histogram (EndpointLanes), the refinement all its combinations
-// (Refine). An error summed over the
-// pixels equals the one summed over the histogram's entries times their
-// counts. With weights of at most 15 every sum fits in 32 bits:
-// 16 x 3 x (255 x 15)^2 < 2^31.
+// (Refine). An error summed over the pixels equals the one summed over the
+// histogram's entries times their counts. With weights of at most 15 every
+// sum fits in 32 bits: 16 x 3 x (255 x 15)^2 < 2^31.
 struct BlockSearch
 {
   const WideningTables &widen;
