@@ -296,6 +296,19 @@ DXT_INLINE void LaneThird(const V &d, V &third)
   third = DXT_SELECT(negative, -t, t);
 }
 
+// One channel of the decoder's inner palette colours for each lane's
+// endpoint values a (c0) and z (c1), weighted: the thirds from a and from z
+// (four colours) and the mean (three colours).
+template <typename V>
+DXT_INLINE void InnerOfChannel(const V &a, const V &z, int weight, V &third0, V &third1, V &mean)
+{
+  V t;
+  LaneThird(z - a, t);
+  third0 = (a + t) * weight;
+  third1 = (z - t) * weight;
+  mean = ((a + z) >> 1) * weight;
+}
+
 // The histogram by scanning, in the baseline build: each pixel that
 // counts looked up among the entries so far. Returns its length.
 inline int HistogramByScan(const PackedColor pixels[16], bool fourColourOnly, DXTHistogramEntry hist[16])
@@ -658,12 +671,7 @@ struct EndpointLanes
   DXT_INLINE static void InnerChannel(const V &iHigh, const V &ci, const V &cj, int weight, V &third0, V &third1,
                                       V &mean)
   {
-    const V hi = DXT_SELECT(iHigh, ci, cj), lo = DXT_SELECT(iHigh, cj, ci);
-    V t;
-    LaneThird<V>(lo - hi, t);
-    third0 = (hi + t) * weight;
-    third1 = (lo - t) * weight;
-    mean = ((ci + cj) >> 1) * weight;
+    InnerOfChannel(DXT_SELECT(iHigh, ci, cj), DXT_SELECT(iHigh, cj, ci), weight, third0, third1, mean);
   }
   template <typename V>
   DXT_INLINE static void InnerColours(const BlockSearch &s, const V *pi, const V *pj, V third0[3], V third1[3],
@@ -805,13 +813,9 @@ DXT_INLINE void RefineChannel(const V &choice, const uint8_t *wide, const int en
   const V step0 = (choice & 1) != 0, step1 = (choice & 2) != 0;
   const V a = DXT_SELECT(step0, wide[ends[0][1]] + V{}, wide[ends[0][0]] + V{});
   const V z = DXT_SELECT(step1, wide[ends[1][1]] + V{}, wide[ends[1][0]] + V{});
-  V t;
-  LaneThird(z - a, t);
   out[0] = a * weight;
   out[1] = z * weight;
-  out[2] = (a + t) * weight;
-  out[3] = (z - t) * weight;
-  out[4] = ((a + z) >> 1) * weight;
+  InnerOfChannel(a, z, weight, out[2], out[3], out[4]);
 }
 
 // The refinement's errors for the lanes of V (lane: their numbers), as
