@@ -16,7 +16,7 @@ void CMorwickCommandLineInfo::ParseParam(const char *text, bool isFlag, bool)
     return;
   }
   ++_plainCount;
-  if (_switchSeen && _pathsAfterSwitch++ == 0) ++_switchesWithPaths;
+  if (_switchSeen && ++_pathsAfterSwitch == 1) ++_switchesWithPaths;
   if (!_switchSeen || _switchesWithPaths > 1 || _pathsAfterSwitch > 2) _unplaced.push_back(text);
   if (_state == 1)
   {

@@ -12,8 +12,8 @@ class CMorwickCommandLineInfo
   bool _failed = false;
   // What decides whether the line is one conversion: the number of convert
   // switches followed by a plain argument, the plain arguments after the
-  // latest switch, and the plain arguments that are neither the source nor
-  // the destination of the first switch.
+  // latest switch, and the plain arguments other than the first two after
+  // the first switch (the ones a refusal names).
   int _switchesWithPaths = 0;
   int _pathsAfterSwitch = 0;
   int _plainCount = 0;
