@@ -123,34 +123,70 @@ public:
 };
 } // namespace
 
+// What one call of Run keeps: the evaluation contexts it has begun for the
+// frames above the bottom one, and its timing record.
+class VMContext::ActiveRun
+{
+  VMContext &_vm;
+  GameState &_state;
+  const int _contextBase;
+  int _k; // contexts begun for the frames above the bottom one
+  EvaluationTiming _timing;
+
+  void EndContext()
+  {
+    _state.EndContext();
+    --_k;
+  }
+
+public:
+  ActiveRun(VMContext &vm, GameState &state, int contextBase)
+    : _vm(vm), _state(state), _contextBase(contextBase), _k(contextBase)
+  {
+    _timing.Start(state, vm._doc);
+  }
+  ActiveRun(const ActiveRun &) = delete;
+  ActiveRun &operator=(const ActiveRun &) = delete;
+
+  // Begins a context for every frame up to index top that has none.
+  void BeginContexts(int top)
+  {
+    while (_k < top)
+    {
+      ++_k;
+      _state.BeginContext(&_vm._callStack[_k]->_vars);
+    }
+  }
+  // Drops the top frame, first ending the contexts of frames at or above it.
+  void DropTop()
+  {
+    int top = _vm._callStack.Size() - 1;
+    while (_k > top - 1 && _k > _contextBase) EndContext();
+    _vm.DropTopFrame(_state);
+  }
+  void Record(const GameInstruction *instruction) { _timing.Record(instruction); }
+  // Every way out of a run: the contexts it began end and its timing report
+  // is written.
+  void Exit()
+  {
+    while (_k > _contextBase) EndContext();
+    _timing.Report();
+  }
+};
+
 bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEvalInterrupt &interrupt)
 {
-  int k = contextBase; // contexts begun for the frames above the bottom one
-  auto endContext = [&]() {
-    state.EndContext();
-    --k;
-  };
-  auto endAll = [&]() {
-    while (k > contextBase) endContext();
-  };
-  // Drops the top frame, first ending the contexts of frames at or above it.
-  auto dropTop = [&]() {
-    int top = _callStack.Size() - 1;
-    while (k > top - 1 && k > contextBase) endContext();
-    DropTopFrame(state);
-  };
+  ActiveRun run(*this, state, contextBase);
+  const bool finished = RunFrames(state, run, debug, interrupt);
+  run.Exit();
+  return finished;
+}
 
-  EvaluationTiming timing;
-  timing.Start(state, _doc);
-
+bool VMContext::RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt)
+{
   while (!_callStack.IsEmpty())
   {
-    if (_aborted)
-    {
-      endAll();
-      timing.Report();
-      return true;
-    }
+    if (_aborted) return true;
     if (_exceptionThrown)
     {
       bool handled = false;
@@ -161,15 +197,10 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
           handled = true;
           break;
         }
-        dropTop();
+        run.DropTop();
       }
       if (!handled) state.SetError(EvalUnhandledException, _exceptionValue.GetText().Data());
-      if (state.GetLastError() != EvalOK || !handled)
-      {
-        endAll();
-        timing.Report();
-        return true;
-      }
+      if (state.GetLastError() != EvalOK || !handled) return true;
     }
     else if (_break)
     {
@@ -181,23 +212,14 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
           accepted = true;
           break;
         }
-        dropTop();
+        run.DropTop();
       }
-      if (!accepted) break;
-      if (state.GetLastError() != EvalOK)
-      {
-        endAll();
-        timing.Report();
-        return true;
-      }
+      // The run ends when no frame takes the break or an error is recorded.
+      if (!accepted || state.GetLastError() != EvalOK) return true;
     }
 
     int top = _callStack.Size() - 1;
-    while (k < top)
-    {
-      ++k;
-      state.BeginContext(&_callStack[k]->_vars);
-    }
+    run.BeginContexts(top);
 
     CallStackItem *frame = _callStack[top];
     int result = CallStackItem::Finished;
@@ -206,36 +228,24 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
     switch (result)
     {
     case CallStackItem::Instruction:
-      timing.Record(instruction);
+      run.Record(instruction);
       frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
       _current = instruction;
       if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
       if (!state.SpendInstruction())
       {
         state.SetErrorAt(instruction->_position, EvalInstructionBudget);
-        endAll();
-        timing.Report();
         return true;
       }
       // Without a debugger this costs one test per instruction.
-      if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top))
-      {
-        endAll();
-        timing.Report();
-        return true;
-      }
-      if (instruction->Execute(state, *this))
-      {
-        endAll();
-        timing.Report();
-        return true;
-      }
+      if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top)) return true;
+      if (instruction->Execute(state, *this)) return true;
       suspend = instruction->IsNewExpression() && interrupt.IsInterrupted();
       break;
     case CallStackItem::Pushed:
       break;
     case CallStackItem::Finished:
-      dropTop();
+      run.DropTop();
       break;
     case CallStackItem::Suspend:
       suspend = true;
@@ -244,12 +254,7 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
       break;
     }
     if (!suspend) continue;
-    if (_canSuspend)
-    {
-      endAll();
-      timing.Report();
-      return false;
-    }
+    if (_canSuspend) return false;
     LogError("Suspending not allowed in this context");
     // Shown and cleared at once; an error recorded before stays.
     if (state.GetLastError() == EvalOK)
@@ -258,8 +263,7 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
       state.ShowError();
       state.SetError(EvalOK);
     }
-    dropTop();
+    run.DropTop();
   }
-  timing.Report();
   return true;
 }

@@ -98,5 +98,10 @@ public:
   int Serialize(ParamArchive &ar);
 
 private:
+  class ActiveRun;
+
   void DropTopFrame(GameState &state);
+  // The run loop; true when the run finished or failed, false when it
+  // suspended. Run ends the contexts and writes the timing report after it.
+  bool RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt);
 };
