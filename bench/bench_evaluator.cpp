@@ -68,7 +68,7 @@ GameValue &If(GameValue &r, GameState &, const GameValue &a) { return r = GameVa
 void PushBody(GameState &state, const GameValue &code, const char *name)
 {
   VMContext &vm = *state.GetVMContext();
-  vm.PushFrame(state, new CallStackItemData(vm.TopFrame(), vm.TopScope(), vm.StackSize() - 2, state, name,
+  vm.PushFrame(state, new CallStackItemData(FrameOrigin::OnTopOf(vm, vm.StackSize() - 2, state), name,
                                             static_cast<GameDataCode *>(code.GetData())));
 }
 GameValue &ThenCode(GameValue &r, GameState &state, const GameValue &i, const GameValue &c)

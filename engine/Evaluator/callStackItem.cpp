@@ -5,10 +5,17 @@
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/Strings/charTests.h"
 
-CallStackItem::CallStackItem(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                             const RString &debugName)
-  : _parent(parent), _vars(parentScope), _stackBottom(stackBottom), _stackLast(stackBottom + 1),
-    _debugName(debugName), _debugFile(parent ? parent->_debugFile : RString()), _engine(&state)
+FrameOrigin FrameOrigin::OnTopOf(const VMContext &vm, int stackBottom, GameState &state)
+{
+  return FrameOrigin{vm.TopFrame(), vm.TopScope(), stackBottom, state};
+}
+
+FrameOrigin FrameOrigin::Bottom(GameState &state) { return FrameOrigin{nullptr, state.GetLocalVariables(), 0, state}; }
+
+CallStackItem::CallStackItem(const FrameOrigin &origin, const RString &debugName)
+  : _parent(origin.parent), _vars(origin.parentScope), _stackBottom(origin.stackBottom),
+    _stackLast(origin.stackBottom + 1), _debugName(debugName),
+    _debugFile(origin.parent ? origin.parent->_debugFile : RString()), _engine(&origin.state)
 {
 }
 
@@ -68,7 +75,7 @@ void CallStackItem::TakeBreakValue(GameState &state, VMContext &vm)
 CallStackItemData *PushCodeFrame(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom,
                                  const RString &debugName)
 {
-  auto *frame = new CallStackItemData(vm.TopFrame(), vm.TopScope(), stackBottom, state, debugName, code);
+  auto *frame = new CallStackItemData(FrameOrigin::OnTopOf(vm, stackBottom, state), debugName, code);
   return vm.PushFrame(state, frame) ? frame : nullptr;
 }
 
@@ -105,38 +112,31 @@ void OfferBreakpoint(const GameInstructionList &list, const Breakpoint &bp)
 
 // Simple
 
-CallStackItemSimple::CallStackItemSimple(GameDataNamespace *globals, CallStackItem *parent,
-                                         GameVarSpace *parentScope, int stackBottom, GameState &state,
+CallStackItemSimple::CallStackItemSimple(GameDataNamespace *globals, const FrameOrigin &origin,
                                          const RString &debugName, const SourceDoc &doc, bool multiple)
-  : CallStackItem(parent, parentScope, stackBottom, state, debugName), _multiple(multiple)
+  : CallStackItem(origin, debugName), _multiple(multiple)
 {
   _content.Assign(doc);
   SourceDocPos pos(_content);
-  if (multiple) state.CompileMultiple(_content, pos, _instructions, false, globals);
-  else state.Compile(_content, pos, _instructions, globals);
+  if (multiple) origin.state.CompileMultiple(_content, pos, _instructions, false, globals);
+  else origin.state.Compile(_content, pos, _instructions, globals);
 }
 
-CallStackItemSimple::CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                         GameState &state, const RString &debugName, const SourceDoc &doc,
+CallStackItemSimple::CallStackItemSimple(const FrameOrigin &origin, const RString &debugName, const SourceDoc &doc,
                                          const GameInstructionList &code)
-  : CallStackItem(parent, parentScope, stackBottom, state, debugName), _instructions(code), _multiple(true)
+  : CallStackItem(origin, debugName), _instructions(code), _multiple(true)
 {
   _content.Assign(doc);
 }
 
-CallStackItemSimple::CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                         GameState &state, const RString &debugName, const SourceDoc &doc,
+CallStackItemSimple::CallStackItemSimple(const FrameOrigin &origin, const RString &debugName, const SourceDoc &doc,
                                          const GameDataCode &code)
-  : CallStackItem(parent, parentScope, stackBottom, state, debugName), _multiple(true), _list(&code.GetCode())
+  : CallStackItem(origin, debugName), _multiple(true), _list(&code.GetCode())
 {
   _content.Assign(doc);
 }
 
-CallStackItemSimple::CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                         GameState &state)
-  : CallStackItem(parent, parentScope, stackBottom, state, "Frame")
-{
-}
+CallStackItemSimple::CallStackItemSimple(const FrameOrigin &origin) : CallStackItem(origin, "Frame") {}
 
 GameInstruction *CallStackItemSimple::Execute(int &result, GameState &, VMContext &)
 {
@@ -147,17 +147,12 @@ void CallStackItemSimple::SetBreakpoint(const Breakpoint &bp) { OfferBreakpoint(
 
 // Data
 
-CallStackItemData::CallStackItemData(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                     GameState &state, const RString &debugName, GameDataCode *code)
-  : CallStackItem(parent, parentScope, stackBottom, state, debugName), _code(code)
+CallStackItemData::CallStackItemData(const FrameOrigin &origin, const RString &debugName, GameDataCode *code)
+  : CallStackItem(origin, debugName), _code(code)
 {
 }
 
-CallStackItemData::CallStackItemData(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                     GameState &state)
-  : CallStackItem(parent, parentScope, stackBottom, state, "Frame")
-{
-}
+CallStackItemData::CallStackItemData(const FrameOrigin &origin) : CallStackItem(origin, "Frame") {}
 
 GameInstruction *CallStackItemData::Execute(int &result, GameState &, VMContext &)
 {
@@ -176,21 +171,16 @@ void CallStackItemData::SetBreakpoint(const Breakpoint &bp)
 
 // With
 
-CallStackItemWith::CallStackItemWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                     GameState &state, const RString &debugName, GameDataCode *code,
+CallStackItemWith::CallStackItemWith(const FrameOrigin &origin, const RString &debugName, GameDataCode *code,
                                      GameDataNamespace *ns)
-  : CallStackItemData(parent, parentScope, stackBottom, state, debugName, code), _state(&state), _namespace(ns)
+  : CallStackItemData(origin, debugName, code), _state(&origin.state), _namespace(ns)
 {
-  _previousNamespace = state.GetGlobalVariables();
-  state.SetGlobalVariables(ns);
+  _previousNamespace = _state->GetGlobalVariables();
+  _state->SetGlobalVariables(ns);
   _bound = true;
 }
 
-CallStackItemWith::CallStackItemWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                     GameState &state)
-  : CallStackItemData(parent, parentScope, stackBottom, state), _state(&state)
-{
-}
+CallStackItemWith::CallStackItemWith(const FrameOrigin &origin) : CallStackItemData(origin), _state(&origin.state) {}
 
 CallStackItemWith::~CallStackItemWith() { Unbind(*_state); }
 
@@ -204,17 +194,12 @@ void CallStackItemWith::Unbind(GameState &state)
 
 // Switch
 
-CallStackItemSwitch::CallStackItemSwitch(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                         GameState &state, const GameValue &switchData, GameDataCode *block)
-  : CallStackItem(parent, parentScope, stackBottom, state, "Switch command"), _switch(switchData), _code(block)
+CallStackItemSwitch::CallStackItemSwitch(const FrameOrigin &origin, const GameValue &switchData, GameDataCode *block)
+  : CallStackItem(origin, "Switch command"), _switch(switchData), _code(block)
 {
 }
 
-CallStackItemSwitch::CallStackItemSwitch(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                         GameState &state)
-  : CallStackItem(parent, parentScope, stackBottom, state, "Switch command")
-{
-}
+CallStackItemSwitch::CallStackItemSwitch(const FrameOrigin &origin) : CallStackItem(origin, "Switch command") {}
 
 static const char *const SwitchVariable = "___switch";
 
@@ -275,17 +260,12 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
 
 // Try
 
-CallStackItemTry::CallStackItemTry(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                   GameState &state, GameDataCode *tryCode, GameDataCode *catchCode)
-  : CallStackItem(parent, parentScope, stackBottom, state, "Try command"), _tryCode(tryCode), _catchCode(catchCode)
+CallStackItemTry::CallStackItemTry(const FrameOrigin &origin, GameDataCode *tryCode, GameDataCode *catchCode)
+  : CallStackItem(origin, "Try command"), _tryCode(tryCode), _catchCode(catchCode)
 {
 }
 
-CallStackItemTry::CallStackItemTry(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                   GameState &state)
-  : CallStackItem(parent, parentScope, stackBottom, state, "Try command")
-{
-}
+CallStackItemTry::CallStackItemTry(const FrameOrigin &origin) : CallStackItem(origin, "Try command") {}
 
 GameInstruction *CallStackItemTry::Execute(int &result, GameState &state, VMContext &vm)
 {
@@ -327,17 +307,12 @@ bool CallStackItemTry::OnException(GameState &state, VMContext &vm)
 
 // ExitWith
 
-CallStackItemExitWith::CallStackItemExitWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                             GameState &state, GameDataCode *code)
-  : CallStackItem(parent, parentScope, stackBottom, state, "ExitWith command"), _code(code)
+CallStackItemExitWith::CallStackItemExitWith(const FrameOrigin &origin, GameDataCode *code)
+  : CallStackItem(origin, "ExitWith command"), _code(code)
 {
 }
 
-CallStackItemExitWith::CallStackItemExitWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                             GameState &state)
-  : CallStackItem(parent, parentScope, stackBottom, state, "ExitWith command")
-{
-}
+CallStackItemExitWith::CallStackItemExitWith(const FrameOrigin &origin) : CallStackItem(origin, "ExitWith command") {}
 
 GameInstruction *CallStackItemExitWith::Execute(int &result, GameState &state, VMContext &vm)
 {
@@ -358,15 +333,13 @@ GameInstruction *CallStackItemExitWith::Execute(int &result, GameState &state, V
 
 // WaitUntil
 
-CallStackItemWaitUntil::CallStackItemWaitUntil(CallStackItem *parent, GameVarSpace *parentScope,
-                                               int stackBottom, GameState &state, GameDataCode *condition)
-  : CallStackItem(parent, parentScope, stackBottom, state, "WaitUntil command"), _condition(condition)
+CallStackItemWaitUntil::CallStackItemWaitUntil(const FrameOrigin &origin, GameDataCode *condition)
+  : CallStackItem(origin, "WaitUntil command"), _condition(condition)
 {
 }
 
-CallStackItemWaitUntil::CallStackItemWaitUntil(CallStackItem *parent, GameVarSpace *parentScope,
-                                               int stackBottom, GameState &state)
-  : CallStackItem(parent, parentScope, stackBottom, state, "WaitUntil command")
+CallStackItemWaitUntil::CallStackItemWaitUntil(const FrameOrigin &origin)
+  : CallStackItem(origin, "WaitUntil command")
 {
 }
 
@@ -402,7 +375,7 @@ GameInstruction *CallStackItemWaitUntil::Execute(int &result, GameState &state, 
 template <class Frame>
 static CallStackItem *CreateFrame(CallStackItem *parent, GameVarSpace *parentScope, GameState &state)
 {
-  return new Frame(parent, parentScope, 0, state);
+  return new Frame(FrameOrigin{parent, parentScope, 0, state});
 }
 
 const AutoArray<CallStackItemFactory> &CallStackItemFactories()

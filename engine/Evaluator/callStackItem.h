@@ -8,6 +8,25 @@
 class GameState;
 class ParamArchive;
 class VMContext;
+class CallStackItem;
+
+// Where a frame begins: the frame below it (not counted; null for the bottom
+// frame), the scope under which its own scope hangs, the value-stack index at
+// which its values begin (its stack base), and the engine.
+struct FrameOrigin
+{
+  CallStackItem *parent;
+  GameVarSpace *parentScope;
+  int stackBottom;
+  GameState &state;
+
+  // A frame about to be pushed on the machine: the top frame and its scope
+  // below it.
+  static FrameOrigin OnTopOf(const VMContext &vm, int stackBottom, GameState &state);
+  // The bottom frame of an evaluation: under the current local scope, with
+  // its values from index 0.
+  static FrameOrigin Bottom(GameState &state);
+};
 
 // One frame of the machine: a small state machine that hands out the next
 // instruction of its code, pushes a sub-frame, or finishes.
@@ -33,8 +52,7 @@ public:
   int _debugLine = 0;
   GameState *_engine; // for the debugger's expressions
 
-  CallStackItem(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                const RString &debugName);
+  CallStackItem(const FrameOrigin &origin, const RString &debugName);
   CallStackItem(const CallStackItem &) = delete;
   CallStackItem &operator=(const CallStackItem &) = delete;
 
@@ -79,17 +97,16 @@ public:
 
   // Compiles the document: several statements when multiple, else one
   // expression.
-  CallStackItemSimple(GameDataNamespace *globals, CallStackItem *parent, GameVarSpace *parentScope,
-                      int stackBottom, GameState &state, const RString &debugName, const SourceDoc &doc,
-                      bool multiple);
+  CallStackItemSimple(GameDataNamespace *globals, const FrameOrigin &origin, const RString &debugName,
+                      const SourceDoc &doc, bool multiple);
   // Runs compiled instructions (shared, not compiled again).
-  CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                      const RString &debugName, const SourceDoc &doc, const GameInstructionList &code);
+  CallStackItemSimple(const FrameOrigin &origin, const RString &debugName, const SourceDoc &doc,
+                      const GameInstructionList &code);
   // Runs a code value's instructions in place; the code must outlive the
   // frame (an evaluation of code drops its frames before it returns).
-  CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                      const RString &debugName, const SourceDoc &doc, const GameDataCode &code);
-  CallStackItemSimple(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemSimple(const FrameOrigin &origin, const RString &debugName, const SourceDoc &doc,
+                      const GameDataCode &code);
+  explicit CallStackItemSimple(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "simple"; }
@@ -104,9 +121,8 @@ public:
   Ref<GameDataCode> _code;
   int _ip = 0;
 
-  CallStackItemData(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                    const RString &debugName, GameDataCode *code);
-  CallStackItemData(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemData(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
+  explicit CallStackItemData(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "data"; }
@@ -124,9 +140,9 @@ public:
   Ref<GameDataNamespace> _previousNamespace;
   bool _bound = false;
 
-  CallStackItemWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                    const RString &debugName, GameDataCode *code, GameDataNamespace *ns);
-  CallStackItemWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemWith(const FrameOrigin &origin, const RString &debugName, GameDataCode *code,
+                    GameDataNamespace *ns);
+  explicit CallStackItemWith(const FrameOrigin &origin);
   ~CallStackItemWith() override;
 
   RString GetTypeName() const override { return "with"; }
@@ -144,9 +160,8 @@ public:
   Ref<GameDataCode> _code;
   int _phase = 0;
 
-  CallStackItemSwitch(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                      const GameValue &switchData, GameDataCode *block);
-  CallStackItemSwitch(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemSwitch(const FrameOrigin &origin, const GameValue &switchData, GameDataCode *block);
+  explicit CallStackItemSwitch(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "switch"; }
@@ -160,9 +175,8 @@ public:
   Ref<GameDataCode> _catchCode;
   int _phase = 0;
 
-  CallStackItemTry(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                   GameDataCode *tryCode, GameDataCode *catchCode);
-  CallStackItemTry(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemTry(const FrameOrigin &origin, GameDataCode *tryCode, GameDataCode *catchCode);
+  explicit CallStackItemTry(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   bool OnException(GameState &state, VMContext &vm) override;
@@ -176,9 +190,8 @@ public:
   Ref<GameDataCode> _code;
   int _phase = 0;
 
-  CallStackItemExitWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                        GameDataCode *code);
-  CallStackItemExitWith(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemExitWith(const FrameOrigin &origin, GameDataCode *code);
+  explicit CallStackItemExitWith(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "exitWith"; }
@@ -191,9 +204,8 @@ public:
   Ref<GameDataCode> _condition;
   int _phase = 0;
 
-  CallStackItemWaitUntil(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                         GameDataCode *condition);
-  CallStackItemWaitUntil(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemWaitUntil(const FrameOrigin &origin, GameDataCode *condition);
+  explicit CallStackItemWaitUntil(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "waitUntil"; }

@@ -52,19 +52,13 @@ bool CallStackItemLoop::OnBreak(GameState &state, VMContext &vm)
 
 // Repeat
 
-CallStackItemRepeat::CallStackItemRepeat(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                         GameState &state, GameDataCode *condition, GameDataCode *statement,
+CallStackItemRepeat::CallStackItemRepeat(const FrameOrigin &origin, GameDataCode *condition, GameDataCode *statement,
                                          int maxIters)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "While command"), _condition(condition),
-    _statement(statement), _maxIters(maxIters)
+  : CallStackItemLoop(origin, "While command"), _condition(condition), _statement(statement), _maxIters(maxIters)
 {
 }
 
-CallStackItemRepeat::CallStackItemRepeat(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                         GameState &state)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "While command")
-{
-}
+CallStackItemRepeat::CallStackItemRepeat(const FrameOrigin &origin) : CallStackItemLoop(origin, "While command") {}
 
 int CallStackItemRepeat::PushCondition(GameState &state, VMContext &vm)
 {
@@ -117,16 +111,13 @@ GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMC
 
 // ArrayCount
 
-CallStackItemArrayCount::CallStackItemArrayCount(CallStackItem *parent, GameVarSpace *parentScope,
-                                                 int stackBottom, GameState &state, GameDataCode *code,
-                                                 const GameValue &array)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "Count command"), _code(code), _array(array)
+CallStackItemArrayCount::CallStackItemArrayCount(const FrameOrigin &origin, GameDataCode *code, const GameValue &array)
+  : CallStackItemLoop(origin, "Count command"), _code(code), _array(array)
 {
 }
 
-CallStackItemArrayCount::CallStackItemArrayCount(CallStackItem *parent, GameVarSpace *parentScope,
-                                                 int stackBottom, GameState &state)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "Count command")
+CallStackItemArrayCount::CallStackItemArrayCount(const FrameOrigin &origin)
+  : CallStackItemLoop(origin, "Count command")
 {
 }
 
@@ -166,16 +157,14 @@ GameInstruction *CallStackItemArrayCount::Execute(int &result, GameState &state,
 
 // ArrayForEach
 
-CallStackItemArrayForEach::CallStackItemArrayForEach(CallStackItem *parent, GameVarSpace *parentScope,
-                                                     int stackBottom, GameState &state, GameDataCode *code,
+CallStackItemArrayForEach::CallStackItemArrayForEach(const FrameOrigin &origin, GameDataCode *code,
                                                      const GameValue &array)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "ForEach command"), _code(code), _array(array)
+  : CallStackItemLoop(origin, "ForEach command"), _code(code), _array(array)
 {
 }
 
-CallStackItemArrayForEach::CallStackItemArrayForEach(CallStackItem *parent, GameVarSpace *parentScope,
-                                                     int stackBottom, GameState &state)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "ForEach command")
+CallStackItemArrayForEach::CallStackItemArrayForEach(const FrameOrigin &origin)
+  : CallStackItemLoop(origin, "ForEach command")
 {
 }
 
@@ -194,19 +183,17 @@ GameInstruction *CallStackItemArrayForEach::Execute(int &result, GameState &stat
 
 // ForBASIC
 
-CallStackItemForBASIC::CallStackItemForBASIC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                             GameState &state, const RString &varName, float from, float to,
+CallStackItemForBASIC::CallStackItemForBASIC(const FrameOrigin &origin, const RString &varName, float from, float to,
                                              float step, GameDataCode *code)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (BASIC)"), _varName(varName),
-    _varValue(from), _to(to), _step(step), _code(code)
+  : CallStackItemLoop(origin, "For command (BASIC)"), _varName(varName), _varValue(from), _to(to), _step(step),
+    _code(code)
 {
   // Variable names are stored and looked up in lower case.
   _varName.Lower();
 }
 
-CallStackItemForBASIC::CallStackItemForBASIC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                             GameState &state)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (BASIC)")
+CallStackItemForBASIC::CallStackItemForBASIC(const FrameOrigin &origin)
+  : CallStackItemLoop(origin, "For command (BASIC)")
 {
 }
 
@@ -237,19 +224,13 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
 
 // ForC
 
-CallStackItemForC::CallStackItemForC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                     GameState &state, GameDataCode *init, GameDataCode *condition,
+CallStackItemForC::CallStackItemForC(const FrameOrigin &origin, GameDataCode *init, GameDataCode *condition,
                                      GameDataCode *update, GameDataCode *code)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (C)"), _init(init),
-    _condition(condition), _update(update), _code(code)
+  : CallStackItemLoop(origin, "For command (C)"), _init(init), _condition(condition), _update(update), _code(code)
 {
 }
 
-CallStackItemForC::CallStackItemForC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
-                                     GameState &state)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (C)")
-{
-}
+CallStackItemForC::CallStackItemForC(const FrameOrigin &origin) : CallStackItemLoop(origin, "For command (C)") {}
 
 GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMContext &vm)
 {

@@ -29,9 +29,8 @@ public:
   int _iter = 0;
   int _maxIters = 0; // 0: no cap
 
-  CallStackItemRepeat(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                      GameDataCode *condition, GameDataCode *statement, int maxIters);
-  CallStackItemRepeat(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemRepeat(const FrameOrigin &origin, GameDataCode *condition, GameDataCode *statement, int maxIters);
+  explicit CallStackItemRepeat(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "repeat"; }
@@ -54,9 +53,8 @@ public:
   int _result = 0;
   bool _breaked = false;
 
-  CallStackItemArrayCount(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                          GameDataCode *code, const GameValue &array);
-  CallStackItemArrayCount(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemArrayCount(const FrameOrigin &origin, GameDataCode *code, const GameValue &array);
+  explicit CallStackItemArrayCount(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "arrayCount"; }
@@ -75,9 +73,8 @@ public:
   int _i = 0;
   bool _breaked = false;
 
-  CallStackItemArrayForEach(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                            GameDataCode *code, const GameValue &array);
-  CallStackItemArrayForEach(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemArrayForEach(const FrameOrigin &origin, GameDataCode *code, const GameValue &array);
+  explicit CallStackItemArrayForEach(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "arrayForEach"; }
@@ -100,9 +97,9 @@ public:
   bool _passed = false;
   bool _breaked = false;
 
-  CallStackItemForBASIC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                        const RString &varName, float from, float to, float step, GameDataCode *code);
-  CallStackItemForBASIC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemForBASIC(const FrameOrigin &origin, const RString &varName, float from, float to, float step,
+                        GameDataCode *code);
+  explicit CallStackItemForBASIC(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "forBASIC"; }
@@ -124,9 +121,9 @@ public:
   int _phase = 0;
   int _ip = 0;
 
-  CallStackItemForC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
-                    GameDataCode *init, GameDataCode *condition, GameDataCode *update, GameDataCode *code);
-  CallStackItemForC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state);
+  CallStackItemForC(const FrameOrigin &origin, GameDataCode *init, GameDataCode *condition, GameDataCode *update,
+                    GameDataCode *code);
+  explicit CallStackItemForC(const FrameOrigin &origin);
 
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "forC"; }

@@ -15,15 +15,14 @@ inline GameDataCode *CodeArg(const GameValue &value)
   return value.GetType() == GameCode ? static_cast<GameDataCode *>(value.GetData()) : nullptr;
 }
 
-// Makes a frame with the four common arguments (parent, parent scope,
-// stack base, engine) followed by the given ones and pushes it on the
-// running machine; null when there is no machine or it refused the frame.
+// Makes a frame on top of the running machine, with its stack base at the
+// row's first operand and the given arguments after its origin, and pushes
+// it; null when there is no machine or it refused the frame.
 template <class Frame, class... Args>
 Frame *PushFlowFrame(GameState &state, int operands, Args &&...args)
 {
   VMContext *vm = state.GetVMContext();
   if (!vm) return nullptr;
-  auto *frame = new Frame(vm->TopFrame(), vm->TopScope(), vm->StackSize() - operands, state,
-                          std::forward<Args>(args)...);
+  auto *frame = new Frame(FrameOrigin::OnTopOf(*vm, vm->StackSize() - operands, state), std::forward<Args>(args)...);
   return vm->PushFrame(state, frame) ? frame : nullptr;
 }

@@ -92,8 +92,8 @@ GameValue GameState::EvaluateText(const char *text, const EvalOptions &options, 
   vm._doc = SourceDoc(RString(), RString(text));
   vm._localOnly = options.localOnly;
   vm._undefinedIsNil = options.undefinedIsNil;
-  vm.PushFrame(*this, new CallStackItemSimple(ns, nullptr, GetLocalVariables(), 0, *this,
-                                              ExpressionEvaluationName, vm._doc, multiple));
+  vm.PushFrame(*this, new CallStackItemSimple(ns, FrameOrigin::Bottom(*this), ExpressionEvaluationName, vm._doc,
+                                              multiple));
   if (GetLastError() != EvalOK) return GameValue(); // the compiler has shown its error
   return RunMachine(vm, ns);
 }
@@ -122,7 +122,6 @@ GameValue GameState::EvaluateCode(const GameDataCode &code, GameDataNamespace *n
   vm._doc = SourceDoc(RString(name), code.GetSource());
   vm._localOnly = options.localOnly;
   vm._undefinedIsNil = options.undefinedIsNil;
-  vm.PushFrame(*this, new CallStackItemSimple(nullptr, GetLocalVariables(), 0, *this, ExpressionEvaluationName,
-                                              vm._doc, code));
+  vm.PushFrame(*this, new CallStackItemSimple(FrameOrigin::Bottom(*this), ExpressionEvaluationName, vm._doc, code));
   return RunMachine(vm, ns);
 }

@@ -61,8 +61,8 @@ protected:
     vm._doc = SourceDoc(RString(ScriptFile), RString(text));
     GameDataNamespace *previousGlobals = state.SetGlobalVariables(&DefaultNamespace);
     VMContext *previous = state.SetVMContext(&vm, &vm._lastInstruction);
-    vm.PushFrame(state, new CallStackItemSimple(&DefaultNamespace, nullptr, state.GetLocalVariables(), 0, state,
-                                                "Expression evaluation", vm._doc, true));
+    vm.PushFrame(state, new CallStackItemSimple(&DefaultNamespace, FrameOrigin::Bottom(state), "Expression evaluation",
+                                                vm._doc, true));
     EvalDoNotInterrupt never;
     vm.Run(state, 0, &handle, never);
     vm.ClearFrames(state);
@@ -170,7 +170,7 @@ TEST_F(DebuggerTest, ScopeShowsVariablesOfEveryParentScope)
   outer.VarSet("_a", GameValue(1.0f), false);
   middle.VarSet("_b", GameValue(2.0f), false);
   middle.VarSet("_c", GameValue(3.0f), false);
-  CallStackItemData frame(nullptr, &middle, 0, state);
+  CallStackItemData frame(FrameOrigin{nullptr, &middle, 0, state});
   frame._vars.VarSet("_d", GameValue(4.0f), false);
   ASSERT_EQ(frame.NVariables(), 4);
   const IDebugVariable *vars[4] = {};
@@ -183,9 +183,9 @@ TEST_F(DebuggerTest, ScopeShowsVariablesOfEveryParentScope)
   EXPECT_EQ(frame.GetVariables(vars, 2), 2);
 
   // Never run under a debug handle: the parent's file and line -1.
-  CallStackItemData parent(nullptr, nullptr, 0, state);
+  CallStackItemData parent(FrameOrigin{nullptr, nullptr, 0, state});
   parent._debugFile = "/dbg/p.sqf";
-  CallStackItemData child(&parent, &parent._vars, 0, state);
+  CallStackItemData child(FrameOrigin{&parent, &parent._vars, 0, state});
   char file[8];
   int line = 5;
   EXPECT_EQ(child.GetSourcePosition(file, sizeof(file), line), -1);
@@ -197,7 +197,7 @@ TEST_F(DebuggerTest, ScopeShowsVariablesOfEveryParentScope)
 TEST_F(DebuggerTest, ExpressionSeesLocalsButNoGlobals)
 {
   state.VarSet("g", GameValue(5.0f));
-  CallStackItemData frame(nullptr, nullptr, 0, state);
+  CallStackItemData frame(FrameOrigin{nullptr, nullptr, 0, state});
   frame._vars.VarSet("_l", GameValue(2.0f), false);
   IDebugValue *value = frame.EvaluateExpression("_l * 10");
   ASSERT_NE(value, nullptr);

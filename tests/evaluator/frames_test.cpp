@@ -143,7 +143,7 @@ TEST_F(FramesTest, FactoryTable)
   ASSERT_NE(loop.GetRef(), nullptr);
   EXPECT_STREQ(loop->GetTypeName(), "repeat");
   auto create = [](CallStackItem *parent, GameVarSpace *scope, GameState &s) -> CallStackItem * {
-    return new CallStackItemData(parent, scope, 0, s);
+    return new CallStackItemData(FrameOrigin{parent, scope, 0, s});
   };
   EXPECT_TRUE(state.RegisterCallStackItemFactory("repeat", create));
   EXPECT_FALSE(state.RegisterCallStackItemFactory("Repeat", create));
@@ -156,7 +156,7 @@ TEST_F(FramesTest, FramePositionsOutsideTheirCodeFinish)
 {
   Ref<GameDataCode> code = state.CompileCode("1", nullptr);
   VMContext vm;
-  CallStackItemData frame(nullptr, nullptr, 0, state, "test", code);
+  CallStackItemData frame(FrameOrigin{nullptr, nullptr, 0, state}, "test", code);
   for (int ip : {-5, 2, 1 << 30})
   {
     frame._ip = ip;

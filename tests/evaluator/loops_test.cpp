@@ -134,7 +134,7 @@ TEST_F(LoopsTest, WhileSuspendsAtItsCapWhenTheMachineMay)
   ASSERT_EQ(Error(), EvalOK);
   VMContext vm;
   vm._canSuspend = true;
-  vm.PushFrame(state, new CallStackItemSimple(nullptr, nullptr, 0, state, "test", SourceDoc(), *code));
+  vm.PushFrame(state, new CallStackItemSimple(FrameOrigin{nullptr, nullptr, 0, state}, "test", SourceDoc(), *code));
   state.SetGlobalVariables(&DefaultNamespace);
   VMContext *previous = state.SetVMContext(&vm, &vm._lastInstruction);
   EvalDoNotInterrupt never;
@@ -159,7 +159,7 @@ TEST_F(LoopsTest, ItemsAreReadOnlyVariablesOfTheBody)
   GameValue items(list);
   VMContext vm;
   vm.Push(GameValue());
-  CallStackItemArrayForEach loop(nullptr, nullptr, 0, state, body, items);
+  CallStackItemArrayForEach loop(FrameOrigin{nullptr, nullptr, 0, state}, body, items);
   int result = -1;
   loop.Execute(result, state, vm);
   ASSERT_EQ(result, CallStackItem::Pushed);

@@ -18,8 +18,8 @@ struct MachineDriver
   {
     vm._doc = SourceDoc(RString(), RString(text));
     vm._canSuspend = true;
-    vm.PushFrame(state, new CallStackItemSimple(&DefaultNamespace, nullptr, state.GetLocalVariables(), 0, state,
-                                                "Expression evaluation", vm._doc, true));
+    vm.PushFrame(state, new CallStackItemSimple(&DefaultNamespace, FrameOrigin::Bottom(state), "Expression evaluation",
+                                                vm._doc, true));
   }
   // True when the run finished.
   bool Resume(VMContext &vm)

@@ -72,14 +72,14 @@ GameValue &Then(GameValue &r, GameState &state, const GameValue &i, const GameVa
 {
   VMContext &vm = Machine(state);
   if (i.GetBool())
-    vm.PushFrame(state, new CallStackItemData(vm.TopFrame(), vm.TopScope(), vm.StackSize() - 2, state,
-                                              "If-Then body", Code(c)));
+    vm.PushFrame(state,
+                 new CallStackItemData(FrameOrigin::OnTopOf(vm, vm.StackSize() - 2, state), "If-Then body", Code(c)));
   return r = GameValue();
 }
 GameValue &CallUnary(GameValue &r, GameState &state, const GameValue &c)
 {
   VMContext &vm = Machine(state);
-  vm.PushFrame(state, new CallStackItemData(vm.TopFrame(), vm.TopScope(), vm.StackSize() - 1, state, "Call body",
+  vm.PushFrame(state, new CallStackItemData(FrameOrigin::OnTopOf(vm, vm.StackSize() - 1, state), "Call body",
                                             Code(c)));
   return r = GameValue();
 }
@@ -88,7 +88,7 @@ GameValue &Catch(GameValue &r, GameState &state, const GameValue &e, const GameV
 {
   VMContext &vm = Machine(state);
   auto *exception = static_cast<GameDataException *>(e.GetData());
-  vm.PushFrame(state, new CallStackItemTry(vm.TopFrame(), vm.TopScope(), vm.StackSize() - 2, state,
+  vm.PushFrame(state, new CallStackItemTry(FrameOrigin::OnTopOf(vm, vm.StackSize() - 2, state),
                                            Code(exception->_tryCode), Code(c)));
   return r = GameValue();
 }
@@ -103,13 +103,13 @@ GameValue &ExitWith(GameValue &r, GameState &state, const GameValue &i, const Ga
 {
   VMContext &vm = Machine(state);
   if (i.GetBool())
-    vm.PushFrame(state, new CallStackItemExitWith(vm.TopFrame(), vm.TopScope(), vm.StackSize() - 2, state, Code(c)));
+    vm.PushFrame(state, new CallStackItemExitWith(FrameOrigin::OnTopOf(vm, vm.StackSize() - 2, state), Code(c)));
   return r = GameValue();
 }
 GameValue &WaitUntil(GameValue &r, GameState &state, const GameValue &c)
 {
   VMContext &vm = Machine(state);
-  vm.PushFrame(state, new CallStackItemWaitUntil(vm.TopFrame(), vm.TopScope(), vm.StackSize() - 1, state, Code(c)));
+  vm.PushFrame(state, new CallStackItemWaitUntil(FrameOrigin::OnTopOf(vm, vm.StackSize() - 1, state), Code(c)));
   return r = GameValue();
 }
 GameValue &Switch(GameValue &r, GameState &, const GameValue &v) { return r = GameValue(new GameDataSwitch(v)); }
@@ -146,7 +146,7 @@ GameValue &Colon(GameValue &r, GameState &state, const GameValue &sv, const Game
 GameValue &SwitchDo(GameValue &r, GameState &state, const GameValue &s, const GameValue &c)
 {
   VMContext &vm = Machine(state);
-  vm.PushFrame(state, new CallStackItemSwitch(vm.TopFrame(), vm.TopScope(), vm.StackSize() - 2, state, s, Code(c)));
+  vm.PushFrame(state, new CallStackItemSwitch(FrameOrigin::OnTopOf(vm, vm.StackSize() - 2, state), s, Code(c)));
   return r = GameValue();
 }
 GameValue &With(GameValue &r, GameState &, const GameValue &ns)
@@ -157,7 +157,7 @@ GameValue &WithDo(GameValue &r, GameState &state, const GameValue &w, const Game
 {
   VMContext &vm = Machine(state);
   auto *with = static_cast<GameDataWith *>(w.GetData());
-  vm.PushFrame(state, new CallStackItemWith(vm.TopFrame(), vm.TopScope(), vm.StackSize() - 2, state, "With body",
+  vm.PushFrame(state, new CallStackItemWith(FrameOrigin::OnTopOf(vm, vm.StackSize() - 2, state), "With body",
                                             Code(c), with->GetNamespace()));
   return r = GameValue();
 }
