@@ -208,13 +208,13 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
   result = Finished;
   switch (_phase)
   {
-  case 0:
+  case Start:
     _vars.VarLocal(SwitchVariable);
     _vars.VarSet(SwitchVariable, _switch, false);
-    _phase = 1;
+    _phase = InBlock;
     if (PushCodeFrame(state, vm, _code, vm.StackSize(), "Switch body")) result = Pushed;
     return nullptr;
-  case 1:
+  case InBlock:
   {
     if (vm.StackSize() < _stackBottom)
     {
@@ -237,7 +237,7 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
     GameValue chosen = data->_state == GameDataSwitch::CodeTaken ? data->_matchedCode : data->_defaultCode;
     if (chosen.GetType() == GameCode)
     {
-      _phase = 2;
+      _phase = InCase;
       if (PushCodeFrame(state, vm, static_cast<GameDataCode *>(chosen.GetData()), vm.StackSize(), "Switch case"))
         result = Pushed;
       return nullptr;
@@ -250,7 +250,7 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
     vm.Push(value);
     return nullptr;
   }
-  case 2:
+  case InCase:
     CheckSubFrameStack(state, vm, _stackBottom);
     return nullptr;
   default:
@@ -272,12 +272,12 @@ GameInstruction *CallStackItemTry::Execute(int &result, GameState &state, VMCont
   result = Finished;
   switch (_phase)
   {
-  case 0:
-    _phase = 1;
+  case Start:
+    _phase = InTry;
     if (PushCodeFrame(state, vm, _tryCode, vm.StackSize() - 1, "Try body")) result = Pushed;
     return nullptr;
-  case 1:
-  case 2:
+  case InTry:
+  case InCatch:
     CheckSubFrameStack(state, vm, _stackBottom);
     return nullptr;
   default:
@@ -287,7 +287,7 @@ GameInstruction *CallStackItemTry::Execute(int &result, GameState &state, VMCont
 
 bool CallStackItemTry::OnException(GameState &state, VMContext &vm)
 {
-  if (_phase == 2) return false; // the catch code itself threw
+  if (_phase == InCatch) return false; // the catch code itself threw
   vm._exceptionThrown = false;
   if (vm.StackSize() < _stackBottom)
   {
@@ -295,7 +295,7 @@ bool CallStackItemTry::OnException(GameState &state, VMContext &vm)
     return true;
   }
   vm.CutStack(_stackBottom);
-  _phase = 2;
+  _phase = InCatch;
   CallStackItemData *frame = PushCodeFrame(state, vm, _catchCode, vm.StackSize(), "Catch body");
   if (frame)
   {
@@ -317,13 +317,13 @@ CallStackItemExitWith::CallStackItemExitWith(const FrameOrigin &origin) : CallSt
 GameInstruction *CallStackItemExitWith::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
-  if (_phase == 0)
+  if (_phase == Start)
   {
-    _phase = 1;
+    _phase = InBody;
     if (PushCodeFrame(state, vm, _code, vm.StackSize() - 1, "ExitWith body")) result = Pushed;
     return nullptr;
   }
-  if (_phase != 1) return nullptr;
+  if (_phase != InBody) return nullptr;
   int n = vm.StackSize();
   if (n == _stackBottom) vm.SetBreak(true, GameValue(), RString());
   else if (n == _stackBottom + 1) vm.SetBreak(true, vm.Pop(), RString());
@@ -346,13 +346,13 @@ CallStackItemWaitUntil::CallStackItemWaitUntil(const FrameOrigin &origin)
 GameInstruction *CallStackItemWaitUntil::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
-  if (_phase == 0)
+  if (_phase == Start)
   {
-    _phase = 1;
+    _phase = InCondition;
     if (PushCodeFrame(state, vm, _condition, vm.StackSize() - 1, "WaitUntil condition")) result = Pushed;
     return nullptr;
   }
-  if (_phase != 1) return nullptr;
+  if (_phase != InCondition) return nullptr;
   if (vm.StackSize() != _stackBottom + 1)
   {
     state.SetError(EvalGen);
@@ -365,7 +365,7 @@ GameInstruction *CallStackItemWaitUntil::Execute(int &result, GameState &state, 
     return nullptr;
   }
   if (value.GetBool()) return nullptr; // true stays as the result
-  _phase = 0;
+  _phase = Start;
   result = Suspend;
   return nullptr;
 }

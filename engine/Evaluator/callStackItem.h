@@ -156,9 +156,17 @@ private:
 class CallStackItemSwitch : public CallStackItem
 {
 public:
+  // The sub-frame pushed last, whose end the next Execute takes up.
+  enum Phase : int
+  {
+    Start = 0,   // nothing yet: the block runs next
+    InBlock = 1, // the block, which chooses the case
+    InCase = 2,  // the chosen case's code
+  };
+
   GameValue _switch;
   Ref<GameDataCode> _code;
-  int _phase = 0;
+  Phase _phase = Start;
 
   CallStackItemSwitch(const FrameOrigin &origin, const GameValue &switchData, GameDataCode *block);
   explicit CallStackItemSwitch(const FrameOrigin &origin);
@@ -171,9 +179,17 @@ public:
 class CallStackItemTry : public CallStackItem
 {
 public:
+  // The sub-frame pushed last, whose end the next Execute takes up.
+  enum Phase : int
+  {
+    Start = 0,   // nothing yet: the try code runs next
+    InTry = 1,   // the try code
+    InCatch = 2, // the catch code, after an exception
+  };
+
   Ref<GameDataCode> _tryCode;
   Ref<GameDataCode> _catchCode;
-  int _phase = 0;
+  Phase _phase = Start;
 
   CallStackItemTry(const FrameOrigin &origin, GameDataCode *tryCode, GameDataCode *catchCode);
   explicit CallStackItemTry(const FrameOrigin &origin);
@@ -187,8 +203,15 @@ public:
 class CallStackItemExitWith : public CallStackItem
 {
 public:
+  // The sub-frame pushed last, whose end the next Execute takes up.
+  enum Phase : int
+  {
+    Start = 0,  // nothing yet: the body runs next
+    InBody = 1, // the body, whose value leaves the enclosing frame
+  };
+
   Ref<GameDataCode> _code;
-  int _phase = 0;
+  Phase _phase = Start;
 
   CallStackItemExitWith(const FrameOrigin &origin, GameDataCode *code);
   explicit CallStackItemExitWith(const FrameOrigin &origin);
@@ -201,8 +224,15 @@ public:
 class CallStackItemWaitUntil : public CallStackItem
 {
 public:
+  // The sub-frame pushed last, whose end the next Execute takes up.
+  enum Phase : int
+  {
+    Start = 0,       // nothing yet, or resumed after a suspension: the condition runs next
+    InCondition = 1, // the condition
+  };
+
   Ref<GameDataCode> _condition;
-  int _phase = 0;
+  Phase _phase = Start;
 
   CallStackItemWaitUntil(const FrameOrigin &origin, GameDataCode *condition);
   explicit CallStackItemWaitUntil(const FrameOrigin &origin);

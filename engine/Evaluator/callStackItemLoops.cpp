@@ -63,7 +63,7 @@ CallStackItemRepeat::CallStackItemRepeat(const FrameOrigin &origin) : CallStackI
 int CallStackItemRepeat::PushCondition(GameState &state, VMContext &vm)
 {
   // The placeholder or the last body value stays below the condition's value.
-  _phase = 1;
+  _phase = InCondition;
   return PushSub(state, vm, _condition, vm.StackSize(), "While condition");
 }
 
@@ -72,10 +72,10 @@ GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMC
   result = Finished;
   switch (_phase)
   {
-  case 0:
+  case Start:
     result = PushCondition(state, vm);
     return nullptr;
-  case 1:
+  case InCondition:
   {
     if (vm.StackSize() != _stackBottom + 2)
     {
@@ -84,18 +84,18 @@ GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMC
     }
     bool failed;
     if (!PopCondition(state, vm, failed) || !state.CountLoopPass()) return nullptr;
-    _phase = 2;
+    _phase = InBody;
     result = PushSub(state, vm, _statement, vm.StackSize() - 1, "While body");
     return nullptr;
   }
-  case 2:
+  case InBody:
     if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
     ++_iter;
     if (_maxIters != 0)
     {
       if (vm._canSuspend && _iter % _maxIters == 0)
       {
-        _phase = 0;
+        _phase = Start;
         result = Suspend;
         return nullptr;
       }
@@ -237,13 +237,14 @@ GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMCon
   result = Finished;
   switch (_phase)
   {
-  case 0:
+  case InInit:
     if (_init && _ip >= 0 && _ip < _init->GetCode().Size())
     {
       result = Instruction;
       return _init->GetCode()[_ip++];
     }
-    _phase = 3;
+    // The init has run: on as after an update.
+    _phase = InUpdate;
     // From here on the frame gives no instructions: a break it takes leaves
     // its value in the loop's own place, not in that of the last init
     // instruction.
@@ -255,17 +256,17 @@ GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMCon
     }
     if (vm.StackSize() == _stackBottom) vm.Push(GameValue());
     [[fallthrough]];
-  case 3:
+  case InUpdate:
     if (vm.StackSize() < _stackBottom + 1)
     {
       state.SetError(EvalGen);
       return nullptr;
     }
     vm.CutStack(_stackBottom + 1); // what the update left
-    _phase = 1;
+    _phase = InCondition;
     result = PushSub(state, vm, _condition, vm.StackSize(), "For condition (C)");
     return nullptr;
-  case 1:
+  case InCondition:
   {
     if (vm.StackSize() != _stackBottom + 2)
     {
@@ -274,13 +275,13 @@ GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMCon
     }
     bool failed;
     if (!PopCondition(state, vm, failed) || !state.CountLoopPass()) return nullptr;
-    _phase = 2;
+    _phase = InBody;
     result = PushSub(state, vm, _code, vm.StackSize() - 1, "For body (C)");
     return nullptr;
   }
-  case 2:
+  case InBody:
     if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
-    _phase = 3;
+    _phase = InUpdate;
     result = PushSub(state, vm, _update, vm.StackSize(), "For update (C)");
     return nullptr;
   default:

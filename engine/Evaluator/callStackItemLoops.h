@@ -23,9 +23,18 @@ protected:
 class CallStackItemRepeat : public CallStackItemLoop
 {
 public:
+  // The sub-frame pushed last, whose end the next Execute takes up.
+  enum Phase : int
+  {
+    Start = 0,       // nothing yet, or resumed after a suspension: the condition runs next
+    InCondition = 1, // the condition
+    InBody = 2,      // the body
+    AfterBreak = 3,  // a break ended the loop
+  };
+
   Ref<GameDataCode> _condition;
   Ref<GameDataCode> _statement;
-  int _phase = 0;
+  Phase _phase = Start;
   int _iter = 0;
   int _maxIters = 0; // 0: no cap
 
@@ -37,7 +46,7 @@ public:
   int Serialize(ParamArchive &ar) override;
 
 protected:
-  void SetFinished() override { _phase = 3; }
+  void SetFinished() override { _phase = AfterBreak; }
 
 private:
   int PushCondition(GameState &state, VMContext &vm);
@@ -114,11 +123,21 @@ protected:
 class CallStackItemForC : public CallStackItemLoop
 {
 public:
+  // The sub-frame pushed last, whose end the next Execute takes up.
+  enum Phase : int
+  {
+    InInit = 0,      // the frame runs the init's instructions itself
+    InCondition = 1, // the condition
+    InBody = 2,      // the body
+    InUpdate = 3,    // the update: the condition runs next
+    AfterBreak = 4,  // a break ended the loop
+  };
+
   Ref<GameDataCode> _init;
   Ref<GameDataCode> _condition;
   Ref<GameDataCode> _update;
   Ref<GameDataCode> _code;
-  int _phase = 0;
+  Phase _phase = InInit;
   int _ip = 0;
 
   CallStackItemForC(const FrameOrigin &origin, GameDataCode *init, GameDataCode *condition, GameDataCode *update,
@@ -131,5 +150,5 @@ public:
   void SetBreakpoint(const Breakpoint &bp) override;
 
 protected:
-  void SetFinished() override { _phase = 4; }
+  void SetFinished() override { _phase = AfterBreak; }
 };

@@ -7,10 +7,14 @@
 
 namespace
 {
-// Phases and instruction pointers are range-checked as they are loaded.
-int SerializePhase(ParamArchive &ar, int &phase, int last)
+// Phases and instruction pointers are range-checked as they are loaded. A
+// phase is saved as its number.
+template <class Phase>
+int SerializePhase(ParamArchive &ar, Phase &member, Phase last)
 {
+  int phase = member;
   ARCHIVE_CALL(ar.Serialize("phase", phase, 1));
+  member = static_cast<Phase>(phase);
   return CheckLoadedRange(ar, "phase", phase, 0, last);
 }
 
@@ -103,7 +107,7 @@ int CallStackItemSwitch::Serialize(ParamArchive &ar)
   ARCHIVE_CALL(CallStackItem::Serialize(ar));
   ARCHIVE_CALL(SerializeGameValue(ar, "switch", _switch, 1));
   ARCHIVE_CALL(SerializeGameCode(ar, "code", _code));
-  return SerializePhase(ar, _phase, 2);
+  return SerializePhase(ar, _phase, InCase);
 }
 
 int CallStackItemTry::Serialize(ParamArchive &ar)
@@ -111,21 +115,21 @@ int CallStackItemTry::Serialize(ParamArchive &ar)
   ARCHIVE_CALL(CallStackItem::Serialize(ar));
   ARCHIVE_CALL(SerializeGameCode(ar, "tryCode", _tryCode));
   ARCHIVE_CALL(SerializeGameCode(ar, "catchCode", _catchCode));
-  return SerializePhase(ar, _phase, 2);
+  return SerializePhase(ar, _phase, InCatch);
 }
 
 int CallStackItemExitWith::Serialize(ParamArchive &ar)
 {
   ARCHIVE_CALL(CallStackItem::Serialize(ar));
   ARCHIVE_CALL(SerializeGameCode(ar, "code", _code));
-  return SerializePhase(ar, _phase, 1);
+  return SerializePhase(ar, _phase, InBody);
 }
 
 int CallStackItemWaitUntil::Serialize(ParamArchive &ar)
 {
   ARCHIVE_CALL(CallStackItem::Serialize(ar));
   ARCHIVE_CALL(SerializeGameCode(ar, "condition", _condition));
-  return SerializePhase(ar, _phase, 1);
+  return SerializePhase(ar, _phase, InCondition);
 }
 
 namespace
@@ -292,7 +296,7 @@ int CallStackItemRepeat::Serialize(ParamArchive &ar)
   ARCHIVE_CALL(CallStackItem::Serialize(ar));
   ARCHIVE_CALL(SerializeGameCode(ar, "condition", _condition));
   ARCHIVE_CALL(SerializeGameCode(ar, "statement", _statement));
-  ARCHIVE_CALL(SerializePhase(ar, _phase, 3));
+  ARCHIVE_CALL(SerializePhase(ar, _phase, AfterBreak));
   ARCHIVE_CALL(ar.Serialize("iter", _iter, 1));
   ARCHIVE_CALL(CheckLoadedRange(ar, "iter", _iter, 0, 0x7fffffff));
   ARCHIVE_CALL(ar.Serialize("maxIters", _maxIters, 1));
@@ -342,7 +346,7 @@ int CallStackItemForC::Serialize(ParamArchive &ar)
   ARCHIVE_CALL(SerializeGameCode(ar, "condition", _condition));
   ARCHIVE_CALL(SerializeGameCode(ar, "update", _update));
   ARCHIVE_CALL(SerializeGameCode(ar, "code", _code));
-  ARCHIVE_CALL(SerializePhase(ar, _phase, 4));
+  ARCHIVE_CALL(SerializePhase(ar, _phase, AfterBreak));
   ARCHIVE_CALL(ar.Serialize("ip", _ip, 1));
   return CheckLoadedRange(ar, "ip", _ip, 0, InstructionCount(_init));
 }

@@ -132,6 +132,44 @@ TEST_F(LoopMachineArchive, LoopSuspendedInItsBodyResumesAfterLoad)
   for (const Case &c : cases) driver.ResumeAfterLoad(c.text, c.result);
 }
 
+TEST_F(LoopMachineArchive, SavedPhaseNumbersSayWhereEachFrameStands)
+{
+  struct Case
+  {
+    const char *text;
+    const char *kind; // the frame whose phase is read
+    int phase;        // 0 before the first sub-frame, then the sub-frames in their order
+  };
+  const Case cases[] = {
+    {"call {waitUntil {false}}", "waitUntil", 0},
+    {"try { call {waitUntil {false}} } catch {0}", "try", 1},
+    {"switch (1) do { case 1: { waitUntil {false} } }", "switch", 2},
+    {"call { if (true) exitWith { waitUntil {false} } }", "exitWith", 1},
+    {"while { waitUntil {false}; true } do {}", "repeat", 1},
+    {"while {true} do { waitUntil {false} }", "repeat", 2},
+    {"for [{waitUntil {false}}, {false}, {}] do {}", "forC", 0},
+    {"for [{_i = 0}, {waitUntil {false}; true}, {}] do {}", "forC", 1},
+    {"for [{_i = 0}, {true}, {}] do { waitUntil {false} }", "forC", 2},
+    {"for [{_i = 0}, {_i < 1}, {waitUntil {false}}] do {}", "forC", 3},
+  };
+  for (const Case &c : cases)
+  {
+    VMContext vm;
+    driver.Start(vm, c.text);
+    ASSERT_FALSE(driver.Resume(vm)) << c.text;
+    ASSERT_EQ(driver.Save(vm), 0) << c.text;
+    int index = -1;
+    for (int i = 0; i < vm._callStack.Size() && index < 0; ++i)
+      if (vm._callStack[i]->GetTypeName() == RString(c.kind)) index = i;
+    ASSERT_GE(index, 0) << c.text;
+    const std::string path = "callStack.Item" + std::to_string(index) + ".phase";
+    ParamEntry *phase = driver.file.At(path.c_str());
+    ASSERT_NE(phase, nullptr) << c.text;
+    EXPECT_EQ(phase->GetInt(), c.phase) << c.text;
+    vm.ClearFrames(state);
+  }
+}
+
 TEST_F(MachineArchive, HostileMachineFailsCleanly)
 {
   struct Case
