@@ -1,6 +1,4 @@
-// The compiler: script text to a flat list of instructions in postfix order,
-// by recursive descent over the source cursor, with binary operators bound by
-// precedence climbing over eleven levels.
+#include "engine/Evaluator/compiler.h"
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/gameInstruction.h"
@@ -56,81 +54,98 @@ bool IsAssignmentStatement(const char *text)
 }
 } // namespace
 
-bool GameState::EnterCompileNesting(const SourceDocPos &pos)
+// One construct within another (a unary function's operand, parentheses, an
+// array, a code block); refused with COMPILE_NESTING at the construct beyond
+// MaxCompileNesting. The level is left when the guard goes.
+class Compiler::Nesting
 {
-  if (_compileNesting >= MaxCompileNesting)
-  {
-    SetErrorAt(pos, EvalCompileNesting);
-    return false;
-  }
-  ++_compileNesting;
-  return true;
-}
+  Compiler &_compiler;
+  const bool _entered;
 
-void GameState::Compile(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list,
-                        GameDataNamespace *globals)
+public:
+  Nesting(Compiler &compiler, const SourceDocPos &at)
+    : _compiler(compiler), _entered(compiler._nesting < MaxCompileNesting)
+  {
+    if (_entered) ++_compiler._nesting;
+    else _compiler._state.SetErrorAt(at, EvalCompileNesting);
+  }
+  ~Nesting()
+  {
+    if (_entered) --_compiler._nesting;
+  }
+  Nesting(const Nesting &) = delete;
+  Nesting &operator=(const Nesting &) = delete;
+  explicit operator bool() const { return _entered; }
+};
+
+bool Compiler::Compile(SourceDocPos &pos, GameInstructionList &list, GameDataNamespace *globals)
 {
-  GlobalsBinding binding(*this, globals, 3086);
-  SetError(EvalOK);
+  GlobalsBinding binding(_state, globals, 3086);
+  _state.SetError(EvalOK);
   list.Clear();
+  bool compiled = true;
   if (pos.Current())
   {
     const GameOperatorGroup *entry = nullptr;
-    CompileBinary(doc, pos, list, 0, entry);
-    ShowError();
+    compiled = CompileBinary(pos, list, 0, entry);
+    _state.ShowError();
   }
   FinishList(list);
+  return compiled;
 }
 
-void GameState::CompileMultiple(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list, bool braced,
-                                GameDataNamespace *globals)
+bool Compiler::CompileMultiple(SourceDocPos &pos, GameInstructionList &list, bool braced,
+                               GameDataNamespace *globals)
 {
-  GlobalsBinding binding(*this, globals, 3128);
-  SetError(EvalOK);
+  GlobalsBinding binding(_state, globals, 3128);
+  _state.SetError(EvalOK);
   list.Clear();
-  const char end = braced ? '}' : 0;
-  if (pos.Current() != end)
-  {
-    for (;;)
-    {
-      pos.SkipBlanks();
-      if (braced && pos.Current() == '}') break;
-      list.Add(Ref<GameInstruction>(new GameInstructionNewExpression(pos)));
-      if (IsAssignmentStatement(pos.Text() + pos._pos))
-      {
-        if (!CompileStatement(doc, pos, list)) break;
-      }
-      else
-      {
-        const GameOperatorGroup *entry = nullptr;
-        CompileBinary(doc, pos, list, 0, entry);
-        if (GetLastError() != EvalOK) break;
-      }
-      pos.SkipBlanks();
-      char c = pos.Current();
-      if (braced && c == '}') break;
-      if (!braced && c == 0) break;
-      if (c != ';' && c != ',')
-      {
-        SetErrorAt(pos, EvalSemicolon);
-        break;
-      }
-      pos.Advance(1);
-      if (pos.Current() == end) break;
-    }
-  }
+  const bool compiled = Statements(pos, list, braced);
   if (braced && pos.Current() == '}') pos.Advance(1);
   // A block's error is shown where it reaches the evaluation's caller.
-  if (!braced) ShowError();
+  if (!braced) _state.ShowError();
   FinishList(list);
+  return compiled;
 }
 
-bool GameState::CompileStatement(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list)
+bool Compiler::Statements(SourceDocPos &pos, GameInstructionList &list, bool braced)
+{
+  const char end = braced ? '}' : 0;
+  if (pos.Current() == end) return true;
+  for (;;)
+  {
+    pos.SkipBlanks();
+    if (braced && pos.Current() == '}') return true;
+    list.Add(Ref<GameInstruction>(new GameInstructionNewExpression(pos)));
+    if (IsAssignmentStatement(pos.Text() + pos._pos))
+    {
+      if (!CompileStatement(pos, list)) return false;
+    }
+    else
+    {
+      const GameOperatorGroup *entry = nullptr;
+      if (!CompileBinary(pos, list, 0, entry)) return false;
+    }
+    pos.SkipBlanks();
+    char c = pos.Current();
+    if (braced && c == '}') return true;
+    if (!braced && c == 0) return true;
+    if (c != ';' && c != ',')
+    {
+      _state.SetErrorAt(pos, EvalSemicolon);
+      return false;
+    }
+    pos.Advance(1);
+    if (pos.Current() == end) return true;
+  }
+}
+
+bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
 {
   RString name = pos.ReadIdentifier();
   if (name.IsEmpty())
   {
-    SetErrorAt(pos, EvalBadVar);
+    _state.SetErrorAt(pos, EvalBadVar);
     return false;
   }
   bool local = false;
@@ -145,75 +160,73 @@ bool GameState::CompileStatement(const SourceDoc &doc, SourceDocPos &pos, GameIn
   }
   if (pos.Current() != '=')
   {
-    SetErrorAt(pos, EvalEqu);
+    _state.SetErrorAt(pos, EvalEqu);
     return false;
   }
   SourceDocPos equals = pos;
   pos.Advance(1);
   pos.SkipBlanks();
   name.Lower();
-  SetError(EvalOK);
+  _state.SetError(EvalOK);
   const GameOperatorGroup *entry = nullptr;
-  CompileBinary(doc, pos, list, 0, entry);
-  if (GetLastError() != EvalOK) return false;
+  if (!CompileBinary(pos, list, 0, entry)) return false;
   list.Add(Ref<GameInstruction>(new GameInstructionAssignment(equals, name, local)));
   return true;
 }
 
-const GameOperatorGroup *GameState::ReadOperator(const SourceDocPos &pos) const
+const GameOperatorGroup *Compiler::ReadOperator(const SourceDocPos &pos) const
 {
   unsigned char c = pos.Current();
   if (IsIdentifierStart(c))
   {
     RString name = pos.ReadIdentifier();
     name.Lower();
-    return FindOperator(name);
+    return _state.FindOperator(name);
   }
   char symbol[3];
   int n = pos.PeekSymbol(symbol, 2);
   if (n == 0) return nullptr;
-  const GameOperatorGroup *entry = FindOperator(symbol);
+  const GameOperatorGroup *entry = _state.FindOperator(symbol);
   if (entry->IsEmpty() && n == 2)
   {
     symbol[1] = 0;
-    entry = FindOperator(symbol);
+    entry = _state.FindOperator(symbol);
   }
   return entry;
 }
 
-void GameState::CompileBinary(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list, int level,
-                              const GameOperatorGroup *&entry)
+bool Compiler::CompileBinary(SourceDocPos &pos, GameInstructionList &list, int level,
+                             const GameOperatorGroup *&entry)
 {
   char c = pos.Current();
-  if (c == ';' || c == 0) return;
+  if (c == ';' || c == 0) return true;
   if (level >= OperandLevel)
   {
-    CompileOperand(doc, pos, list);
-    if (GetLastError() != EvalOK) return;
+    if (!CompileOperand(pos, list)) return false;
     pos.SkipBlanks();
     entry = ReadOperator(pos);
-    return;
+    return true;
   }
-  CompileBinary(doc, pos, list, level + 1, entry);
-  while (GetLastError() == EvalOK && entry && entry->_priority == level)
+  if (!CompileBinary(pos, list, level + 1, entry)) return false;
+  while (entry && entry->_priority == level)
   {
     SourceDocPos at = pos;
     pos.Advance(entry->_name.GetLength());
     c = pos.Current();
     if (c == ';' || c == 0)
     {
-      SetErrorAt(pos, EvalNum);
-      return;
+      _state.SetErrorAt(pos, EvalNum);
+      return false;
     }
     const GameOperatorGroup *next = nullptr;
-    CompileBinary(doc, pos, list, level + 1, next);
-    if (GetLastError() != EvalOK) return;
+    if (!CompileBinary(pos, list, level + 1, next)) return false;
     list.Add(Ref<GameInstruction>(new GameInstructionOperator(at, entry)));
     entry = next;
   }
+  return true;
 }
 
-void GameState::CompileOperand(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list)
+bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
 {
   pos.SkipBlanks();
   const SourceDocPos start = pos;
@@ -225,16 +238,16 @@ void GameState::CompileOperand(const SourceDoc &doc, SourceDocPos &pos, GameInst
   {
     RString name = pos.ReadIdentifier();
     name.Lower();
-    GameDataNamespace *globals = GetGlobalVariables();
+    GameDataNamespace *globals = _state.GetGlobalVariables();
     if (!globals)
     {
       ReportAssertionFailed("Evaluator/expressCompiler", 2747, "globals");
-      SetErrorAt(pos, EvalNamespace);
-      return;
+      _state.SetErrorAt(pos, EvalNamespace);
+      return false;
     }
     GameValue held;
     // A global variable hides a function of the same name.
-    if (!globals->VarGet(name, held)) function = FindFunction(name);
+    if (!globals->VarGet(name, held)) function = _state.FindFunction(name);
   }
   else
   {
@@ -242,23 +255,22 @@ void GameState::CompileOperand(const SourceDoc &doc, SourceDocPos &pos, GameInst
     int n = pos.PeekSymbol(symbol, 2);
     if (n > 0)
     {
-      function = FindFunction(symbol);
+      function = _state.FindFunction(symbol);
       if (function->IsEmpty() && n == 2)
       {
         symbol[1] = 0;
-        function = FindFunction(symbol);
+        function = _state.FindFunction(symbol);
       }
     }
   }
   if (function && !function->IsEmpty())
   {
-    if (!EnterCompileNesting(start)) return;
+    Nesting nested(*this, start);
+    if (!nested) return false;
     pos.Advance(function->_name.GetLength());
-    CompileOperand(doc, pos, list);
-    --_compileNesting;
-    if (GetLastError() != EvalOK) return;
+    if (!CompileOperand(pos, list)) return false;
     list.Add(Ref<GameInstruction>(new GameInstructionFunction(start, function)));
-    return;
+    return true;
   }
 
   if (IsIdentifierStart(c))
@@ -267,7 +279,7 @@ void GameState::CompileOperand(const SourceDoc &doc, SourceDocPos &pos, GameInst
     pos.Advance(name.GetLength());
     name.Lower();
     list.Add(Ref<GameInstruction>(new GameInstructionVariable(start, name)));
-    return;
+    return true;
   }
   switch (c)
   {
@@ -275,29 +287,37 @@ void GameState::CompileOperand(const SourceDoc &doc, SourceDocPos &pos, GameInst
   case '\'':
   {
     RString text;
-    if (pos.ReadString(text)) list.Add(Ref<GameInstruction>(new GameInstructionConst(start, GameValue(text))));
-    else SetErrorAt(start, c == '"' ? EvalQuote : EvalSingleQuote);
-    return;
+    if (!pos.ReadString(text))
+    {
+      _state.SetErrorAt(start, c == '"' ? EvalQuote : EvalSingleQuote);
+      return false;
+    }
+    list.Add(Ref<GameInstruction>(new GameInstructionConst(start, GameValue(text))));
+    return true;
   }
   case '(':
   {
-    if (!EnterCompileNesting(start)) return;
+    Nesting nested(*this, start);
+    if (!nested) return false;
     pos.Advance(1);
     const GameOperatorGroup *entry = nullptr;
-    CompileBinary(doc, pos, list, 0, entry);
-    --_compileNesting;
-    if (GetLastError() != EvalOK) return;
+    if (!CompileBinary(pos, list, 0, entry)) return false;
     pos.SkipBlanks();
-    if (pos.Current() == ')') pos.Advance(1);
-    else SetErrorAt(pos, EvalCloseB);
-    return;
+    if (pos.Current() != ')')
+    {
+      _state.SetErrorAt(pos, EvalCloseB);
+      return false;
+    }
+    pos.Advance(1);
+    return true;
   }
   case ')':
-    SetErrorAt(pos, EvalUnexpectedCloseB);
-    return;
+    _state.SetErrorAt(pos, EvalUnexpectedCloseB);
+    return false;
   case '[':
   {
-    if (!EnterCompileNesting(start)) return;
+    Nesting nested(*this, start);
+    if (!nested) return false;
     pos.Advance(1);
     pos.SkipBlanks();
     int count = 0;
@@ -307,8 +327,7 @@ void GameState::CompileOperand(const SourceDoc &doc, SourceDocPos &pos, GameInst
       for (;;)
       {
         const GameOperatorGroup *entry = nullptr;
-        CompileBinary(doc, pos, list, 0, entry);
-        if (GetLastError() != EvalOK) break;
+        if (!CompileBinary(pos, list, 0, entry)) return false;
         pos.SkipBlanks();
         ++count;
         if (pos.Current() == ',')
@@ -321,59 +340,63 @@ void GameState::CompileOperand(const SourceDoc &doc, SourceDocPos &pos, GameInst
           pos.Advance(1);
           break;
         }
-        SetErrorAt(pos, EvalCloseBrackets);
-        break;
+        _state.SetErrorAt(pos, EvalCloseBrackets);
+        return false;
       }
     }
-    --_compileNesting;
-    if (GetLastError() == EvalOK) list.Add(Ref<GameInstruction>(new GameInstructionArray(start, count)));
-    return;
+    list.Add(Ref<GameInstruction>(new GameInstructionArray(start, count)));
+    return true;
   }
   case ']':
-    SetErrorAt(pos, EvalOpenBrackets);
-    return;
+    _state.SetErrorAt(pos, EvalOpenBrackets);
+    return false;
   case '{':
   {
-    if (!EnterCompileNesting(start)) return;
+    Nesting nested(*this, start);
+    if (!nested) return false;
     pos.Advance(1);
-    Ref<GameDataCode> code = CompileCodeBlock(doc, pos, GetGlobalVariables());
-    --_compileNesting;
-    if (code) list.Add(Ref<GameInstruction>(new GameInstructionConst(start, GameValue(code.GetRef()))));
-    return;
+    // A failed block has left its error in the current context.
+    Ref<GameDataCode> code = CompileCodeBlock(pos, _state.GetGlobalVariables());
+    if (!code) return false;
+    list.Add(Ref<GameInstruction>(new GameInstructionConst(start, GameValue(code.GetRef()))));
+    return true;
   }
   case '}':
-    SetErrorAt(pos, EvalOpenBraces);
-    return;
+    _state.SetErrorAt(pos, EvalOpenBraces);
+    return false;
   default:
   {
     float value;
-    if (pos.ReadNumber(value)) list.Add(Ref<GameInstruction>(new GameInstructionConst(start, GameValue(value))));
-    else SetErrorAt(pos, EvalNum);
-    return;
+    if (!pos.ReadNumber(value))
+    {
+      _state.SetErrorAt(pos, EvalNum);
+      return false;
+    }
+    list.Add(Ref<GameInstruction>(new GameInstructionConst(start, GameValue(value))));
+    return true;
   }
   }
 }
 
-Ref<GameDataCode> GameState::CompileCodeBlock(const SourceDoc &doc, SourceDocPos &pos, GameDataNamespace *globals)
+Ref<GameDataCode> Compiler::CompileCodeBlock(SourceDocPos &pos, GameDataNamespace *globals)
 {
   const SourceDocPos blockStart = pos;
   RString text;
   if (!pos.ReadCodeBlock(text))
   {
-    SetErrorAt(blockStart, EvalCloseBraces);
+    _state.SetErrorAt(blockStart, EvalCloseBraces);
     return nullptr;
   }
   const SourceDocPos afterBlock = pos;
   Ref<GameDataCode> code(new GameDataCode(text));
   // The block compiles in a context of its own; its error then reaches the
   // enclosing compile with its own code and position.
-  GameVarSpace scope(GetLocalVariables());
-  BeginContext(&scope);
+  GameVarSpace scope(_state.GetLocalVariables());
+  _state.BeginContext(&scope);
   SourceDocPos inner = blockStart;
-  CompileMultiple(doc, inner, code->GetCode(), true, globals);
-  bool failed = GetLastError() != EvalOK;
-  EndContext();
-  if (failed)
+  const bool compiled = CompileMultiple(inner, code->GetCode(), true, globals);
+  _state.EndContext();
+  if (!compiled)
   {
     code->GetCode().Clear();
     pos = afterBlock;
@@ -384,16 +407,54 @@ Ref<GameDataCode> GameState::CompileCodeBlock(const SourceDoc &doc, SourceDocPos
   return code;
 }
 
-Ref<GameDataCode> GameState::CompileCode(const RString &text, GameDataNamespace *globals)
+Ref<GameDataCode> Compiler::CompileCode(GameState &state, const RString &text, GameDataNamespace *globals)
 {
   Ref<GameDataCode> code(new GameDataCode(text));
   SourceDoc doc(RString(), text);
   SourceDocPos pos(doc);
-  GameVarSpace scope(GetLocalVariables());
-  BeginContext(&scope);
-  CompileMultiple(doc, pos, code->GetCode(), false, globals);
-  if (GetLastError() != EvalOK) code->GetCode().Clear();
-  else code->SetCompiled(true);
-  EndContext();
+  GameVarSpace scope(state.GetLocalVariables());
+  state.BeginContext(&scope);
+  if (Compiler(state).CompileMultiple(pos, code->GetCode(), false, globals)) code->SetCompiled(true);
+  else code->GetCode().Clear();
+  state.EndContext();
   return code;
+}
+
+// The engine's entry points. The cursor reads the document it is given.
+
+void GameState::Compile(const SourceDoc &, SourceDocPos &pos, GameInstructionList &list, GameDataNamespace *globals)
+{
+  Compiler(*this).Compile(pos, list, globals);
+}
+
+void GameState::CompileMultiple(const SourceDoc &, SourceDocPos &pos, GameInstructionList &list, bool braced,
+                                GameDataNamespace *globals)
+{
+  Compiler(*this).CompileMultiple(pos, list, braced, globals);
+}
+
+bool GameState::CompileStatement(const SourceDoc &, SourceDocPos &pos, GameInstructionList &list)
+{
+  return Compiler(*this).CompileStatement(pos, list);
+}
+
+void GameState::CompileBinary(const SourceDoc &, SourceDocPos &pos, GameInstructionList &list, int level,
+                              const GameOperatorGroup *&entry)
+{
+  Compiler(*this).CompileBinary(pos, list, level, entry);
+}
+
+void GameState::CompileOperand(const SourceDoc &, SourceDocPos &pos, GameInstructionList &list)
+{
+  Compiler(*this).CompileOperand(pos, list);
+}
+
+Ref<GameDataCode> GameState::CompileCodeBlock(const SourceDoc &, SourceDocPos &pos, GameDataNamespace *globals)
+{
+  return Compiler(*this).CompileCodeBlock(pos, globals);
+}
+
+Ref<GameDataCode> GameState::CompileCode(const RString &text, GameDataNamespace *globals)
+{
+  return Compiler::CompileCode(*this, text, globals);
 }

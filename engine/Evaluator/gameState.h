@@ -84,8 +84,7 @@ protected:
   GameNularTable _nulars;
   // The frame kinds that can be re-created when a saved run is loaded.
   AutoArray<CallStackItemFactory> _callStackFactories;
-  // Nesting of the running compiles and of the running evaluations.
-  int _compileNesting = 0;
+  // Nesting of the running evaluations.
   int _evaluationDepth = 0;
   // Loop body runs since the outermost evaluation began.
   int _loopPasses = 0;
@@ -93,8 +92,6 @@ protected:
   class NestedEvaluation;
   // Empties the tables and takes the frame factory table.
   void ResetTables();
-  bool EnterCompileNesting(const SourceDocPos &pos);
-  const GameOperatorGroup *ReadOperator(const SourceDocPos &pos) const;
   // Clears a top-level call's error; false when the evaluation must not run.
   bool BeginEvaluation();
   GameValue RunMachine(VMContext &vm, GameDataNamespace *globals);
@@ -226,7 +223,9 @@ public:
   bool RegisterCallStackItemFactory(const char *kindName, CallStackItemFactory::Create create);
   CallStackItem *CreateCallStackItem(const char *kindName, int parentIndex);
 
-  // The compiler. Success is read from the current context's error.
+  // Entry points of the compiler (class Compiler, compiler.h), each a compile
+  // of its own; the cursor reads the document. Success is read from the
+  // current context's error.
   void Compile(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list, GameDataNamespace *globals);
   void CompileMultiple(const SourceDoc &doc, SourceDocPos &pos, GameInstructionList &list, bool braced,
                        GameDataNamespace *globals);

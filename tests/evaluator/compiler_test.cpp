@@ -1,3 +1,4 @@
+#include "engine/Evaluator/compiler.h"
 #include "tests/evaluator/engineTest.h"
 #include <string>
 #include <vector>
@@ -209,6 +210,55 @@ TEST_F(CompilerTest, DeepNestingEndsInAnError)
   std::string fine = std::string(100, '(') + "1" + std::string(100, ')');
   EXPECT_EQ(Run(fine.c_str()), "1");
   EXPECT_EQ(Run("x = [[[[[1]]]]]; {{{{2}}}}; - - - - 3"), "3");
+}
+
+TEST_F(CompilerTest, CompilerAnswersWhatTheContextRecords)
+{
+  struct Case
+  {
+    const char *text;
+    EvalError error;
+  };
+  const Case cases[] = {
+    {"1 + 2; x = [1, {3}]", EvalOK},
+    {"1 +", EvalNum},
+    {"(1", EvalCloseB},
+    {"[1;2]", EvalCloseBrackets},
+    {"{1 +}", EvalOpenBraces},
+    {"{1", EvalCloseBraces},
+    {"x 1", EvalSemicolon},
+    {"'un", EvalSingleQuote},
+    {"= 1", EvalBadVar},
+  };
+  for (const Case &c : cases)
+  {
+    SourceDoc doc("", c.text);
+    SourceDocPos pos(doc);
+    GameInstructionList list;
+    EXPECT_EQ(Compiler(state).CompileMultiple(pos, list, false, nullptr), c.error == EvalOK) << c.text;
+    EXPECT_EQ(state.GetLastError(), c.error) << c.text;
+  }
+}
+
+TEST_F(CompilerTest, FailedConstructsGiveTheirNestingBack)
+{
+  // One compiler, three texts: after the two failures the third, nested to
+  // the limit, still compiles.
+  Compiler compiler(state);
+  const std::string texts[] = {
+    std::string(MaxCompileNesting + 1, '(') + "1",
+    std::string(MaxCompileNesting, '(') + "1 +",
+    std::string(MaxCompileNesting, '[') + std::string(MaxCompileNesting, ']'),
+  };
+  const EvalError errors[] = {EvalCompileNesting, EvalNum, EvalOK};
+  for (int i = 0; i < 3; ++i)
+  {
+    SourceDoc doc("", texts[i].c_str());
+    SourceDocPos pos(doc);
+    GameInstructionList list;
+    EXPECT_EQ(compiler.CompileMultiple(pos, list, false, nullptr), errors[i] == EvalOK) << i;
+    EXPECT_EQ(state.GetLastError(), errors[i]) << i;
+  }
 }
 
 TEST_F(CompilerTest, GlobalVariableHidesFunctionAtCompileTime)
