@@ -4,7 +4,7 @@
 #include "img/viewer/morwickDoc.h"
 #include "img/viewer/proceduralDialogData.h"
 #include "platform/standardErrorCapture.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 
 namespace
 {

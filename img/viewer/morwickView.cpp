@@ -3,7 +3,7 @@
 #include "img/Picture/errorMetric.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/panePicture.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 
 // Without a toolkit: a fixed pitch of 8 pixels.
 int ViewWindow::TextWidth(const char *text) { return static_cast<int>(strlen(text)) * 8; }

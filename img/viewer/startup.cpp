@@ -2,9 +2,9 @@
 #include "img/Picture/textureHints.h"
 #include "img/viewer/commandLineInfo.h"
 #include "platform/commandLine.h"
-#include "platform/consoleViewerHost.h"
+#include "img/viewer/consoleViewerHost.h"
 #include "platform/programPath.h"
-#include "platform/shellRegistration.h"
+#include "img/viewer/shellRegistration.h"
 #include <cstdio>
 
 std::string ConfigCheckMessage(int result, const char *text, const std::string &programFileName)

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/consoleViewerHost.h"
+#include "img/viewer/consoleViewerHost.h"
 
 class QWidget;
 

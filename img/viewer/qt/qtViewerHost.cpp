@@ -1,4 +1,4 @@
-#include "platform/qt/qtViewerHost.h"
+#include "img/viewer/qt/qtViewerHost.h"
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include "platform/fileFilter.h"
+#include "img/viewer/fileFilter.h"
 
 namespace
 {
