@@ -1,5 +1,5 @@
 #include <cstdio>
-#include "img/Picture/pictureScript.h"
+#include "img/Procedural/pictureScript.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/morwickDoc.h"
 #include "img/viewer/proceduralDialogData.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
-#include "img/Picture/converterConfig.h"
+#include "img/Procedural/converterConfig.h"
 #include "img/viewer/formatString.h"
 
 class ViewerHost;
