@@ -41,9 +41,11 @@ static CMorwickCommandLineInfo ConversionRequest(int argc, const char *const *ar
   return info;
 }
 
+// A line that asks for more conversions than one is refused without a
+// window, as a conversion.
 static bool AsksConversion(const CMorwickCommandLineInfo &info)
 {
-  return !info.Source().empty() && !info.Destination().empty();
+  return info.Refused() || (!info.Source().empty() && !info.Destination().empty());
 }
 
 // Start-up up to the end of the run; the caller unloads the hints on every path.
@@ -74,6 +76,11 @@ static int RunLoaded(int argc, const char *const *argv, WindowedFrontEnd *frontE
     return 1;
   }
 
+  if (info.Refused())
+  {
+    fputs(info.RefusalMessage().c_str(), stderr);
+    return 1;
+  }
   if (info.RunConversion()) return info.Failed() ? 1 : 0;
 
   if (!windowed)

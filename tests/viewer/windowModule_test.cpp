@@ -110,6 +110,13 @@ TEST(WindowModule, AConversionStartsNoToolkitAndAWindowedStartLoadsTheModule)
   EXPECT_FALSE(AnyContains(started, "libQt"));
   EXPECT_FALSE(AnyContains(started, WindowModuleFileName()));
 
+  // A line refused for asking more than one conversion opens no window either.
+  Child refused = RunChild(BuiltProgram(), {"--convert", src, dst, dir.File("third.paa")}, dir.Path(),
+                           {traced[0], traced[1], NoSuchPlatform});
+  ASSERT_TRUE(refused.exited) << refused.stderrText;
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_FALSE(AnyContains(StartedObjects(trace, refused.pid), "libQt"));
+
   // A windowed start loads the module with the toolkit and runs into it.
   Child windowed = RunChild(BuiltProgram(), {src}, dir.Path(), {traced[0], traced[1], NoSuchPlatform});
   EXPECT_FALSE(windowed.exited);
