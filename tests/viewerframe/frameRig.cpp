@@ -1,4 +1,5 @@
 #include "tests/viewerframe/frameRig.h"
+#include <QBackingStore>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -56,4 +57,16 @@ QImage FrameRig::GrabView() const
 {
   QWidget *viewport = app->MainFrame()->ViewWidget().viewport();
   return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FrameRig::PaintedView() const
+{
+  QApplication::processEvents();
+  QWidget *viewport = app->MainFrame()->ViewWidget().viewport();
+  QBackingStore *store = app->MainFrame()->backingStore();
+  // The offscreen platform keeps the window's content in an image.
+  QPaintDevice *device = store ? store->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return QImage();
+  QRect area(viewport->mapTo(app->MainFrame(), QPoint(0, 0)), viewport->size());
+  return static_cast<QImage *>(device)->copy(area).convertToFormat(QImage::Format_RGB32);
 }
