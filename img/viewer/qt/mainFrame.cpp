@@ -1,9 +1,11 @@
 #include "img/viewer/qt/mainFrame.h"
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -94,6 +96,7 @@ CMainFrame::CMainFrame(QtViewerHost &host, CMorwickDoc &doc, RecentFileList &rec
 
 CMainFrame::~CMainFrame()
 {
+  qApp->removeEventFilter(this);
   _doc.CloseProceduralDialog();
   _doc.SetProceduralDialogs(nullptr);
   if (_host.Window() == this) _host.SetFrame(nullptr, nullptr);
@@ -117,6 +120,7 @@ bool CMainFrame::OnCreate()
   addToolBar(Qt::BottomToolBarArea, _infoBar);
   _host.SetFrame(this, this);
   _doc.SetProceduralDialogs(this);
+  qApp->installEventFilter(this);
   LoadFrameState();
   FillLists();
   _displayRgb01 = _rgb01Setting.Read(_host);
@@ -514,6 +518,41 @@ bool CMainFrame::event(QEvent *event)
     return true;
   }
   return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
+{
+  // The keys of a control in this window or in one of its floating bars; a
+  // list that is dropped down, or an open menu, keeps its own keys. Most
+  // keys are taken by the actions' shortcuts before any key event is made,
+  // but those wait for the window to be the active one, which a window
+  // manager may not report again when a list's popup closes.
+  if (event->type() == QEvent::KeyPress && !QApplication::activePopupWidget())
+  {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    QWidget *top = widget ? widget->window() : nullptr;
+    int id = top == this || top == _viewBar || top == _infoBar ? AcceleratorCommand(*static_cast<QKeyEvent *>(event)) : 0;
+    if (id != 0)
+    {
+      RunCommand(id);
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+int CMainFrame::AcceleratorCommand(const QKeyEvent &key) const
+{
+  for (auto [id, action] : _actions)
+  {
+    if (action->shortcut().isEmpty()) continue;
+    QKeyCombination wanted = action->shortcut()[0];
+    // The keypad's arrows and page keys are the same keys as the others.
+    Qt::KeyboardModifiers held = key.modifiers();
+    if (!(wanted.keyboardModifiers() & Qt::KeypadModifier)) held &= ~Qt::KeypadModifier;
+    if (wanted == QKeyCombination(held, static_cast<Qt::Key>(key.key()))) return id;
+  }
+  return 0;
 }
 
 void CMainFrame::closeEvent(QCloseEvent *event)
