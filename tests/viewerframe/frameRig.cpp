@@ -13,7 +13,13 @@ QApplication &TestApp()
   // Never destroyed: Qt's own globals may be gone by the time static
   // destructors run.
   static QApplication *app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // One screen of 1600 x 1000, room for the main window and a dialog
+    // beside it; the file stays for programs the tests start.
+    static TempDir dir;
+    std::string config = dir.File("screen.json");
+    WriteFileText(config, R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
+                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
     setenv("MORWICK_NO_SHELL_REGISTRATION", "1", 1);
     return new QApplication(argc, argv);
   }();

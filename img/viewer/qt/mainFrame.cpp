@@ -10,10 +10,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QUrl>
+#include "img/viewer/dialogPlacement.h"
 #include "img/viewer/docTemplate.h"
 #include "img/viewer/frameTexts.h"
 #include "img/viewer/qt/morwickViewWidget.h"
@@ -38,6 +40,8 @@ enum InfoBarControlId
 constexpr const char *IdleMessage = "Ready";
 
 QString Text(const std::string &s) { return QString::fromUtf8(s.c_str()); }
+
+ViewRect Rect(const QRect &r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 QKeySequence KeyOf(const char *key)
 {
@@ -459,9 +463,15 @@ std::unique_ptr<ProceduralDialogHandle> CMainFrame::CreateGeneratorDialog(CMorwi
   auto *dialog = new ProcedTex(this, doc);
   dialog->Data() = values;
   dialog->OnInitDialog();
-  // Beside the texture: at the right edge of the main window.
   dialog->adjustSize();
-  dialog->move(frameGeometry().topRight() + QPoint(8, 0));
+  // Its frame is not known before it is shown: it is taken to be as thick
+  // as the main window's.
+  QRect frame = frameGeometry(), inner = geometry();
+  QSize outer = dialog->size() + QSize(frame.width() - inner.width(), frame.height() - inner.height());
+  QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+  QRect work = shownOn->availableGeometry();
+  DialogPosition at = PlaceBesideWindow(Rect(frame), outer.width(), outer.height(), Rect(work), 8);
+  dialog->move(at.x, at.y);
   dialog->show();
   return std::make_unique<ProcedTexHandle>(dialog);
 }
