@@ -533,16 +533,17 @@ bool CMainFrame::event(QEvent *event)
 bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
 {
   // The keys of a control in this window or in one of its floating bars; a
-  // list that is dropped down, or an open menu, keeps its own keys. Most
-  // keys are taken by the actions' shortcuts before any key event is made,
-  // but those wait for the window to be the active one, which a window
-  // manager may not report again when a list's popup closes.
+  // list that is dropped down, an open menu and the menu bar (walked with
+  // the keyboard) keep their own keys. Most keys are taken by the actions'
+  // shortcuts before any key event is made, but those wait for the window
+  // to be the active one, which a window manager may not report again when
+  // a list's popup closes.
   if (event->type() == QEvent::KeyPress && !QApplication::activePopupWidget())
   {
     auto *widget = qobject_cast<QWidget *>(watched);
-    QWidget *top = widget ? widget->window() : nullptr;
-    int id = top == this || top == _viewBar || top == _infoBar ? AcceleratorCommand(*static_cast<QKeyEvent *>(event)) : 0;
-    if (id != 0)
+    QWidget *top = widget && !qobject_cast<QMenuBar *>(widget) ? widget->window() : nullptr;
+    bool ours = top == this || top == _viewBar || top == _infoBar;
+    if (int id = ours ? AcceleratorCommand(*static_cast<QKeyEvent *>(event)) : 0; id != 0)
     {
       RunCommand(id);
       return true;
