@@ -71,7 +71,8 @@ read -r floor_cpu _ < <("${runstat[@]}" time 15 /bin/true ::: /bin/true)
 printf '%-5s %-4s %-5s %3s | %8s %8s %6s %7s | %8s %8s %6s %7s | %5s %5s\n' side fmt src lvl \
   "ours CPU" "ours wall" "MB" "PSNR" "IM CPU" "IM wall" "MB" "PSNR" "CPU/IM" "wall/IM"
 for side in "${sides[@]}"; do
-  runs=${BENCH_RUNS:-$( ((side <= 512)) && echo 15 || { ((side <= 1024)) && echo 9 || echo 3; })}
+  runs=${BENCH_RUNS:-3}
+  if [ -z "${BENCH_RUNS:-}" ]; then ((side > 1024)) || runs=9; ((side > 512)) || runs=15; fi
   make_sources "$side"
   for fmt in dxt1 dxt5; do
     for texture in photo art; do
@@ -82,8 +83,10 @@ for side in "${sides[@]}"; do
       read -r format levels < <("${runstat[@]}" paa "$work/out_$fmt.paa")
       [ "$format" = "${fmt^^}" ] || { echo "morwick wrote $format, not ${fmt^^}, for $source" >&2; exit 1; }
       # ImageMagick counts the mipmaps below the top level.
-      theirs=("$im" "$source" -define dds:compression=$fmt -define dds:mipmaps=$((levels - 1)) "$work/out_$fmt.dds")
+      theirs=("$im" "$source" -define "dds:compression=$fmt" -define "dds:mipmaps=$((levels - 1))" "$work/out_$fmt.dds")
       im_kb=$(peak_kb "${theirs[@]}")
+      [ "$("${runstat[@]}" dds "$work/out_$fmt.dds")" = "$format $levels" ] ||
+        { echo "ImageMagick's $fmt DDS does not have $levels levels of $format" >&2; exit 1; }
       { read -r ours_cpu ours_wall; read -r im_cpu im_wall; } \
         < <("${runstat[@]}" time "$runs" "${ours[@]}" ::: "${theirs[@]}")
       "$morwick" --convert "$work/out_$fmt.paa" "$work/back_paa.png" >/dev/null 2>&1

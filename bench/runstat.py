@@ -12,6 +12,9 @@ runstat.py time RUNS CMD_A... ::: CMD_B...
 runstat.py paa FILE
     Prints the format and the number of mipmap levels of a PAA file:
     "DXT1 11".
+
+runstat.py dds FILE
+    The same for a DDS file: its compression code and its mipmap count.
 """
 import os
 import statistics
@@ -66,9 +69,18 @@ def paa_info(path):
     print(FORMATS.get(word, f"0x{word:04X}"), levels)
 
 
+def dds_info(path):
+    with open(path, "rb") as f:
+        header = f.read(128)
+    (levels,) = struct.unpack_from("<I", header, 28)
+    print(header[84:88].decode("latin-1").rstrip("\0"), max(levels, 1))
+
+
 def main(argv):
     if len(argv) >= 2 and argv[0] == "paa":
         paa_info(argv[1])
+    elif len(argv) >= 2 and argv[0] == "dds":
+        dds_info(argv[1])
     elif len(argv) >= 4 and argv[0] == "time" and ":::" in argv:
         split = argv.index(":::")
         time_commands(int(argv[1]), [argv[2:split], argv[split + 1:]])
