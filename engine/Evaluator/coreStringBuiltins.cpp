@@ -8,6 +8,7 @@
 #include "essentials/Strings/charTests.h"
 #include "essentials/Strings/numberScan.h"
 #include "essentials/mathRound.h"
+#include <unordered_map>
 
 namespace
 {
@@ -60,17 +61,27 @@ GameValue &StringToLower(GameValue &result, GameState &state, const GameValue &s
 }
 
 // One number per UTF-16 unit; a character outside the basic plane gives its
-// two surrogates.
+// two surrogates. Items of the same unit share one number (numbers are never
+// changed in place), so the cost is one item handle a character.
 GameValue &StringToArray(GameValue &result, GameState &state, const GameValue &s)
 {
   RString text = s.GetString();
   Utf16Units units;
   Utf8ToUtf16(text.Data(), text.GetLength(), units);
   if (!ValueSizeAllowed(state, units.Size())) return result = GameValue();
-  GameArrayType items;
+  GameValue low[256];
+  std::unordered_map<uint16_t, GameValue> high;
+  auto *array = new GameDataArray();
+  result = GameValue(array);
+  GameArrayType &items = array->GetArray();
   items.Realloc(units.Size());
-  for (uint16_t u : units) items.Add(GameValue(float(u)));
-  return result = GameValue(new GameDataArray(items));
+  for (uint16_t u : units)
+  {
+    GameValue &number = u < 256 ? low[u] : high[u];
+    if (number.IsEmpty()) number = GameValue(float(u));
+    items.Add(number);
+  }
+  return result;
 }
 
 // Every item is one UTF-16 unit: its number rounded as an index, low 16
