@@ -28,19 +28,19 @@ GameState &State()
   return *state;
 }
 
-// Resumes a machine a bounded number of times within a bounded number of
+// Resumes a machine up to runs times within a bounded number of
 // instructions, bound as the running machine in the default namespace;
 // then, when asked, drops its frames before the bindings come back (a frame
 // that binds a namespace restores its own binding first). True when the run
 // finished.
-bool Resume(GameState &state, VMContext &vm, bool clear)
+bool Resume(GameState &state, VMContext &vm, int runs, bool clear)
 {
   EvalDoNotInterrupt never;
   GameDataNamespace *globals = state.SetGlobalVariables(&DefaultNamespace);
   VMContext *previous = state.SetVMContext(&vm, &vm._lastInstruction);
   state.SetInstructionBudget(100000);
   bool finished = false;
-  for (int i = 0; i < 4 && !finished; ++i) finished = vm.Run(state, 0, nullptr, never);
+  for (int i = 0; i < runs && !finished; ++i) finished = vm.Run(state, 0, nullptr, never);
   state.SetInstructionBudget(-1);
   if (clear) vm.ClearFrames(state);
   state.SetVMContext(previous, nullptr);
@@ -57,7 +57,7 @@ void WriteSuspendedRun(GameState &state, const std::string &path)
   vm._canSuspend = true;
   vm.PushFrame(state, new CallStackItemSimple(&DefaultNamespace, nullptr, nullptr, 0, state, "Expression evaluation",
                                               vm._doc, true));
-  if (!Resume(state, vm, false))
+  if (!Resume(state, vm, 1, false))
   {
     ParamFile file;
     file.SetName(RStringB("state.cpp"));
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   auto root = [&] { return new ParamClassEntry(ParamEntryHandle(&file, &file)); };
   {
     VMContext vm;
-    if (LoadVMContext(*state, vm, root(), root()) == 0) Resume(*state, vm, true);
+    if (LoadVMContext(*state, vm, root(), root()) == 0) Resume(*state, vm, 4, true);
     else vm.ClearFrames(*state);
   }
   {
