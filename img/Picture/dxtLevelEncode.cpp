@@ -1,5 +1,6 @@
 #include "img/Picture/dxtLevelEncode.h"
 #include "img/Picture/bytesReady.h"
+#include "img/Picture/dxtEncodeAlpha.h"
 #include <algorithm>
 #include <atomic>
 #include <mutex>

@@ -10,6 +10,7 @@
 #include "bench/dxtBenchImages.h"
 #include "engine/QStream/lzss.h"
 #include "img/Picture/dxtLevelEncode.h"
+#include "img/Picture/dxtVectorBuild.h"
 #include "tests/support/pinnedDigest.h"
 
 namespace
