@@ -123,7 +123,7 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "bench_dxt: build %s not known or not supported here\n", argv[2]);
       return 1;
     }
-    std::printf("colour search build: %s\n", argv[2]);
+    std::printf("colour and alpha search build: %s\n", argv[2]);
   }
   const ErrorWeights uniform = MetricWeights(TexErrDistance);
   const ErrorWeights eye = MetricWeights(TexErrEye);

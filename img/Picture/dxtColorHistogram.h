@@ -1,14 +1,13 @@
 #pragma once
+// The histogram of a block's pixels that count, each colour at its first
+// pixel with the number of pixels of that colour, and the block's sorted
+// list of RGB565 colours, each made in the build's Grouping.
 #include "img/Picture/dxtColorBuilds.h"
 #include "img/Picture/dxtColorLanes.h"
 #include "img/Picture/dxtColorTables.h"
 #include "img/Picture/dxtEncode.h"
 
 namespace DXTColor {
-
-// The histogram of a block's pixels that count, each colour at its first
-// pixel with the number of pixels of that colour, and the block's sorted
-// list of RGB565 colours, each made in the build's Grouping.
 
 // The histogram by scanning (Grouping::Scan): each pixel that counts looked
 // up among the entries so far. Returns its length.
@@ -50,9 +49,10 @@ inline int CompareLanes(const V16 &v, int x)
 }
 #endif
 
-// The histogram as the scan builds it, by Grouping::Compare: each pixel (bit k of countedBits:
-// pixel k counts, also lane k of px) compared with all others at once, and
-// each pixel on its own, so that the compares need not wait for each other.
+// The histogram as the scan builds it, by Grouping::Compare: each pixel
+// (bit k of countedBits: pixel k counts, also lane k of px) compared with
+// all others at once, and each pixel on its own, so that the compares need
+// not wait for each other.
 // A pixel that counts and has no earlier pixel of its colour adds an entry;
 // every pixel writes one, which the next overwrites unless it was added.
 DXT_INLINE int HistogramByCompare(const PackedColor pixels[16], const V16 &px, int countedBits,
@@ -98,9 +98,9 @@ inline int ListByScan(const WideningTables &widen, const DXTHistogramEntry *hist
   return m;
 }
 
-// The same list as ListByScan, by Grouping::Compare, entry by entry: each one's RGB565 colour
-// compared with all others at once, for its summed count (with unitCounts,
-// every entry has a count of 1) and then for its place; as in
+// The same list as ListByScan, by Grouping::Compare, entry by entry: each
+// one's RGB565 colour compared with all others at once, for its summed count
+// (with unitCounts, every entry has a count of 1) and then for its place; as in
 // HistogramByCompare, each entry writes a key and the first of each colour
 // keeps it.
 DXT_INLINE int ListByCompare(const WideningTables &widen, const DXTHistogramEntry *hist, int n, bool unitCounts,

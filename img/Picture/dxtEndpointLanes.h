@@ -16,8 +16,8 @@ struct EndpointLanes
 {
   V16 r = {}, g = {}, b = {}, c565 = {};
   // Per histogram entry, set by MeasureEntries (all layouts but
-  // PairLayout::Picked): its distances to the colours, its weighted red and green in
-  // the halves of a number, and its weighted blue.
+  // PairLayout::Picked): its distances to the colours, its weighted red and
+  // green in the halves of a number, and its weighted blue.
   V16 toEntry[16];
   int entryRG[16], entryB[16];
 

@@ -48,10 +48,10 @@ DXT_INLINE void RefineChannel(const V &choice, const uint8_t *wide, const int en
   for (int k = 0; k < 5; ++k) out[k] *= weight;
 }
 
-// The refinement's errors for the lanes of V (lane: their numbers), as
-// described at Refine; blue: its weighted blue values; Halves: the build
-// has multiply-adds; Unit: every entry has a count of 1.
-template <typename V, bool Halves, bool Four, bool Three, bool Unit>
+// The refinement's errors for the lanes of the build's vector V (lane:
+// their numbers), as described at Refine; blue: its weighted blue values;
+// Unit: every entry has a count of 1.
+template <typename Build, bool Four, bool Three, bool Unit, typename V = typename Build::Lanes>
 DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *hist, int n, const int ends[3][2][2],
                             const V16 &blue, const int blueDistances[][16], const V &lane, V error4[4],
                             V error3[4])
@@ -75,7 +75,7 @@ DXT_INLINE void RefineLanes(const BlockSearch &search, const DXTHistogramEntry *
     const int count = Unit ? 1 : hist[e].count;
     V redGreen[5];
     int blueDistance[16];
-    if constexpr (Halves)
+    if constexpr (Build::multiplyAdds)
     {
       // Unrolled, so that the five stay in registers.
       #pragma GCC unroll 5
@@ -189,9 +189,8 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
   // The blue parts of each entry's distances (lanes as in blue), measured
   // once for all lanes in the builds with 16-bit multiply-adds (the others
   // measure them as they go).
-  constexpr bool Halves = Build::multiplyAdds;
   int blueDistances[16][16];
-  for (int e = 0; Halves && e < n; ++e)
+  for (int e = 0; Build::multiplyAdds && e < n; ++e)
   {
     const V16 db = hist[e].color.B8() * search.w.b - blue, squares = db * db;
     memcpy(blueDistances[e], &squares, sizeof squares);
@@ -205,8 +204,8 @@ DXT_INLINE void Refine(BlockSearch &search, const DXTHistogramEntry *hist, int n
     V lanes;
     SetLaneNumbers(lanes);
     lanes += part * LaneCount<V>;
-    RefineLanes<V, Halves, Four, Three, Unit>(search, hist, n, ends, blue, blueDistances, lanes, error4[part],
-                                              error3[part]);
+    RefineLanes<Build, Four, Three, Unit>(search, hist, n, ends, blue, blueDistances, lanes, error4[part],
+                                          error3[part]);
   }
   TakeFirstRefined<V, Parts, Four, Three>(search, ends, error4, error3);
 }

@@ -1,5 +1,4 @@
 #include "img/Picture/dxtVectorBuild.h"
-#include <atomic>
 
 namespace {
 
@@ -10,21 +9,24 @@ DXTVectorBuild BestBuild()
   return DXTVectorBuild::Baseline;
 }
 
-std::atomic<DXTVectorBuild> &Chosen()
-{
-  static std::atomic<DXTVectorBuild> chosen{BestBuild()};
-  return chosen;
-}
+void Choose(DXTVectorBuild build) { DXTVectorBuildChoice::chosen.store(static_cast<int>(build), std::memory_order_relaxed); }
 
 } // namespace
 
-DXTVectorBuild ChosenDXTVectorBuild() { return Chosen().load(std::memory_order_relaxed); }
+// A choice made meanwhile on another thread stays.
+DXTVectorBuild DXTVectorBuildChoice::ChooseFirst()
+{
+  int expected = -1;
+  const int best = static_cast<int>(BestBuild());
+  chosen.compare_exchange_strong(expected, best, std::memory_order_relaxed);
+  return static_cast<DXTVectorBuild>(expected < 0 ? best : expected);
+}
 
 bool UseDXTVectorBuild(DXTVectorBuild build)
 {
   if (!DXTVectorBuildSupported(build)) return false;
-  Chosen().store(build, std::memory_order_relaxed);
+  Choose(build);
   return true;
 }
 
-void UseBestDXTVectorBuild() { Chosen().store(BestBuild(), std::memory_order_relaxed); }
+void UseBestDXTVectorBuild() { Choose(BestBuild()); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 
 // The instruction-set builds of the DXT block searches. The searches are
 // integer arithmetic only, so every build gives the same bytes; the encoders
@@ -30,8 +31,19 @@ inline bool DXTVectorBuildSupported(DXTVectorBuild build)
 #endif
 }
 
+namespace DXTVectorBuildChoice {
+// The chosen build, or -1 until the first use chooses the widest one; read
+// for every block, so it is a plain load.
+inline std::atomic<int> chosen{-1};
+DXTVectorBuild ChooseFirst();
+} // namespace DXTVectorBuildChoice
+
 // The build the colour and the alpha searches run, for the whole process.
-DXTVectorBuild ChosenDXTVectorBuild();
+inline DXTVectorBuild ChosenDXTVectorBuild()
+{
+  const int chosen = DXTVectorBuildChoice::chosen.load(std::memory_order_relaxed);
+  return chosen >= 0 ? static_cast<DXTVectorBuild>(chosen) : DXTVectorBuildChoice::ChooseFirst();
+}
 
 // Chooses the build; false when the processor lacks it (the choice stays).
 bool UseDXTVectorBuild(DXTVectorBuild build);
