@@ -9,7 +9,10 @@ DXTVectorBuild BestBuild()
   return DXTVectorBuild::Baseline;
 }
 
-void Choose(DXTVectorBuild build) { DXTVectorBuildChoice::chosen.store(static_cast<int>(build), std::memory_order_relaxed); }
+void Choose(DXTVectorBuild build)
+{
+  DXTVectorBuildChoice::chosen.store(static_cast<int>(build), std::memory_order_relaxed);
+}
 
 } // namespace
 
