@@ -3,8 +3,8 @@
 // pixels only, and the random sequence of a run compiled once.
 #include "engine/Evaluator/coreTables.h"
 #include "essentials/globalRandom.h"
-#include "img/Picture/pictureProcedural.h"
-#include "img/Picture/pictureScriptBuiltins.h"
+#include "img/Procedural/pictureProcedural.h"
+#include "img/Procedural/pictureScriptBuiltins.h"
 #include "tests/procedural/proceduralTestUtil.h"
 #include "tests/support/testSupport.h"
 #include <set>

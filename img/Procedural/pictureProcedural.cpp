@@ -1,8 +1,8 @@
-#include "img/Picture/pictureProcedural.h"
+#include "img/Procedural/pictureProcedural.h"
 #include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameState.h"
 #include "img/Picture/picture.h"
-#include "img/Picture/pictureScriptTypes.h"
+#include "img/Procedural/pictureScriptTypes.h"
 #include <cstdio>
 #include <set>
 #include <string>
