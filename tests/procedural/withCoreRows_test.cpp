@@ -163,6 +163,10 @@ TEST_F(WithCoreRows, ControlStructuresUnderTheBudget)
     // Each loop stays below its own pass limit; together they exceed the budget.
     {"if (ux == 2) then { for \"_i\" from 1 to 200 do { for \"_j\" from 1 to 5000 do { x = 1 } } }; r = 1",
      "INSTRUCTION_BUDGET"},
+    // Few instructions that build ever larger values: the value-size limit
+    // ends them.
+    {"a = [1]; for \"_i\" from 1 to 40 do {a = a + a}; r = 1", "VALUE_SIZE"},
+    {"s = \"a\"; for \"_i\" from 1 to 40 do {s = s + s}; r = 1", "VALUE_SIZE"},
   };
   for (const auto &c : cases)
   {
