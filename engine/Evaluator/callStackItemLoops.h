@@ -3,8 +3,9 @@
 
 // The loop frames: each runs its condition and body as sub-frames, one at a
 // time, keeps its own counters, and ends when its condition fails, its items
-// are used up or a break reaches it. Every body run counts toward the
-// engine's loop-pass limit (GameState::CountLoopPass).
+// are used up or a break reaches it. A loop that could run without end
+// meets the engine's pass limit (GameState::LoopPassAllowed); the pass
+// counts are not saved with the frame.
 
 // A loop takes a break that names no scope (or its own scope name); the
 // break value becomes the loop's result.
@@ -44,6 +45,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "repeat"; }
   int Serialize(ParamArchive &ar) override;
+  int ValuesNeeded() const override { return _phase == Start ? 1 : _phase == InCondition ? 2 : 0; }
 
 protected:
   void SetFinished() override { _phase = AfterBreak; }
@@ -61,6 +63,7 @@ public:
   int _i = 0;
   int _result = 0;
   bool _breaked = false;
+  int _itemsAtStart = -1; // noted at the first pass
 
   CallStackItemArrayCount(const FrameOrigin &origin, GameDataCode *code, const GameValue &array);
   explicit CallStackItemArrayCount(const FrameOrigin &origin);
@@ -81,6 +84,7 @@ public:
   GameValue _array;
   int _i = 0;
   bool _breaked = false;
+  int _itemsAtStart = -1; // noted at the first pass
 
   CallStackItemArrayForEach(const FrameOrigin &origin, GameDataCode *code, const GameValue &array);
   explicit CallStackItemArrayForEach(const FrameOrigin &origin);
@@ -105,6 +109,7 @@ public:
   Ref<GameDataCode> _code;
   bool _passed = false;
   bool _breaked = false;
+  long long _passes = 0;
 
   CallStackItemForBASIC(const FrameOrigin &origin, const RString &varName, float from, float to, float step,
                         GameDataCode *code);
@@ -113,6 +118,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "forBASIC"; }
   int Serialize(ParamArchive &ar) override;
+  int ValuesNeeded() const override { return _passed || _breaked ? 0 : 1; }
 
 protected:
   void SetFinished() override { _breaked = true; }
@@ -139,6 +145,7 @@ public:
   Ref<GameDataCode> _code;
   Phase _phase = InInit;
   int _ip = 0;
+  long long _passes = 0;
 
   CallStackItemForC(const FrameOrigin &origin, GameDataCode *init, GameDataCode *condition, GameDataCode *update,
                     GameDataCode *code);
@@ -147,6 +154,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "forC"; }
   int Serialize(ParamArchive &ar) override;
+  int ValuesNeeded() const override { return _phase == InUpdate ? 1 : _phase == InCondition ? 2 : 0; }
   void SetBreakpoint(const Breakpoint &bp) override;
 
 protected:

@@ -4,6 +4,7 @@
 #include "engine/Evaluator/gameState.h"
 #include "essentials/appFrame.h"
 #include "essentials/perfTimer.h"
+#include <new>
 
 const EvalOptions DefaultEvalOptions;
 
@@ -68,6 +69,22 @@ void VMContext::ClearFrames(GameState &state)
 
 namespace
 {
+// Runs one step of the machine; false, after recording EvalValueSize, when
+// memory ran out in it (no exception leaves the machine).
+template <class Step> bool WithinMemory(GameState &state, Step step)
+{
+  try
+  {
+    step();
+    return true;
+  }
+  catch (const std::bad_alloc &)
+  {
+    state.SetError(EvalValueSize);
+    return false;
+  }
+}
+
 // Instruction times of one run, kept only while the timing flag is on.
 class EvaluationTiming
 {
@@ -223,7 +240,8 @@ bool VMContext::RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug,
 
     CallStackItem *frame = _callStack[top];
     int result = CallStackItem::Finished;
-    GameInstruction *instruction = frame->Execute(result, state, *this);
+    GameInstruction *instruction = nullptr;
+    if (!WithinMemory(state, [&] { instruction = frame->Execute(result, state, *this); })) return true;
     bool suspend = false;
     switch (result)
     {
@@ -239,7 +257,10 @@ bool VMContext::RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug,
       }
       // Without a debugger this costs one test per instruction.
       if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top)) return true;
-      if (instruction->Execute(state, *this)) return true;
+      {
+        bool failed = true;
+        if (!WithinMemory(state, [&] { failed = instruction->Execute(state, *this); }) || failed) return true;
+      }
       suspend = instruction->IsNewExpression() && interrupt.IsInterrupted();
       break;
     case CallStackItem::Pushed:
