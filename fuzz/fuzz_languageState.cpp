@@ -55,8 +55,8 @@ void WriteSuspendedRun(GameState &state, const std::string &path)
   vm._doc = SourceDoc(RString(), RString("call {_s = 0; try {{_k = 0; waitUntil {_k = _k + 1; _k == 2}; "
                                          "_s = _s + _x} forEach [1, 2]} catch {}; _s}"));
   vm._canSuspend = true;
-  vm.PushFrame(state, new CallStackItemSimple(&DefaultNamespace, nullptr, nullptr, 0, state, "Expression evaluation",
-                                              vm._doc, true));
+  vm.PushFrame(state, new CallStackItemSimple(&DefaultNamespace, FrameOrigin{nullptr, nullptr, 0, state},
+                                              "Expression evaluation", vm._doc, true));
   if (!Resume(state, vm, 1, false))
   {
     ParamFile file;
