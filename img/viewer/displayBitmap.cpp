@@ -53,7 +53,7 @@ uint32_t DisplayPixel(PackedColor v, int mode, bool useAlpha)
 void DisplayBitmap::Clear()
 {
   width = height = 0;
-  std::vector<uint32_t>().swap(bits);
+  decltype(bits)().swap(bits);
 }
 
 uint32_t LightenSectorCorner(uint32_t p)
@@ -72,7 +72,7 @@ bool BuildDisplayBitmap(DisplayBitmap &bitmap, const Picture &picture, const Pic
   if (mode == ChannelNone) return true;
   int w = picture.Width(), h = picture.Height();
   if (w <= 0 || h <= 0 || (!picture.HasPixels() && !picture.HasIndices())) return false;
-  std::vector<uint32_t> bits;
+  decltype(bitmap.bits) bits;
   try
   {
     bits.resize(static_cast<size_t>(w) * h);

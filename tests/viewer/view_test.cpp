@@ -76,7 +76,7 @@ TEST(View, DxtShownAsArgb8888IsOnlyRelabelled)
   ASSERT_EQ(rig.view.Texts().at(0).text, "Size: 1.0 KB");  // 32 * 32 bytes
   rig.view.SetLeftFormat(TexFormARGB8888);
   const Picture &pane = rig.view.GetLeftPanePicture();
-  EXPECT_EQ(pane.GetFormat(), TexFormARGB8888);
+  EXPECT_EQ(rig.view.GetLeftPaneFormat(), TexFormARGB8888);
   ASSERT_EQ(pane.Width(), 32);
   EXPECT_EQ(0, memcmp(pane.Pixels(), layer.Pixels(), 32 * 32 * 4));
   EXPECT_EQ(rig.view.Texts().at(0).text, "Size: 4.0 KB");
