@@ -82,6 +82,25 @@ TEST(View, DxtShownAsArgb8888IsOnlyRelabelled)
   EXPECT_EQ(rig.view.Texts().at(0).text, "Size: 4.0 KB");
 }
 
+// A pane in the layer's own format, or relabelled ARGB8888, shows the
+// layer's picture itself: nothing is copied.
+TEST(View, PanesThatNeedNoConversionShareTheLayerPicture)
+{
+  ViewRig rig;
+  rig.AddLayer(Gradient(32, 32, TexFormDXT5));
+  rig.view.OnInitialUpdate();
+  rig.view.SetRightMode(ChannelRGB);
+  const PackedColor *layerPixels = rig.LayerPicture(0).Pixels();
+  EXPECT_EQ(rig.view.GetLeftPanePicture().Pixels(), layerPixels);
+  EXPECT_EQ(rig.view.GetRightPanePicture().Pixels(), layerPixels);
+  rig.view.SetLeftFormat(TexFormARGB8888);
+  EXPECT_EQ(rig.view.GetLeftPanePicture().Pixels(), layerPixels);
+  rig.view.SetLeftFormat(TexFormDXT1);
+  EXPECT_NE(rig.view.GetLeftPanePicture().Pixels(), layerPixels);
+  EXPECT_EQ(rig.view.GetLeftPaneFormat(), TexFormDXT1);
+  EXPECT_EQ(rig.view.Texts().at(0).text, "Size: 512 B"); // 32 * 32 / 2 bytes
+}
+
 TEST(View, OtherFormatsGoThroughTheWriterWithTheirLosses)
 {
   struct FormatCase
