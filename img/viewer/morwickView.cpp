@@ -56,8 +56,11 @@ void CMorwickView::OnUpdate()
 void CMorwickView::Refresh(bool rebuild)
 {
   UpdateScrollSizes();
-  _window.Invalidate(true);
   if (rebuild) RebuildBitmaps(true, true);
+  // Invalidated once the bitmaps are new: the status texts of the rebuild
+  // are drawn at once, and a toolkit may paint the whole window with them,
+  // which would spend an earlier invalidation on the old bitmaps.
+  _window.Invalidate(true);
   UpdateColorInfo();
 }
 

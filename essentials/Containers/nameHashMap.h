@@ -1,22 +1,34 @@
 #pragma once
 #include <cstring>
+#include <utility>
 #include "essentials/Containers/array.h"
 #include "essentials/Strings/rStringBank.h"
 
+// An item entered under a name that is present replaces the present item by
+// assignment; traits that need another rule say so with their own Replace.
+struct ReplaceByAssignment
+{
+  template <class T>
+  static void Replace(T &present, T &&item) { present = std::move(item); }
+};
+
 // Hash table of items stored by value, keyed by a name compared byte for
 // byte. The bucket of a name is HashString modulo the bucket count: 15 when
-// built and after every reset, grown to 31, 63, ... as items are added.
-// Bucket storage is allocated with the first item.
+// built and after every reset, grown to 31, 63, ... once there would be more
+// than 16 items a bucket. Bucket storage is allocated with the first item.
 //
-// Traits: static const char *GetKey(const T &); static const T &NotFound().
+// Traits: static const char *GetKey(const T &);
+//         static const T &NotFound()              what Get yields for a missing name;
+//         static void Replace(T &present, T &&)   how an item under a present name replaces it.
 template <class T, class Traits>
-class GameHashMap
+class NameHashMap
 {
   AutoArray<AutoArray<T>> _buckets;
   int _bucketCount = StartBuckets;
   int _count = 0;
 
   static constexpr int StartBuckets = 15;
+  static constexpr int ItemsPerBucket = 16;
 
   static void AddToBucket(AutoArray<T> &bucket, T &&item)
   {
@@ -35,12 +47,13 @@ class GameHashMap
       for (T &item : bucket) AddToBucket(_buckets[HashString(Traits::GetKey(item), buckets)], std::move(item));
   }
 
-  // Before an item is added under a new name.
+  // Before an item is added under a new name: 2n - 1 buckets for the least
+  // power-of-two multiple n of (buckets + 1) that keeps 16 items a bucket.
   void Grow()
   {
-    if (_bucketCount * 16 >= _count + 1) return;
+    if (ItemsPerBucket * _bucketCount >= _count + 1) return;
     long long n = _bucketCount + 1;
-    while (n * 32 - 16 < _count + 1) n *= 2;
+    while (2 * ItemsPerBucket * n - ItemsPerBucket < _count + 1) n *= 2;
     Rehash(static_cast<int>(2 * n - 1));
   }
 
@@ -55,21 +68,21 @@ public:
       if (strcmp(Traits::GetKey(item), name) == 0) return &item;
     return nullptr;
   }
-  const T *Find(const char *name) const { return const_cast<GameHashMap *>(this)->Find(name); }
+  const T *Find(const char *name) const { return const_cast<NameHashMap *>(this)->Find(name); }
 
-  // The stored item, or the static not-found item.
+  // The stored item, or the traits' not-found item.
   const T &Get(const char *name) const
   {
     const T *item = Find(name);
     return item ? *item : Traits::NotFound();
   }
 
-  // An item under a present name replaces it; returns the bucket index.
+  // Adds the item, or replaces the one under its name; returns the bucket index.
   int Add(T item)
   {
     if (T *present = Find(Traits::GetKey(item)))
     {
-      *present = std::move(item);
+      Traits::Replace(*present, std::move(item));
       return HashString(Traits::GetKey(*present), _bucketCount);
     }
     Grow();
@@ -78,6 +91,21 @@ public:
     AddToBucket(_buckets[b], std::move(item));
     ++_count;
     return b;
+  }
+
+  // False when the name is not present. Removing the last item resets the table.
+  bool Remove(const char *name)
+  {
+    if (_buckets.IsEmpty()) return false;
+    AutoArray<T> &bucket = _buckets[HashString(name, _bucketCount)];
+    for (int i = 0; i < bucket.Size(); ++i)
+      if (strcmp(Traits::GetKey(bucket[i]), name) == 0)
+      {
+        bucket.Delete(i);
+        if (--_count == 0) Reset();
+        return true;
+      }
+    return false;
   }
 
   void Reset()
