@@ -17,7 +17,7 @@
 #include "img/Picture/picture.h"
 #include "img/Picture/textureHints.h"
 #include "img/viewer/morwickView.h"
-#include "platform/consoleViewerHost.h"
+#include "img/viewer/consoleViewerHost.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include "img/Picture/errorMetric.h"
 #include "img/viewer/documentStrings.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 
 // Without a toolkit: a fixed pitch of 8 pixels.
 int ViewWindow::TextWidth(const char *text) { return static_cast<int>(strlen(text)) * 8; }

@@ -6,7 +6,7 @@
 #include "img/viewer/frameSettings.h"
 #include "img/viewer/morwickDoc.h"
 #include "img/viewer/viewServices.h"
-#include "platform/qt/qtViewerHost.h"
+#include "img/viewer/qt/qtViewerHost.h"
 
 class CStaticColorRect;
 class MorwickViewWidget;
