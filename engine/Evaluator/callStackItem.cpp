@@ -5,6 +5,14 @@
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/Strings/charTests.h"
 
+// The debug names of the sub-frames, made once.
+static const RString SwitchBodyName("Switch body");
+static const RString SwitchCaseName("Switch case");
+static const RString TryBodyName("Try body");
+static const RString CatchBodyName("Catch body");
+static const RString ExitWithBodyName("ExitWith body");
+static const RString WaitUntilConditionName("WaitUntil condition");
+
 CallStackItem::CallStackItem(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
                              const RString &debugName)
   : _parent(parent), _vars(parentScope), _stackBottom(stackBottom), _stackLast(stackBottom + 1),
@@ -227,7 +235,7 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
     _vars.VarLocal(SwitchVariable);
     _vars.VarSet(SwitchVariable, _switch, false);
     _phase = 1;
-    if (PushCodeFrame(state, vm, _code, vm.StackSize(), "Switch body")) result = Pushed;
+    if (PushCodeFrame(state, vm, _code, vm.StackSize(), SwitchBodyName)) result = Pushed;
     return nullptr;
   case 1:
   {
@@ -253,7 +261,7 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
     if (chosen.GetType() == GameCode)
     {
       _phase = 2;
-      if (PushCodeFrame(state, vm, static_cast<GameDataCode *>(chosen.GetData()), vm.StackSize(), "Switch case"))
+      if (PushCodeFrame(state, vm, static_cast<GameDataCode *>(chosen.GetData()), vm.StackSize(), SwitchCaseName))
         result = Pushed;
       return nullptr;
     }
@@ -294,7 +302,7 @@ GameInstruction *CallStackItemTry::Execute(int &result, GameState &state, VMCont
   {
   case 0:
     _phase = 1;
-    if (PushCodeFrame(state, vm, _tryCode, vm.StackSize() - 1, "Try body")) result = Pushed;
+    if (PushCodeFrame(state, vm, _tryCode, vm.StackSize() - 1, TryBodyName)) result = Pushed;
     return nullptr;
   case 1:
   case 2:
@@ -316,7 +324,7 @@ bool CallStackItemTry::OnException(GameState &state, VMContext &vm)
   }
   vm.CutStack(_stackBottom);
   _phase = 2;
-  CallStackItemData *frame = PushCodeFrame(state, vm, _catchCode, vm.StackSize(), "Catch body");
+  CallStackItemData *frame = PushCodeFrame(state, vm, _catchCode, vm.StackSize(), CatchBodyName);
   if (frame)
   {
     frame->_vars.VarLocal("_exception");
@@ -345,7 +353,7 @@ GameInstruction *CallStackItemExitWith::Execute(int &result, GameState &state, V
   if (_phase == 0)
   {
     _phase = 1;
-    if (PushCodeFrame(state, vm, _code, vm.StackSize() - 1, "ExitWith body")) result = Pushed;
+    if (PushCodeFrame(state, vm, _code, vm.StackSize() - 1, ExitWithBodyName)) result = Pushed;
     return nullptr;
   }
   if (_phase != 1) return nullptr;
@@ -376,7 +384,7 @@ GameInstruction *CallStackItemWaitUntil::Execute(int &result, GameState &state, 
   if (_phase == 0)
   {
     _phase = 1;
-    if (PushCodeFrame(state, vm, _condition, vm.StackSize() - 1, "WaitUntil condition")) result = Pushed;
+    if (PushCodeFrame(state, vm, _condition, vm.StackSize() - 1, WaitUntilConditionName)) result = Pushed;
     return nullptr;
   }
   if (_phase != 1) return nullptr;

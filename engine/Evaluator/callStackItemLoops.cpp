@@ -4,8 +4,23 @@
 
 namespace
 {
+// The debug names of the sub-frames, made once.
+const RString WhileCommandName("While command");
+const RString WhileConditionName("While condition");
+const RString WhileBodyName("While body");
+const RString CountCommandName("Count command");
+const RString CountBodyName("Count body");
+const RString ForEachCommandName("ForEach command");
+const RString ForEachBodyName("ForEach body");
+const RString ForCommandBasicName("For command (BASIC)");
+const RString ForBodyBasicName("For body (BASIC)");
+const RString ForCommandCName("For command (C)");
+const RString ForConditionCName("For condition (C)");
+const RString ForBodyCName("For body (C)");
+const RString ForUpdateCName("For update (C)");
+
 // Pushes a sub-frame for code; Pushed, or Finished when the machine refused it.
-int PushSub(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const char *debugName,
+int PushSub(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const RString &debugName,
             CallStackItemData **made = nullptr)
 {
   CallStackItemData *frame = PushCodeFrame(state, vm, code, stackBottom, debugName);
@@ -14,7 +29,7 @@ int PushSub(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom
 }
 
 // A body sub-frame with the current item as the read-only variable "_x".
-int PushItemBody(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const char *debugName,
+int PushItemBody(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const RString &debugName,
                  const GameValue &item)
 {
   CallStackItemData *frame;
@@ -55,14 +70,14 @@ bool CallStackItemLoop::OnBreak(GameState &state, VMContext &vm)
 CallStackItemRepeat::CallStackItemRepeat(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
                                          GameState &state, GameDataCode *condition, GameDataCode *statement,
                                          int maxIters)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "While command"), _condition(condition),
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, WhileCommandName), _condition(condition),
     _statement(statement), _maxIters(maxIters)
 {
 }
 
 CallStackItemRepeat::CallStackItemRepeat(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
                                          GameState &state)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "While command")
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, WhileCommandName)
 {
 }
 
@@ -70,7 +85,7 @@ int CallStackItemRepeat::PushCondition(GameState &state, VMContext &vm)
 {
   // The placeholder or the last body value stays below the condition's value.
   _phase = 1;
-  return PushSub(state, vm, _condition, vm.StackSize(), "While condition");
+  return PushSub(state, vm, _condition, vm.StackSize(), WhileConditionName);
 }
 
 GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMContext &vm)
@@ -91,7 +106,7 @@ GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMC
     bool failed;
     if (!PopCondition(state, vm, failed) || !state.CountLoopPass()) return nullptr;
     _phase = 2;
-    result = PushSub(state, vm, _statement, vm.StackSize() - 1, "While body");
+    result = PushSub(state, vm, _statement, vm.StackSize() - 1, WhileBodyName);
     return nullptr;
   }
   case 2:
@@ -120,13 +135,13 @@ GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMC
 CallStackItemArrayCount::CallStackItemArrayCount(CallStackItem *parent, GameVarSpace *parentScope,
                                                  int stackBottom, GameState &state, GameDataCode *code,
                                                  const GameValue &array)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "Count command"), _code(code), _array(array)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, CountCommandName), _code(code), _array(array)
 {
 }
 
 CallStackItemArrayCount::CallStackItemArrayCount(CallStackItem *parent, GameVarSpace *parentScope,
                                                  int stackBottom, GameState &state)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "Count command")
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, CountCommandName)
 {
 }
 
@@ -157,7 +172,7 @@ GameInstruction *CallStackItemArrayCount::Execute(int &result, GameState &state,
   {
     if (!state.CountLoopPass()) return nullptr;
     GameValue item = items[_i++];
-    result = PushItemBody(state, vm, _code, vm.StackSize(), "Count body", item);
+    result = PushItemBody(state, vm, _code, vm.StackSize(), CountBodyName, item);
     return nullptr;
   }
   vm.Push(GameValue(static_cast<float>(_result)));
@@ -169,13 +184,13 @@ GameInstruction *CallStackItemArrayCount::Execute(int &result, GameState &state,
 CallStackItemArrayForEach::CallStackItemArrayForEach(CallStackItem *parent, GameVarSpace *parentScope,
                                                      int stackBottom, GameState &state, GameDataCode *code,
                                                      const GameValue &array)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "ForEach command"), _code(code), _array(array)
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, ForEachCommandName), _code(code), _array(array)
 {
 }
 
 CallStackItemArrayForEach::CallStackItemArrayForEach(CallStackItem *parent, GameVarSpace *parentScope,
                                                      int stackBottom, GameState &state)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "ForEach command")
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, ForEachCommandName)
 {
 }
 
@@ -187,7 +202,7 @@ GameInstruction *CallStackItemArrayForEach::Execute(int &result, GameState &stat
   if (_i < items.Size() && state.CountLoopPass())
   {
     GameValue item = items[_i++];
-    result = PushItemBody(state, vm, _code, vm.StackSize() - 1, "ForEach body", item);
+    result = PushItemBody(state, vm, _code, vm.StackSize() - 1, ForEachBodyName, item);
   }
   return nullptr;
 }
@@ -197,7 +212,7 @@ GameInstruction *CallStackItemArrayForEach::Execute(int &result, GameState &stat
 CallStackItemForBASIC::CallStackItemForBASIC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
                                              GameState &state, const RString &varName, float from, float to,
                                              float step, GameDataCode *code)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (BASIC)"), _varName(varName),
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, ForCommandBasicName), _varName(varName),
     _varValue(from), _to(to), _step(step), _code(code)
 {
   // Variable names are stored and looked up in lower case.
@@ -206,7 +221,7 @@ CallStackItemForBASIC::CallStackItemForBASIC(CallStackItem *parent, GameVarSpace
 
 CallStackItemForBASIC::CallStackItemForBASIC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
                                              GameState &state)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (BASIC)")
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, ForCommandBasicName)
 {
 }
 
@@ -231,7 +246,7 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
   _vars.VarLocal(_varName);
   _vars.VarSet(_varName, GameValue(_varValue), false);
   _passed = true;
-  result = PushSub(state, vm, _code, vm.StackSize() - 1, "For body (BASIC)");
+  result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyBasicName);
   return nullptr;
 }
 
@@ -240,14 +255,14 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
 CallStackItemForC::CallStackItemForC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
                                      GameState &state, GameDataCode *init, GameDataCode *condition,
                                      GameDataCode *update, GameDataCode *code)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (C)"), _init(init),
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, ForCommandCName), _init(init),
     _condition(condition), _update(update), _code(code)
 {
 }
 
 CallStackItemForC::CallStackItemForC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom,
                                      GameState &state)
-  : CallStackItemLoop(parent, parentScope, stackBottom, state, "For command (C)")
+  : CallStackItemLoop(parent, parentScope, stackBottom, state, ForCommandCName)
 {
 }
 
@@ -282,7 +297,7 @@ GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMCon
     }
     vm.CutStack(_stackBottom + 1); // what the update left
     _phase = 1;
-    result = PushSub(state, vm, _condition, vm.StackSize(), "For condition (C)");
+    result = PushSub(state, vm, _condition, vm.StackSize(), ForConditionCName);
     return nullptr;
   case 1:
   {
@@ -294,13 +309,13 @@ GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMCon
     bool failed;
     if (!PopCondition(state, vm, failed) || !state.CountLoopPass()) return nullptr;
     _phase = 2;
-    result = PushSub(state, vm, _code, vm.StackSize() - 1, "For body (C)");
+    result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyCName);
     return nullptr;
   }
   case 2:
     if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
     _phase = 3;
-    result = PushSub(state, vm, _update, vm.StackSize(), "For update (C)");
+    result = PushSub(state, vm, _update, vm.StackSize(), ForUpdateCName);
     return nullptr;
   default:
     return nullptr;

@@ -10,6 +10,7 @@
 #include "engine/Evaluator/gameVariables.h"
 #include "engine/Evaluator/sourceDoc.h"
 #include "essentials/Containers/array.h"
+#include "essentials/Containers/recycledBlocks.h"
 #include "essentials/Containers/refCount.h"
 #include "engine/Evaluator/vmContext.h"
 
@@ -36,7 +37,7 @@ using GameNularTable = GameHashMap<GameNular, GameNularTraits>;
 
 // One evaluation context: the local scope of the running code (not owned,
 // null outside a running frame) and the first error of the evaluation.
-class GameEvaluator : public RefCountPlain
+class GameEvaluator : public RefCountPlain, public Recycled<GameEvaluator>
 {
 public:
   GameVarSpace *_localVariables;
