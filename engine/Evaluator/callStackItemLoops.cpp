@@ -229,6 +229,7 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
 {
   result = Finished;
   if (_breaked) return nullptr;
+  NameKey name(_varName);
   if (_passed)
   {
     if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
@@ -236,15 +237,15 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
     // A variable set to nil counts as removed (nil's type would pass the
     // type test and restart the count from 0).
     GameValue current;
-    if (!_vars.VarGet(_varName, current) || current.IsEmpty() || current.IsNil() ||
+    if (!_vars.VarGet(name, current) || current.IsEmpty() || current.IsNil() ||
         !current.GetType().Intersects(GameScalar))
       return nullptr;
     _varValue = current.GetScalar() + _step;
   }
   bool more = _step >= 0.0f ? _varValue < _to : _varValue > _to;
   if (!more || !state.CountLoopPass()) return nullptr;
-  _vars.VarLocal(_varName);
-  _vars.VarSet(_varName, GameValue(_varValue), false);
+  _vars.VarLocal(name);
+  _vars.VarSet(name, GameValue(_varValue), false);
   _passed = true;
   result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyBasicName);
   return nullptr;

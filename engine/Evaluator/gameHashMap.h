@@ -3,36 +3,66 @@
 #include "essentials/Containers/array.h"
 #include "essentials/Strings/rStringBank.h"
 
+// A key of the tables below with its hash value (HashStringValue) worked out
+// once: compiled code keeps the keys of its names. A key made from an RString
+// shares that string's text with an item added under it, so later lookups
+// through the same text compare one pointer.
+class NameKey
+{
+  const RString *_shared = nullptr;
+  const char *_text;
+  unsigned _hash;
+
+public:
+  NameKey(const char *text) : _text(text), _hash(HashStringValue(text)) {}
+  NameKey(const RString &text) : _shared(&text), _text(text.Data()), _hash(HashStringValue(_text)) {}
+  NameKey(const char *text, unsigned hash) : _text(text), _hash(hash) {}
+  NameKey(const RString &text, unsigned hash) : _shared(&text), _text(text.Data()), _hash(hash) {}
+  const char *Text() const { return _text; }
+  unsigned Hash() const { return _hash; }
+  operator const char *() const { return _text; }
+  // The text as a string for an item added under the key.
+  RString String() const { return _shared ? *_shared : RString(_text); }
+};
+
 // Hash table of items stored by value, keyed by a name compared byte for
 // byte. The bucket of a name is HashString modulo the bucket count: 15 when
 // built and after every reset, grown to 31, 63, ... as items are added.
-// Bucket storage is allocated with the first item.
+// Bucket storage is allocated with the first item. Every item keeps the hash
+// value of its key, so that a lookup compares texts only where the values
+// are equal, and growing hashes no text again.
 //
 // Traits: static const char *GetKey(const T &); static const T &NotFound().
 template <class T, class Traits>
 class GameHashMap
 {
-  AutoArray<AutoArray<T>> _buckets;
+  struct Entry
+  {
+    T item;
+    unsigned hash;
+  };
+  using Bucket = AutoArray<Entry>;
+  AutoArray<Bucket> _buckets;
   int _bucketCount = StartBuckets;
   int _count = 0;
 
   static constexpr int StartBuckets = 15;
 
-  static void AddToBucket(AutoArray<T> &bucket, T &&item)
+  static void AddToBucket(Bucket &bucket, Entry &&entry)
   {
     // A full bucket doubles its capacity (at least one item).
     if (bucket.Size() >= bucket.MaxSize()) bucket.Realloc(bucket.MaxSize() > 0 ? bucket.MaxSize() * 2 : 1);
-    bucket.Add(std::move(item));
+    bucket.Add(std::move(entry));
   }
 
   void Rehash(int buckets)
   {
-    AutoArray<AutoArray<T>> old;
+    AutoArray<Bucket> old;
     old.Swap(_buckets);
     _buckets.Resize(buckets);
     _bucketCount = buckets;
-    for (AutoArray<T> &bucket : old)
-      for (T &item : bucket) AddToBucket(_buckets[HashString(Traits::GetKey(item), buckets)], std::move(item));
+    for (Bucket &bucket : old)
+      for (Entry &entry : bucket) AddToBucket(_buckets[HashStringModulo(entry.hash, buckets)], std::move(entry));
   }
 
   // Before an item is added under a new name.
@@ -48,17 +78,22 @@ public:
   int BucketCount() const { return _bucketCount; }
   int Count() const { return _count; }
 
-  T *Find(const char *name)
+  T *Find(const NameKey &name)
   {
     if (_buckets.IsEmpty()) return nullptr;
-    for (T &item : _buckets[HashString(name, _bucketCount)])
-      if (strcmp(Traits::GetKey(item), name) == 0) return &item;
+    const char *text = name.Text();
+    for (Entry &entry : _buckets[HashStringModulo(name.Hash(), _bucketCount)])
+    {
+      if (entry.hash != name.Hash()) continue;
+      const char *key = Traits::GetKey(entry.item);
+      if (key == text || strcmp(key, text) == 0) return &entry.item;
+    }
     return nullptr;
   }
-  const T *Find(const char *name) const { return const_cast<GameHashMap *>(this)->Find(name); }
+  const T *Find(const NameKey &name) const { return const_cast<GameHashMap *>(this)->Find(name); }
 
   // The stored item, or the static not-found item.
-  const T &Get(const char *name) const
+  const T &Get(const NameKey &name) const
   {
     const T *item = Find(name);
     return item ? *item : Traits::NotFound();
@@ -67,15 +102,16 @@ public:
   // An item under a present name replaces it; returns the bucket index.
   int Add(T item)
   {
-    if (T *present = Find(Traits::GetKey(item)))
+    unsigned hash = HashStringValue(Traits::GetKey(item));
+    if (T *present = Find(NameKey(Traits::GetKey(item), hash)))
     {
       *present = std::move(item);
-      return HashString(Traits::GetKey(*present), _bucketCount);
+      return HashStringModulo(hash, _bucketCount);
     }
     Grow();
     if (_buckets.IsEmpty()) _buckets.Resize(_bucketCount);
-    int b = HashString(Traits::GetKey(item), _bucketCount);
-    AddToBucket(_buckets[b], std::move(item));
+    int b = HashStringModulo(hash, _bucketCount);
+    AddToBucket(_buckets[b], Entry{std::move(item), hash});
     ++_count;
     return b;
   }
@@ -91,13 +127,13 @@ public:
   template <class F>
   void ForEach(F callback) const
   {
-    for (const AutoArray<T> &bucket : _buckets)
-      for (const T &item : bucket) callback(item);
+    for (const Bucket &bucket : _buckets)
+      for (const Entry &entry : bucket) callback(entry.item);
   }
   template <class F>
   void ForEach(F callback)
   {
-    for (AutoArray<T> &bucket : _buckets)
-      for (T &item : bucket) callback(item);
+    for (Bucket &bucket : _buckets)
+      for (Entry &entry : bucket) callback(entry.item);
   }
 };

@@ -59,16 +59,17 @@ static void ReportNoGlobals(GameState &state, const SourceDocPos &position, int 
 
 bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
 {
+  NameKey name(_name, _hash);
   GameValue value;
+  GameVarSpace *local = state.GetLocalVariables();
   if (_name.Data()[0] == '_')
   {
-    GameVarSpace *local = state.GetLocalVariables();
     if (!local)
     {
       state.SetErrorAt(_position, EvalNamespace);
       return true;
     }
-    local->VarGet(_name, value);
+    local->VarGet(name, value);
   }
   else
   {
@@ -78,7 +79,8 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
       ReportNoGlobals(state, _position, 653);
       return true;
     }
-    if (!globals->VarGet(_name, value))
+    GameValue global;
+    if (!globals->VarGet(name, global))
     {
       // A global variable hides a nular of the same name.
       if (const GameNular *nular = state.FindNular(_name))
@@ -89,7 +91,7 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
       }
     }
     // Local scopes, when there are any, are searched before the namespace.
-    if (state.GetLocalVariables()) value = state.VarGet(_name, globals);
+    if (!local || !local->VarGet(name, value)) value = std::move(global);
   }
   if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) state.SetErrorAt(_position, EvalVar, _name.Data());
   vm.Push(value);
@@ -208,7 +210,8 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
       value = std::move(copy);
     }
   }
-  if (vm._localOnly || _local) state.VarSetLocal(_name, value, false, false);
+  NameKey name(_name, _hash);
+  if (vm._localOnly || _local) state.VarSetLocal(name, value, false, false);
   else
   {
     GameDataNamespace *globals = state.GetGlobalVariables();
@@ -217,7 +220,7 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
       ReportNoGlobals(state, _position, 908);
       return true;
     }
-    state.VarSet(_name, value, false, false, globals);
+    state.VarSet(name, value, false, false, globals);
   }
   vm.CutStack(base);
   return false;

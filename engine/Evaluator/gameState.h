@@ -170,11 +170,11 @@ public:
 
   // Variables. Names are looked up in lower case.
   GameVarSpace *GetLocalVariables() const { return _e ? _e->_localVariables : nullptr; }
-  GameValue VarGet(const char *name, GameDataNamespace *ns = nullptr, bool localOnly = false);
-  void VarSet(const char *name, const GameValue &value, bool readOnly = false, bool forceLocal = false,
+  GameValue VarGet(const NameKey &name, GameDataNamespace *ns = nullptr, bool localOnly = false);
+  void VarSet(const NameKey &name, const GameValue &value, bool readOnly = false, bool forceLocal = false,
               GameDataNamespace *ns = nullptr);
-  void VarLocal(const char *name);
-  void VarSetLocal(const char *name, const GameValue &value, bool readOnly = false, bool force = false);
+  void VarLocal(const NameKey &name);
+  void VarSetLocal(const NameKey &name, const GameValue &value, bool readOnly = false, bool force = false);
   void VarResetGlobals();
 
   // Errors. The first error of a context wins until OK or HANDLED is reported;

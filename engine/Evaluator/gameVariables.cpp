@@ -15,14 +15,14 @@ IDebugValue *GameVariable::GetValue() const
 
 namespace
 {
-bool TableGet(const GameVariableMap &vars, const char *name, GameValue &value)
+bool TableGet(const GameVariableMap &vars, const NameKey &name, GameValue &value)
 {
   const GameVariable *v = vars.Find(name);
   if (v) value = v->_value;
   return v != nullptr;
 }
 
-bool TableChange(GameVariableMap &vars, const char *name, const GameValue &value, bool readOnly)
+bool TableChange(GameVariableMap &vars, const NameKey &name, const GameValue &value, bool readOnly)
 {
   GameVariable *v = vars.Find(name);
   if (!v) return false;
@@ -32,7 +32,7 @@ bool TableChange(GameVariableMap &vars, const char *name, const GameValue &value
 }
 } // namespace
 
-bool GameVarSpace::VarGet(const char *name, GameValue &value) const
+bool GameVarSpace::VarGet(const NameKey &name, GameValue &value) const
 {
   for (const GameVarSpace *scope = this; scope; scope = scope->_parent)
     if (TableGet(scope->_vars, name, value)) return true;
@@ -40,16 +40,16 @@ bool GameVarSpace::VarGet(const char *name, GameValue &value) const
   return false;
 }
 
-void GameVarSpace::VarLocal(const char *name)
+void GameVarSpace::VarLocal(const NameKey &name)
 {
-  if (!_vars.Find(name)) _vars.Add(GameVariable(name, NilValue, false));
+  if (!_vars.Find(name)) _vars.Add(GameVariable(name.String(), NilValue, false));
 }
 
-bool GameVarSpace::VarSet(const char *name, const GameValue &value, bool readOnly)
+bool GameVarSpace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
 {
   for (GameVarSpace *scope = this; scope; scope = scope->_parent)
     if (TableChange(scope->_vars, name, value, readOnly)) return false;
-  _vars.Add(GameVariable(name, value, readOnly));
+  _vars.Add(GameVariable(name.String(), value, readOnly));
   return true;
 }
 
@@ -70,16 +70,16 @@ GameDataNamespace::~GameDataNamespace()
   _vars.Reset();
 }
 
-bool GameDataNamespace::VarGet(const char *name, GameValue &value) const
+bool GameDataNamespace::VarGet(const NameKey &name, GameValue &value) const
 {
   if (TableGet(_vars, name, value)) return true;
   value = NilValue;
   return false;
 }
 
-bool GameDataNamespace::VarSet(const char *name, const GameValue &value, bool readOnly)
+bool GameDataNamespace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
 {
   if (TableChange(_vars, name, value, readOnly)) return false;
-  _vars.Add(GameVariable(name, value, readOnly));
+  _vars.Add(GameVariable(name.String(), value, readOnly));
   return true;
 }
