@@ -60,8 +60,8 @@ static void ReportNoGlobals(GameState &state, const SourceDocPos &position, int 
 bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
 {
   NameKey name(_name, _hash);
-  GameValue value;
   GameVarSpace *local = state.GetLocalVariables();
+  const GameVariable *found;
   if (_name.Data()[0] == '_')
   {
     if (!local)
@@ -69,7 +69,7 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
       state.SetErrorAt(_position, EvalNamespace);
       return true;
     }
-    local->VarGet(name, value);
+    found = local->Find(name);
   }
   else
   {
@@ -79,20 +79,21 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
       ReportNoGlobals(state, _position, 653);
       return true;
     }
-    GameValue global;
-    if (!globals->VarGet(name, global))
-    {
-      // A global variable hides a nular of the same name.
+    const GameVariable *global = globals->Find(name);
+    // A global variable hides a nular of the same name.
+    if (!global)
       if (const GameNular *nular = state.FindNular(_name))
       {
+        GameValue value;
         nular->_callback->Call(value, state);
         vm.Push(value);
         return false;
       }
-    }
     // Local scopes, when there are any, are searched before the namespace.
-    if (!local || !local->VarGet(name, value)) value = std::move(global);
+    found = local ? local->Find(name) : nullptr;
+    if (!found) found = global;
   }
+  const GameValue &value = found ? found->_value : NilValue;
   if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) state.SetErrorAt(_position, EvalVar, _name.Data());
   vm.Push(value);
   return false;

@@ -24,6 +24,7 @@ public:
   const GameVariableMap &GetVariables() const { return _vars; }
   GameVariableMap &GetVariables() { return _vars; }
 
+  const GameVariable *Find(const NameKey &name) const { return _vars.Find(name); }
   bool VarGet(const NameKey &name, GameValue &value) const;
   // Replaces an existing variable (false) or adds one (true).
   bool VarSet(const NameKey &name, const GameValue &value, bool readOnly);

@@ -32,12 +32,18 @@ bool TableChange(GameVariableMap &vars, const NameKey &name, const GameValue &va
 }
 } // namespace
 
-bool GameVarSpace::VarGet(const NameKey &name, GameValue &value) const
+const GameVariable *GameVarSpace::Find(const NameKey &name) const
 {
   for (const GameVarSpace *scope = this; scope; scope = scope->_parent)
-    if (TableGet(scope->_vars, name, value)) return true;
-  value = NilValue;
-  return false;
+    if (const GameVariable *v = scope->_vars.Find(name)) return v;
+  return nullptr;
+}
+
+bool GameVarSpace::VarGet(const NameKey &name, GameValue &value) const
+{
+  const GameVariable *v = Find(name);
+  value = v ? v->_value : NilValue;
+  return v != nullptr;
 }
 
 void GameVarSpace::VarLocal(const NameKey &name)

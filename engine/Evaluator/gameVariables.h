@@ -42,6 +42,8 @@ public:
 
   explicit GameVarSpace(GameVarSpace *parent = nullptr) : _parent(parent) {}
 
+  // The variable of that name in this scope or the nearest parent, else null.
+  const GameVariable *Find(const NameKey &name) const;
   // This scope, then each parent; a miss gives a copy of NilValue and false.
   bool VarGet(const NameKey &name, GameValue &value) const;
   // Declares the name in this scope (holding nil) unless it is there already.
