@@ -232,8 +232,7 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
   switch (_phase)
   {
   case 0:
-    _vars.VarLocal(SwitchVariable);
-    _vars.VarSet(SwitchVariable, _switch, false);
+    _vars.VarSetHere(SwitchVariable, _switch, false);
     _phase = 1;
     if (PushCodeFrame(state, vm, _code, vm.StackSize(), SwitchBodyName)) result = Pushed;
     return nullptr;
@@ -327,8 +326,7 @@ bool CallStackItemTry::OnException(GameState &state, VMContext &vm)
   CallStackItemData *frame = PushCodeFrame(state, vm, _catchCode, vm.StackSize(), CatchBodyName);
   if (frame)
   {
-    frame->_vars.VarLocal("_exception");
-    frame->_vars.VarSet("_exception", vm._exceptionValue, true);
+    frame->_vars.VarSetHere("_exception", vm._exceptionValue, true);
   }
   return true;
 }

@@ -36,8 +36,7 @@ int PushItemBody(GameState &state, VMContext &vm, GameDataCode *code, int stackB
   int result = PushSub(state, vm, code, stackBottom, debugName, &frame);
   if (frame)
   {
-    frame->_vars.VarLocal("_x");
-    frame->_vars.VarSet("_x", item, true);
+    frame->_vars.VarSetHere("_x", item, true);
   }
   return result;
 }
@@ -236,16 +235,15 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
     // The body may have changed the variable: the next value follows from it.
     // A variable set to nil counts as removed (nil's type would pass the
     // type test and restart the count from 0).
-    GameValue current;
-    if (!_vars.VarGet(name, current) || current.IsEmpty() || current.IsNil() ||
-        !current.GetType().Intersects(GameScalar))
+    const GameVariable *current = _vars.Find(name);
+    if (!current || current->_value.IsEmpty() || current->_value.IsNil() ||
+        !current->_value.GetType().Intersects(GameScalar))
       return nullptr;
-    _varValue = current.GetScalar() + _step;
+    _varValue = current->_value.GetScalar() + _step;
   }
   bool more = _step >= 0.0f ? _varValue < _to : _varValue > _to;
   if (!more || !state.CountLoopPass()) return nullptr;
-  _vars.VarLocal(name);
-  _vars.VarSet(name, GameValue(_varValue), false);
+  _vars.VarSetHere(name, GameValue(_varValue), false);
   _passed = true;
   result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyBasicName);
   return nullptr;

@@ -206,8 +206,7 @@ GameValue &FlowCallWithArgs(GameValue &result, GameState &state, const GameValue
   if (CallStackItemData *frame =
         PushFlowFrame<CallStackItemData>(state, OperatorOperands, CallBodyName, CodeArg(code)))
   {
-    frame->_vars.VarLocal("_this");
-    frame->_vars.VarSet("_this", args, true);
+    frame->_vars.VarSetHere("_this", args, true);
   }
   return result = GameValue();
 }

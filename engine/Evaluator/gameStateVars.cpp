@@ -90,8 +90,7 @@ void GameState::VarSetLocal(const NameKey &name, const GameValue &value, bool re
     SetError(EvalNamespace);
     return;
   }
-  local->VarLocal(lower);
-  local->VarSet(lower, value, readOnly);
+  local->VarSetHere(lower, value, readOnly);
 }
 
 void GameState::VarResetGlobals()

@@ -59,6 +59,11 @@ bool GameVarSpace::VarSet(const NameKey &name, const GameValue &value, bool read
   return true;
 }
 
+void GameVarSpace::VarSetHere(const NameKey &name, const GameValue &value, bool readOnly)
+{
+  if (!TableChange(_vars, name, value, readOnly)) _vars.Add(GameVariable(name.String(), value, readOnly));
+}
+
 GameDataNamespace::GameDataNamespace(GameState *engine, const RString &name) : _name(name)
 {
   AddRef();

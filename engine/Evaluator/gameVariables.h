@@ -50,5 +50,7 @@ public:
   void VarLocal(const NameKey &name);
   // Changes the nearest scope that has the name (false), else adds it here (true).
   bool VarSet(const NameKey &name, const GameValue &value, bool readOnly);
+  // VarLocal, then VarSet: the name is set in this scope, never in a parent.
+  void VarSetHere(const NameKey &name, const GameValue &value, bool readOnly);
   void Reset() { _vars.Reset(); }
 };
