@@ -108,6 +108,12 @@ public:
       *present = std::move(item);
       return HashStringModulo(hash, _bucketCount);
     }
+    return AddAbsent(std::move(item), hash);
+  }
+  // Add for an item whose name the caller has just looked up in vain; hash
+  // is the name's hash value.
+  int AddAbsent(T item, unsigned hash)
+  {
     Grow();
     if (_buckets.IsEmpty()) _buckets.Resize(_bucketCount);
     int b = HashStringModulo(hash, _bucketCount);
@@ -116,9 +122,13 @@ public:
     return b;
   }
 
+  // Every item goes; a table of the starting size keeps its bucket storage
+  // for the items that follow (a namespace emptied before every pixel).
   void Reset()
   {
-    _buckets.Clear();
+    if (_bucketCount == StartBuckets)
+      for (Bucket &bucket : _buckets) bucket.Resize(0);
+    else _buckets.Clear();
     _bucketCount = StartBuckets;
     _count = 0;
   }

@@ -48,20 +48,21 @@ bool GameVarSpace::VarGet(const NameKey &name, GameValue &value) const
 
 void GameVarSpace::VarLocal(const NameKey &name)
 {
-  if (!_vars.Find(name)) _vars.Add(GameVariable(name.String(), NilValue, false));
+  if (!_vars.Find(name)) _vars.AddAbsent(GameVariable(name.String(), NilValue, false), name.Hash());
 }
 
 bool GameVarSpace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
 {
   for (GameVarSpace *scope = this; scope; scope = scope->_parent)
     if (TableChange(scope->_vars, name, value, readOnly)) return false;
-  _vars.Add(GameVariable(name.String(), value, readOnly));
+  _vars.AddAbsent(GameVariable(name.String(), value, readOnly), name.Hash());
   return true;
 }
 
 void GameVarSpace::VarSetHere(const NameKey &name, const GameValue &value, bool readOnly)
 {
-  if (!TableChange(_vars, name, value, readOnly)) _vars.Add(GameVariable(name.String(), value, readOnly));
+  if (!TableChange(_vars, name, value, readOnly))
+    _vars.AddAbsent(GameVariable(name.String(), value, readOnly), name.Hash());
 }
 
 GameDataNamespace::GameDataNamespace(GameState *engine, const RString &name) : _name(name)
@@ -91,6 +92,6 @@ bool GameDataNamespace::VarGet(const NameKey &name, GameValue &value) const
 bool GameDataNamespace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
 {
   if (TableChange(_vars, name, value, readOnly)) return false;
-  _vars.Add(GameVariable(name.String(), value, readOnly));
+  _vars.AddAbsent(GameVariable(name.String(), value, readOnly), name.Hash());
   return true;
 }
