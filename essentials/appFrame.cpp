@@ -49,6 +49,11 @@ AppFrameFunctions *AppFrameFunctionsHook = &DefaultAppFrameFunctions.object;
 void LogMessage(const char *format, ...) { FORWARD(LogMessage(format, args)); }
 void LogError(const char *format, ...) { FORWARD(LogError(format, args)); }
 void ReportFailure(const char *format, ...) { FORWARD(ReportFailure(format, args)); }
+void ReportFailureAt(const char *source, int line, const char *text) { ReportFailure("%s(%d) : %s", source, line, text); }
+void ReportAssertionFailed(const char *source, int line, const char *condition)
+{
+  ReportFailure("%s(%d) : Assertion failed '%s'", source, line, condition);
+}
 void ReportWarning(const char *format, ...) { FORWARD(ReportWarning(format, args)); }
 void ReportErrorCode(LSError code, const char *format, ...) { FORWARD(ReportErrorCode(code, format, args)); }
 void ReportErrorAlt(const char *format, ...) { FORWARD(ReportErrorAlt(format, args)); }

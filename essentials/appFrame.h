@@ -25,6 +25,10 @@ extern AppFrameFunctions *AppFrameFunctionsHook;
 void LogMessage(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void LogError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void ReportFailure(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A failed check of the engine with the place it was made:
+// "source(line) : text" and "source(line) : Assertion failed 'condition'".
+void ReportFailureAt(const char *source, int line, const char *text);
+void ReportAssertionFailed(const char *source, int line, const char *condition);
 void ReportWarning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void ReportErrorCode(LSError code, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void ReportErrorAlt(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -19,7 +19,7 @@ const char *LSErrorText(LSError err)
   case LSNoEntry: return "No entry";
   case LSUnknownError: return "Unknown error";
   }
-  ReportFailure("%s(%d) : %s", "QStream/qstream", 75, "LSError");
+  ReportFailureAt("QStream/qstream", 75, "LSError");
   return "Unknown error";
 }
 

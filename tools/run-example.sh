@@ -1,14 +1,14 @@
 #!/bin/bash
-# Builds morwick and runs it on the shipped example: without arguments it
-# converts examples/sample.tga to /tmp/morwick-example.paa; with arguments
-# they are handed to the program (e.g. --convert a.tga b.paa). The example
-# texture-conversion config is used unless the machine has its own registry
-# entry.
+# Builds morwick and its tools (build/tools/) and runs morwick on the shipped
+# example: without arguments it converts examples/sample.tga to
+# /tmp/morwick-example.paa; with arguments they are handed to the program
+# (e.g. --convert a.tga b.paa). The example texture-conversion config is used
+# unless the machine has its own registry entry.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-ninja -C "$root/build" morwick > /dev/null
+ninja -C "$root/build" morwick morwick-eval morwick-generate morwick-filter make_example_texture > /dev/null
 
 machine_registry="${XDG_CONFIG_DIRS:-/etc/xdg}"
 machine_registry="${machine_registry%%:*}/morwick/registry.ini"

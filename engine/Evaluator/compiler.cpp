@@ -25,7 +25,7 @@ public:
     if (!ns)
     {
       if (state.IsDefaultNamespaceOn()) ns = &DefaultNamespace;
-      else ReportFailure("%s(%d) : %s", "Evaluator/expressCompiler", line, "Global namespace not passed");
+      else ReportFailureAt("Evaluator/expressCompiler", line, "Global namespace not passed");
     }
     _previous = state.SetGlobalVariables(ns);
   }
@@ -228,7 +228,7 @@ void GameState::CompileOperand(const SourceDoc &doc, SourceDocPos &pos, GameInst
     GameDataNamespace *globals = GetGlobalVariables();
     if (!globals)
     {
-      ReportFailure("%s(%d) : Assertion failed '%s'", "Evaluator/expressCompiler", 2747, "globals");
+      ReportAssertionFailed("Evaluator/expressCompiler", 2747, "globals");
       SetErrorAt(pos, EvalNamespace);
       return;
     }

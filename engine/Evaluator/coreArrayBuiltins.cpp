@@ -103,7 +103,7 @@ GameValue &ArraySet(GameValue &result, GameState &state, const GameValue &a, con
   // An array must never hold itself, not even deep inside.
   if (ArrayContainsArray(*items, value))
   {
-    ReportFailure("%s(%d) : %s", "Evaluator/express", 1200, "Recursive array");
+    ReportFailureAt("Evaluator/express", 1200, "Recursive array");
     state.SetError(EvalDim, 2, 2);
     return result;
   }

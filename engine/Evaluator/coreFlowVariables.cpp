@@ -96,7 +96,7 @@ GameValue &IntroGetVariable(GameValue &result, GameState &, const GameValue &ns,
 GameValue &IntroIsNil(GameValue &result, GameState &state, const GameValue &variable)
 {
   GameDataNamespace *globals = state.GetGlobalVariables();
-  if (!globals) ReportFailure("%s(%d) : Assertion failed '%s'", "Evaluator/express", 1563, "globals");
+  if (!globals) ReportAssertionFailed("Evaluator/express", 1563, "globals");
   GameValue value;
   if (variable.GetType() == GameCode)
   {

@@ -53,7 +53,7 @@ RString GameInstructionConst::GetDebugName() const { return RString("const ") + 
 // Reports a global name read or written while no namespace is bound.
 static void ReportNoGlobals(GameState &state, const SourceDocPos &position, int line)
 {
-  ReportFailure("%s(%d) : Assertion failed '%s'", "Evaluator/expressCompiler", line, "globals");
+  ReportAssertionFailed("Evaluator/expressCompiler", line, "globals");
   state.SetErrorAt(position, EvalNamespace);
 }
 

@@ -43,7 +43,7 @@ constexpr int StartBuckets = 15;
 GameState *ArchiveState(ParamArchive &ar, int line)
 {
   auto *state = static_cast<GameState *>(ar.GetParams());
-  if (!state) ReportFailure("%s(%d) : Assertion failed '%s'", "Evaluator/express", line, "ar.GetParams()");
+  if (!state) ReportAssertionFailed("Evaluator/express", line, "ar.GetParams()");
   return state;
 }
 
@@ -108,7 +108,7 @@ GameData *CreateNamespaceFromArchive(ParamArchive *ar)
   auto *state = static_cast<GameState *>(ar->GetParams());
   if (!state)
   {
-    ReportFailure("%s(%d) : Assertion failed '%s'", "Evaluator/express", 223, "state");
+    ReportAssertionFailed("Evaluator/express", 223, "state");
     return nullptr;
   }
   RString name;

@@ -72,12 +72,12 @@ GameData *GameState::CreateGameData(const GameType &type, ParamArchive *ar) cons
     if (!(GameType(record) == type)) continue;
     if (!record->_createFunction)
     {
-      ReportFailure("%s(%d) : %s", "Evaluator/express", 4145, "Missing create function");
+      ReportFailureAt("Evaluator/express", 4145, "Missing create function");
       return nullptr;
     }
     return record->_createFunction(ar);
   }
-  ReportFailure("%s(%d) : %s", "Evaluator/express", 4148, "Unknown data type");
+  ReportFailureAt("Evaluator/express", 4148, "Unknown data type");
   return nullptr;
 }
 

@@ -3,7 +3,7 @@
 #include "engine/Evaluator/callStackItem.h"
 #include "engine/Evaluator/evalError.h"
 #include "engine/Evaluator/gameFunctions.h"
-#include "engine/Evaluator/gameHashMap.h"
+#include "essentials/Containers/nameHashMap.h"
 #include "engine/Evaluator/gameNamespace.h"
 #include "engine/Evaluator/gameType.h"
 #include "engine/Evaluator/gameValue.h"
@@ -16,24 +16,24 @@
 
 class ParamArchive;
 
-struct GameFunctionGroupTraits
+struct GameFunctionGroupTraits : ReplaceByAssignment
 {
   static const char *GetKey(const Ref<GameFunctionGroup> &g) { return g->_lowerName.Data(); }
   static const Ref<GameFunctionGroup> &NotFound();
 };
-struct GameOperatorGroupTraits
+struct GameOperatorGroupTraits : ReplaceByAssignment
 {
   static const char *GetKey(const Ref<GameOperatorGroup> &g) { return g->_lowerName.Data(); }
   static const Ref<GameOperatorGroup> &NotFound();
 };
-struct GameNularTraits
+struct GameNularTraits : ReplaceByAssignment
 {
   static const char *GetKey(const GameNular &n) { return n._lowerName.Data(); }
   static const GameNular &NotFound();
 };
-using GameFunctionTable = GameHashMap<Ref<GameFunctionGroup>, GameFunctionGroupTraits>;
-using GameOperatorTable = GameHashMap<Ref<GameOperatorGroup>, GameOperatorGroupTraits>;
-using GameNularTable = GameHashMap<GameNular, GameNularTraits>;
+using GameFunctionTable = NameHashMap<Ref<GameFunctionGroup>, GameFunctionGroupTraits>;
+using GameOperatorTable = NameHashMap<Ref<GameOperatorGroup>, GameOperatorGroupTraits>;
+using GameNularTable = NameHashMap<GameNular, GameNularTraits>;
 
 // One evaluation context: the local scope of the running code (not owned,
 // null outside a running frame) and the first error of the evaluation.

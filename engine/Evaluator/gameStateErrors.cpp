@@ -22,7 +22,7 @@ void GameState::VSetError(const SourceDocPos *position, EvalError code, va_list 
   _e->_errorText = text;
   if (position) _e->_errorPosition = *position;
   else if (_vmPosition) _e->_errorPosition = *_vmPosition;
-  else ReportFailure("%s(%d) : Assertion failed '%s'", "Evaluator/express", 390, "_context");
+  else ReportAssertionFailed("Evaluator/express", 390, "_context");
 }
 
 void GameState::ReportError(const SourceDocPos *position, int code, ...)

@@ -14,7 +14,7 @@ GameDataNamespace *NamespaceOrDefault(const GameState &state, GameDataNamespace 
 {
   if (ns) return ns;
   if (state.IsDefaultNamespaceOn()) return &DefaultNamespace;
-  ReportFailure("%s(%d) : %s", source, line, "Global namespace not passed");
+  ReportFailureAt(source, line, "Global namespace not passed");
   return nullptr;
 }
 } // namespace

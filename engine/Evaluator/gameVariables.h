@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/Evaluator/debugInterface.h"
-#include "engine/Evaluator/gameHashMap.h"
+#include "essentials/Containers/nameHashMap.h"
 #include "engine/Evaluator/gameValue.h"
 
 // A named variable. The engine stores names in lower case.
@@ -24,13 +24,13 @@ public:
 // What lookups return for a name that is not there.
 extern const GameVariable NotFoundVariable;
 
-struct GameVariableTraits
+struct GameVariableTraits : ReplaceByAssignment
 {
   static const char *GetKey(const GameVariable &v) { return v._name.Data(); }
   static const GameVariable &NotFound() { return NotFoundVariable; }
 };
 
-using GameVariableMap = GameHashMap<GameVariable, GameVariableTraits>;
+using GameVariableMap = NameHashMap<GameVariable, GameVariableTraits>;
 
 // One local scope with its enclosing scope (not owned; null for the
 // outermost). Names are compared exactly: callers pass lower case.

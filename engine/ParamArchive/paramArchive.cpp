@@ -214,7 +214,7 @@ int ParamArchive::GetEntryCount() const
 {
   if (_saving)
   {
-    ReportFailure("%s(%d) : %s", "ParamArchive/paramArchive", 59, "No entry count available when saving");
+    ReportFailureAt("ParamArchive/paramArchive", 59, "No entry count available when saving");
     return 0;
   }
   return _entry ? _entry->GetEntryCount() : 0;

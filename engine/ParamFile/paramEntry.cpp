@@ -8,10 +8,10 @@
 
 static const char *const SourceName = "ParamFile/paramFile";
 
-void ParamFailure(int line, const char *text) { ReportFailure("%s(%d) : %s", SourceName, line, text); }
+void ParamFailure(int line, const char *text) { ReportFailureAt(SourceName, line, text); }
 void ParamAssertFailure(int line, const char *condition)
 {
-  ReportFailure("%s(%d) : Assertion failed '%s'", SourceName, line, condition);
+  ReportAssertionFailed(SourceName, line, condition);
 }
 
 const IParamVisibleTest &AllVisible()

@@ -55,7 +55,7 @@ RString FilePreprocessor::ResolveName(const char *fileName) const
 {
   if (!fileName[0])
   {
-    ReportFailure("%s(%d) : Assertion failed '%s'", "PreprocC/preprocC", 42, "filename.GetLength() > 0");
+    ReportAssertionFailed("PreprocC/preprocC", 42, "filename.GetLength() > 0");
     return RString();
   }
   if (_includeStack.IsEmpty()) return RString(fileName);

@@ -301,7 +301,7 @@ Ref<IFileBuffer> QBankFile::ReadFile(const char *name, unsigned offset, unsigned
   case BankMethodPacked:
   case BankMethodEncoded: return DecodeMember(entry, offset, size);
   default:
-    ReportFailure("%s(%d) : %s", "QStream/qbstream", 1250, "Unknown compression manager");
+    ReportFailureAt("QStream/qbstream", 1250, "Unknown compression manager");
     return nullptr;
   }
 }

@@ -77,7 +77,7 @@ bool FileBufferLoading::IsError() const { return !QIFileServerFunctionsHook->Che
 
 const char *FileBufferLoading::GetData() const
 {
-  ReportFailure("%s(%d) : %s", "QStream/qstream", 350, "Cannot return data");
+  ReportFailureAt("QStream/qstream", 350, "Cannot return data");
   return nullptr;
 }
 

@@ -20,7 +20,7 @@ namespace
 {
 void ReportSsFailure(int line, const char *text)
 {
-  ReportFailure("%s(%d) : %s", "QStream/ssCompress", line, text);
+  ReportFailureAt("QStream/ssCompress", line, text);
 }
 } // namespace
 

@@ -6,7 +6,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace
@@ -17,11 +16,11 @@ constexpr int MinMatch = 3; // shortest match written as a pair
 constexpr int FirstWrite = LzssMatchTrees::FirstWrite;
 // The byte the window starts filled with, as an index.
 constexpr unsigned char Blank = ' ';
-// The steps are worked through in chunks; the writer takes a chunk's items
-// once every worker is through it. Workers run up to ChunksAhead chunks ahead
-// of the writer, so that they wait for each other only when the first bytes
-// they keep are unevenly spread over that many chunks.
-constexpr int ChunkSteps = 16384;
+// The steps are worked through in chunks (of LzssChunkSteps unless asked for
+// fewer); the writer takes a chunk's items once every worker is through it.
+// Workers run up to ChunksAhead chunks ahead of the writer, so that they wait
+// for each other only when the first bytes they keep are unevenly spread over
+// that many chunks.
 constexpr int ChunksAhead = 8;
 using Match = LzssMatchTrees::Match;
 
@@ -36,6 +35,7 @@ struct Job
 {
   const unsigned char *in;
   int size;
+  int chunkSteps;
   int chunks;
   uint8_t worker[256]; // which worker keeps the tree of each first byte
 };
@@ -49,7 +49,7 @@ class MatchRooms
   std::vector<std::unique_ptr<Match[]>> _free;
 
 public:
-  static constexpr size_t Size = size_t{ChunksAhead} * ChunkSteps;
+  static constexpr size_t Size = size_t{ChunksAhead} * LzssChunkSteps;
   std::unique_ptr<Match[]> Take()
   {
     {
@@ -66,7 +66,7 @@ public:
   void Give(std::unique_ptr<Match[]> room)
   {
     std::lock_guard<std::mutex> hold(_lock);
-    if (_free.size() < 4 * static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency())))
+    if (_free.size() < 4 * static_cast<size_t>(KeptThreads::Count(0)))
       _free.push_back(std::move(room));
   }
   // Never destroyed: packing may go on on other threads while the process
@@ -122,8 +122,8 @@ public:
 
   void Run(int chunk)
   {
-    const int first = chunk * ChunkSteps;
-    const int end = std::min(first + ChunkSteps, _job.size + 1);
+    const int first = chunk * _job.chunkSteps;
+    const int end = std::min(first + _job.chunkSteps, _job.size + 1);
     Match *results = Slot(chunk);
     int k = first;
     if (k == 0)
@@ -143,7 +143,7 @@ public:
   std::atomic<int> done{0}; // chunks worked through (on a helper thread)
 
 private:
-  Match *Slot(int chunk) const { return &_results[static_cast<size_t>(chunk % ChunksAhead) * ChunkSteps]; }
+  Match *Slot(int chunk) const { return &_results[static_cast<size_t>(chunk % ChunksAhead) * _job.chunkSteps]; }
   // Steps k to end - 1. A worker that keeps only some trees first picks its
   // ops out, without a branch for each step, then does them in order. Only
   // inserts read the window: it is brought up to date before each.
@@ -208,8 +208,8 @@ public:
   // Items starting in the given chunk; matches[i] is that of its step i.
   void Write(int chunk, const Match *matches)
   {
-    const int first = chunk * ChunkSteps;
-    const int end = std::min(first + ChunkSteps, _job.size);
+    const int first = chunk * _job.chunkSteps;
+    const int end = std::min(first + _job.chunkSteps, _job.size);
     const unsigned char *in = _job.in;
     while (_next < end)
     {
@@ -297,26 +297,24 @@ void ShareOut(Job &job, const uint64_t (&count)[256], int workers)
   }
 }
 
-// What the calling thread and the helper threads share; the helpers hold it
-// too, so that it outlasts their last touch of it.
+// What the calling thread and the helper threads share.
 struct Crew
 {
   Job job;
   std::vector<std::unique_ptr<GroupWorker>> workers;
-  std::atomic<int> written{0};  // chunks whose items are written
-  std::atomic<int> finished{0}; // helpers that are through
+  std::atomic<int> written{0}; // chunks whose items are written
 };
 } // namespace
 
-void LzssEncode(QOStream &out, const void *data, int size, int threads)
+void LzssEncode(QOStream &out, const void *data, int size, int threads, int chunkSteps)
 {
   if (size <= 0) return;
-  const auto crewHolder = std::make_shared<Crew>();
-  Crew &crew = *crewHolder;
+  Crew crew;
   Job &job = crew.job;
   job.in = static_cast<const unsigned char *>(data);
   job.size = size;
-  job.chunks = size / ChunkSteps + 1;
+  job.chunkSteps = std::clamp(chunkSteps, 1, LzssChunkSteps);
+  job.chunks = size / job.chunkSteps + 1;
 
   uint64_t count[256] = {};
   CountBytes(job.in, size, count);
@@ -331,8 +329,8 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
     // A worker a core; no more than there are chunks, nor than leave each
     // about as much as the most frequent first byte alone gives one.
     const uint64_t most = *std::max_element(count, count + 256);
-    threads = std::min({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1 + size / ChunkSteps,
-                        static_cast<int>((static_cast<uint64_t>(size) + MaxMatch) / most)});
+    threads = std::min(
+      {KeptThreads::Count(0), job.chunks, static_cast<int>((static_cast<uint64_t>(size) + MaxMatch) / most)});
   }
   threads = std::clamp(threads, 1, usedFirstBytes);
 
@@ -346,24 +344,21 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
   auto writer = std::make_unique<ItemWriter>(out, job);
 
   int started = 0;
+  KeptThreads::Group helpers;
   struct WaitForHelpers
   {
     Crew &crew;
-    const int &started;
+    KeptThreads::Group &helpers;
     ~WaitForHelpers()
     {
       // Should writing have failed, the helpers finish without waiting.
       crew.written.store(std::numeric_limits<int>::max());
       crew.written.notify_all();
-      for (int f; (f = crew.finished.load()) < started;) crew.finished.wait(f);
-      // Freed here rather than by whichever helper lets go of the crew last,
-      // which would keep it from taking the next task.
-      crew.workers.clear();
+      helpers.Wait();
     }
-  } waitForHelpers{crew, started};
+  } waitForHelpers{crew, helpers};
   for (int t = 1; t < workers; ++t, ++started)
-    if (!KeptThreads::Start([crewHolder, t] {
-          Crew &crew = *crewHolder;
+    if (!helpers.Start([&crew, t] {
           GroupWorker &worker = *crew.workers[static_cast<size_t>(t)];
           for (int c = 0; c < crew.job.chunks; ++c)
           {
@@ -374,14 +369,12 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
             worker.done.store(c + 1);
             worker.done.notify_all();
           }
-          crew.finished.fetch_add(1);
-          crew.finished.notify_all();
         }))
       break;
 
   // Writes the chunks before upTo that every worker is through; with wait,
   // waits for them, else stops at the first that a helper is still in.
-  std::unique_ptr<Match[]> merged(workers > 1 ? new Match[ChunkSteps] : nullptr);
+  std::unique_ptr<Match[]> merged(workers > 1 ? new Match[job.chunkSteps] : nullptr);
   std::vector<const Match *> next(static_cast<size_t>(workers));
   auto writeThrough = [&](int upTo, bool wait) {
     for (int c; (c = crew.written.load()) < upTo;)
@@ -401,7 +394,7 @@ void LzssEncode(QOStream &out, const void *data, int size, int threads)
         // The workers' matches by step, picked from their lists.
         for (int t = 0; t < workers; ++t)
           next[static_cast<size_t>(t)] = crew.workers[static_cast<size_t>(t)]->Results(c);
-        const int first = c * ChunkSteps, end = std::min(first + ChunkSteps, size);
+        const int first = c * job.chunkSteps, end = std::min(first + job.chunkSteps, size);
         for (int k = first; k < end; ++k) merged[k - first] = *next[job.worker[job.in[k]]]++;
         writer->Write(c, merged.get());
       }

@@ -5,7 +5,7 @@
 
 namespace
 {
-void Fail(int line, const char *text) { ReportFailure("%s(%d) : %s", "QStream/serializeBin", line, text); }
+void Fail(int line, const char *text) { ReportFailureAt("QStream/serializeBin", line, text); }
 
 void PutInt32(QOStream &out, int value)
 {

@@ -3,5 +3,5 @@
 
 void ReportArrayIndexOutOfRange()
 {
-  ReportFailure("%s(%d) : %s", "Containers/array", 816, "Array index out of range");
+  ReportFailureAt("Containers/array", 816, "Array index out of range");
 }

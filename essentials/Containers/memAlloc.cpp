@@ -21,7 +21,7 @@ void *MemAllocD::Alloc(int &count, size_t elemSize)
 MemAllocInline::~MemAllocInline()
 {
   if (_size < 0)
-    ReportFailure("%s(%d) : Assertion failed '%s'", "Memory/memAlloc", 339, "_size>=0");
+    ReportAssertionFailed("Memory/memAlloc", 339, "_size>=0");
   _buffer = nullptr;
 }
 

@@ -1,18 +1,26 @@
 #include "essentials/Threads/keptThreads.h"
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace
 {
+struct Task
+{
+  std::function<void()> run;
+  std::function<void()> parked; // when set, called once the thread is parked again
+};
+
 struct Parked
 {
   std::mutex lock;
   std::condition_variable wake;
-  std::deque<std::function<void()>> tasks; // handed to parked threads
-  size_t parked = 0;                       // threads waiting for a task
+  std::deque<Task> tasks; // handed to parked threads
+  size_t parked = 0;      // threads waiting for a task, or about to
 };
 
 // Never destroyed: parked threads wait on it until the process ends.
@@ -22,26 +30,33 @@ Parked &Threads()
   return *threads;
 }
 
-void Park()
+// Runs task, then the tasks handed to this thread after it.
+void Serve(Task task)
 {
   Parked &p = Threads();
-  std::unique_lock<std::mutex> hold(p.lock);
   for (;;)
   {
+    task.run();
+    task.run = nullptr; // what it holds goes before the thread parks
+    std::unique_lock<std::mutex> hold(p.lock);
     ++p.parked;
+    if (task.parked)
+    {
+      // Counted as parked first, so that whoever waits for this task and
+      // then starts another hands it to this thread.
+      hold.unlock();
+      task.parked();
+      task.parked = nullptr;
+      hold.lock();
+    }
     p.wake.wait(hold, [&] { return !p.tasks.empty(); });
     --p.parked;
-    std::function<void()> task = std::move(p.tasks.front());
+    task = std::move(p.tasks.front());
     p.tasks.pop_front();
-    hold.unlock();
-    task();
-    task = nullptr; // what it holds goes before the thread parks
-    hold.lock();
   }
 }
-} // namespace
 
-bool KeptThreads::Start(std::function<void()> task)
+bool Hand(Task task)
 {
   Parked &p = Threads();
   {
@@ -56,11 +71,7 @@ bool KeptThreads::Start(std::function<void()> task)
   }
   try
   {
-    std::thread([task = std::move(task)]() mutable {
-      task();
-      task = nullptr;
-      Park();
-    }).detach();
+    std::thread([task = std::move(task)]() mutable { Serve(std::move(task)); }).detach();
     return true;
   }
   catch (const std::exception &)
@@ -68,4 +79,52 @@ bool KeptThreads::Start(std::function<void()> task)
     // No thread (or no memory for one).
     return false;
   }
+}
+} // namespace
+
+int KeptThreads::Count(int asked)
+{
+  if (asked > 0) return asked;
+  static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  return cores;
+}
+
+bool KeptThreads::Start(std::function<void()> task) { return Hand({std::move(task), nullptr}); }
+
+struct KeptThreads::Group::Done
+{
+  std::atomic<int> running{0}; // tasks started and not yet through
+};
+
+KeptThreads::Group::Group() : _done(std::make_shared<Done>()) {}
+
+bool KeptThreads::Group::Start(std::function<void()> task)
+{
+  _done->running.fetch_add(1);
+  // The count is held by the thread too: it outlasts the group when the
+  // group goes as soon as it has seen the last task through.
+  if (Hand({std::move(task), [done = _done] {
+              if (done->running.fetch_sub(1) == 1) done->running.notify_all();
+            }}))
+    return true;
+  _done->running.fetch_sub(1);
+  return false;
+}
+
+void KeptThreads::Group::Wait()
+{
+  for (int n; (n = _done->running.load()) > 0;) _done->running.wait(n);
+}
+
+void KeptThreads::ForEach(int items, int threads, const std::function<void(int worker, int item)> &work)
+{
+  std::atomic<int> next{0};
+  auto run = [&](int worker) {
+    for (int item; (item = next.fetch_add(1)) < items;) work(worker, item);
+  };
+  Group helpers;
+  for (int worker = 1; worker < std::min(threads, items); ++worker)
+    if (!helpers.Start([&run, worker] { run(worker); })) break;
+  run(0);
+  helpers.Wait();
 }

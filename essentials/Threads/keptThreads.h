@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 
 // Threads that are kept, parked, once their task is done, and handed the next
 // task started: work split among threads many times over (each level of a
@@ -8,7 +9,37 @@
 // each other.
 namespace KeptThreads
 {
+// The threads to use when asked for `asked`: that many, or one per core when
+// it is 0 or less; at least 1.
+int Count(int asked);
+
 // Runs task on a thread; false (and the task dropped) when no thread can be
 // had.
 bool Start(std::function<void()> task);
+
+// Tasks started together and waited for together. Wait returns once every
+// task started has returned, what it held is gone and its thread is parked
+// again, ready for the next task.
+class Group
+{
+  struct Done;
+  std::shared_ptr<Done> _done;
+
+public:
+  Group();
+  ~Group() { Wait(); }
+  Group(const Group &) = delete;
+  Group &operator=(const Group &) = delete;
+  // As KeptThreads::Start.
+  bool Start(std::function<void()> task);
+  void Wait();
+};
+
+// Calls work(worker, item) once for each item 0 to items - 1, handed out in
+// order one at a time to up to `threads` workers, and returns when all are
+// done. Worker 0 is the calling thread, the others run on kept threads;
+// worker is below threads, for state of each worker's own. A worker whose
+// thread cannot be had leaves its items to the others. Items must not wait
+// for each other.
+void ForEach(int items, int threads, const std::function<void(int worker, int item)> &work);
 } // namespace KeptThreads

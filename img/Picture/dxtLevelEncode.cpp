@@ -1,9 +1,8 @@
 #include "img/Picture/dxtLevelEncode.h"
+#include "essentials/Threads/keptThreads.h"
 #include "img/Picture/bytesReady.h"
 #include <algorithm>
-#include <atomic>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -17,7 +16,6 @@ struct LevelJob
   TexFormat format;
   ErrorWeights w;
   bool alphaOnOff;
-  std::atomic<int> nextStrip{0};
   // Strips are finished out of order; the leading run of finished ones is
   // reported to ready.
   BytesReady *ready = nullptr;
@@ -41,48 +39,51 @@ void ReportStrip(LevelJob &job, int s)
   job.ready->Set(bytes);
 }
 
-// Encodes strips of rows until none is left; answers the pair-search counts.
-void Work(LevelJob &job, int &searched, int64_t &cubedSum)
+// What each worker keeps of its own: the pair-search counts and, with the
+// alpha pre-pass, the strip it makes.
+struct alignas(64) WorkerState
 {
-  searched = 0;
-  cubedSum = 0;
-  std::vector<PackedColor> strip(job.alphaOnOff ? static_cast<size_t>(job.stripRows) * job.width : 0);
-  const int strips = (job.height + job.stripRows - 1) / job.stripRows;
-  for (int s; (s = job.nextStrip.fetch_add(1)) < strips;)
+  int searched = 0;
+  int64_t cubedSum = 0;
+  std::vector<PackedColor> strip;
+};
+
+// Encodes strip s of the level.
+void EncodeStrip(LevelJob &job, WorkerState &state, int s)
+{
+  const int y0 = s * job.stripRows, rows = std::min(job.stripRows, job.height - y0);
+  const PackedColor *src = job.pixels + static_cast<size_t>(y0) * job.width;
+  if (job.alphaOnOff)
   {
-    const int y0 = s * job.stripRows, rows = std::min(job.stripRows, job.height - y0);
-    const PackedColor *src = job.pixels + static_cast<size_t>(y0) * job.width;
-    if (job.alphaOnOff)
-    {
-      // Strips start on the 8 x 8 tile grid, so each tile is made as in the
-      // whole level.
-      MakeDXT1AlphaOnOff(strip.data(), src, job.width, rows);
-      src = strip.data();
-    }
-    for (int by = 0; by < rows / 4; ++by)
-      for (int bx = 0; bx < job.blocksPerRow; ++bx)
-      {
-        PackedColor block[16];
-        for (int r = 0; r < 4; ++r)
-          for (int c = 0; c < 4; ++c) block[4 * r + c] = src[static_cast<size_t>(4 * by + r) * job.width + 4 * bx + c];
-        uint8_t *dst =
-          job.out + (static_cast<size_t>(y0 / 4 + by) * job.blocksPerRow + bx) * job.blockBytes;
-        int n;
-        if (job.format == TexFormDXT1) EncodeDXTColorBlock(dst, block, false, job.w, n);
-        else
-        {
-          if (job.format == TexFormDXT2 || job.format == TexFormDXT3) PackDXTExplicitAlpha(block, dst);
-          else CompressDXTAlphaBlock(dst, block);
-          EncodeDXTColorBlock(dst + 8, block, true, job.w, n);
-        }
-        if (n >= 0)
-        {
-          ++searched;
-          cubedSum += n * n * n * 7 / 2;
-        }
-      }
-    ReportStrip(job, s);
+    // Strips start on the 8 x 8 tile grid, so each tile is made as in the
+    // whole level.
+    state.strip.resize(static_cast<size_t>(job.stripRows) * job.width);
+    MakeDXT1AlphaOnOff(state.strip.data(), src, job.width, rows);
+    src = state.strip.data();
   }
+  for (int by = 0; by < rows / 4; ++by)
+    for (int bx = 0; bx < job.blocksPerRow; ++bx)
+    {
+      PackedColor block[16];
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) block[4 * r + c] = src[static_cast<size_t>(4 * by + r) * job.width + 4 * bx + c];
+      uint8_t *dst =
+        job.out + (static_cast<size_t>(y0 / 4 + by) * job.blocksPerRow + bx) * job.blockBytes;
+      int n;
+      if (job.format == TexFormDXT1) EncodeDXTColorBlock(dst, block, false, job.w, n);
+      else
+      {
+        if (job.format == TexFormDXT2 || job.format == TexFormDXT3) PackDXTExplicitAlpha(block, dst);
+        else CompressDXTAlphaBlock(dst, block);
+        EncodeDXTColorBlock(dst + 8, block, true, job.w, n);
+      }
+      if (n >= 0)
+      {
+        ++state.searched;
+        state.cubedSum += n * n * n * 7 / 2;
+      }
+    }
+  ReportStrip(job, s);
 }
 
 } // namespace
@@ -107,28 +108,17 @@ bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int heig
   job.ready = ready;
   if (ready) job.stripDone.assign(strips, 0);
 
-  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-  threads = threads < 1 ? 1 : threads > strips ? strips : threads;
-  std::vector<int> searched(threads);
-  std::vector<int64_t> cubed(threads);
-  std::vector<std::thread> workers;
-  try
-  {
-    for (int t = 1; t < threads; ++t) workers.emplace_back(Work, std::ref(job), std::ref(searched[t]), std::ref(cubed[t]));
-  }
-  catch (const std::exception &)
-  {
-    // No more threads (or memory for them): those started share the blocks.
-  }
-  Work(job, searched[0], cubed[0]);
-  for (std::thread &t : workers) t.join();
+  threads = std::min(KeptThreads::Count(threads), strips);
+  std::vector<WorkerState> states(static_cast<size_t>(threads));
+  KeptThreads::ForEach(strips, threads,
+                       [&](int worker, int s) { EncodeStrip(job, states[static_cast<size_t>(worker)], s); });
   // The counters are plain sums: add them here, on the calling thread.
   int blocks = 0;
   int64_t sum = 0;
-  for (int t = 0; t < threads; ++t)
+  for (const WorkerState &state : states)
   {
-    blocks += searched[t];
-    sum += cubed[t];
+    blocks += state.searched;
+    sum += state.cubedSum;
   }
   CountDXTPairSearches(blocks, sum);
   return true;

@@ -9,7 +9,8 @@ class BytesReady;
 // its blocks, row of blocks by row: DXT1 (8 bytes a block, three-colour mode
 // allowed), DXT2/DXT3 (explicit alpha) or DXT4/DXT5 (interpolated alpha) with
 // 16 bytes. Blocks are independent, so they are shared among `threads`
-// workers (0: one per core); the bytes are the same for any thread count.
+// workers (0: one per core) on kept threads; the bytes are the same for any
+// thread count.
 // False for another format or a size that is not a multiple of 4.
 // alphaOnOff (DXT1): the blocks are encoded from the pixels as
 // MakeDXT1AlphaOnOff leaves them, made one strip of 8 rows at a time so that

@@ -66,7 +66,7 @@ int ReadJpeg(Picture &pic, JpegCoreProperties &record)
   pic.SetPaletteCount(0);
   if (!SetColorSpaces(record))
   {
-    ReportFailure("%s(%d) : %s", "Picture/picture", 800, "Unsupported");
+    ReportFailureAt("Picture/picture", 800, "Unsupported");
     return -1;
   }
   record.dibWidth = record.jpgWidth;

@@ -1,5 +1,6 @@
 // Halving a level with a 2 x 2 kernel, and the chain of halvings of Reduce.
 #include <new>
+#include "essentials/Threads/keptThreads.h"
 #include "img/Picture/mipmapTables.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/textureHints.h"
@@ -73,20 +74,17 @@ static bool Halve(Picture &pic)
   int hw = w / 2, hh = h / 2;
   std::unique_ptr<PackedColor[]> dst(new (std::nothrow) PackedColor[static_cast<size_t>(hw) * hh]);
   if (!dst) return false;
-  // Each pixel depends only on its four sources, so bands of rows are made on
-  // all cores with the same result. Small levels are not worth the threads.
+  // Each pixel depends only on its four sources, so the rows are made on all
+  // cores with the same result. Small levels are not worth the threads.
   PackedColor *out = dst.get();
   const int threads = static_cast<size_t>(hw) * hh >= 64 * 1024 ? WorkThreadCount() : 1;
-  ForEachRowBand(hh, threads, [=](int first, int end) {
-    for (int y = first; y < end; ++y)
+  KeptThreads::ForEach(hh, threads, [=](int, int y) {
+    const PackedColor *row0 = src + static_cast<size_t>(2 * y) * w;
+    const PackedColor *row1 = row0 + w;
+    for (int x = 0; x < hw; ++x)
     {
-      const PackedColor *row0 = src + static_cast<size_t>(2 * y) * w;
-      const PackedColor *row1 = row0 + w;
-      for (int x = 0; x < hw; ++x)
-      {
-        const PackedColor q[4] = {row0[2 * x], row0[2 * x + 1], row1[2 * x], row1[2 * x + 1]};
-        out[static_cast<size_t>(y) * hw + x] = Average(q);
-      }
+      const PackedColor q[4] = {row0[2 * x], row0[2 * x + 1], row1[2 * x], row1[2 * x + 1]};
+      out[static_cast<size_t>(y) * hw + x] = Average(q);
     }
   });
   pic.AdoptPixels(std::move(dst), hw, hh);

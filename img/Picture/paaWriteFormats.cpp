@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 #include "engine/QStream/qstream.h"
+#include "essentials/Threads/keptThreads.h"
 #include "essentials/appFrame.h"
 #include "img/Picture/bytesReady.h"
 #include "img/Picture/dxtEncode.h"
@@ -95,7 +94,7 @@ struct PackedLevel
   LevelBytes lzo;
   QOStrStream bytes;
   int rc = 0;
-  std::thread packer;
+  KeptThreads::Group packer;
   std::atomic<bool> packed{false};
 
   bool IsDxt() const { return ::IsDxt(data.format); }
@@ -111,22 +110,9 @@ struct PackedLevel
     packed = true;
   }
   // The packing runs on a thread of its own; false when none can be had.
-  bool StartPacker()
-  {
-    try
-    {
-      packer = std::thread([this] { Pack(); });
-      return true;
-    }
-    catch (const std::system_error &)
-    {
-      return false;
-    }
-  }
-  void Finish()
-  {
-    if (packer.joinable()) packer.join();
-  }
+  bool StartPacker() { return packer.Start([this] { Pack(); }); }
+  void Finish() { packer.Wait(); }
+  // Before the members go: the packing uses them.
   ~PackedLevel() { Finish(); }
   // The header and the packed data, once Finish has returned.
   int Write(QOStream &f) const
@@ -197,26 +183,8 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
     if (format == TexFormP8) WritePalette(f);
     else WriteEmptyPalette(f);
   };
-  struct Joined
-  {
-    std::thread thread;
-    ~Joined() { Wait(); }
-    void Wait()
-    {
-      if (thread.joinable()) thread.join();
-    }
-  } header;
-  if (threads > 1)
-  {
-    try
-    {
-      header.thread = std::thread(writeHeader);
-    }
-    catch (const std::system_error &)
-    {
-    }
-  }
-  if (!header.thread.joinable()) writeHeader();
+  KeptThreads::Group header;
+  if (threads == 1 || !header.Start(writeHeader)) writeHeader();
 
   // Each level is built here (halving, filters, swizzle, DXT blocks on every
   // core) and packed (LZSS, LZO) on a thread of its own, a DXT level while

@@ -68,7 +68,7 @@ void Picture::Quantize()
       boxes[chosen].Split(axis, boxes[chosen].mean[axis], boxes[low], boxes[high]);
       if (boxes[low].weight <= 0 || boxes[high].weight <= 0)
       {
-        ReportFailure("%s(%d) : %s", "Picture/picture", 3779, "Singular color range");
+        ReportFailureAt("Picture/picture", 3779, "Singular color range");
         boxes.Delete(low, 2);
         boxes[chosen].Collapse();
       }

@@ -25,7 +25,7 @@ RString GameValTypeTraits<ColorP>::GetText(const ColorP &c) { return Format("(%g
 
 int ReportSerializeUnsupported()
 {
-  ReportFailure("%s(%d) : %s", "Picture/picture", 186, "Specialization needed.");
+  ReportFailureAt("Picture/picture", 186, "Specialization needed.");
   return -1;
 }
 

@@ -7,9 +7,17 @@ void CMorwickCommandLineInfo::ParseParam(const char *text, bool isFlag, bool)
 {
   if (isFlag)
   {
-    if (AsciiCompareNoCase(text, "-convert") == 0) _state = 1;
+    if (AsciiCompareNoCase(text, "-convert") == 0)
+    {
+      _state = 1;
+      _switchSeen = true;
+      _pathsAfterSwitch = 0;
+    }
     return;
   }
+  ++_plainCount;
+  if (_switchSeen && ++_pathsAfterSwitch == 1) ++_switchesWithPaths;
+  if (!_switchSeen || _switchesWithPaths > 1 || _pathsAfterSwitch > 2) _unplaced.push_back(text);
   if (_state == 1)
   {
     _source = text;
@@ -22,9 +30,21 @@ void CMorwickCommandLineInfo::ParseParam(const char *text, bool isFlag, bool)
   }
 }
 
+bool CMorwickCommandLineInfo::Refused() const
+{
+  return _switchSeen && (_plainCount > 2 || _switchesWithPaths > 1);
+}
+
+std::string CMorwickCommandLineInfo::RefusalMessage() const
+{
+  std::string message = "--convert takes one source and one destination; also given:";
+  for (size_t i = 0; i < _unplaced.size(); ++i) message += (i ? ", " : " ") + _unplaced[i];
+  return message + "\n";
+}
+
 bool CMorwickCommandLineInfo::RunConversion()
 {
-  if (_source.empty() || _destination.empty()) return false;
+  if (Refused() || _source.empty() || _destination.empty()) return false;
   _failed = false;
   Picture pic;
   int loaded = pic.Load(_source.c_str(), 0);

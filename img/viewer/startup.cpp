@@ -40,7 +40,7 @@ static int RunLoaded(int argc, const char *const *argv, WindowedFrontEnd *frontE
   SplitCommandLine(argc, argv, [&info](const char *text, bool isFlag, bool isLast) {
     info.ParseParam(text, isFlag, isLast);
   });
-  bool converting = !info.Source().empty() && !info.Destination().empty();
+  bool converting = info.Refused() || (!info.Source().empty() && !info.Destination().empty());
   bool windowed = !converting && frontEnd && frontEnd->OpenDisplay();
 
   // The viewer registers its document types with the desktop at every
@@ -60,6 +60,11 @@ static int RunLoaded(int argc, const char *const *argv, WindowedFrontEnd *frontE
     return 1;
   }
 
+  if (info.Refused())
+  {
+    fputs(info.RefusalMessage().c_str(), stderr);
+    return 1;
+  }
   if (info.RunConversion()) return info.Failed() ? 1 : 0;
 
   if (!windowed)

@@ -15,6 +15,7 @@ bool WriteAll(png_structp png, png_infop info, FILE *f, const PngFixture &fx, pn
                PNG_FILTER_TYPE_DEFAULT);
   if (pal) png_set_PLTE(png, info, pal, static_cast<int>(fx.palette.size() / 3));
   if (text) png_set_text(png, info, text, 1);
+  if (fx.extra) fx.extra(png, info);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);

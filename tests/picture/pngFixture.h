@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <png.h>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ struct PngFixture
   std::vector<unsigned char> palette; // RGB triples
   std::string text;                    // a tEXt chunk when not empty
   std::vector<std::vector<unsigned char>> rows;
+  // Called before the header is written, to add chunks or set the writer up.
+  std::function<void(png_structp, png_infop)> extra;
 
   bool Write(const std::string &path) const;
 };

@@ -16,10 +16,10 @@ namespace
 {
 using Bytes = std::vector<unsigned char>;
 
-Bytes Encode(const Bytes &data, int threads)
+Bytes Encode(const Bytes &data, int threads, int chunkSteps = LzssChunkSteps)
 {
   QOStrStream out;
-  LzssEncode(out, data.data(), static_cast<int>(data.size()), threads);
+  LzssEncode(out, data.data(), static_cast<int>(data.size()), threads, chunkSteps);
   return Bytes(out.str(), out.str() + out.pcount());
 }
 
@@ -152,6 +152,23 @@ TEST_P(LzssDifferential, SameBytesAsTheReferenceAtEveryThreadCount)
     Bytes back(size);
     ASSERT_TRUE(LzssDecompress(back.data(), static_cast<int>(size), in)) << kind.name << ", " << size << " bytes";
     ASSERT_TRUE(back == data) << kind.name << ", " << size << " bytes";
+  }
+}
+
+// Chunks of a few steps split small inputs among the workers as large ones
+// are split at the default size: many chunks, more than the workers may run
+// ahead of the items written, and matches that run on into the next chunks.
+TEST_P(LzssDifferential, SameBytesAsTheReferenceInSmallChunks)
+{
+  const Kind &kind = Kinds[GetParam()];
+  for (size_t size : {1, 2, 19, 40, 300, 5000})
+  {
+    const Bytes data = Make(kind, size);
+    const Bytes expected = LzssReferencePack(data);
+    for (int chunkSteps : {1, 2, 3, 17, 18, 19, 64, 1000})
+      for (int threads : {1, 2, 3, 8})
+        ASSERT_TRUE(Encode(data, threads, chunkSteps) == expected)
+          << kind.name << ", " << size << " bytes, " << threads << " threads, chunks of " << chunkSteps;
   }
 }
 

@@ -1,9 +1,14 @@
+#include "img/Picture/picture.h"
 #include "img/Picture/tga.h"
 #include "img/viewer/commandLineInfo.h"
 #include "img/viewer/startup.h"
 #include "platform/commandLine.h"
 #include "tests/support/testSupport.h"
+#include "tests/viewer/convertFixtures.h"
+#include "tests/viewer/scriptedViewerHost.h"
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <vector>
 
@@ -23,6 +28,30 @@ void WriteSampleTga(const std::string &path)
   std::vector<uint32_t> px = {0xFF112233u, 0x80445566u, 0x00000000u, 0xFFFFFFFFu};
   ASSERT_EQ(WriteTga(path.c_str(), 2, 2, px.data()), 0);
 }
+// A display that is always there: records the file the window would open.
+class RecordingFrontEnd : public WindowedFrontEnd
+{
+  ScriptedViewerHost _host;
+
+public:
+  std::vector<std::string> opened;
+  bool OpenDisplay() override { return true; }
+  ViewerHost &Host() override { return _host; }
+  int Run(const std::string &fileToOpen) override
+  {
+    opened.push_back(fileToOpen);
+    return 0;
+  }
+};
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::vector<unsigned char>> FolderContent(const std::string &folder)
+{
+  std::map<std::string, std::vector<unsigned char>> content;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    content[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+  return content;
+}
 } // namespace
 
 TEST(CommandLine, SplittingTable)
@@ -31,24 +60,31 @@ TEST(CommandLine, SplittingTable)
   {
     std::vector<const char *> args;
     const char *source, *destination; // empty: no conversion
+    bool refused;
   } cases[] = {
-    {{"--convert", "a.tga", "b.paa"}, "a.tga", "b.paa"},
-    {{"/-convert", "a.tga", "b.paa"}, "a.tga", "b.paa"},
-    {{"-convert", "a.tga", "b.paa"}, "", ""},
-    {{"--CONVERT", "a.png", "b.tga"}, "a.png", "b.tga"},
-    {{"--convert", "a.tga"}, "a.tga", ""},
-    {{"--convert", "a", "b", "c"}, "a", "b"},
-    {{"--convert", "a", "b", "--convert", "c", "d"}, "c", "d"},
-    {{"a.paa"}, "", ""},
-    {{}, "", ""},
-    {{"--convert", "/abs/a.tga", "/tmp/b.tga"}, "/abs/a.tga", "/tmp/b.tga"},
-    {{"--other", "--convert", "x", "-v", "y"}, "x", "y"},
+    {{"--convert", "a.tga", "b.paa"}, "a.tga", "b.paa", false},
+    {{"/-convert", "a.tga", "b.paa"}, "a.tga", "b.paa", false},
+    {{"-convert", "a.tga", "b.paa"}, "", "", false},
+    {{"--CONVERT", "a.png", "b.tga"}, "a.png", "b.tga", false},
+    {{"--convert", "a.tga"}, "a.tga", "", false},
+    {{"--convert", "a", "b", "c"}, "a", "b", true},
+    {{"--convert", "a", "b", "--convert", "c", "d"}, "c", "d", true},
+    {{"a.paa"}, "", "", false},
+    {{}, "", "", false},
+    {{"--convert", "/abs/a.tga", "/tmp/b.tga"}, "/abs/a.tga", "/tmp/b.tga", false},
+    {{"--other", "--convert", "x", "-v", "y"}, "x", "y", false},
+    {{"--convert", "a", "--convert", "b"}, "b", "", true},
+    {{"--convert", "--convert", "a", "b"}, "a", "b", false},
+    {{"--convert", "a", "b", "--convert"}, "a", "b", false},
+    {{"x", "--convert", "a"}, "a", "", false},
+    {{"x", "y", "z"}, "", "", false},
   };
   for (const Case &c : cases)
   {
     CMorwickCommandLineInfo info = Parse(c.args);
     EXPECT_EQ(info.Source(), c.source);
     EXPECT_EQ(info.Destination(), c.destination);
+    EXPECT_EQ(info.Refused(), c.refused) << testing::PrintToString(c.args);
   }
   // A single dash is the flag "convert", not the switch.
   std::vector<std::pair<std::string, bool>> seen;
@@ -138,4 +174,75 @@ TEST(Startup, ConfigMessages)
   EXPECT_EQ(ConfigCheckMessage(9, "x", "m"), "Config file x not found.\nVerify config folder can be accessed.");
   EXPECT_EQ(ConfigCheckMessage(2, "", "m"), "Config file  not found.\nVerify config folder can be accessed.");
   EXPECT_EQ(FormatString2("%1-%2-%3%", "a", nullptr), "a--%3%");
+}
+
+// A command line asks for one conversion at most: one that names more paths
+// than a source and a destination converts nothing and says what it could
+// not place; every other line converts or opens the viewer as before.
+TEST(Startup, OneConversionPerCommandLine)
+{
+  TempDir dir;
+  RegistrySandbox registry(dir.Path());
+  UseEmptyConvertConfig(dir, registry);
+  std::string work = dir.File("textures");
+  std::filesystem::create_directory(work);
+  auto in = [&work](const char *name) { return work + "/" + name; };
+  for (const char *name : {"a_rock.tga", "b_wood.tga", "c_sky.tga"})
+  {
+    // Three different pictures, so that an overwrite shows in the bytes.
+    std::vector<uint32_t> px(4, 0xFF000000u | static_cast<uint32_t>(name[0]));
+    ASSERT_EQ(WriteTga(in(name).c_str(), 2, 2, px.data()), 0);
+  }
+  const std::string a = in("a_rock.tga"), b = in("b_wood.tga"), c = in("c_sky.tga"), d = in("d_new.tga");
+  const std::string refusal = "--convert takes one source and one destination; also given: ";
+
+  struct Case
+  {
+    std::vector<std::string> args;
+    std::string message;   // standard error; empty: nothing
+    int status;
+    const char *written;   // the file that a conversion adds to the folder, or nullptr
+    const char *window;    // the file the viewer opens ("" an empty document), or nullptr: no window
+  } cases[] = {
+    // Refused: nothing converted, no window.
+    {{"--convert", a, b, c}, refusal + c + "\n", 1, nullptr, nullptr},
+    {{"--convert", a, b, "--convert", c, d}, refusal + c + ", " + d + "\n", 1, nullptr, nullptr},
+    {{"/-convert", a, "--convert", b}, refusal + b + "\n", 1, nullptr, nullptr},
+    {{c, "--convert", a, b}, refusal + c + "\n", 1, nullptr, nullptr},
+    {{"--convert", a, b, "-v", c, d}, refusal + c + ", " + d + "\n", 1, nullptr, nullptr},
+    // As they always were.
+    {{"--convert", a, in("out.paa")}, "", 0, "out.paa", nullptr},
+    {{"/-convert", a, in("out.paa")}, "", 0, "out.paa", nullptr},
+    {{"--CONVERT", a, in("out.png")}, "", 0, "out.png", nullptr},
+    {{"--convert", "--convert", a, in("out.tga")}, "", 0, "out.tga", nullptr},
+    {{"--convert", a, in("out.tga"), "--convert"}, "", 0, "out.tga", nullptr},
+    {{"-convert", a, b}, "", 0, nullptr, a.c_str()},
+    {{"--convert", a}, "", 0, nullptr, a.c_str()},
+    {{c, "--convert", a}, "", 0, nullptr, c.c_str()},
+    {{a}, "", 0, nullptr, a.c_str()},
+    {{}, "", 0, nullptr, ""},
+  };
+  const auto before = FolderContent(work);
+  for (const Case &t : cases)
+  {
+    std::string line = testing::PrintToString(t.args);
+    std::vector<const char *> argv = {"morwick"};
+    for (const std::string &arg : t.args) argv.push_back(arg.c_str());
+    RecordingFrontEnd frontEnd;
+    StderrCapture err;
+    EXPECT_EQ(RunMorwick(static_cast<int>(argv.size()), argv.data(), &frontEnd), t.status) << line;
+    EXPECT_EQ(err.Finish(), t.message) << line;
+    EXPECT_EQ(frontEnd.opened, t.window ? std::vector<std::string>{t.window} : std::vector<std::string>{}) << line;
+
+    auto after = FolderContent(work);
+    if (t.written)
+    {
+      Picture back;
+      EXPECT_EQ(back.Load(in(t.written).c_str(), 0), 0) << line;
+      EXPECT_EQ(back.Width(), 2) << line;
+      EXPECT_EQ(after.erase(t.written), 1u) << line;
+      std::filesystem::remove(in(t.written));
+    }
+    EXPECT_EQ(after, before) << line; // no source touched, nothing else written
+  }
 }

@@ -26,18 +26,19 @@ protected:
 
 TEST_F(ConvertEdges, WhichPairIsConverted)
 {
-  // A third path is ignored.
+  // A third path refuses the whole line: nothing is converted.
+  const std::string refusal = "--convert takes one source and one destination; also given: ";
   ConvertOutcome o = RunMorwickArgs({"--convert", src, dir.File("b.png"), dir.File("c.tga")});
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.stderrText, "");
-  EXPECT_TRUE(FileExists(dir.File("b.png")));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.stderrText, refusal + dir.File("c.tga") + "\n");
+  EXPECT_FALSE(FileExists(dir.File("b.png")));
   EXPECT_FALSE(FileExists(dir.File("c.tga")));
-  // A second switch replaces the first pair.
+  // So does a second switch with paths after it.
   o = RunMorwickArgs({"/-CONVERT", dir.File("missing.tga"), dir.File("d.tga"), "--convert", src, dir.File("e.tga")});
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.stderrText, "");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.stderrText, refusal + src + ", " + dir.File("e.tga") + "\n");
   EXPECT_FALSE(FileExists(dir.File("d.tga")));
-  EXPECT_TRUE(FileExists(dir.File("e.tga")));
+  EXPECT_FALSE(FileExists(dir.File("e.tga")));
   // Flags between the paths are skipped.
   o = RunMorwickArgs({"--convert", "-x", src, "--verbose", dir.File("f.tga")});
   EXPECT_EQ(o.status, 0);

@@ -3,6 +3,7 @@
 #include "img/Picture/picture.h"
 #include "tests/support/testSupport.h"
 #include "tests/viewer/convertFixtures.h"
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -78,5 +79,35 @@ TEST(ConvertProgram, ExitStatusAndMessages)
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.stderrText, "Error while saving " + jpg + "\n");
   EXPECT_FALSE(FileExists(jpg));
+}
+
+// A shell glob that matches three textures reaches the program as three
+// paths: the line is refused as a whole and the second texture survives.
+TEST(ConvertProgram, GlobOfThreeConvertsNothing)
+{
+  TempDir dir;
+  RegistrySandbox registry(dir.Path());
+  UseEmptyConvertConfig(dir, registry);
+  std::string work = dir.File("textures");
+  std::filesystem::create_directory(work);
+  std::vector<std::vector<unsigned char>> before;
+  const std::pair<const char *, const char *> files[] = {
+    {"a_rock.tga", "one"}, {"b_wood.tga", "odd7x3"}, {"c_sky.tga", "soft4"}};
+  for (const auto &[name, shape] : files)
+  {
+    ASSERT_TRUE(WriteSource(SourceKind::Tga, ShapeNamed(shape), work + "/" + name));
+    before.push_back(ReadFileBytes(work + "/" + name));
+  }
+  std::string command = "cd '" + work + "' && '" + ProgramPath() + "' --convert *.tga 2> '" + dir.File("err.txt") + "'";
+  int status = system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::vector<unsigned char> err = ReadFileBytes(dir.File("err.txt"));
+  EXPECT_EQ(std::string(err.begin(), err.end()), "--convert takes one source and one destination; also given: c_sky.tga\n");
+  std::vector<std::vector<unsigned char>> after;
+  for (const auto &entry : std::filesystem::directory_iterator(work)) after.push_back(ReadFileBytes(entry.path()));
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
 }
 } // namespace

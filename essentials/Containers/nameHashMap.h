@@ -1,7 +1,16 @@
 #pragma once
 #include <cstring>
+#include <utility>
 #include "essentials/Containers/array.h"
 #include "essentials/Strings/rStringBank.h"
+
+// An item entered under a name that is present replaces the present item by
+// assignment; traits that need another rule say so with their own Replace.
+struct ReplaceByAssignment
+{
+  template <class T>
+  static void Replace(T &present, T &&item) { present = std::move(item); }
+};
 
 // A key of the tables below with its hash value (HashStringValue) worked out
 // once: compiled code keeps the keys of its names. A key made from an RString
@@ -15,8 +24,8 @@ class NameKey
 
 public:
   NameKey(const char *text) : _text(text), _hash(HashStringValue(text)) {}
-  NameKey(const RString &text) : _shared(&text), _text(text.Data()), _hash(HashStringValue(_text)) {}
   NameKey(const char *text, unsigned hash) : _text(text), _hash(hash) {}
+  NameKey(const RString &text) : _shared(&text), _text(text.Data()), _hash(HashStringValue(_text)) {}
   NameKey(const RString &text, unsigned hash) : _shared(&text), _text(text.Data()), _hash(hash) {}
   const char *Text() const { return _text; }
   unsigned Hash() const { return _hash; }
@@ -27,14 +36,16 @@ public:
 
 // Hash table of items stored by value, keyed by a name compared byte for
 // byte. The bucket of a name is HashString modulo the bucket count: 15 when
-// built and after every reset, grown to 31, 63, ... as items are added.
-// Bucket storage is allocated with the first item. Every item keeps the hash
-// value of its key, so that a lookup compares texts only where the values
-// are equal, and growing hashes no text again.
+// built and after every reset, grown to 31, 63, ... once there would be more
+// than 16 items a bucket. Bucket storage is allocated with the first item.
+// Every item keeps the hash value of its name, so that a lookup compares
+// texts only where the values are equal, and growing hashes no text again.
 //
-// Traits: static const char *GetKey(const T &); static const T &NotFound().
+// Traits: static const char *GetKey(const T &);
+//         static const T &NotFound()              what Get yields for a missing name;
+//         static void Replace(T &present, T &&)   how an item under a present name replaces it.
 template <class T, class Traits>
-class GameHashMap
+class NameHashMap
 {
   struct Entry
   {
@@ -47,6 +58,7 @@ class GameHashMap
   int _count = 0;
 
   static constexpr int StartBuckets = 15;
+  static constexpr int ItemsPerBucket = 16;
 
   static void AddToBucket(Bucket &bucket, Entry &&entry)
   {
@@ -65,13 +77,21 @@ class GameHashMap
       for (Entry &entry : bucket) AddToBucket(_buckets[HashStringModulo(entry.hash, buckets)], std::move(entry));
   }
 
-  // Before an item is added under a new name.
+  // Before an item is added under a new name: 2n - 1 buckets for the least
+  // power-of-two multiple n of (buckets + 1) that keeps 16 items a bucket.
   void Grow()
   {
-    if (_bucketCount * 16 >= _count + 1) return;
+    if (ItemsPerBucket * _bucketCount >= _count + 1) return;
     long long n = _bucketCount + 1;
-    while (n * 32 - 16 < _count + 1) n *= 2;
+    while (2 * ItemsPerBucket * n - ItemsPerBucket < _count + 1) n *= 2;
     Rehash(static_cast<int>(2 * n - 1));
+  }
+
+  static bool Matches(const Entry &entry, const NameKey &name)
+  {
+    if (entry.hash != name.Hash()) return false;
+    const char *key = Traits::GetKey(entry.item);
+    return key == name.Text() || strcmp(key, name.Text()) == 0;
   }
 
 public:
@@ -81,31 +101,26 @@ public:
   T *Find(const NameKey &name)
   {
     if (_buckets.IsEmpty()) return nullptr;
-    const char *text = name.Text();
     for (Entry &entry : _buckets[HashStringModulo(name.Hash(), _bucketCount)])
-    {
-      if (entry.hash != name.Hash()) continue;
-      const char *key = Traits::GetKey(entry.item);
-      if (key == text || strcmp(key, text) == 0) return &entry.item;
-    }
+      if (Matches(entry, name)) return &entry.item;
     return nullptr;
   }
-  const T *Find(const NameKey &name) const { return const_cast<GameHashMap *>(this)->Find(name); }
+  const T *Find(const NameKey &name) const { return const_cast<NameHashMap *>(this)->Find(name); }
 
-  // The stored item, or the static not-found item.
+  // The stored item, or the traits' not-found item.
   const T &Get(const NameKey &name) const
   {
     const T *item = Find(name);
     return item ? *item : Traits::NotFound();
   }
 
-  // An item under a present name replaces it; returns the bucket index.
+  // Adds the item, or replaces the one under its name; returns the bucket index.
   int Add(T item)
   {
     unsigned hash = HashStringValue(Traits::GetKey(item));
     if (T *present = Find(NameKey(Traits::GetKey(item), hash)))
     {
-      *present = std::move(item);
+      Traits::Replace(*present, std::move(item));
       return HashStringModulo(hash, _bucketCount);
     }
     return AddAbsent(std::move(item), hash);
@@ -120,6 +135,21 @@ public:
     AddToBucket(_buckets[b], Entry{std::move(item), hash});
     ++_count;
     return b;
+  }
+
+  // False when the name is not present. Removing the last item resets the table.
+  bool Remove(const NameKey &name)
+  {
+    if (_buckets.IsEmpty()) return false;
+    Bucket &bucket = _buckets[HashStringModulo(name.Hash(), _bucketCount)];
+    for (int i = 0; i < bucket.Size(); ++i)
+      if (Matches(bucket[i], name))
+      {
+        bucket.Delete(i);
+        if (--_count == 0) Reset();
+        return true;
+      }
+    return false;
   }
 
   // Every item goes; a table of the starting size keeps its bucket storage
