@@ -4,8 +4,8 @@
 // blocks go through libsquish's), and one RMSE is taken for all.
 // Usage: bench_dxt [repeats] [baseline|avx2|avx512]. t/stb is the time ratio
 // to stb_dxt high quality; the single-thread target for ours is at most 3.
-// The last argument forces that build of our colour search (default: the
-// best the processor has).
+// The last argument forces that build of our colour and alpha searches
+// (default: the best the processor has).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,7 +19,9 @@
 #include <stb_dxt.h>
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtEncode.h"
+#include "img/Picture/dxtEncodeAlpha.h"
 #include "img/Picture/dxtLevelEncode.h"
+#include "img/Picture/dxtVectorBuild.h"
 #include "bench/dxtBenchImages.h"
 #include <thread>
 
@@ -121,7 +123,7 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "bench_dxt: build %s not known or not supported here\n", argv[2]);
       return 1;
     }
-    std::printf("colour search build: %s\n", argv[2]);
+    std::printf("colour and alpha search build: %s\n", argv[2]);
   }
   const ErrorWeights uniform = MetricWeights(TexErrDistance);
   const ErrorWeights eye = MetricWeights(TexErrEye);

@@ -15,6 +15,7 @@
 #include <stb_dxt.h>
 #include "bench/dxtBenchImages.h"
 #include "img/Picture/dxtEncode.h"
+#include "img/Picture/dxtEncodeAlpha.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <string>
 #include "engine/ParamFile/paramFile.h"
-#include "img/Picture/converterConfig.h"
+#include "img/Procedural/converterConfig.h"
 #include "img/Picture/textureHints.h"
 
 static void BuildHints(ParamFile &file, int n, bool withItems)

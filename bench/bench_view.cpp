@@ -13,7 +13,7 @@
 #include "img/Picture/textureHints.h"
 #include "img/viewer/morwickView.h"
 #include "img/viewer/panePicture.h"
-#include "platform/consoleViewerHost.h"
+#include "img/viewer/consoleViewerHost.h"
 
 namespace
 {

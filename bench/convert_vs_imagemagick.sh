@@ -58,17 +58,18 @@ psnr() { compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{print $1}'; }
 printf '%-5s %-4s %-6s | %7s %7s %5s %7s | %7s %7s %5s %7s | %5s\n' side fmt source \
   "ours s" "ours MB" "x src" "PSNR" "IM s" "IM MB" "x src" "PSNR" "t/IM"
 for side in "${sides[@]}"; do
-  src_mb=$(awk -v s="$side" 'BEGIN { printf "%.1f", s * s * 4 / 1048576 }')
+  src_mb=$(awk -v s="$side" 'BEGIN { printf "%.9f", s * s * 4 / 1048576 }')
   # Two textures: plasma clouds and a gradient with grain, each opaque (for
   # DXT1) and with a soft radial alpha (for DXT5). PNG, whose rows have one
   # order only (ImageMagick keeps a TGA's bottom-up rows as they are stored
-  # and only records the orientation).
-  "$im" -seed 29 -size "${side}x${side}" plasma:fractal -blur 0x1 -depth 8 -alpha off "$work/clouds.png"
+  # and only records the orientation); true colour even where a small side
+  # has few enough colours for a palette, which the converter does not read.
+  "$im" -seed 29 -size "${side}x${side}" plasma:fractal -blur 0x1 -depth 8 -alpha off "PNG24:$work/clouds.png"
   "$im" -seed 29 -size "${side}x${side}" gradient:'#2050c0'-'#e0a040' -attenuate 0.4 +noise Gaussian \
-    -depth 8 -alpha off "$work/grain.png"
+    -depth 8 -alpha off "PNG24:$work/grain.png"
   for texture in clouds grain; do
     "$im" "$work/$texture.png" \( -size "${side}x${side}" radial-gradient:white-black \) \
-      -alpha off -compose CopyOpacity -composite -depth 8 "$work/${texture}_alpha.png"
+      -alpha off -compose CopyOpacity -composite -depth 8 "PNG32:$work/${texture}_alpha.png"
   done
   for fmt in dxt1 dxt5; do
     for texture in clouds grain; do

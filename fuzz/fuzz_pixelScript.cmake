@@ -1,2 +1,2 @@
 # The picture rows and the procedural operations.
-target_link_libraries(${name} PRIVATE morwick_picture)
+target_link_libraries(${name} PRIVATE morwick_procedural)

@@ -3,8 +3,8 @@
 // input must end in pixels or an error, without a crash or a hang.
 #include "engine/Evaluator/gameState.h"
 #include "img/Picture/picture.h"
-#include "img/Picture/pictureProcedural.h"
-#include "img/Picture/pictureScript.h"
+#include "img/Procedural/pictureProcedural.h"
+#include "img/Procedural/pictureScript.h"
 #include <cstdint>
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "engine/ParamArchive/paramArchive.h"
 #include "engine/ParamFile/paramClassDb.h"
 #include "engine/ParamFile/paramFile.h"
-#include "img/Picture/converterConfig.h"
+#include "img/Procedural/converterConfig.h"
 #include "img/Picture/textureHints.h"
 
 namespace

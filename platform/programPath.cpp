@@ -10,12 +10,17 @@ static std::string &Fallback()
 
 void SetProgramPathFallback(const char *argv0) { Fallback() = argv0 ? argv0 : ""; }
 
-std::string GetProgramPath()
+std::string GetExecutablePath()
 {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<size_t>(n));
-  return Fallback();
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string GetProgramPath()
+{
+  std::string path = GetExecutablePath();
+  return path.empty() ? Fallback() : path;
 }
 
 std::string GetProgramFileName()

@@ -3,7 +3,7 @@
 // the result by extension, and their error messages on standard error.
 #include "engine/Evaluator/gameState.h"
 #include "img/Picture/picture.h"
-#include "img/Picture/pictureScript.h"
+#include "img/Procedural/pictureScript.h"
 #include <cstdio>
 #include <filesystem>
 #include <string>

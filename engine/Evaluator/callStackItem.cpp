@@ -76,6 +76,11 @@ void CallStackItem::TakeBreakValue(GameState &state, VMContext &vm)
 CallStackItemData *PushCodeFrame(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom,
                                  const RString &debugName)
 {
+  if (stackBottom < vm.StackBase() || stackBottom > vm.StackSize())
+  {
+    state.SetError(EvalGen);
+    return nullptr;
+  }
   auto *frame = new CallStackItemData(vm.TopFrame(), vm.TopScope(), stackBottom, state, debugName, code);
   return vm.PushFrame(state, frame) ? frame : nullptr;
 }

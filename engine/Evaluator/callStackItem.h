@@ -46,6 +46,10 @@ public:
   // Saves or loads the frame (frameSerialize.cpp): the common keys, then the
   // kind's own. The machine being saved or loaded is the state's current one.
   virtual int Serialize(ParamArchive &ar);
+  // The values the frame reads above its stack base when it runs next as
+  // the top frame, in the phase it is in (a loaded machine is checked
+  // against it).
+  virtual int ValuesNeeded() const { return 0; }
 
   // Debugger view (debugScope.cpp).
   const char *GetName() const override { return _debugName.Data(); }
@@ -169,6 +173,7 @@ public:
   bool OnException(GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "try"; }
   int Serialize(ParamArchive &ar) override;
+  int ValuesNeeded() const override { return _phase == 0 ? 1 : 0; }
 };
 
 class CallStackItemExitWith : public CallStackItem
@@ -184,6 +189,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "exitWith"; }
   int Serialize(ParamArchive &ar) override;
+  int ValuesNeeded() const override { return _phase == 0 ? 1 : 0; }
 };
 
 class CallStackItemWaitUntil : public CallStackItem
@@ -199,10 +205,13 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "waitUntil"; }
   int Serialize(ParamArchive &ar) override;
+  int ValuesNeeded() const override { return 1; }
 };
 
 // Pushes a "data" sub-frame running code on top of the machine's call
-// stack, with the given stack base; returns it (null when refused).
+// stack, with the given stack base; returns it (null when refused). A base
+// below the pushing frame's own or above the stack records GEN and is
+// refused.
 CallStackItemData *PushCodeFrame(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom,
                                  const RString &debugName);
 // Checks a finished sub-frame's values against base B: none pushes the

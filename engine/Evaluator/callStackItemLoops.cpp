@@ -41,6 +41,15 @@ int PushItemBody(GameState &state, VMContext &vm, GameDataCode *code, int stackB
   return result;
 }
 
+// Whether a forEach or count may take item i of count items: the items
+// the array had when the loop began (noted at the first pass) always; an
+// item the body added counts as a pass against the pass limit.
+bool GrowthAllowed(GameState &state, int i, int count, int &itemsAtStart)
+{
+  if (itemsAtStart < 0) itemsAtStart = count;
+  return i < itemsAtStart || state.LoopPassAllowed(static_cast<long long>(i) - itemsAtStart + 1);
+}
+
 // Pops a condition's value: true when it holds. A value that cannot be a
 // boolean records TYPE and sets failed.
 bool PopCondition(GameState &state, VMContext &vm, bool &failed)
@@ -103,7 +112,7 @@ GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMC
       return nullptr;
     }
     bool failed;
-    if (!PopCondition(state, vm, failed) || !state.CountLoopPass()) return nullptr;
+    if (!PopCondition(state, vm, failed)) return nullptr;
     _phase = 2;
     result = PushSub(state, vm, _statement, vm.StackSize() - 1, WhileBodyName);
     return nullptr;
@@ -169,7 +178,7 @@ GameInstruction *CallStackItemArrayCount::Execute(int &result, GameState &state,
   const GameArrayType &items = _array.GetArray();
   if (_i < items.Size())
   {
-    if (!state.CountLoopPass()) return nullptr;
+    if (!GrowthAllowed(state, _i, items.Size(), _itemsAtStart)) return nullptr;
     GameValue item = items[_i++];
     result = PushItemBody(state, vm, _code, vm.StackSize(), CountBodyName, item);
     return nullptr;
@@ -198,7 +207,7 @@ GameInstruction *CallStackItemArrayForEach::Execute(int &result, GameState &stat
   result = Finished;
   if (_breaked || !CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
   const GameArrayType &items = _array.GetArray();
-  if (_i < items.Size() && state.CountLoopPass())
+  if (_i < items.Size() && GrowthAllowed(state, _i, items.Size(), _itemsAtStart))
   {
     GameValue item = items[_i++];
     result = PushItemBody(state, vm, _code, vm.StackSize() - 1, ForEachBodyName, item);
@@ -242,7 +251,15 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
     _varValue = current->_value.GetScalar() + _step;
   }
   bool more = _step >= 0.0f ? _varValue < _to : _varValue > _to;
-  if (!more || !state.CountLoopPass()) return nullptr;
+  if (!more) return nullptr;
+  // A variable that the step no longer moves would stay where it is for
+  // ever; a body that keeps moving it back meets the pass limit.
+  if (_varValue + _step == _varValue)
+  {
+    state.SetError(EvalLoopIterations);
+    return nullptr;
+  }
+  if (!state.LoopPassAllowed(++_passes)) return nullptr;
   _vars.VarSetHere(name, GameValue(_varValue), false);
   _passed = true;
   result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyBasicName);
@@ -306,7 +323,7 @@ GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMCon
       return nullptr;
     }
     bool failed;
-    if (!PopCondition(state, vm, failed) || !state.CountLoopPass()) return nullptr;
+    if (!PopCondition(state, vm, failed) || !state.LoopPassAllowed(++_passes)) return nullptr;
     _phase = 2;
     result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyCName);
     return nullptr;

@@ -3,8 +3,9 @@
 
 // The loop frames: each runs its condition and body as sub-frames, one at a
 // time, keeps its own counters, and ends when its condition fails, its items
-// are used up or a break reaches it. Every body run counts toward the
-// engine's loop-pass limit (GameState::CountLoopPass).
+// are used up or a break reaches it. A loop that could run without end
+// meets the engine's pass limit (GameState::LoopPassAllowed); the pass
+// counts are not saved with the frame.
 
 // A loop takes a break that names no scope (or its own scope name); the
 // break value becomes the loop's result.
@@ -36,6 +37,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "repeat"; }
   int Serialize(ParamArchive &ar) override;
+  int ValuesNeeded() const override { return _phase == 0 ? 1 : _phase == 1 ? 2 : 0; }
 
 protected:
   void SetFinished() override { _phase = 3; }
@@ -53,6 +55,7 @@ public:
   int _i = 0;
   int _result = 0;
   bool _breaked = false;
+  int _itemsAtStart = -1; // noted at the first pass
 
   CallStackItemArrayCount(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
                           GameDataCode *code, const GameValue &array);
@@ -74,6 +77,7 @@ public:
   GameValue _array;
   int _i = 0;
   bool _breaked = false;
+  int _itemsAtStart = -1; // noted at the first pass
 
   CallStackItemArrayForEach(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
                             GameDataCode *code, const GameValue &array);
@@ -99,6 +103,7 @@ public:
   Ref<GameDataCode> _code;
   bool _passed = false;
   bool _breaked = false;
+  long long _passes = 0;
 
   CallStackItemForBASIC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
                         const RString &varName, float from, float to, float step, GameDataCode *code);
@@ -107,6 +112,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "forBASIC"; }
   int Serialize(ParamArchive &ar) override;
+  int ValuesNeeded() const override { return _passed || _breaked ? 0 : 1; }
 
 protected:
   void SetFinished() override { _breaked = true; }
@@ -123,6 +129,7 @@ public:
   Ref<GameDataCode> _code;
   int _phase = 0;
   int _ip = 0;
+  long long _passes = 0;
 
   CallStackItemForC(CallStackItem *parent, GameVarSpace *parentScope, int stackBottom, GameState &state,
                     GameDataCode *init, GameDataCode *condition, GameDataCode *update, GameDataCode *code);
@@ -131,6 +138,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "forC"; }
   int Serialize(ParamArchive &ar) override;
+  int ValuesNeeded() const override { return _phase == 3 ? 1 : _phase == 1 ? 2 : 0; }
   void SetBreakpoint(const Breakpoint &bp) override;
 
 protected:

@@ -1,6 +1,7 @@
 // Array built-ins: joining, difference, element access and change, size and
 // membership. Items share their data objects; nothing is copied unless said.
 #include "engine/Evaluator/coreBuiltins.h"
+#include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
 #include "essentials/appFrame.h"
@@ -28,25 +29,45 @@ GameArrayType *Writable(GameState &state, const GameValue &a)
   }
   return &a.GetData()->GetArray();
 }
-
-// A new size must be at most MaxArrayItems.
-bool SizeAllowed(GameState &state, int size)
+// Items of an array and of the arrays within it, counted until the count
+// passes cap (arrays may share items, so the copy can be far larger than
+// the value).
+long long DeepItemCount(const GameArrayType &items, long long cap, int depth)
 {
-  if (size <= MaxArrayItems) return true;
-  state.SetError(EvalArrayItems);
-  return false;
+  long long n = items.Size();
+  if (depth > MaxValueNesting) return n; // the copy stops there itself
+  for (int i = 0; i < items.Size() && n <= cap; ++i)
+    if (items[i].GetType() == GameArray && &items[i].GetArray() != &items)
+      n += DeepItemCount(items[i].GetArray(), cap - n, depth + 1);
+  return n;
 }
 } // namespace
+
+bool ValueSizeAllowed(GameState &state, long long size)
+{
+  if (size <= MaxValueSize) return true;
+  state.SetError(EvalValueSize);
+  return false;
+}
+
+// Unary plus of a number or an array: a copy, arrays copied to any depth.
+GameValue &ValueCopy(GameValue &result, GameState &state, const GameValue &x)
+{
+  if (x.GetType() == GameArray && !ValueSizeAllowed(state, DeepItemCount(x.GetArray(), MaxValueSize, 0)))
+    return result = GameValue();
+  return result = GameValue(x.GetData()->Clone());
+}
 
 GameValue &ArrayCount(GameValue &result, GameState &, const GameValue &a)
 {
   return result = float(a.GetArray().Size());
 }
 
-GameValue &ArrayPlus(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+GameValue &ArrayPlus(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
   GameArrayType items;
   const GameArrayType &left = a.GetArray(), &right = b.GetArray();
+  if (!ValueSizeAllowed(state, static_cast<long long>(left.Size()) + right.Size())) return result = GameValue();
   items.Realloc(left.Size() + right.Size());
   for (const GameValue &item : left) items.Add(item);
   for (const GameValue &item : right) items.Add(item);
@@ -98,7 +119,7 @@ GameValue &ArraySet(GameValue &result, GameState &state, const GameValue &a, con
     return result;
   }
   GameArrayType *items = Writable(state, a);
-  if (!items || !SizeAllowed(state, k + 1)) return result;
+  if (!items || !ValueSizeAllowed(state, k + 1LL)) return result;
   if (items->Size() < k + 1) items->Resize(k + 1);
   // An array must never hold itself, not even deep inside.
   if (ArrayContainsArray(*items, value))
@@ -122,7 +143,7 @@ GameValue &ArrayResize(GameValue &result, GameState &state, const GameValue &a, 
     state.SetError(EvalDivZero);
     return result;
   }
-  if (SizeAllowed(state, n)) items->Resize(n);
+  if (ValueSizeAllowed(state, n)) items->Resize(n);
   return result;
 }
 

@@ -78,6 +78,6 @@ GameValue &ArrayFind(GameValue &result, GameState &state, const GameValue &a, co
 // The registered types and built-ins whose names match a mask.
 GameValue &SupportInfo(GameValue &result, GameState &state, const GameValue &mask);
 
-// Most items set and resize make an array hold; larger sizes are refused
-// with DIM, so one call cannot exhaust memory.
-constexpr int MaxArrayItems = 10000000;
+// Whether a value of size items or characters may be built: false after
+// recording EvalValueSize when it exceeds MaxValueSize (evalLimits.h).
+bool ValueSizeAllowed(GameState &state, long long size);

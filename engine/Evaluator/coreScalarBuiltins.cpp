@@ -204,8 +204,6 @@ GameValue &ScalarNegate(GameValue &result, GameState &, const GameValue &x) { re
 
 GameValue &BoolNot(GameValue &result, GameState &, const GameValue &x) { return Bool(result, !x.GetBool()); }
 
-GameValue &ValueCopy(GameValue &result, GameState &, const GameValue &x) { return result = GameValue(x.GetData()->Clone()); }
-
 GameValue &NularNil(GameValue &result, GameState &) { return result = GameValue(new GameDataNil(GameVoid)); }
 
 GameValue &NularTrue(GameValue &result, GameState &) { return Bool(result, true); }

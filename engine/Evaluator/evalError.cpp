@@ -41,7 +41,7 @@ const EnumName *GetEnumNames(EvalError)
     {EvalFrameDepth, "FRAME_DEPTH"},
     {EvalEvaluationDepth, "EVALUATION_DEPTH"},
     {EvalLoopIterations, "LOOP_ITERATIONS"},
-    {EvalArrayItems, "ARRAY_ITEMS"},
+    {EvalValueSize, "VALUE_SIZE"},
     {EvalInstructionBudget, "INSTRUCTION_BUDGET"},
     // Further limit codes: their rows follow here.
     {-1, ""},

@@ -50,10 +50,12 @@ enum EvalError : int
   EvalFrameDepth = 35,
   // Evaluations started from inside running ones nested too deep.
   EvalEvaluationDepth = 36,
-  // A loop ran more passes than allowed.
+  // A loop that cannot end: a counted for whose variable stops changing, or
+  // a loop past the engine's pass limit (evalLimits.h).
   EvalLoopIterations = 37,
-  // An array would grow beyond MaxArrayItems (coreBuiltins.h).
-  EvalArrayItems = 38,
+  // A value that a built-in builds would exceed MaxValueSize (evalLimits.h),
+  // or memory ran out while it was built.
+  EvalValueSize = 38,
   // The instruction budget that the caller set ran out (gameState.h).
   EvalInstructionBudget = 39,
   // Further limit codes follow here, each with its row in the name table.

@@ -1,7 +1,7 @@
 #pragma once
 
 // Limits on what script text controls, so that no input overflows the native
-// stack or runs without end. Each ends in its own error code.
+// stack, exhausts memory or runs without end. Each ends in its own error code.
 
 // Nesting of parentheses, brackets, code blocks and unary applications while
 // compiling, counted across nested compiles of one engine.
@@ -10,7 +10,12 @@ constexpr int MaxCompileNesting = 256;
 constexpr int MaxCallStackDepth = 10000;
 // Evaluations started from inside a running evaluation.
 constexpr int MaxNestedEvaluations = 64;
-// Loop body runs, of all loop forms together, in one outermost evaluation;
-// past it every running loop ends with EvalLoopIterations. The while loop's
-// own quiet cap (GameState::GetMaxLoopIterations) applies as well.
-constexpr int MaxLoopPasses = 1000000;
+// Items of an array and characters of a string that a built-in builds
+// (EvalValueSize); sizes are checked before anything is allocated. Below
+// 2^22, so that every size an index can name is checked exactly.
+constexpr long long MaxValueSize = 4000000;
+// Passes of one loop that may run without end (a C-form for, a counted for
+// whose body keeps moving its variable back, a forEach or count whose body
+// keeps growing its array) when the host sets no other limit
+// (GameState::SetMaxLoopPasses); past it the loop ends with EvalLoopIterations.
+constexpr long long DefaultMaxLoopPasses = 1000000000;

@@ -206,14 +206,22 @@ int SerializeStack(ParamArchive &ar, VMContext &vm)
   return 0;
 }
 
-// Every loaded frame's stack indices lie within the loaded value stack.
+// The loaded frames can run on the loaded value stack: each frame's values
+// lie above those of the frame below it and within the stack, its mark
+// (where a break leaves its value) lies at or above its base, and the top
+// frame finds the values its phase reads.
 int CheckFrameIndices(ParamArchive &ar, VMContext &vm)
 {
   int size = vm._stack.Size();
-  for (const Ref<CallStackItem> &frame : vm._callStack)
+  int below = 0;
+  for (int i = 0; i < vm._callStack.Size(); ++i)
   {
-    ARCHIVE_CALL(CheckLoadedRange(ar, "stackBottom", frame->_stackBottom, 0, size));
-    ARCHIVE_CALL(CheckLoadedRange(ar, "stackLast", frame->_stackLast, 0, size + 1LL));
+    const CallStackItem &frame = *vm._callStack[i];
+    int base = frame._stackBottom;
+    long long last = i + 1 == vm._callStack.Size() ? size - frame.ValuesNeeded() : size;
+    ARCHIVE_CALL(CheckLoadedRange(ar, "stackBottom", base, below, last));
+    ARCHIVE_CALL(CheckLoadedRange(ar, "stackLast", frame._stackLast, base, size + 1LL));
+    below = base;
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "engine/Evaluator/gameData.h"
 #include <cstdint>
 #include <string>
+#include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameState.h"
 #include "essentials/Strings/numberFormat.h"
 
@@ -30,19 +31,46 @@ GameData *GameDataArray::Clone() const
   return copy;
 }
 
-RString GameDataArray::GetText() const
+namespace
 {
-  std::string text = "[";
-  for (int i = 0; i < _value.Size(); ++i)
+// The text that the outermost array's GetText is building: arrays inside it
+// append their own text there instead of making one of their own, so that
+// the whole text is built once and stops growing past MaxValueSize.
+std::string *ArrayTextOut = nullptr;
+
+struct ArrayTextBuilder
+{
+  std::string text;
+  ArrayTextBuilder() { ArrayTextOut = &text; }
+  ~ArrayTextBuilder() { ArrayTextOut = nullptr; }
+};
+
+void AppendArrayText(std::string &text, const GameArrayType &items)
+{
+  text += '[';
+  for (int i = 0; i < items.Size() && static_cast<long long>(text.size()) <= MaxValueSize; ++i)
   {
     if (i > 0) text += ',';
-    const GameValue &item = _value[i];
+    const GameValue &item = items[i];
     // An array holding itself shows "..." in that place.
-    if (item.GetType() == GameArray && &item.GetArray() == &_value) text += "...";
-    else text += item.GetText().Data();
+    if (item.GetType() == GameArray && &item.GetArray() == &items) text += "...";
+    else text += item.GetText().Data(); // an array appends itself and gives nothing
   }
   text += ']';
-  return RString(text.c_str());
+}
+} // namespace
+
+// A text longer than MaxValueSize is cut a little past it.
+RString GameDataArray::GetText() const
+{
+  if (ArrayTextOut)
+  {
+    AppendArrayText(*ArrayTextOut, _value);
+    return RString();
+  }
+  ArrayTextBuilder builder;
+  AppendArrayText(builder.text, _value);
+  return RString(builder.text.c_str());
 }
 
 IDebugValue *GameDataArray::GetItem(int index) const

@@ -5,6 +5,7 @@
 #include "essentials/appFrame.h"
 #include "essentials/Strings/charTests.h"
 #include <filesystem>
+#include <new>
 
 // The instruction's file name made absolute; the name itself when that fails.
 static RString FullPath(const char *name)
@@ -13,6 +14,23 @@ static RString FullPath(const char *name)
   std::filesystem::path full = std::filesystem::absolute(name, error);
   if (error) return RString(name);
   return RString(full.string().c_str());
+}
+
+// Runs a built-in's callback. When memory runs out while it builds its
+// value, the value is empty and the value-size error is recorded; the run
+// goes on.
+template <class Call>
+static void CallBuiltin(GameState &state, const SourceDocPos &position, GameValue &result, Call call)
+{
+  try
+  {
+    call();
+  }
+  catch (const std::bad_alloc &)
+  {
+    result = GameValue();
+    state.SetErrorAt(position, EvalValueSize);
+  }
 }
 
 bool GameInstruction::SetBreakpoint(const Breakpoint &bp)
@@ -85,7 +103,7 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
       if (const GameNular *nular = state.FindNular(_name))
       {
         GameValue value;
-        nular->_callback->Call(value, state);
+        CallBuiltin(state, _position, value, [&] { nular->_callback->Call(value, state); });
         vm.Push(value);
         return false;
       }
@@ -128,7 +146,7 @@ bool GameInstructionOperator::Execute(GameState &state, VMContext &vm)
   GameValue result;
   if (left.IsEmpty() || left.IsNil() || right.IsEmpty() || right.IsNil())
     result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
-  else chosen->_callback->Call(result, state, left, right);
+  else CallBuiltin(state, _position, result, [&] { chosen->_callback->Call(result, state, left, right); });
   // The callback may have run a nested evaluation; the stack is this
   // machine's own, so the operands are still where they were.
   vm._stack[size - 2] = std::move(result);
@@ -162,7 +180,7 @@ bool GameInstructionFunction::Execute(GameState &state, VMContext &vm)
   }
   GameValue result;
   if (arg.IsEmpty() || arg.IsNil()) result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
-  else chosen->_callback->Call(result, state, arg);
+  else CallBuiltin(state, _position, result, [&] { chosen->_callback->Call(result, state, arg); });
   vm._stack[size - 1] = std::move(result);
   return false;
 }

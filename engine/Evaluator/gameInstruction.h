@@ -130,7 +130,4 @@ public:
   bool IsNewExpression() const override { return true; }
   RString GetDebugName() const override { return "new command"; }
   bool IsStepPoint(int) const override { return true; }
-  // A boundary is no code of the line it lies on: a line holding only
-  // constants and arrays takes no breakpoint.
-  bool SetBreakpoint(const Breakpoint &) override { return false; }
 };

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include "engine/Evaluator/callStackItem.h"
 #include "engine/Evaluator/evalError.h"
+#include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameFunctions.h"
 #include "essentials/Containers/nameHashMap.h"
 #include "engine/Evaluator/gameNamespace.h"
@@ -88,8 +89,8 @@ protected:
   // Nesting of the running compiles and of the running evaluations.
   int _compileNesting = 0;
   int _evaluationDepth = 0;
-  // Loop body runs since the outermost evaluation began.
-  int _loopPasses = 0;
+  // Passes one loop that may run without end may make (evalLimits.h).
+  long long _maxLoopPasses = DefaultMaxLoopPasses;
 
   class NestedEvaluation;
   // Empties the tables and takes the frame factory table.
@@ -123,9 +124,13 @@ public:
   // Localised names of the records in t, in registration order, joined by ",".
   virtual RString GetTypeName(const GameType &t) const;
   virtual int GetMaxLoopIterations() const { return 10000; }
-  // Counts one run of a loop body: false, after recording LOOP_ITERATIONS,
-  // once the outermost evaluation has run more than MaxLoopPasses of them.
-  bool CountLoopPass();
+  // The pass limit of the loops that may run without end, each loop on its
+  // own (a while loop keeps its own quiet cap instead).
+  void SetMaxLoopPasses(long long passes) { _maxLoopPasses = passes; }
+  long long GetMaxLoopPasses() const { return _maxLoopPasses; }
+  // Whether a loop may make its pass number passes: false, after recording
+  // EvalLoopIterations, past the limit.
+  bool LoopPassAllowed(long long passes);
   virtual void Log(const char *text) const;
 
   // Contexts.

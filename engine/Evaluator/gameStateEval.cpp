@@ -36,10 +36,7 @@ bool GameState::BeginEvaluation()
   // statements also run without a local scope, and an evaluation they start
   // must not clear their error.
   if (!GetLocalVariables() && !GetVMContext())
-  {
     SetError(EvalOK);
-    _loopPasses = 0;
-  }
   if (GetLastError() != EvalOK) return false;
   if (_evaluationDepth >= MaxNestedEvaluations)
   {
@@ -49,15 +46,11 @@ bool GameState::BeginEvaluation()
   return true;
 }
 
-bool GameState::CountLoopPass()
+bool GameState::LoopPassAllowed(long long passes)
 {
-  if (_loopPasses >= MaxLoopPasses)
-  {
-    SetError(EvalLoopIterations);
-    return false;
-  }
-  ++_loopPasses;
-  return true;
+  if (passes <= _maxLoopPasses) return true;
+  SetError(EvalLoopIterations);
+  return false;
 }
 
 GameValue GameState::RunMachine(VMContext &vm, GameDataNamespace *globals)

@@ -89,6 +89,34 @@ void Utf8ToUtf16(const char *text, int length, Utf16Units &units)
   }
 }
 
+namespace
+{
+// Calls put with every code point of count units: a surrogate pair gives
+// its character, a lone surrogate U+FFFD.
+template <class Put> void ForEachCodePoint(const uint16_t *units, int count, Put put)
+{
+  for (int i = 0; i < count; ++i)
+  {
+    unsigned u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+    {
+      put(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
+      ++i;
+    }
+    else if (u >= 0xD800 && u <= 0xDFFF) put(Replacement);
+    else put(u);
+  }
+}
+} // namespace
+
+long long Utf8Length(const uint16_t *units, int count)
+{
+  long long length = 0;
+  ForEachCodePoint(units, count,
+                   [&length](unsigned cp) { length += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; });
+  return length;
+}
+
 RString Utf16ToUtf8(const uint16_t *units, int count)
 {
   AutoArray<char, MemAllocLocal<char, 1024>> bytes;
@@ -113,17 +141,7 @@ RString Utf16ToUtf8(const uint16_t *units, int count)
       bytes.Add(static_cast<char>(0x80 | (cp & 0x3F)));
     }
   };
-  for (int i = 0; i < count; ++i)
-  {
-    unsigned u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-    {
-      put(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
-      ++i;
-    }
-    else if (u >= 0xD800 && u <= 0xDFFF) put(Replacement);
-    else put(u);
-  }
+  ForEachCodePoint(units, count, put);
   return bytes.IsEmpty() ? RString() : RString(bytes.Data(), bytes.Size());
 }
 

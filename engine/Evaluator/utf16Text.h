@@ -14,6 +14,8 @@ using Utf16Units = AutoArray<uint16_t, MemAllocLocal<uint16_t, 1024>>;
 void Utf8ToUtf16(const char *text, int length, Utf16Units &units);
 // The UTF-8 text of count units; a lone surrogate becomes U+FFFD.
 RString Utf16ToUtf8(const uint16_t *units, int count);
+// The number of bytes of that text.
+long long Utf8Length(const uint16_t *units, int count);
 // Maps every unit to upper or lower case on its own (one unit to one unit;
 // surrogates and characters outside the basic plane stay as they are).
 void MapCase(Utf16Units &units, bool upper);

@@ -4,6 +4,7 @@
 #include "engine/Evaluator/gameState.h"
 #include "essentials/appFrame.h"
 #include "essentials/perfTimer.h"
+#include <new>
 
 const EvalOptions DefaultEvalOptions;
 
@@ -68,6 +69,22 @@ void VMContext::ClearFrames(GameState &state)
 
 namespace
 {
+// Runs one step of the machine; false, after recording EvalValueSize, when
+// memory ran out in it (no exception leaves the machine).
+template <class Step> bool WithinMemory(GameState &state, Step step)
+{
+  try
+  {
+    step();
+    return true;
+  }
+  catch (const std::bad_alloc &)
+  {
+    state.SetError(EvalValueSize);
+    return false;
+  }
+}
+
 // Instruction times of one run, kept only while the timing flag is on.
 class EvaluationTiming
 {
@@ -201,7 +218,13 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
 
     CallStackItem *frame = _callStack[top];
     int result = CallStackItem::Finished;
-    GameInstruction *instruction = frame->Execute(result, state, *this);
+    GameInstruction *instruction = nullptr;
+    if (!WithinMemory(state, [&] { instruction = frame->Execute(result, state, *this); }))
+    {
+      endAll();
+      timing.Report();
+      return true;
+    }
     bool suspend = false;
     switch (result)
     {
@@ -224,11 +247,14 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
         timing.Report();
         return true;
       }
-      if (instruction->Execute(state, *this))
       {
-        endAll();
-        timing.Report();
-        return true;
+        bool failed = true;
+        if (!WithinMemory(state, [&] { failed = instruction->Execute(state, *this); }) || failed)
+        {
+          endAll();
+          timing.Report();
+          return true;
+        }
       }
       suspend = instruction->IsNewExpression() && interrupt.IsInterrupted();
       break;

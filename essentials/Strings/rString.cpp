@@ -1,5 +1,6 @@
 #include "essentials/Strings/rString.h"
 #include "essentials/Strings/charTests.h"
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,11 @@ void RString::ReleaseBody()
 
 RString::RString(const char *text)
 {
-  if (text && *text) { _body = AllocBody(text, static_cast<int>(strlen(text))); AddRefBody(); }
+  if (!text || !*text) return;
+  size_t length = strlen(text);
+  if (length >= INT_MAX) throw std::bad_alloc(); // beyond what a body's size holds
+  _body = AllocBody(text, static_cast<int>(length));
+  AddRefBody();
 }
 
 RString::RString(const char *text, int length)
@@ -97,8 +102,11 @@ void RString::Lower()
 RString operator+(const RString &a, const RString &b)
 {
   int la = a.GetLength(), lb = b.GetLength();
-  if (la + lb == 0) return RString();
-  RString::Body *body = RString::AllocBody(nullptr, la + lb);
+  // Lengths are added in 64 bits: a body holds at most INT_MAX - 1 characters.
+  long long total = static_cast<long long>(la) + lb;
+  if (total == 0) return RString();
+  if (total >= INT_MAX) throw std::bad_alloc();
+  RString::Body *body = RString::AllocBody(nullptr, static_cast<int>(total));
   memcpy(body->text, a.Data(), static_cast<size_t>(la));
   memcpy(body->text + la, b.Data(), static_cast<size_t>(lb));
   return RString(body);

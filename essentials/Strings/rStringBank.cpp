@@ -152,6 +152,23 @@ RStringBank &StringBankNoCase()
   return bank;
 }
 
+// Both banks are made before every other static object of the program, so
+// that they go after all of them at exit: the statics that hold interned
+// strings (the expression language's tables among them) have released them
+// by then, and what the banks still find held is a real leak.
+namespace
+{
+struct BanksFirst
+{
+  BanksFirst()
+  {
+    StringBank();
+    StringBankNoCase();
+  }
+};
+__attribute__((init_priority(101))) BanksFirst MakeBanksFirst;
+} // namespace
+
 void RStringB::Intern(const char *text, RStringBank &bank)
 {
   if (!text || !*text) return;

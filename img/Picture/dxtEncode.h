@@ -1,13 +1,14 @@
 #pragma once
 #include <cstdint>
-#include "img/Picture/dxtVector.h"
 #include "img/Picture/errorMetric.h"
 #include "img/Picture/packedColor.h"
 
-// 4 x 4 pixel blocks to the 8-byte halves of DXT blocks. Pixels come in rows
-// of 4 (pixel i = 4 x row + column). The weights are an argument so that
-// blocks can be encoded on several threads while the process-wide setting
-// changes; the overloads without weights read ErrorMetricWeights once.
+// 4 x 4 pixel blocks to the 8-byte colour halves of DXT blocks (the alpha
+// halves: dxtEncodeAlpha.h). Pixels come in rows of 4 (pixel i = 4 x row +
+// column). The weights are an argument so that blocks can be encoded on
+// several threads while the process-wide setting changes; the overloads
+// without weights read ErrorMetricWeights once. The search runs the chosen
+// instruction-set build (dxtVectorBuild.h).
 
 // One distinct colour of a block and how many of its pixels have it.
 struct DXTHistogramEntry
@@ -44,20 +45,3 @@ double CompressDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool 
 double EncodeDXTColorBlock(uint8_t out[8], const PackedColor pixels[16], bool fourColourOnly, const ErrorWeights &w,
                            int &pairListLength);
 void CountDXTPairSearches(int blocks, int64_t cubedSum);
-
-// The colour search is built for several instruction sets; all give the
-// same bytes. The best one the processor has is used; tests may choose
-// another (false when the processor lacks it: the choice stays).
-bool UseDXTVectorBuild(DXTVectorBuild build);
-void UseBestDXTVectorBuild();
-
-// The interpolated alpha half (DXT4, DXT5); returns its summed |error|.
-double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16]);
-
-// The explicit alpha half (DXT2, DXT3): alpha >> 4, pixel i in bits 4i..4i+3.
-void PackDXTExplicitAlpha(const PackedColor pixels[16], uint8_t out[8]);
-
-// DXT1 pre-pass over a whole level: in every 8 x 8 tile the most opaque
-// pixels, about as many as the tile's total alpha is worth, become opaque
-// and the others get alpha 0 (colours kept). dst may equal src.
-void MakeDXT1AlphaOnOff(PackedColor *dst, const PackedColor *src, int width, int height);

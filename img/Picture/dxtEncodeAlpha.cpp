@@ -1,8 +1,7 @@
 #include <climits>
 #include <cstring>
-#include "img/Picture/dxtDecode.h"
-#include "img/Picture/dxtEncode.h"
 #include "img/Picture/dxtEncodeAlpha.h"
+#include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtVector.h"
 
 namespace {
@@ -243,9 +242,7 @@ double CompressDXTAlphaBlockBuild(DXTVectorBuild build, uint8_t out[8], const Pa
 
 double CompressDXTAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
 {
-  static const AlphaEncoder encoder = EncoderOf(
-    DXTVectorBuildSupported(DXTVectorBuild::Avx2) ? DXTVectorBuild::Avx2 : DXTVectorBuild::Baseline);
-  return encoder(out, pixels);
+  return EncoderOf(ChosenDXTVectorBuild())(out, pixels);
 }
 
 void PackDXTExplicitAlpha(const PackedColor pixels[16], uint8_t out[8])

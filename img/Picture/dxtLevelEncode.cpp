@@ -1,6 +1,7 @@
 #include "img/Picture/dxtLevelEncode.h"
 #include "essentials/Threads/keptThreads.h"
 #include "img/Picture/bytesReady.h"
+#include "img/Picture/dxtEncodeAlpha.h"
 #include <algorithm>
 #include <mutex>
 #include <vector>

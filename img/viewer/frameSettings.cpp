@@ -1,5 +1,5 @@
 #include "img/viewer/frameSettings.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 
 bool ProfileFlag::Read(ViewerHost &host)
 {

@@ -1,7 +1,7 @@
 #include "img/viewer/layerItem.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/formatString.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 #include <cstring>
 
 void LayerItem::Clear()

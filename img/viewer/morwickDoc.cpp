@@ -3,7 +3,7 @@
 #include "essentials/Strings/pathNames.h"
 #include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 
 // The deepest mipmap level an open looks for (levels 0 to 11).
 static constexpr int MaxOpenLevels = 12;

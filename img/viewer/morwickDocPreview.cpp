@@ -1,7 +1,7 @@
 #include "img/Picture/textureHints.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/morwickDoc.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 #include <utility>
 
 namespace

@@ -1,10 +1,10 @@
 #include <cstdio>
-#include "img/Picture/pictureScript.h"
+#include "img/Procedural/pictureScript.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/morwickDoc.h"
 #include "img/viewer/proceduralDialogData.h"
 #include "platform/standardErrorCapture.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/formatString.h"
 #include "img/viewer/morwickDoc.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "img/Picture/errorMetric.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/panePicture.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 
 // Without a toolkit: a fixed pitch of 8 pixels.
 int ViewWindow::TextWidth(const char *text) { return static_cast<int>(strlen(text)) * 8; }
@@ -57,8 +57,11 @@ void CMorwickView::OnUpdate()
 void CMorwickView::Refresh(bool rebuild)
 {
   UpdateScrollSizes();
-  _window.Invalidate(true);
   if (rebuild) RebuildBitmaps(true, true);
+  // Invalidated once the bitmaps are new: the status texts of the rebuild
+  // are drawn at once, and a toolkit may paint the whole window with them,
+  // which would spend an earlier invalidation on the old bitmaps.
+  _window.Invalidate(true);
   UpdateColorInfo();
 }
 

@@ -132,7 +132,7 @@ public:
   // The current layer's pixel under the cursor; all -1 without one.
   void GetCursorPixel(int &a, int &r, int &g, int &b) const;
 
-  // Scroll sizes, repaint, both panes rebuilt when asked, the colour lines.
+  // Scroll sizes, both panes rebuilt when asked, repaint, the colour lines.
   void Refresh(bool rebuild);
   void RebuildBitmaps(bool left, bool right);
   void UpdateColorInfo();

@@ -2,9 +2,11 @@
 #include "img/Picture/textureHints.h"
 #include "img/viewer/commandLineInfo.h"
 #include "platform/commandLine.h"
-#include "platform/consoleViewerHost.h"
+#include "img/viewer/consoleViewerHost.h"
+#include "img/viewer/displayCheck.h"
 #include "platform/programPath.h"
-#include "platform/shellRegistration.h"
+#include "img/viewer/shellRegistration.h"
+#include "img/viewer/windowModule.h"
 #include <cstdio>
 
 std::string ConfigCheckMessage(int result, const char *text, const std::string &programFileName)
@@ -29,18 +31,32 @@ std::string ShellCommandFile(int argc, const char *const *argv)
   return file;
 }
 
+// The conversion request of the command line; reading it has no effect.
+static CMorwickCommandLineInfo ConversionRequest(int argc, const char *const *argv)
+{
+  CMorwickCommandLineInfo info;
+  SplitCommandLine(argc, argv, [&info](const char *text, bool isFlag, bool isLast) {
+    info.ParseParam(text, isFlag, isLast);
+  });
+  return info;
+}
+
+// A line that asks for more conversions than one is refused without a
+// window, as a conversion.
+static bool AsksConversion(const CMorwickCommandLineInfo &info)
+{
+  return info.Refused() || (!info.Source().empty() && !info.Destination().empty());
+}
+
 // Start-up up to the end of the run; the caller unloads the hints on every path.
 static int RunLoaded(int argc, const char *const *argv, WindowedFrontEnd *frontEnd)
 {
   SetProgramPathFallback(argc > 0 ? argv[0] : nullptr);
 
-  // The conversion request is read first (reading it has no effect), so that
-  // a conversion never needs a display.
-  CMorwickCommandLineInfo info;
-  SplitCommandLine(argc, argv, [&info](const char *text, bool isFlag, bool isLast) {
-    info.ParseParam(text, isFlag, isLast);
-  });
-  bool converting = info.Refused() || (!info.Source().empty() && !info.Destination().empty());
+  // The conversion request is read first, so that a conversion never needs a
+  // display.
+  CMorwickCommandLineInfo info = ConversionRequest(argc, argv);
+  bool converting = AsksConversion(info);
   bool windowed = !converting && frontEnd && frontEnd->OpenDisplay();
 
   // The viewer registers its document types with the desktop at every
@@ -80,4 +96,12 @@ int RunMorwick(int argc, const char *const *argv, WindowedFrontEnd *frontEnd)
   int status = RunLoaded(argc, argv, frontEnd);
   UnloadTextureHints(); // application exit: whatever the config check loaded goes
   return status;
+}
+
+int RunMorwickProgram(int &argc, char **argv)
+{
+  // Only a window needs the toolkit: the window module runs the whole start-up
+  // with its front end, as RunMorwick above does.
+  if (!AsksConversion(ConversionRequest(argc, argv)) && CanOpenDisplay()) return RunWindowModule(argc, argv);
+  return RunMorwick(argc, argv);
 }

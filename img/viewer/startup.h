@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
-#include "img/Picture/converterConfig.h"
+#include "img/Procedural/converterConfig.h"
 #include "img/viewer/formatString.h"
 
 class ViewerHost;
@@ -39,3 +39,8 @@ std::string ShellCommandFile(int argc, const char *const *argv);
 // go to standard error. Returns the process exit status.
 int RunMorwick(int argc, const char *const *argv, WindowedFrontEnd *frontEnd);
 inline int RunMorwick(int argc, const char *const *argv) { return RunMorwick(argc, argv, nullptr); }
+
+// The program's main: a conversion, or a start without a display, runs as
+// RunMorwick without a front end, and the window toolkit is never loaded; a
+// start that opens a window runs in the window module (windowModule.h).
+int RunMorwickProgram(int &argc, char **argv);

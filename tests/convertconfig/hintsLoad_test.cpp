@@ -3,8 +3,8 @@
 #include "engine/ParamArchive/paramArchive.h"
 #include "engine/ParamFile/paramClassDb.h"
 #include "engine/ParamFile/paramFile.h"
-#include "img/Picture/converterConfig.h"
-#include "img/Picture/pictureScript.h"
+#include "img/Procedural/converterConfig.h"
+#include "img/Procedural/pictureScript.h"
 #include "img/Picture/textureHints.h"
 #include "tests/support/testSupport.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "img/Picture/converterConfig.h"
+#include "img/Procedural/converterConfig.h"
 #include "img/Picture/paaLayout.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/textureHints.h"

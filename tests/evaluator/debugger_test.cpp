@@ -72,18 +72,55 @@ protected:
 };
 } // namespace
 
-TEST_F(DebuggerTest, BreakpointOnAssignmentFiresOnceAndConstantLineTakesNone)
+TEST_F(DebuggerTest, BreakpointsFireOnceEachAndLinesOutsideTakeNone)
 {
   LogCapture log;
   VMContext vm;
-  // Lines far past the end, the largest int among them, take none.
+  // A line holding only an array is taken by its statement boundary; lines
+  // far past the end, the largest int among them, take none.
   RunDebugged(vm, "y = 0;\nx = 1;\n[1,2];\nz = 3", {{1, 7}, {2, 8}, {INT32_MAX, 9}, {-1, 10}});
-  EXPECT_EQ(host.breakpoints, std::vector<int>{7});
+  EXPECT_EQ(host.breakpoints, (std::vector<int>{7, 8}));
   EXPECT_NE(log.Text().find("Breakpoint 7 set."), std::string::npos);
-  EXPECT_EQ(log.Text().find("Breakpoint 8 set."), std::string::npos);
+  EXPECT_NE(log.Text().find("Breakpoint 8 set."), std::string::npos);
   EXPECT_EQ(log.Text().find("Breakpoint 9 set."), std::string::npos);
   EXPECT_EQ(log.Text().find("Breakpoint 10 set."), std::string::npos);
   EXPECT_EQ(Global("z").GetScalar(), 3.0f);
+}
+
+// The first instruction of the line that is neither a constant nor an array
+// takes the breakpoint: for a statement after the first, its boundary.
+TEST_F(DebuggerTest, BreakpointStopsAtTheFirstInstructionOfTheLineThatTakesOne)
+{
+  const struct
+  {
+    const char *text;
+    int line;
+    const char *stopAt; // debug name of the instruction stopped at; null: no stop
+  } rows[] = {
+    {"y = 0;\n[1, 2, 3];\nz = 3", 1, "new command"},
+    {"_p = 1;\n_q = _p + 1;\nq = _q", 1, "new command"},
+    // The first statement begins with a boundary too.
+    {"_p = 1;\n_q = _p + 1", 0, "new command"},
+    // A statement running on over lines: the line of its operator.
+    {"x = 1\n+ 2", 1, "operator +"},
+    // Only constants and an array on the line: none takes it.
+    {"x = [\n1, 2]", 1, nullptr},
+  };
+  for (const auto &row : rows)
+  {
+    VMContext vm;
+    std::string stoppedAt;
+    host.breakpoints.clear();
+    host.onBreakpoint = [&](int) { stoppedAt = vm._current->GetDebugName().Data(); };
+    RunDebugged(vm, row.text, {{row.line, 3}});
+    if (!row.stopAt)
+    {
+      EXPECT_TRUE(host.breakpoints.empty()) << row.text;
+      continue;
+    }
+    EXPECT_EQ(host.breakpoints, std::vector<int>{3}) << row.text;
+    EXPECT_EQ(stoppedAt, row.stopAt) << row.text;
+  }
 }
 
 TEST_F(DebuggerTest, StepOverFromFrameThreeStopsOnlyAtFramesUpToThree)

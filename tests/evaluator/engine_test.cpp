@@ -42,6 +42,9 @@ TEST(EngineRegistration, OverloadsAndPriorities)
   EXPECT_TRUE(state.FindOperator("nothing")->IsEmpty());
   EXPECT_EQ(state.FindNular("nothing"), nullptr);
   EXPECT_EQ(state.GetMaxLoopIterations(), 10000);
+  // The pass limit of loops that could run without end: a minute or more of
+  // running for a plain evaluation.
+  EXPECT_GE(state.GetMaxLoopPasses(), 1000000000LL);
 }
 
 TEST(EngineRegistration, CompiledGroupsStayWhileTablesGrow)
@@ -123,11 +126,12 @@ struct DriverRun
   std::string out, err;
 };
 
-DriverRun RunDriver(const std::string &args)
+// environment: assignments put before the command, such as "NAME=value ".
+DriverRun RunDriver(const std::string &args, const std::string &environment = "")
 {
   TempDir dir;
   std::string out = dir.File("out"), err = dir.File("err");
-  std::string command = std::string(MORWICK_EVAL_PATH) + " " + args + " >" + out + " 2>" + err;
+  std::string command = environment + MORWICK_EVAL_PATH + " " + args + " >" + out + " 2>" + err;
   int status = system(command.c_str());
   auto text = [](const std::string &path) {
     std::vector<unsigned char> bytes = ReadFileBytes(path);
@@ -170,4 +174,19 @@ TEST(Driver, PrintsResultOrError)
   }
   EXPECT_EQ(RunDriver(dir.File("missing.txt")).status, 1);
   EXPECT_EQ(RunDriver(dir.Path()).status, 1); // a folder is no file
+}
+
+// At exit the engine's tables release their strings before the string banks
+// go: a clean run logs no late release.
+TEST(Driver, CleanRunLogsNoLateRelease)
+{
+  TempDir dir;
+  std::string file = dir.File("script.txt");
+  ASSERT_TRUE(WriteFileText(file, "s = 0; {s = s + _x} forEach [1, 2]; str s"));
+  DriverRun run = RunDriver(file, "MORWICK_LOG=stderr ");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "\"3\"\n");
+  // The log is on: the banks report that they go, and nothing else.
+  EXPECT_NE(run.err.find("RStringBank destruct"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("late release"), std::string::npos) << run.err;
 }

@@ -103,28 +103,66 @@ TEST_F(LoopsTest, BreaksEndLoopsWithTheirValue)
   EXPECT_TRUE(Global("y").IsNil());
 }
 
-// Loops that would never end stop at the loop-pass limit with its error;
-// the next evaluation starts counting anew.
-TEST_F(LoopsTest, EndlessLoopsEndAtTheLimit)
+// Loops that end run to their end, however many passes they make: a limit
+// belongs to each loop that could run without end, none to the evaluation.
+TEST_F(LoopsTest, LoopsThatEndRunToTheirEnd)
 {
-  const char *texts[] = {
-    "for \"_i\" from 0 to 1 step 0 do {}",
-    // Past 2^24 adding 1 no longer changes a 32-bit float.
-    "for \"_i\" from 16777215 to 16777220 do {}",
-    "for [{_i = 0}, {true}, {_i = _i + 1}] do {}",
-    // The body grows the array it counts.
-    "a = [0]; {a set [count a, _x]; true} count a",
-    // Loops inside loops count together: 10000 times 10000 passes.
-    "while {true} do {while {true} do {}}",
+  const Case cases[] = {
+    {"n = 0; for \"_i\" from 1 to 1500000 do {n = n + 1}; n", "1.5e+06"},
+    {"a = []; a resize 2000000; n = 0; {n = n + 1} forEach a; n", "2e+06"},
+    {"a = []; a resize 1100000; {true} count a", "1.1e+06"},
+    {"n = 0; for \"_i\" from 1 to 1000 do {for \"_j\" from 1 to 1000 do {n = n + 1}}; n", "1e+06"},
+    // Each while stops quietly at its own cap of 10000 passes.
+    {"n = 0; for \"_k\" from 1 to 150 do {while {true} do {n = n + 1}}; n", "1.5e+06"},
+    {"n = 0; for [{_i = 0}, {_i < 1100000}, {_i = _i + 1}] do {n = n + 1}; n", "1.1e+06"},
+    // A body that grows the array by a bounded amount runs to the new end.
+    {"a = [1, 2]; n = 0; {if (count a < 5) then {a set [count a, 0]}; n = n + 1} forEach a; n", "5"},
   };
-  for (const char *text : texts)
+  for (const Case &c : cases)
   {
-    state.EvaluateMultiple(text);
-    EXPECT_EQ(Error(), EvalLoopIterations) << text;
+    EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(Error(), EvalOK) << c.text;
+  }
+}
+
+// Loops that would never end: a counted for whose variable stops changing
+// ends at once; the others stop at the pass limit that the host sets (here
+// a low one). Either way with the loop-limit error, and the next evaluation
+// runs as before.
+TEST_F(LoopsTest, EndlessLoopsEndWithTheLoopLimit)
+{
+  const struct
+  {
+    const char *text;
+    float passes; // body runs before the loop ended (the global n)
+  } cases[] = {
+    {"n = 0; for \"_i\" from 0 to 1 step 0 do {n = n + 1}", 0},
+    // Past 2^24 adding 1 no longer changes a 32-bit float: 16777215 runs,
+    // 16777216 would be the same value again.
+    {"n = 0; for \"_i\" from 16777215 to 16777220 do {n = n + 1}", 1},
+    {"n = 0; for \"_i\" from 1 to 10 step 1e-9 do {n = n + 1}", 0},
+    // Passes of the host's limit, then the limit's error.
+    {"n = 0; for \"_i\" from 1 to 10 do {n = n + 1; _i = 0}", 300},
+    {"n = 0; for [{_i = 0}, {true}, {_i = _i + 1}] do {n = n + 1}", 300},
+    // The body grows the array it runs over: the items it had at the start,
+    // then as many more as the limit allows.
+    {"n = 0; a = [0, 0]; {a set [count a, _x]; n = n + 1; true} count a", 302},
+    {"n = 0; a = [0]; {a set [count a, _x]; n = n + 1} forEach a", 301},
+    // The limit holds for each loop: the outer loop ends after its own passes.
+    {"n = 0; for [{_i = 0}, {true}, {}] do {for \"_j\" from 1 to 2 do {n = n + 1}}", 600},
+  };
+  state.SetMaxLoopPasses(300);
+  for (const auto &c : cases)
+  {
+    state.EvaluateMultiple(c.text);
+    EXPECT_EQ(Error(), EvalLoopIterations) << c.text;
     EXPECT_STREQ(EvalErrorName(Error()), "LOOP_ITERATIONS");
+    EXPECT_EQ(Global("n").GetScalar(), c.passes) << c.text;
     state.VarResetGlobals();
   }
   EXPECT_EQ(Run("i = 0; while {true} do {i = i + 1}; i"), "10000");
+  EXPECT_EQ(Error(), EvalOK);
+  EXPECT_EQ(Run("n = 0; for \"_i\" from 1 to 300 do {n = n + 1}; n"), "300");
   EXPECT_EQ(Error(), EvalOK);
 }
 

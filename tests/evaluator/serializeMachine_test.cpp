@@ -144,6 +144,11 @@ TEST_F(MachineArchive, HostileMachineFailsCleanly)
   // The saved machine has three frames: the evaluation, the call body and
   // the waitUntil.
   const Case cases[] = {
+    // The waitUntil frame reads the value below its condition, which the
+    // stack no longer holds.
+    {"no value on the stack", "stack", "items", 0},
+    // A frame's values lie above those of the frame below it.
+    {"stack base below the frame beneath", "callStack.Item1", "stackBottom", 1},
     {"parent beyond the frames", "callStack.Item1", "parent", 50},
     {"parent of the frame itself", "callStack.Item1", "parent", 1},
     {"negative ip", "callStack.Item0", "ip", -1},
@@ -170,8 +175,22 @@ TEST_F(MachineArchive, HostileMachineFailsCleanly)
     cls->Add(c.key, c.value);
     LogCapture log;
     VMContext loaded;
-    EXPECT_NE(Load(loaded), 0) << c.what;
+    EXPECT_EQ(Load(loaded), ParamArchive::StructureCode()) << c.what;
     loaded.ClearFrames(state);
+  }
+
+  // A value count that is no number: the count comes from the entries
+  // instead, and the machine resumes to its end.
+  {
+    VMContext original;
+    Start(original, "call {_x = 0; waitUntil {_x = _x + 1; _x == 3}; _x}");
+    ASSERT_FALSE(Resume(original));
+    ASSERT_EQ(Save(original), 0);
+    original.ClearFrames(state);
+    file.At("stack")->Add("items", "x");
+    VMContext loaded;
+    ASSERT_EQ(Load(loaded), 0);
+    EXPECT_EQ(driver.RunToEnd(loaded), "3");
   }
 
   // A kind that no factory knows.

@@ -12,6 +12,7 @@
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/dxtEncodeAlpha.h"
+#include "img/Picture/dxtVectorBuild.h"
 #include "img/Picture/pixelFormats.h"
 
 namespace

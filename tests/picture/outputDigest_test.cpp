@@ -10,6 +10,7 @@
 #include "bench/dxtBenchImages.h"
 #include "engine/QStream/lzss.h"
 #include "img/Picture/dxtLevelEncode.h"
+#include "img/Picture/dxtVectorBuild.h"
 #include "tests/support/pinnedDigest.h"
 
 namespace
@@ -187,9 +188,9 @@ TEST(OutputDigest, DxtBenchImages) { ExpectDigests(BenchImageDigests(), BenchIma
 
 TEST(OutputDigest, DxtRandomBlocks) { ExpectDigests(RandomBlockDigests(), RandomBlocksEncoded()); }
 
-// The tests above run the colour search build the processor picks; each
-// build it has (the narrower ones are what other processors run) must give
-// the same bytes.
+// The tests above run the search build the processor picks, for the colour
+// and the alpha halves alike; each build it has (the narrower ones are what
+// other processors run) must give the same bytes.
 TEST(OutputDigest, DxtEveryVectorBuild)
 {
   const struct

@@ -7,6 +7,7 @@
 #include "engine/QStream/qstream.h"
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtEncode.h"
+#include "img/Picture/dxtEncodeAlpha.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/textureHints.h"
 #include "img/Picture/tga.h"

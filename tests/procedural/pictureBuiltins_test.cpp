@@ -1,5 +1,5 @@
 // The picture and colour functions and operators, run through the engine.
-#include "img/Picture/pictureScriptBuiltins.h"
+#include "img/Procedural/pictureScriptBuiltins.h"
 #include "tests/procedural/proceduralTestUtil.h"
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // registered, evaluation of one script text, and small pictures.
 #include "engine/Evaluator/gameState.h"
 #include "img/Picture/picture.h"
-#include "img/Picture/pictureScript.h"
-#include "img/Picture/pictureScriptTypes.h"
+#include "img/Procedural/pictureScript.h"
+#include "img/Procedural/pictureScriptTypes.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // The procedural generator and the per-pixel filter.
-#include "img/Picture/pictureProcedural.h"
+#include "img/Procedural/pictureProcedural.h"
 #include "tests/procedural/proceduralTestUtil.h"
 #include "tests/support/testSupport.h"
 

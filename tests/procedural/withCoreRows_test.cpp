@@ -3,8 +3,8 @@
 // pixels only, and the random sequence of a run compiled once.
 #include "engine/Evaluator/coreTables.h"
 #include "essentials/globalRandom.h"
-#include "img/Picture/pictureProcedural.h"
-#include "img/Picture/pictureScriptBuiltins.h"
+#include "img/Procedural/pictureProcedural.h"
+#include "img/Procedural/pictureScriptBuiltins.h"
 #include "tests/procedural/proceduralTestUtil.h"
 #include "tests/support/testSupport.h"
 #include <set>
@@ -163,6 +163,10 @@ TEST_F(WithCoreRows, ControlStructuresUnderTheBudget)
     // Each loop stays below its own pass limit; together they exceed the budget.
     {"if (ux == 2) then { for \"_i\" from 1 to 200 do { for \"_j\" from 1 to 5000 do { x = 1 } } }; r = 1",
      "INSTRUCTION_BUDGET"},
+    // Few instructions that build ever larger values: the value-size limit
+    // ends them.
+    {"a = [1]; for \"_i\" from 1 to 40 do {a = a + a}; r = 1", "VALUE_SIZE"},
+    {"s = \"a\"; for \"_i\" from 1 to 40 do {s = s + s}; r = 1", "VALUE_SIZE"},
   };
   for (const auto &c : cases)
   {

@@ -44,6 +44,27 @@ ConvertOutcome RunProgram(const std::vector<std::string> &args, const std::strin
   return out;
 }
 
+// At exit the engine's tables release their strings before the string banks
+// go: a clean conversion with the log on standard error logs no late release.
+TEST(ConvertProgram, CleanConversionLogsNoLateRelease)
+{
+  TempDir dir;
+  RegistrySandbox registry(dir.Path());
+  UseEmptyConvertConfig(dir, registry);
+  std::string src = dir.File("small.tga"), dst = dir.File("small.paa");
+  ASSERT_TRUE(WriteSource(SourceKind::Tga, ShapeNamed("cut64"), src));
+  const char *previous = getenv("MORWICK_LOG");
+  std::string kept = previous ? previous : "";
+  setenv("MORWICK_LOG", "stderr", 1);
+  ConvertOutcome o = RunProgram({"--convert", src, dst}, dir.File("stderr.txt"));
+  if (previous) setenv("MORWICK_LOG", kept.c_str(), 1);
+  else unsetenv("MORWICK_LOG");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(FileExists(dst));
+  EXPECT_NE(o.stderrText.find("RStringBank destruct"), std::string::npos) << o.stderrText;
+  EXPECT_EQ(o.stderrText.find("late release"), std::string::npos) << o.stderrText;
+}
+
 TEST(ConvertProgram, ExitStatusAndMessages)
 {
   ASSERT_TRUE(std::filesystem::is_regular_file(ProgramPath())) << ProgramPath();

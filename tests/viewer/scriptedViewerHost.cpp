@@ -1,5 +1,5 @@
 #include "tests/viewer/scriptedViewerHost.h"
-#include "platform/consoleViewerHost.h"
+#include "img/viewer/consoleViewerHost.h"
 #include "platform/dynamicLibrary.h"
 
 ViewerHost::Answer ScriptedViewerHost::AskYesNoCancel(const std::string &text)

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 #include <deque>
 #include <functional>
 #include <map>

@@ -1,8 +1,8 @@
 // The host side: the file-dialog filters and the console host.
 #include "img/viewer/documentStrings.h"
-#include "platform/consoleViewerHost.h"
+#include "img/viewer/consoleViewerHost.h"
 #include "platform/dynamicLibrary.h"
-#include "platform/fileFilter.h"
+#include "img/viewer/fileFilter.h"
 #include "tests/viewer/documentFixtures.h"
 #include <algorithm>
 #include <climits>

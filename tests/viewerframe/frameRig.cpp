@@ -1,4 +1,5 @@
 #include "tests/viewerframe/frameRig.h"
+#include <QBackingStore>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -12,7 +13,13 @@ QApplication &TestApp()
   // Never destroyed: Qt's own globals may be gone by the time static
   // destructors run.
   static QApplication *app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // One screen of 1600 x 1000, room for the main window and a dialog
+    // beside it; the file stays for programs the tests start.
+    static TempDir dir;
+    std::string config = dir.File("screen.json");
+    WriteFileText(config, R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
+                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
     setenv("MORWICK_NO_SHELL_REGISTRATION", "1", 1);
     return new QApplication(argc, argv);
   }();
@@ -56,4 +63,16 @@ QImage FrameRig::GrabView() const
 {
   QWidget *viewport = app->MainFrame()->ViewWidget().viewport();
   return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FrameRig::PaintedView() const
+{
+  QApplication::processEvents();
+  QWidget *viewport = app->MainFrame()->ViewWidget().viewport();
+  QBackingStore *store = app->MainFrame()->backingStore();
+  // The offscreen platform keeps the window's content in an image.
+  QPaintDevice *device = store ? store->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return QImage();
+  QRect area(viewport->mapTo(app->MainFrame(), QPoint(0, 0)), viewport->size());
+  return static_cast<QImage *>(device)->copy(area).convertToFormat(QImage::Format_RGB32);
 }

@@ -40,6 +40,9 @@ struct FrameRig
   CMorwickDoc &Doc() const { return *app->Document(); }
   // The view's client area as drawn.
   QImage GrabView() const;
+  // The view's client area as the window last painted it on its own: the
+  // window's backing store once the pending events have run, no paint forced.
+  QImage PaintedView() const;
   // A file of the test folder.
   std::string File(const std::string &name) const { return dir.File(name); }
 };

@@ -104,6 +104,62 @@ TEST(MainFrame, LayerKeysAndTheSizePane)
   EXPECT_EQ(view.GetZoom(), -1);
 }
 
+TEST(MainFrame, AcceleratorsActWhileAViewBarListHasTheFocus)
+{
+  FrameRig rig;
+  std::string paa = WriteNineLevelPaa(rig);
+  std::string tga = WriteTga(rig, "x.tga", 4, 4, PackedColor(1, 2, 3, 255)); // the folder: chain.paa, x.tga
+  const struct
+  {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int layer, zoom;
+    const std::string &path;
+  } steps[] = {
+    {Qt::Key_Down, Qt::NoModifier, 1, 0, paa},     {Qt::Key_Down, Qt::NoModifier, 2, 0, paa},
+    {Qt::Key_Up, Qt::NoModifier, 1, 0, paa},       {Qt::Key_Plus, Qt::KeypadModifier, 1, 1, paa},
+    {Qt::Key_Minus, Qt::KeypadModifier, 1, 0, paa}, {Qt::Key_PageDown, Qt::NoModifier, 0, 0, tga},
+    {Qt::Key_PageUp, Qt::NoModifier, 0, 0, paa},   {Qt::Key_Down, Qt::NoModifier, 1, 0, paa},
+  };
+  // The window active, and not: on an X server without a window manager the
+  // window is not made active again when the list's popup closes, and the
+  // keys still come to the list.
+  for (bool active : {true, false})
+  {
+    SCOPED_TRACE(active ? "active" : "not active");
+    if (rig.app) rig.Stop();
+    rig.Start(paa);
+    CMainFrame &f = rig.Frame();
+    CMorwickView &view = f.ViewWidget().View();
+    QComboBox *list = f.ViewBarList(IdLeftModeList);
+    Choose(list, "RGB");
+    list->setFocus();
+    if (!active) QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(f.focusWidget(), list);
+    for (const auto &s : steps)
+    {
+      SCOPED_TRACE(QKeySequence(s.key | s.modifiers).toString().toStdString());
+      QTest::keyClick(list, s.key, s.modifiers);
+      EXPECT_EQ(view.GetLayerIndex(), s.layer);
+      EXPECT_EQ(view.GetZoom(), s.zoom);
+      EXPECT_EQ(rig.Doc().GetPathName(), s.path);
+      // The list kept its choice.
+      EXPECT_EQ(list->currentText().toStdString(), "RGB");
+      EXPECT_EQ(view.GetLeftMode(), 1);
+    }
+
+    // A list that is dropped down keeps its own keys.
+    list->showPopup();
+    QAbstractItemView *items = list->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(items->window()));
+    int row = items->currentIndex().row();
+    QTest::keyClick(items, Qt::Key_Down);
+    EXPECT_EQ(items->currentIndex().row(), row + 1);
+    EXPECT_EQ(view.GetLayerIndex(), 1);
+    list->hidePopup();
+  }
+}
+
 TEST(MainFrame, ListsSwitchModesAndFormats)
 {
   FrameRig rig;

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include "img/viewer/commandTable.h"
@@ -80,6 +81,17 @@ std::string WriteTga(const FrameRig &rig, const std::string &name, int w, int h,
   return path;
 }
 
+QRect WorkArea(FrameRig &rig) { return rig.Frame().screen()->availableGeometry(); }
+
+// Moves and sizes the main window so that its frame covers outer.
+void SetFrameGeometry(FrameRig &rig, const QRect &outer)
+{
+  CMainFrame &f = rig.Frame();
+  QRect frame = f.frameGeometry(), inner = f.geometry();
+  f.setGeometry(outer.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                               inner.right() - frame.right(), inner.bottom() - frame.bottom()));
+}
+
 // The generator on an untitled document, opened and raised.
 ProcedTex *OpenGenerator(FrameRig &rig)
 {
@@ -97,6 +109,9 @@ TEST(ProceduralDialogs, GeneratorOnAnUntitledDocumentShowsTheDefaultsBesideTheWi
 {
   FrameRig rig;
   rig.Start();
+  // With room for the dialog on its right.
+  QRect work = WorkArea(rig);
+  SetFrameGeometry(rig, QRect(work.topLeft(), QSize(work.width() / 3, work.height() / 2)));
   ProcedTex *dialog = OpenGenerator(rig);
   ASSERT_NE(dialog, nullptr);
   EXPECT_FALSE(dialog->isModal());
@@ -105,6 +120,7 @@ TEST(ProceduralDialogs, GeneratorOnAnUntitledDocumentShowsTheDefaultsBesideTheWi
   EXPECT_EQ(dialog->HeightEdit()->text(), "128");
   // It opens beside the main window, not over it, and draws its controls.
   EXPECT_GE(dialog->frameGeometry().left(), rig.Frame().frameGeometry().right());
+  EXPECT_TRUE(work.contains(dialog->frameGeometry()));
   QImage shown = dialog->grab().toImage();
   ASSERT_FALSE(shown.isNull());
   EXPECT_GE(shown.width(), dialog->ScriptEdit()->width());
@@ -121,6 +137,21 @@ TEST(ProceduralDialogs, GeneratorOnAnUntitledDocumentShowsTheDefaultsBesideTheWi
   // Opening a file closes it.
   rig.Doc().OpenDocumentFile(WriteTga(rig, "a.tga", 4, 4, PackedColor(1, 2, 3, 255)));
   EXPECT_EQ(Generator(rig), nullptr);
+}
+
+TEST(ProceduralDialogs, GeneratorBesideAWindowAsWideAsTheScreenStaysWholeOnTheScreen)
+{
+  FrameRig rig;
+  rig.Start();
+  QRect work = WorkArea(rig);
+  SetFrameGeometry(rig, QRect(work.topLeft(), QSize(work.width(), work.height() / 2)));
+  ASSERT_EQ(rig.Frame().frameGeometry().width(), work.width());
+  ProcedTex *dialog = OpenGenerator(rig);
+  ASSERT_NE(dialog, nullptr);
+  QRect shown = dialog->frameGeometry();
+  EXPECT_TRUE(work.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+  QPushButton *execute = dialog->ExecuteButton();
+  EXPECT_TRUE(work.contains(QRect(execute->mapToGlobal(QPoint(0, 0)), execute->size())));
 }
 
 TEST(ProceduralDialogs, SizesOutsideTheRangeAreRefusedAndNothingIsGenerated)

@@ -1,17 +1,21 @@
 #include "img/viewer/qt/mainFrame.h"
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QUrl>
+#include "img/viewer/dialogPlacement.h"
 #include "img/viewer/docTemplate.h"
 #include "img/viewer/frameTexts.h"
 #include "img/viewer/qt/morwickViewWidget.h"
@@ -36,6 +40,8 @@ enum InfoBarControlId
 constexpr const char *IdleMessage = "Ready";
 
 QString Text(const std::string &s) { return QString::fromUtf8(s.c_str()); }
+
+ViewRect Rect(const QRect &r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 QKeySequence KeyOf(const char *key)
 {
@@ -94,6 +100,7 @@ CMainFrame::CMainFrame(QtViewerHost &host, CMorwickDoc &doc, RecentFileList &rec
 
 CMainFrame::~CMainFrame()
 {
+  qApp->removeEventFilter(this);
   _doc.CloseProceduralDialog();
   _doc.SetProceduralDialogs(nullptr);
   if (_host.Window() == this) _host.SetFrame(nullptr, nullptr);
@@ -117,6 +124,7 @@ bool CMainFrame::OnCreate()
   addToolBar(Qt::BottomToolBarArea, _infoBar);
   _host.SetFrame(this, this);
   _doc.SetProceduralDialogs(this);
+  qApp->installEventFilter(this);
   LoadFrameState();
   FillLists();
   _displayRgb01 = _rgb01Setting.Read(_host);
@@ -455,9 +463,15 @@ std::unique_ptr<ProceduralDialogHandle> CMainFrame::CreateGeneratorDialog(CMorwi
   auto *dialog = new ProcedTex(this, doc);
   dialog->Data() = values;
   dialog->OnInitDialog();
-  // Beside the texture: at the right edge of the main window.
   dialog->adjustSize();
-  dialog->move(frameGeometry().topRight() + QPoint(8, 0));
+  // Its frame is not known before it is shown: it is taken to be as thick
+  // as the main window's.
+  QRect frame = frameGeometry(), inner = geometry();
+  QSize outer = dialog->size() + QSize(frame.width() - inner.width(), frame.height() - inner.height());
+  QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+  QRect work = shownOn->availableGeometry();
+  DialogPosition at = PlaceBesideWindow(Rect(frame), outer.width(), outer.height(), Rect(work), 8);
+  dialog->move(at.x, at.y);
   dialog->show();
   return std::make_unique<ProcedTexHandle>(dialog);
 }
@@ -514,6 +528,42 @@ bool CMainFrame::event(QEvent *event)
     return true;
   }
   return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
+{
+  // The keys of a control in this window or in one of its floating bars; a
+  // list that is dropped down, an open menu and the menu bar (walked with
+  // the keyboard) keep their own keys. Most keys are taken by the actions'
+  // shortcuts before any key event is made, but those wait for the window
+  // to be the active one, which a window manager may not report again when
+  // a list's popup closes.
+  if (event->type() == QEvent::KeyPress && !QApplication::activePopupWidget())
+  {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    QWidget *top = widget && !qobject_cast<QMenuBar *>(widget) ? widget->window() : nullptr;
+    bool ours = top == this || top == _viewBar || top == _infoBar;
+    if (int id = ours ? AcceleratorCommand(*static_cast<QKeyEvent *>(event)) : 0; id != 0)
+    {
+      RunCommand(id);
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+int CMainFrame::AcceleratorCommand(const QKeyEvent &key) const
+{
+  for (auto [id, action] : _actions)
+  {
+    if (action->shortcut().isEmpty()) continue;
+    QKeyCombination wanted = action->shortcut()[0];
+    // The keypad's arrows and page keys are the same keys as the others.
+    Qt::KeyboardModifiers held = key.modifiers();
+    if (!(wanted.keyboardModifiers() & Qt::KeypadModifier)) held &= ~Qt::KeypadModifier;
+    if (wanted == QKeyCombination(held, static_cast<Qt::Key>(key.key()))) return id;
+  }
+  return 0;
 }
 
 void CMainFrame::closeEvent(QCloseEvent *event)

@@ -6,12 +6,13 @@
 #include "img/viewer/frameSettings.h"
 #include "img/viewer/morwickDoc.h"
 #include "img/viewer/viewServices.h"
-#include "platform/qt/qtViewerHost.h"
+#include "img/viewer/qt/qtViewerHost.h"
 
 class CStaticColorRect;
 class MorwickViewWidget;
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -87,6 +88,8 @@ public:
 
 protected:
   bool event(QEvent *event) override;
+  // The accelerator keys, before the control with the focus sees them.
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dropEvent(QDropEvent *event) override;
@@ -106,6 +109,8 @@ private:
   void UpdateMenuStates(QMenu *menu);
   void ApplyState(QAction *action, int id);
   void OnViewRgb01();
+  // The command whose accelerator key is pressed; 0 for none.
+  int AcceleratorCommand(const QKeyEvent &key) const;
 
   QtViewerHost &_host;
   CMorwickDoc &_doc;

@@ -4,7 +4,7 @@
 #include "img/viewer/commandTable.h"
 #include "img/viewer/frameSettings.h"
 #include "img/viewer/startup.h"
-#include "platform/qt/qtViewerHost.h"
+#include "img/viewer/qt/qtViewerHost.h"
 
 class CMainFrame;
 class CMorwickDoc;

@@ -7,7 +7,7 @@
 #include "essentials/Strings/pathNames.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/formatString.h"
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "img/Picture/pictureScriptBuiltins.h"
+#include "img/Procedural/pictureScriptBuiltins.h"
 #include "engine/Evaluator/gameState.h"
 #include "img/Picture/picture.h"
-#include "img/Picture/pictureScriptTypes.h"
+#include "img/Procedural/pictureScriptTypes.h"
 #include <cmath>
 
 namespace

@@ -23,6 +23,8 @@ using ProceduralProgress = void (*)(int row, int rows, void *context);
 
 // Instructions a script may execute for one pixel before the operation stops.
 constexpr long long DefaultPixelScriptBudget = 1000000;
+// Passes of one loop that could run without end, in one pixel's run.
+constexpr long long PixelScriptLoopPasses = 1000000;
 
 // How a procedural operation runs its script.
 struct ProceduralOptions

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/viewerHost.h"
+#include "img/viewer/viewerHost.h"
 
 // The host without a display (conversion mode, or no display to open):
 // message boxes go to standard error, prompts are cancelled, questions

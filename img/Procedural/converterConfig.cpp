@@ -1,10 +1,10 @@
-#include "img/Picture/converterConfig.h"
+#include "img/Procedural/converterConfig.h"
 #include "engine/ParamArchive/paramArchive.h"
 #include "engine/ParamFile/paramClassDb.h"
 #include "engine/ParamFile/paramFile.h"
 #include "engine/PreprocC/preprocC.h"
 #include "essentials/appFrame.h"
-#include "img/Picture/pictureScript.h"
+#include "img/Procedural/pictureScript.h"
 #include "img/Picture/textureHints.h"
 #include "platform/registry.h"
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "platform/fileFilter.h"
+#include "img/viewer/fileFilter.h"
 
 std::vector<FileFilterItem> SplitFileFilter(const std::string &filter)
 {

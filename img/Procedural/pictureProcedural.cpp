@@ -1,8 +1,8 @@
-#include "img/Picture/pictureProcedural.h"
+#include "img/Procedural/pictureProcedural.h"
 #include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameState.h"
 #include "img/Picture/picture.h"
-#include "img/Picture/pictureScriptTypes.h"
+#include "img/Procedural/pictureScriptTypes.h"
 #include <cstdio>
 #include <set>
 #include <string>
@@ -41,6 +41,21 @@ void SetPixelVariables(const PictureColorStats *stats, float u, float v, float u
   state.VarSet(NameDV, GameValue(static_cast<float>(2.0 / (source->Height() - 1))), true);
 }
 
+// The pass limit of one pixel's run, the engine's own limit back afterwards.
+class PixelLoopPasses
+{
+  long long _previous;
+
+public:
+  PixelLoopPasses() : _previous(GlobalGameState.GetMaxLoopPasses())
+  {
+    GlobalGameState.SetMaxLoopPasses(PixelScriptLoopPasses);
+  }
+  ~PixelLoopPasses() { GlobalGameState.SetMaxLoopPasses(_previous); }
+  PixelLoopPasses(const PixelLoopPasses &) = delete;
+  PixelLoopPasses &operator=(const PixelLoopPasses &) = delete;
+};
+
 std::string ErrorLine(const RString &errorText, const char *script)
 {
   std::string line = "Error ";
@@ -78,6 +93,7 @@ class PixelScript
       if (code && code->IsCompiled()) _code = code;
     }
     state.SetInstructionBudget(_options.budget);
+    PixelLoopPasses passes;
     if (_code)
     {
       state.EvaluateCode(*_code, &DefaultNamespace, PixelScriptEvalOptions);
@@ -148,6 +164,7 @@ int EvaluatePixelScript(const PictureColorStats *stats, const char *script, floa
   RString text(script ? script : "");
   EvalError code;
   RString errorText;
+  PixelLoopPasses passes;
   ExecuteExpression(text.Data(), code, errorText);
   if (errorText.IsEmpty()) return 0;
   fputs(ErrorLine(errorText, text.Data()).c_str(), stderr);

@@ -34,7 +34,7 @@ public:
     std::string defaultExtension; // appended (with a dot) to a name without one
     std::string initialName;      // the proposed path or name
     // "Name|*.a;*.b|Other|*.c||": name and pattern fields, ended by "||";
-    // FileFilterToToolkit (platform/fileFilter.h) converts it.
+    // FileFilterToToolkit (img/viewer/fileFilter.h) converts it.
     std::string filter;
     bool fileMustExist = false; // open: only existing files can be chosen
     bool pathMustExist = false; // save: the folder must exist

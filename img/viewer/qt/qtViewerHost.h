@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/consoleViewerHost.h"
+#include "img/viewer/consoleViewerHost.h"
 
 class QWidget;
 
@@ -47,8 +47,3 @@ public:
   // provider's messages).
   void ShowError(const std::string &caption, const std::string &text);
 };
-
-// A display can be opened: the Qt platform is named (QT_QPA_PLATFORM), a
-// Wayland display is named, or an X display is named and, when it is a local
-// one, its socket answers.
-bool CanOpenDisplay();

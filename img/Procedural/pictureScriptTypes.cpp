@@ -1,4 +1,4 @@
-#include "img/Picture/pictureScriptTypes.h"
+#include "img/Procedural/pictureScriptTypes.h"
 #include "engine/Evaluator/gameState.h"
 #include "essentials/appFrame.h"
 #include "img/Picture/picture.h"

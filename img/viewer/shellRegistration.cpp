@@ -1,4 +1,4 @@
-#include "platform/shellRegistration.h"
+#include "img/viewer/shellRegistration.h"
 #include "platform/atomicFile.h"
 #include <cstdlib>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
-#include "platform/shellRegistration.h"
+#include "img/viewer/shellRegistration.h"
 #include "tests/support/testSupport.h"
 
 namespace

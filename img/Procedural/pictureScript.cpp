@@ -1,7 +1,7 @@
-#include "img/Picture/pictureScript.h"
+#include "img/Procedural/pictureScript.h"
 #include "engine/Evaluator/gameState.h"
-#include "img/Picture/pictureScriptBuiltins.h"
-#include "img/Picture/pictureScriptTypes.h"
+#include "img/Procedural/pictureScriptBuiltins.h"
+#include "img/Procedural/pictureScriptTypes.h"
 
 void RegisterPictureScript()
 {

@@ -1,4 +1,4 @@
-#include "platform/consoleViewerHost.h"
+#include "img/viewer/consoleViewerHost.h"
 #include "platform/dynamicLibrary.h"
 #include "platform/registry.h"
 #include <climits>

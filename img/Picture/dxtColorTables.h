@@ -1,0 +1,64 @@
+#pragma once
+// The tables of the DXT colour search: RGB565 channels widened and 8-bit
+// ones narrowed as the decoder and the RGB565 conversion do, and the order
+// of the exhaustive pair search.
+#include <cstdint>
+#include "img/Picture/packedColor.h"
+#include "img/Picture/pixelFormats.h"
+
+namespace DXTColor {
+
+// RGB565 channels widened exactly as the decoder widens them, and 8-bit
+// channels narrowed exactly as Argb8888ToRgb565 narrows them.
+struct WideningTables
+{
+  uint8_t red[32], green[64], blue[32];
+  uint8_t narrowRed[256], narrowGreen[256], narrowBlue[256];
+  WideningTables()
+  {
+    for (int v = 0; v < 32; ++v)
+    {
+      red[v] = static_cast<uint8_t>(Rgb565ToArgb8888(static_cast<uint16_t>(v << 11)).R8());
+      blue[v] = static_cast<uint8_t>(Rgb565ToArgb8888(static_cast<uint16_t>(v)).B8());
+    }
+    for (int v = 0; v < 64; ++v) green[v] = static_cast<uint8_t>(Rgb565ToArgb8888(static_cast<uint16_t>(v << 5)).G8());
+    for (int v = 0; v < 256; ++v)
+    {
+      narrowRed[v] = static_cast<uint8_t>(Argb8888ToRgb565(PackedColor(v, 0, 0, 255)) >> 11);
+      narrowGreen[v] = static_cast<uint8_t>(Argb8888ToRgb565(PackedColor(0, v, 0, 255)) >> 5);
+      narrowBlue[v] = static_cast<uint8_t>(Argb8888ToRgb565(PackedColor(0, 0, v, 255)));
+    }
+  }
+  int Narrow(PackedColor c) const { return narrowRed[c.R8()] << 11 | narrowGreen[c.G8()] << 5 | narrowBlue[c.B8()]; }
+};
+
+// The tables, made once for the process (dxtColorTables.cpp).
+const WideningTables &Widening();
+
+struct Rgb
+{
+  int r, g, b;
+};
+
+inline Rgb Widen(const WideningTables &t, int c565) { return {t.red[c565 >> 11], t.green[(c565 >> 5) & 63], t.blue[c565 & 31]}; }
+
+// The order of the exhaustive pair search: for i = 0.., j = 0..i, padded to
+// whole groups of sixteen with the pair (0, 0).
+struct PairOrder
+{
+  int i[144] = {}, j[144] = {};
+  PairOrder()
+  {
+    int k = 0;
+    for (int a = 0; a < 16; ++a)
+      for (int b = 0; b <= a; ++b, ++k)
+      {
+        i[k] = a;
+        j[k] = b;
+      }
+  }
+};
+
+const PairOrder &Pairs();
+
+} // namespace DXTColor

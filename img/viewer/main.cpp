@@ -1,0 +1,3 @@
+#include "img/viewer/startup.h"
+
+int main(int argc, char **argv) { return RunMorwickProgram(argc, argv); }

@@ -1,0 +1,100 @@
+#include "engine/Evaluator/evalLimits.h"
+#include "tests/evaluator/flowTest.h"
+#include <new>
+#include <string>
+
+using ValueSizeTest = FlowEngineTest;
+
+namespace
+{
+struct Case
+{
+  const char *text;
+  const char *result;
+};
+
+// A built-in past the limit gives the empty value; a variable given it
+// reads as no value.
+bool NoValue(const GameValue &v) { return v.IsEmpty() || v.IsNil(); }
+} // namespace
+
+// Scripts that keep doubling a value end with the value-size error once the
+// next value would pass the limit (at 2^22 items or characters).
+TEST_F(ValueSizeTest, DoublingStopsAtTheLimit)
+{
+  ASSERT_EQ(MaxValueSize, 4000000);
+  const char *texts[] = {
+    "a = [1]; for \"_i\" from 1 to 40 do {a = a + a}; count a",
+    "a = [1]; n = 0; while {n < 40} do {a = a + a; n = n + 1}; count a",
+    "s = \"a\"; for \"_i\" from 1 to 40 do {s = s + s}; 1",
+    "s = \"a\"; n = 0; while {n < 40} do {s = s + s; n = n + 1}; 1",
+  };
+  for (const char *text : texts)
+  {
+    EXPECT_EQ(Run(text), "<null>") << text;
+    EXPECT_EQ(Error(), EvalValueSize) << text;
+    EXPECT_STREQ(EvalErrorName(Error()), "VALUE_SIZE");
+    state.VarResetGlobals();
+  }
+}
+
+// Every built-in that builds a value checks its size first and gives the
+// empty value past the limit.
+TEST_F(ValueSizeTest, BuiltInsRefuseValuesPastTheLimit)
+{
+  const char *texts[] = {
+    "a = []; a resize 4000001",
+    "a = []; a set [4000000, 1]",
+    // U+0800 takes three bytes: 2^21 of them are 6,291,456 bytes.
+    "a = [2048]; for \"_i\" from 1 to 21 do {a = a + a}; r = toString a",
+    // Arrays sharing their items: 2^40 items, and a text far longer.
+    "a = [1]; for \"_i\" from 1 to 40 do {a = [a, a]}; r = str a",
+    "a = [1]; for \"_i\" from 1 to 40 do {a = [a, a]}; r = +a",
+  };
+  for (const char *text : texts)
+  {
+    state.EvaluateMultiple(text);
+    EXPECT_EQ(Error(), EvalValueSize) << text;
+    EXPECT_TRUE(NoValue(Global("r"))) << text;
+    state.VarResetGlobals();
+  }
+  // A text from the host past the limit: its characters would be too many.
+  state.VarSet("big", GameValue(RString(std::string(4000001, 'x').c_str())));
+  state.EvaluateMultiple("r = toArray big");
+  EXPECT_EQ(Error(), EvalValueSize);
+  EXPECT_TRUE(NoValue(Global("r")));
+  state.VarResetGlobals();
+}
+
+// Within the limit the same built-ins build their values.
+TEST_F(ValueSizeTest, ValuesUpToTheLimitAreBuilt)
+{
+  const Case cases[] = {
+    // 2^20 units of three bytes: 3,145,728 bytes.
+    {"a = [2048]; for \"_i\" from 1 to 20 do {a = a + a}; count toArray toString a", "1.04858e+06"},
+    {"a = []; a resize 4000000; count a", "4e+06"},
+    {"a = [1]; for \"_i\" from 1 to 16 do {a = [a, a]}; count (+a)", "2"},
+    {"s = \"ab\"; for \"_i\" from 1 to 19 do {s = s + s}; count toArray s", "1.04858e+06"},
+  };
+  for (const Case &c : cases)
+  {
+    EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(Error(), EvalOK) << c.text;
+  }
+}
+
+namespace
+{
+GameValue &OutOfMemory(GameValue &, GameState &, const GameValue &) { throw std::bad_alloc(); }
+} // namespace
+
+// Memory that runs out while a built-in builds its value: the empty value
+// and the value-size error, and the run goes on to its end.
+TEST_F(ValueSizeTest, OutOfMemoryGivesTheEmptyValueAndTheError)
+{
+  state.NewFunction(GameFunction(GameAny, "exhaust", OutOfMemory, GameScalar));
+  EXPECT_EQ(Run("r = exhaust 1; after = 2; isNil \"r\""), "<null>");
+  EXPECT_EQ(Error(), EvalValueSize);
+  EXPECT_TRUE(NoValue(Global("r")));
+  EXPECT_EQ(Global("after").GetScalar(), 2.0f);
+}
