@@ -1,2 +1,2 @@
-# The expression language is not part of the viewer's libraries.
+# The expression language sits above the picture library; this target runs it alone.
 target_link_libraries(${name} PRIVATE morwick_evaluator)
