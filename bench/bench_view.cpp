@@ -2,17 +2,21 @@
 // in every display mode, painting a 1600 x 1000 client from it at zoom -2, 0
 // and 2, and switching a pane's format (DXT1, DXT5, ARGB4444) of a 2048 x
 // 2048 ARGB8888 layer beside the PAA writer saving that picture in that
-// format.
+// format. And opening a DXT5 PAA with its mipmaps (512, 2048 and 4096
+// wide) until the first pane bitmap is built, against decoding its top level
+// and building one bitmap from it.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 #include "engine/QStream/qstream.h"
 #include "bench/grainyGradient.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/textureHints.h"
 #include "img/viewer/morwickView.h"
-#include "img/viewer/panePicture.h"
 #include "img/viewer/consoleViewerHost.h"
 
 namespace
@@ -122,6 +126,72 @@ void BM_PaaWriter(benchmark::State &state)
   }
 }
 
+// A DXT5 PAA of the source at side x side with its mipmaps, written once
+// per process.
+const std::string &Dxt5File(int side)
+{
+  static std::map<int, std::string> files;
+  std::string &path = files[side];
+  if (path.empty())
+  {
+    path = "/tmp/morwick_bench_view_" + std::to_string(side) + ".paa";
+    Picture p = GrainyGradient(side);
+    TextureHints hints;
+    hints._format = TexFormDXT5;
+    if (p.Save(path.c_str(), &hints) != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  }
+  return path;
+}
+
+double ProcessCpuSeconds()
+{
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Decoding the top level and building one bitmap of it: CPU seconds.
+double DecodeAndBitmapSeconds(const std::string &path)
+{
+  const int runs = 3;
+  double start = ProcessCpuSeconds();
+  for (int i = 0; i < runs; ++i)
+  {
+    Picture pic;
+    pic.Load(path.c_str(), 0);
+    DisplayBitmap bmp;
+    BuildDisplayBitmap(bmp, pic, pic, ChannelRGBA);
+    benchmark::DoNotOptimize(bmp.bits.data());
+  }
+  return (ProcessCpuSeconds() - start) / runs;
+}
+
+// The document opens the file (every level) and the view builds its first
+// bitmap; x_decode is the CPU time of that over DecodeAndBitmapSeconds.
+void BM_OpenToFirstBitmap(benchmark::State &state)
+{
+  const std::string &path = Dxt5File(static_cast<int>(state.range(0)));
+  const double decode = DecodeAndBitmapSeconds(path);
+  double cpu = 0;
+  for (auto _ : state)
+  {
+    double start = ProcessCpuSeconds();
+    ConsoleViewerHost host;
+    CMorwickDoc doc(host);
+    ViewWindow window;
+    ViewFrame frame;
+    CMorwickView view(window, frame);
+    doc.OnOpenDocument(path.c_str());
+    view.SetDocument(&doc);
+    view.SetClientSize(ClientW, ClientH);
+    view.OnInitialUpdate();
+    benchmark::DoNotOptimize(view.GetLeftBitmap().bits.data());
+    cpu += ProcessCpuSeconds() - start;
+  }
+  state.counters["decode_ms"] = decode * 1e3;
+  state.counters["x_decode"] = cpu / static_cast<double>(state.iterations()) / decode;
+}
+
 void Modes(benchmark::internal::Benchmark *b)
 {
   for (int mode = ChannelRGB; mode <= ChannelDifference; ++mode) b->Arg(mode);
@@ -141,6 +211,7 @@ void Formats(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_BuildBitmap)->Apply(Modes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFrame)->Apply(ZoomsAndModes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchFormat)->Apply(Formats)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenToFirstBitmap)->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PaaWriter)->Apply(Formats)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 } // namespace
 

@@ -20,13 +20,13 @@ uint64_t LevelBytes(const DdsSurfaceKind &kind, uint64_t width, uint64_t height)
 
 // Decodes whole blocks covering width x height and keeps the top-left
 // width x height of them (levels below 4 pixels, or of odd sides).
-std::unique_ptr<PackedColor[]> DecodeCroppedDxtLevel(TexFormat format, const uint8_t *data, int width, int height)
+PixelArray DecodeCroppedDxtLevel(TexFormat format, const uint8_t *data, int width, int height)
 {
   int w4 = (width + 3) & ~3, h4 = (height + 3) & ~3;
-  std::unique_ptr<PackedColor[]> blocks = DecodeDXTLevel(format, data, w4, h4);
+  PixelArray blocks = DecodeDXTLevel(format, data, w4, h4);
   if (!blocks) return nullptr;
   if (w4 == width && h4 == height) return blocks;
-  std::unique_ptr<PackedColor[]> cropped(new (std::nothrow) PackedColor[static_cast<size_t>(width) * height]);
+  PixelArray cropped = NewUncleared<PackedColor>(static_cast<size_t>(width) * height);
   if (!cropped) return nullptr;
   for (int y = 0; y < height; ++y)
     memcpy(static_cast<void *>(cropped.get() + static_cast<size_t>(y) * width),
@@ -73,7 +73,7 @@ int Picture::LoadDds(const char *fileName, int level)
   }
   uint64_t bytes = LevelBytes(kind, width, height);
   if (offset + bytes > fileBytes) return -1;
-  std::vector<uint8_t> data(static_cast<size_t>(bytes));
+  UnclearedVector<uint8_t> data(static_cast<size_t>(bytes));
   in.SeekG(static_cast<unsigned>(offset));
   if (in.Read(data.data(), static_cast<int>(bytes)) != static_cast<int>(bytes)) return -1;
 
@@ -81,13 +81,14 @@ int Picture::LoadDds(const char *fileName, int level)
   size_t count = static_cast<size_t>(w) * h;
   if (kind.blockBytes)
   {
-    std::unique_ptr<PackedColor[]> pixels = DecodeCroppedDxtLevel(kind.format, data.data(), w, h);
+    PixelArray pixels = DecodeCroppedDxtLevel(kind.format, data.data(), w, h);
     if (!pixels) return -1;
     AdoptPixels(std::move(pixels), w, h);
   }
   else
   {
-    if (!AllocPixels(w, h)) return -1;
+    // Every pixel is written from the data read in full above.
+    if (!AllocPixelsUncleared(w, h)) return -1;
     const uint8_t *src = data.data();
     if (kind.bytesPerPixel == 4) memcpy(static_cast<void *>(_pixels.get()), src, count * 4);
     else

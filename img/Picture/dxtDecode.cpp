@@ -1,5 +1,4 @@
 #include "img/Picture/dxtDecode.h"
-#include <new>
 #include "img/Picture/littleEndian.h"
 #include "img/Picture/pixelFormats.h"
 
@@ -79,11 +78,14 @@ void BuildAlphaPalette6(int a0, int a1, uint8_t out[8])
   out[7] = 255;
 }
 
-std::unique_ptr<PackedColor[]> DecodeDXTColorBlocks(int height, const uint8_t *blocks, int width, int blockStep)
+PixelArray DecodeDXTColorBlocks(int height, const uint8_t *blocks, int width, int blockStep)
 {
   if (width <= 0 || height <= 0) return nullptr;
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::unique_ptr<PackedColor[]> pixels(new (std::nothrow) PackedColor[count]);
+  // Whole blocks write every pixel; sides that are not multiples of 4 leave
+  // the rest zero.
+  PixelArray pixels = width % 4 == 0 && height % 4 == 0 ? NewUncleared<PackedColor>(count)
+                                                        : NewCleared<PackedColor>(count);
   if (!pixels) return nullptr;
   const size_t stride = 8 * static_cast<size_t>(blockStep);
   const uint8_t *block = blocks;
@@ -159,10 +161,10 @@ void DecodeDXTInterpolatedAlpha(int height, const uint8_t *blocks, PackedColor *
   }
 }
 
-std::unique_ptr<PackedColor[]> DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height)
+PixelArray DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height)
 {
   if (format == TexFormDXT1) return DecodeDXTColorBlocks(height, blocks, width, 1);
-  std::unique_ptr<PackedColor[]> pixels = DecodeDXTColorBlocks(height, blocks + 8, width, 2);
+  PixelArray pixels = DecodeDXTColorBlocks(height, blocks + 8, width, 2);
   if (!pixels) return nullptr;
   if (format == TexFormDXT2 || format == TexFormDXT3) DecodeDXTExplicitAlpha(height, blocks, pixels.get(), width);
   if (format == TexFormDXT4 || format == TexFormDXT5) DecodeDXTInterpolatedAlpha(height, blocks, pixels.get(), width);

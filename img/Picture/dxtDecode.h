@@ -31,7 +31,7 @@ inline constexpr DXTThirds DXTThirdTable = BuildDXTThirdTable();
 // Decodes the colour halves into a new width x height pixel array (null when
 // it cannot be had). blockStep 1: 8-byte blocks (DXT1); 2: 16-byte blocks,
 // with `blocks` pointing at the first block's colour half (its byte 8).
-std::unique_ptr<PackedColor[]> DecodeDXTColorBlocks(int height, const uint8_t *blocks, int width, int blockStep);
+PixelArray DecodeDXTColorBlocks(int height, const uint8_t *blocks, int width, int blockStep);
 
 // Replace the alpha of pixels decoded by DecodeDXTColorBlocks from the alpha
 // halves of 16-byte blocks (`blocks` points at the first block).
@@ -41,7 +41,7 @@ void DecodeDXTInterpolatedAlpha(int height, const uint8_t *blocks, PackedColor *
 // A whole level of `format` (DXT1 to DXT5) into a new pixel array: the colour
 // halves, then the explicit (DXT2, DXT3) or interpolated (DXT4, DXT5) alpha.
 // Null when it cannot be had.
-std::unique_ptr<PackedColor[]> DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height);
+PixelArray DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height);
 
 // The eight alpha values of an interpolated block (a0, a1 of 0..255): a0 > a1 uses eight graded
 // values, a0 <= a1 six and then 0 and 255.

@@ -3,8 +3,6 @@
 #include "img/Picture/picture.h"
 #include "img/Picture/pictureFormats.h"
 #include "img/Picture/powerOfTwo.h"
-#include <new>
-#include <vector>
 
 namespace
 {
@@ -73,20 +71,14 @@ int ReadJpeg(Picture &pic, JpegCoreProperties &record)
   record.dibHeight = record.jpgHeight;
   record.dibPadBytes = 0;
   size_t pixels = static_cast<size_t>(record.jpgWidth) * record.jpgHeight;
-  std::vector<uint8_t> scratch;
-  try
-  {
-    scratch.assign(pixels * record.dibChannels, 0);
-  }
-  catch (const std::bad_alloc &)
-  {
-    return -1;
-  }
-  record.dibBytes = scratch.data();
+  // Zeroed, in case the decoder stops before the end.
+  HeapArray<uint8_t> scratch = NewCleared<uint8_t>(pixels * record.dibChannels);
+  if (!scratch) return -1;
+  record.dibBytes = scratch.get();
   if (GJPGLibrary.ijlRead(&record, JpegReadWhole) != 0) return -1;
 
   PackedColor *dst = pic.Pixels();
-  const uint8_t *src = scratch.data();
+  const uint8_t *src = scratch.get();
   if (record.dibChannels == 3)
     for (size_t i = 0; i < pixels; ++i, src += 3) dst[i] = PackedColor(src[0], src[1], src[2], 255);
   else

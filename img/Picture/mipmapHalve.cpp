@@ -1,5 +1,4 @@
 // Halving a level with a 2 x 2 kernel, and the chain of halvings of Reduce.
-#include <new>
 #include "essentials/Threads/keptThreads.h"
 #include "img/Picture/mipmapTables.h"
 #include "img/Picture/picture.h"
@@ -65,14 +64,18 @@ PackedColor AverageGammaCorrect(const PackedColor q[4])
 } // namespace
 
 template <PackedColor (*Average)(const PackedColor[4])>
-static bool Halve(Picture &pic)
+static bool Halve(Picture &pic, Picture::HalvingSpare *spare)
 {
   pic.ExpandToArgb();
   const PackedColor *src = pic.Pixels();
   int w = pic.Width(), h = pic.Height();
   if (!src || (w & 1) || (h & 1)) return false;
   int hw = w / 2, hh = h / 2;
-  std::unique_ptr<PackedColor[]> dst(new (std::nothrow) PackedColor[static_cast<size_t>(hw) * hh]);
+  const size_t count = static_cast<size_t>(hw) * hh;
+  // Every pixel is written below.
+  PixelArray dst;
+  if (spare && spare->pixels && spare->count >= count) dst = std::move(spare->pixels);
+  else dst = NewUncleared<PackedColor>(count);
   if (!dst) return false;
   // Each pixel depends only on its four sources, so the rows are made on all
   // cores with the same result. Small levels are not worth the threads.
@@ -87,24 +90,31 @@ static bool Halve(Picture &pic)
       out[static_cast<size_t>(y) * hw + x] = Average(q);
     }
   });
-  pic.AdoptPixels(std::move(dst), hw, hh);
+  PixelArray replaced = pic.AdoptPixels(std::move(dst), hw, hh);
+  if (spare)
+  {
+    spare->pixels = std::move(replaced);
+    spare->count = static_cast<size_t>(w) * h;
+  }
   return true;
 }
 
-bool Picture::HalveBox() { return Halve<AverageBox>(*this); }
-bool Picture::HalveAlphaWeighted() { return Halve<AverageAlphaWeighted>(*this); }
-bool Picture::HalveGammaCorrect() { return Halve<AverageGammaCorrect>(*this); }
+bool Picture::HalveBox(HalvingSpare *spare) { return Halve<AverageBox>(*this, spare); }
+bool Picture::HalveAlphaWeighted(HalvingSpare *spare) { return Halve<AverageAlphaWeighted>(*this, spare); }
+bool Picture::HalveGammaCorrect(HalvingSpare *spare) { return Halve<AverageGammaCorrect>(*this, spare); }
 
-bool Picture::Reduce(int count, int minSize, const TextureHints &hints)
+bool Picture::Reduce(int count, int minSize, const TextureHints &hints, HalvingSpare *spare)
 {
+  HalvingSpare own;
+  if (!spare && count > 1) spare = &own;
   for (int i = 0; i < count; ++i)
   {
     bool ok;
-    if (hints._enableDynRange) ok = HalveGammaCorrect();
+    if (hints._enableDynRange) ok = HalveGammaCorrect(spare);
     else if (hints._mipmapFilter == TexMipNormalizeNormalMapAlpha ||
              hints._mipmapFilter == TexMipNormalizeNormalMapNoise)
-      ok = HalveAlphaWeighted();
-    else ok = HalveBox();
+      ok = HalveAlphaWeighted(spare);
+    else ok = HalveBox(spare);
     if (!ok || _width < minSize || _height < minSize) return false;
   }
   return true;

@@ -30,7 +30,7 @@ static int LoadLegacyArgb4444(Picture &pic, QIStream &in, int level, int recorde
     LzssLevel words = ReadLzssLevel(in, count * 2);
     if (!words.bytes) return -1;
     if (i < level) continue;
-    if (!pic.AllocPixels(width, height)) return -1;
+    if (!pic.AllocPixelsUncleared(width, height)) return -1;
     ConvertFromLittleEndianWords(pic.Pixels(), words.bytes.get(), static_cast<int>(count), TexFormARGB4444);
     result = words.ok ? 0 : -1;
   }

@@ -74,7 +74,7 @@ LzssLevel ReadLzssLevel(QIStream &in, int64_t size)
 {
   LzssLevel level;
   if (size <= 0 || size > LzssMaxOutput(BytesLeft(in))) return level;
-  level.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]());
+  level.bytes = NewCleared<uint8_t>(static_cast<size_t>(size));
   if (level.bytes) level.ok = LzssDecompress(level.bytes.get(), static_cast<int>(size), in);
   return level;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <memory>
+#include "essentials/Containers/unclearedStorage.h"
 
 class QIStream;
 
@@ -39,7 +40,7 @@ namespace PaaRead
 // than the stream can hold) or memory is short.
 struct LzssLevel
 {
-  std::unique_ptr<uint8_t[]> bytes;
+  HeapArray<uint8_t> bytes;
   bool ok = false;
 };
 LzssLevel ReadLzssLevel(QIStream &in, int64_t size);

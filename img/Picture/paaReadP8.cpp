@@ -11,7 +11,7 @@ namespace
 // One P8 level: LZSS form (after the two marks) or run-length form.
 struct P8Level
 {
-  std::unique_ptr<uint8_t[]> bytes;
+  HeapArray<uint8_t> bytes;
   int width = 0, height = 0;
   bool ok = false;
 };
@@ -46,7 +46,7 @@ int ReadP8Level(QIStream &in, P8Level &out)
     return 0;
   }
   if (size > RleMaxOutput(BytesLeft(in))) return -1;
-  out.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]());
+  out.bytes = NewCleared<uint8_t>(static_cast<size_t>(size));
   if (!out.bytes) return -1;
   out.ok = ReadRleLevel(in, out.bytes.get(), static_cast<size_t>(size));
   return 0;

@@ -1,4 +1,3 @@
-#include <new>
 #include "engine/QStream/qstream.h"
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/paaLayout.h"
@@ -76,12 +75,13 @@ int Picture::LoadPaaTyped(QIStream &in, int level)
         if (!SkipExactly(in, stored)) return -1;
         continue;
       }
-      std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawSize]());
+      // Used only when read or unpacked whole.
+      HeapArray<uint8_t> raw = NewUncleared<uint8_t>(rawSize);
       if (!raw) return -1;
       bool ok = lzo ? ReadLzoLevel(in, packed, raw.get(), rawSize)
                     : in.Read(raw.get(), static_cast<int>(rawSize)) == static_cast<int>(rawSize);
       if (!ok) return -1;
-      std::unique_ptr<PackedColor[]> pixels = DecodeDXTLevel(format, raw.get(), width, height);
+      PixelArray pixels = DecodeDXTLevel(format, raw.get(), width, height);
       if (!pixels) return -1;
       AdoptPixels(std::move(pixels), width, height);
       _premultiplied = type == PaaLayout::TypeDxt2 || type == PaaLayout::TypeDxt4;
@@ -93,7 +93,7 @@ int Picture::LoadPaaTyped(QIStream &in, int level)
       LzssLevel words = ReadLzssLevel(in, count * 2);
       if (!words.bytes) return -1;
       if (!wanted) continue;
-      if (!AllocPixels(width, height)) return -1;
+      if (!AllocPixelsUncleared(width, height)) return -1;
       // The pixels are converted even when the sum fails; the answer says so.
       ConvertFromLittleEndianWords(_pixels.get(), words.bytes.get(), static_cast<int>(count), format);
       _premultiplied = false;

@@ -27,7 +27,7 @@ void Picture::ResizeFilled(int w, int h)
   if ((w == _width && h == _height) || !_pixels || _width <= 0 || _height <= 0) return;
   if (!SizeFits(w, h)) return;
   PackedColor first = _pixels[0];
-  if (!AllocPixels(w, h)) return;
+  if (!AllocPixelsUncleared(w, h)) return;
   for (uint64_t i = 0, n = PixelCount(); i < n; ++i) _pixels[i] = first;
 }
 
@@ -193,6 +193,7 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   // stream in order as they are packed, so the bytes are those of packing
   // them one after the other.
   std::vector<std::unique_ptr<PackedLevel>> levels;
+  HalvingSpare spare;
   int offsets[PaaOffsetCount] = {};
   size_t written = 0;
   bool failed = false;
@@ -220,7 +221,7 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
         break;
       }
       writeLevels(false);
-      if (!Reduce(1, minSide, hints)) break;
+      if (!Reduce(1, minSide, hints, &spare)) break;
     }
     levels.push_back(std::make_unique<PackedLevel>());
     PackedLevel &packed = *levels.back();
@@ -332,8 +333,9 @@ int Picture::SavePaa(QOStream &f, const TextureHints &hints, bool isPaa)
   TexFormat format = hints._format;
   if (pow2)
   {
+    HalvingSpare spare;
     while (hints._limitSize < _width || hints._limitSize < _height)
-      if (!Reduce(1, 1, hints)) break;
+      if (!Reduce(1, 1, hints, &spare)) break;
     if (hints._autoreduce && _pixels)
     {
       if (IsUniform()) ResizeFilled(std::min(_width, 4), std::min(_height, 4));

@@ -1,7 +1,6 @@
 #include <lzo/lzo1x.h>
 #include <algorithm>
-#include <memory>
-#include <new>
+#include <mutex>
 #include "img/Picture/bytesReady.h"
 #include "img/Picture/lzoInit.h"
 #include "img/Picture/paaWrite.h"
@@ -29,14 +28,39 @@ void OnProgress(lzo_callback_p self, lzo_uint consumed, lzo_uint, int)
 {
   static_cast<const Progress *>(self->user1)->WaitPast(consumed);
 }
+
+// The work memory of the last packing, kept for the next one: otherwise
+// every level would take fresh pages for it.
+std::mutex SpareWorkMutex;
+HeapArray<uint8_t> SpareWork;
+
+HeapArray<uint8_t> TakeWorkMemory()
+{
+  {
+    std::lock_guard<std::mutex> lock(SpareWorkMutex);
+    if (SpareWork) return std::move(SpareWork);
+  }
+  return NewUncleared<uint8_t>(LzoWorkMemory);
+}
+
+void ReturnWorkMemory(HeapArray<uint8_t> work)
+{
+  std::lock_guard<std::mutex> lock(SpareWorkMutex);
+  if (!SpareWork) SpareWork = std::move(work);
+}
 } // namespace
 
 bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesReady *ready)
 {
   out.clear();
   if (size <= 0 || !LzoReady()) return false;
-  std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[LzoWorkMemory]);
+  HeapArray<uint8_t> work = TakeWorkMemory();
   if (!work) return false;
+  struct GiveBack
+  {
+    HeapArray<uint8_t> &work;
+    ~GiveBack() { ReturnWorkMemory(std::move(work)); }
+  } giveBack{work};
   size_t room = static_cast<size_t>(size) + size / 16 + 67;
   try
   {

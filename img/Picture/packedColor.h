@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "essentials/Containers/unclearedStorage.h"
 #include "essentials/mathRound.h"
 
 struct ColorP;
@@ -28,6 +29,9 @@ struct PackedColor
 };
 
 static_assert(sizeof(PackedColor) == 4, "pixels are 32 bits");
+
+// Pixel storage of picture size (see unclearedStorage.h).
+using PixelArray = HeapArray<PackedColor>;
 
 constexpr PackedColor PackedWhite(0xFFFFFFFFu);
 constexpr PackedColor PackedBlack(0xFF000000u);

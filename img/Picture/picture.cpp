@@ -1,6 +1,5 @@
 #include "img/Picture/picture.h"
 #include <cstring>
-#include <new>
 
 Picture::Picture(const Picture &src) { *this = src; }
 
@@ -18,12 +17,12 @@ Picture &Picture::operator=(const Picture &src)
   size_t n = static_cast<size_t>(_width) * static_cast<size_t>(_height);
   if (src._indices)
   {
-    _indices.reset(new (std::nothrow) uint8_t[n]);
+    _indices = NewUncleared<uint8_t>(n);
     if (_indices) memcpy(_indices.get(), src._indices.get(), n);
   }
   if (src._pixels)
   {
-    _pixels.reset(new (std::nothrow) PackedColor[n]);
+    _pixels = NewUncleared<PackedColor>(n);
     if (_pixels) memcpy(static_cast<void *>(_pixels.get()), src._pixels.get(), n * sizeof(PackedColor));
   }
   if ((src._indices && !_indices) || (src._pixels && !_pixels))
@@ -58,14 +57,32 @@ bool Picture::SizeFits(long long width, long long height)
   return width > 0 && height > 0 && width <= 0xFFFFFFFFll / 4 / height;
 }
 
+namespace
+{
+template <class T>
+bool Allocate(HeapArray<T> &to, int width, int height, bool cleared)
+{
+  to.reset();
+  if (!Picture::SizeFits(width, height)) return false;
+  size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  to = cleared ? NewCleared<T>(n) : NewUncleared<T>(n);
+  return to != nullptr;
+}
+} // namespace
+
 bool Picture::AllocPixels(int width, int height)
 {
-  _pixels.reset();
   _indices.reset();
-  if (!SizeFits(width, height)) return false;
-  size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  _pixels.reset(new (std::nothrow) PackedColor[n]());
-  if (!_pixels) return false;
+  if (!Allocate(_pixels, width, height, true)) return false;
+  _width = width;
+  _height = height;
+  return true;
+}
+
+bool Picture::AllocPixelsUncleared(int width, int height)
+{
+  _indices.reset();
+  if (!Allocate(_pixels, width, height, false)) return false;
   _width = width;
   _height = height;
   return true;
@@ -73,22 +90,19 @@ bool Picture::AllocPixels(int width, int height)
 
 bool Picture::AllocIndices(int width, int height)
 {
-  _indices.reset();
-  if (!SizeFits(width, height)) return false;
-  size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  _indices.reset(new (std::nothrow) uint8_t[n]());
-  if (!_indices) return false;
+  if (!Allocate(_indices, width, height, true)) return false;
   _width = width;
   _height = height;
   return true;
 }
 
-void Picture::AdoptPixels(std::unique_ptr<PackedColor[]> pixels, int width, int height)
+PixelArray Picture::AdoptPixels(PixelArray pixels, int width, int height)
 {
   _indices.reset();
-  _pixels = std::move(pixels);
+  std::swap(_pixels, pixels);
   _width = width;
   _height = height;
+  return pixels;
 }
 
 bool Picture::Create(int width, int height)
@@ -96,7 +110,7 @@ bool Picture::Create(int width, int height)
   Clear();
   _paletteCount = 0;
   _premultiplied = false;
-  if (!AllocPixels(width, height)) return false;
+  if (!AllocPixelsUncleared(width, height)) return false;
   size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
   for (size_t i = 0; i < n; ++i) _pixels[i] = PackedColor(0xFF808080u);
   return true;
@@ -141,7 +155,7 @@ void Picture::ExpandToArgb()
   size_t n = static_cast<size_t>(_width) * static_cast<size_t>(_height);
   // Out of memory: the picture stays palettised, without pixels, and every
   // operation that needs them fails.
-  _pixels.reset(new (std::nothrow) PackedColor[n]);
+  _pixels = NewUncleared<PackedColor>(n);
   if (!_pixels) return;
   for (size_t i = 0; i < n; ++i)
   {
@@ -189,7 +203,7 @@ void Picture::ConvertToPalette()
   _indices.reset();
   Unpremultiply();
   size_t n = static_cast<size_t>(_width) * static_cast<size_t>(_height);
-  _indices.reset(new (std::nothrow) uint8_t[n]);
+  _indices = NewUncleared<uint8_t>(n);
   if (!_indices) return; // out of memory: no indices, so the P8 level fails
   int transparent = GetTransparentIndex();
   for (size_t i = 0; i < n; ++i)

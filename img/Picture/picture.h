@@ -14,6 +14,9 @@ struct ColorHistogramEntry;
 class QIStream;
 class QOStream;
 
+// Palette index storage of picture size (see unclearedStorage.h).
+using IndexArray = HeapArray<uint8_t>;
+
 // One image level in memory: 8-bit palette indices with a palette, or 32-bit
 // pixels, with the average and maximum colour a texture file records, the
 // format it came from, the procedural source text and a premultiplied flag.
@@ -29,8 +32,8 @@ protected:
   int _paletteCount = 0;
   PackedColor _averageColor{0};
   PackedColor _maxColor = PackedWhite;
-  std::unique_ptr<uint8_t[]> _indices;
-  std::unique_ptr<PackedColor[]> _pixels;
+  IndexArray _indices;
+  PixelArray _pixels;
   TexFormat _format = TexFormDefault;
   RString _procedural;
   bool _premultiplied = false;
@@ -55,6 +58,8 @@ public:
   // Replaces the pixels (and frees the indices) with width x height zeroed
   // pixels; false when the size is refused or memory is short.
   bool AllocPixels(int width, int height);
+  // The same without clearing them, for a caller that writes every pixel.
+  bool AllocPixelsUncleared(int width, int height);
   // Replaces the indices with width x height zeroed indices.
   bool AllocIndices(int width, int height);
 
@@ -93,8 +98,9 @@ public:
   const PackedColor *Pixels() const { return _pixels.get(); }
   uint8_t *Indices() { return _indices.get(); }
   const uint8_t *Indices() const { return _indices.get(); }
-  // Takes ownership of a pixel buffer of width x height.
-  void AdoptPixels(std::unique_ptr<PackedColor[]> pixels, int width, int height);
+  // Takes ownership of a pixel buffer of width x height (and frees the
+  // indices); answers the pixel storage it replaces.
+  PixelArray AdoptPixels(PixelArray pixels, int width, int height);
 
   PackedColor GetPixel(int x, int y) const;
   void SetPixel(int x, int y, PackedColor c);
@@ -120,6 +126,8 @@ public:
   void Unpremultiply();
   // Bytes of the pixels in _format.
   int GetDataSize() const;
+  // Bytes of width x height pixels in format.
+  static int DataSize(TexFormat format, int width, int height);
   // Rebuilds every pixel from the codes for alpha, red, green, blue.
   void ApplySwizzle(const int codes[4]);
   void ApplySwizzle(const TexSwizzle codes[4]);
@@ -247,15 +255,24 @@ public:
                             const ProceduralOptions &options);
 
   // --- mipmap filters
+  // Pixel storage a chain of halvings passes on: the level before the last,
+  // which no one reads any more, holding count pixels.
+  struct HalvingSpare
+  {
+    PixelArray pixels;
+    size_t count = 0;
+  };
   // count halvings with the kernel the hints pick; false when one fails or a
-  // side drops below minSize (the picture keeps the halved size).
-  bool Reduce(int count, int minSize, const TextureHints &hints);
+  // side drops below minSize (the picture keeps the halved size). Each level
+  // is made in the spare's storage when it is large enough, and the level it
+  // replaces becomes the spare, so that a chain takes two buffers in all.
+  bool Reduce(int count, int minSize, const TextureHints &hints, HalvingSpare *spare = nullptr);
   // The hints' filter at the fade factor of the current size; always true.
   bool ApplyMipmapFilter(int level, const TextureHints &hints);
   // 2 x 2 kernels; false without pixels or with an odd side.
-  bool HalveGammaCorrect();
-  bool HalveAlphaWeighted();
-  bool HalveBox();
+  bool HalveGammaCorrect(HalvingSpare *spare = nullptr);
+  bool HalveAlphaWeighted(HalvingSpare *spare = nullptr);
+  bool HalveBox(HalvingSpare *spare = nullptr);
   // Every channel toward 128 by factor (16-bit fixed point); false for 1.
   bool FadeOut(float factor);
   // Renormalises RGB as a normal, flattened toward (0, 0, 1) by factor < 1.

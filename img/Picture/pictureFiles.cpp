@@ -51,7 +51,7 @@ int Picture::LoadTga(const char *fileName)
   int w, h, bits;
   std::unique_ptr<uint8_t[]> data = ReadTga(fileName, w, h, bits);
   if (!data || bits != 32) return -1;
-  std::unique_ptr<PackedColor[]> pixels(new (std::nothrow) PackedColor[static_cast<size_t>(w) * h]);
+  PixelArray pixels = NewUncleared<PackedColor>(static_cast<size_t>(w) * h);
   if (!pixels) return -1;
   memcpy(static_cast<void *>(pixels.get()), data.get(), static_cast<size_t>(w) * h * 4);
   AdoptPixels(std::move(pixels), w, h);

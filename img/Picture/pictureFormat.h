@@ -10,7 +10,7 @@ class IPictureFormat
 public:
   virtual ~IPictureFormat() = default;
   // One block of width x height pixels.
-  virtual int Load(const char *fileName, int &width, int &height, std::unique_ptr<PackedColor[]> &pixels) = 0;
+  virtual int Load(const char *fileName, int &width, int &height, PixelArray &pixels) = 0;
   virtual int Save(const char *fileName, int width, int height, const PackedColor *pixels) = 0;
   // The same image with one allocation a row; rows is resized to the height.
   virtual int LoadRows(const char *fileName, int &width, std::vector<std::unique_ptr<PackedColor[]>> &rows) = 0;

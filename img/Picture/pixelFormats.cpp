@@ -127,10 +127,12 @@ void ConvertFromLittleEndianWords(PackedColor *dst, const uint8_t *bytes, int n,
   for (int i = 0; i < n; ++i) dst[i] = widen(LittleEndian16(bytes + 2 * i));
 }
 
-int Picture::GetDataSize() const
+int Picture::GetDataSize() const { return DataSize(_format, _width, _height); }
+
+int Picture::DataSize(TexFormat format, int width, int height)
 {
-  long long n = static_cast<long long>(_width) * _height;
-  switch (_format)
+  long long n = static_cast<long long>(width) * height;
+  switch (format)
   {
   case TexFormARGB8888: return static_cast<int>(n * 4);
   case TexFormDXT1: return static_cast<int>(n / 2);

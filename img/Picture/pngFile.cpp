@@ -9,7 +9,7 @@ int Picture::LoadPng(const char *fileName)
   _paletteCount = 0;
   _premultiplied = false;
   int w = 0, h = 0;
-  std::unique_ptr<PackedColor[]> pixels;
+  PixelArray pixels;
   if (PngPictureFormat->Load(fileName, w, h, pixels) != 0) return -1;
   AdoptPixels(std::move(pixels), w, h);
   return 0;

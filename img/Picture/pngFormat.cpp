@@ -46,13 +46,13 @@ bool WritePng(png_structp png, png_infop info, AtomicFileWriter &out, int width,
 
 IPictureFormat *const PngPictureFormat = &ThePngFormat;
 
-int PictureFormatPNG::Load(const char *fileName, int &width, int &height, std::unique_ptr<PackedColor[]> &pixels)
+int PictureFormatPNG::Load(const char *fileName, int &width, int &height, PixelArray &pixels)
 {
   PngReader reader;
   if (!reader.Open(fileName)) return -1;
   int w = reader.Width(), h = reader.Height();
-  // Zero-filled, so that nothing uninitialised can reach the picture.
-  std::unique_ptr<PackedColor[]> block(new (std::nothrow) PackedColor[static_cast<size_t>(w) * h]());
+  // Not cleared: it is handed on only once libpng has written every row.
+  PixelArray block = NewUncleared<PackedColor>(static_cast<size_t>(w) * h);
   std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[h]);
   if (!block || !rows) return -1;
   for (int y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(block.get() + static_cast<size_t>(y) * w);

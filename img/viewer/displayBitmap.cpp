@@ -20,11 +20,6 @@ int Blend(int c, int a)
 
 int DifferenceChannel(int v, int o) { return ClampChannel((v - o) * 4 + 128); }
 
-PackedColor StoredValue(const Picture &pic, size_t i)
-{
-  if (pic.HasPixels()) return pic.Pixels()[i];
-  return pic.PaletteEntry(pic.Indices()[i]);
-}
 
 // The other picture's pixel at (x, y); false where it has none.
 bool OtherPixel(const Picture &other, int x, int y, PackedColor &o)
@@ -34,10 +29,12 @@ bool OtherPixel(const Picture &other, int x, int y, PackedColor &o)
   return true;
 }
 
-uint32_t DisplayPixel(PackedColor v, int mode, bool useAlpha)
+template <int Mode>
+uint32_t DisplayPixel(PackedColor v)
 {
+  const bool useAlpha = Mode == ChannelRGBA || Mode == ChannelAlpha;
   int a = useAlpha ? v.A8() : 255;
-  switch (mode)
+  switch (Mode)
   {
   case ChannelAlpha: return Grey(a);
   case ChannelRed: return Grey(v.R8());
@@ -48,12 +45,44 @@ uint32_t DisplayPixel(PackedColor v, int mode, bool useAlpha)
     return Rgb(Blend(v.R8(), a), Blend(v.G8(), a), Blend(v.B8(), a));
   }
 }
+
+// Every pixel of the bitmap in one mode, which is fixed here so that the
+// loop does not ask for it again at each pixel.
+template <int Mode>
+void FillBitmap(uint32_t *bits, const Picture &picture, const Picture &other)
+{
+  const int w = picture.Width(), h = picture.Height();
+  const PackedColor *pixels = picture.Pixels();
+  const uint8_t *indices = picture.Indices();
+  const bool scale = Mode != ChannelRGBCompressed && picture.GetMaxColorRaw() != PackedWhite;
+  for (int y = 0; y < h; ++y)
+  {
+    uint32_t *row = bits + static_cast<size_t>(y) * w;
+    size_t base = static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x)
+    {
+      PackedColor v = pixels ? pixels[base + x] : picture.PaletteEntry(indices[base + x]);
+      if (scale) v = picture.ScaleByMaxColor(v);
+      if (Mode == ChannelDifference)
+      {
+        PackedColor o;
+        row[x] = OtherPixel(other, x, y, o)
+                   ? Rgb(DifferenceChannel(v.R8(), o.R8()), DifferenceChannel(v.G8(), o.G8()),
+                         DifferenceChannel(v.B8(), o.B8()))
+                   : Grey(128);
+        continue;
+      }
+      row[x] = DisplayPixel<Mode>(v);
+      if (Mode == ChannelDXTSectors && (x & 3) == 0 && (y & 3) == 0) row[x] = LightenSectorCorner(row[x]);
+    }
+  }
+}
 } // namespace
 
 void DisplayBitmap::Clear()
 {
   width = height = 0;
-  std::vector<uint32_t>().swap(bits);
+  decltype(bits)().swap(bits);
 }
 
 uint32_t LightenSectorCorner(uint32_t p)
@@ -68,41 +97,34 @@ uint32_t LightenSectorCorner(uint32_t p)
 
 bool BuildDisplayBitmap(DisplayBitmap &bitmap, const Picture &picture, const Picture &other, int mode)
 {
+  // A bitmap rebuilt at the same size keeps its storage.
+  decltype(bitmap.bits) bits;
+  bits.swap(bitmap.bits);
   bitmap.Clear();
   if (mode == ChannelNone) return true;
   int w = picture.Width(), h = picture.Height();
   if (w <= 0 || h <= 0 || (!picture.HasPixels() && !picture.HasIndices())) return false;
-  std::vector<uint32_t> bits;
+  const size_t n = static_cast<size_t>(w) * h;
+  if (bits.size() != n) decltype(bits)().swap(bits);
   try
   {
-    bits.resize(static_cast<size_t>(w) * h);
+    bits.resize(n);
   }
   catch (const std::bad_alloc &)
   {
     return false;
   }
-  bool useAlpha = mode == ChannelRGBA || mode == ChannelAlpha;
-  bool scale = mode != ChannelRGBCompressed;
-  for (int y = 0; y < h; ++y)
+  switch (mode)
   {
-    uint32_t *row = bits.data() + static_cast<size_t>(y) * w;
-    size_t base = static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x)
-    {
-      PackedColor v = StoredValue(picture, base + x);
-      if (scale) v = picture.ScaleByMaxColor(v);
-      if (mode == ChannelDifference)
-      {
-        PackedColor o;
-        row[x] = OtherPixel(other, x, y, o)
-                   ? Rgb(DifferenceChannel(v.R8(), o.R8()), DifferenceChannel(v.G8(), o.G8()),
-                         DifferenceChannel(v.B8(), o.B8()))
-                   : Grey(128);
-        continue;
-      }
-      row[x] = DisplayPixel(v, mode, useAlpha);
-      if (mode == ChannelDXTSectors && (x & 3) == 0 && (y & 3) == 0) row[x] = LightenSectorCorner(row[x]);
-    }
+  case ChannelRGBA: FillBitmap<ChannelRGBA>(bits.data(), picture, other); break;
+  case ChannelRGBCompressed: FillBitmap<ChannelRGBCompressed>(bits.data(), picture, other); break;
+  case ChannelAlpha: FillBitmap<ChannelAlpha>(bits.data(), picture, other); break;
+  case ChannelRed: FillBitmap<ChannelRed>(bits.data(), picture, other); break;
+  case ChannelGreen: FillBitmap<ChannelGreen>(bits.data(), picture, other); break;
+  case ChannelBlue: FillBitmap<ChannelBlue>(bits.data(), picture, other); break;
+  case ChannelDXTSectors: FillBitmap<ChannelDXTSectors>(bits.data(), picture, other); break;
+  case ChannelDifference: FillBitmap<ChannelDifference>(bits.data(), picture, other); break;
+  default: FillBitmap<ChannelRGB>(bits.data(), picture, other); break;
   }
   bitmap.width = w;
   bitmap.height = h;

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include "essentials/Containers/unclearedStorage.h"
 
 class Picture;
 
@@ -12,7 +12,8 @@ struct DisplayBitmap
 {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> bits;
+  // Every pixel is written when it is built.
+  UnclearedVector<uint32_t> bits;
 
   bool Empty() const { return bits.empty(); }
   void Clear();

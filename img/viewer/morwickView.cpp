@@ -2,7 +2,6 @@
 #include <cstring>
 #include "img/Picture/errorMetric.h"
 #include "img/viewer/documentStrings.h"
-#include "img/viewer/panePicture.h"
 #include "img/viewer/viewerHost.h"
 
 // Without a toolkit: a fixed pitch of 8 pixels.
@@ -68,13 +67,14 @@ void CMorwickView::Refresh(bool rebuild)
 void CMorwickView::ComputeDifferences()
 {
   // Own weights: the encoder's process-wide ones are left as they are.
-  _diffRGB = _rightPicture.Difference(_leftPicture, MetricWeights(TexErrEye));
-  _diffXYZ = _rightPicture.Difference(_leftPicture, MetricWeights(TexErrDistance));
+  const Picture &left = _leftPicture.Get(), &right = _rightPicture.Get();
+  _diffRGB = right.Difference(left, MetricWeights(TexErrEye));
+  _diffXYZ = right.Difference(left, MetricWeights(TexErrDistance));
 }
 
 void CMorwickView::RebuildBitmaps(bool left, bool right)
 {
-  Picture *pic = GetShownPicture();
+  PictureData *pic = GetShownPicture();
   if (!pic)
   {
     _leftBitmap.Clear();
@@ -85,20 +85,20 @@ void CMorwickView::RebuildBitmaps(bool left, bool right)
   _doc->Host().SetStatusText(DocText::Busy);
   if (left)
   {
-    if (_leftMode != ChannelNone) PrepareDisplayPicture(_leftPicture, _leftFormat, *pic);
+    if (_leftMode != ChannelNone) _leftPicture.Prepare(_leftFormat, *pic);
     else _leftPicture.Clear();
-    BuildDisplayBitmap(_leftBitmap, _leftPicture, _rightPicture, _leftMode);
+    BuildDisplayBitmap(_leftBitmap, _leftPicture.Get(), _rightPicture.Get(), _leftMode);
   }
   if (right)
   {
-    if (_rightMode != ChannelNone) PrepareDisplayPicture(_rightPicture, _rightFormat, *pic);
+    if (_rightMode != ChannelNone) _rightPicture.Prepare(_rightFormat, *pic);
     else _rightPicture.Clear();
   }
   // A difference pane compares with the left pane as it is now.
   if (right || (left && _rightMode == ChannelDifference))
   {
     if (_rightMode == ChannelDifference) ComputeDifferences();
-    BuildDisplayBitmap(_rightBitmap, _rightPicture, _leftPicture, _rightMode);
+    BuildDisplayBitmap(_rightBitmap, _rightPicture.Get(), _leftPicture.Get(), _rightMode);
   }
   _doc->Host().SetStatusText(DocText::Ready);
 }

@@ -6,6 +6,7 @@
 #include "img/viewer/displayBitmap.h"
 #include "img/viewer/viewGeometry.h"
 #include "img/viewer/morwickDoc.h"
+#include "img/viewer/panePicture.h"
 #include "img/viewer/viewServices.h"
 
 // Command ids that the view handles.
@@ -120,8 +121,10 @@ public:
   bool IsPanning() const { return _panning; }
   double GetDifferenceXYZ() const { return _diffXYZ; }
   double GetDifferenceRGB() const { return _diffRGB; }
-  const Picture &GetLeftPanePicture() const { return _leftPicture; }
-  const Picture &GetRightPanePicture() const { return _rightPicture; }
+  const Picture &GetLeftPanePicture() const { return _leftPicture.Get(); }
+  const Picture &GetRightPanePicture() const { return _rightPicture.Get(); }
+  // The format the pane's picture is shown in.
+  TexFormat GetLeftPaneFormat() const { return _leftPicture.GetFormat(); }
   const DisplayBitmap &GetLeftBitmap() const { return _leftBitmap; }
   const DisplayBitmap &GetRightBitmap() const { return _rightBitmap; }
 
@@ -168,7 +171,7 @@ private:
   int _rightMode = ChannelNone;
   TexFormat _leftFormat = TexFormARGB8888;
   TexFormat _rightFormat = TexFormARGB8888;
-  Picture _leftPicture, _rightPicture;
+  PanePicture _leftPicture, _rightPicture;
   double _diffXYZ = 0, _diffRGB = 0;
   DisplayBitmap _leftBitmap, _rightBitmap;
   bool _panning = false;

@@ -1,18 +1,30 @@
 #include "img/viewer/panePicture.h"
-#include "img/Picture/picture.h"
 #include "img/Picture/textureHints.h"
 
-void PrepareDisplayPicture(Picture &pane, TexFormat format, const Picture &layer)
+void PanePicture::Prepare(TexFormat format, PictureData &layer)
 {
-  pane.Clear();
-  pane = layer;
-  if (format == layer.GetFormat()) return;
-  if (format == TexFormARGB8888)
+  Clear();
+  if (format == layer.GetFormat() || format == TexFormARGB8888)
   {
-    pane.SetFormat(TexFormARGB8888);
+    _shared = &layer;
+    _format = format;
     return;
   }
+  _converted = layer;
   TextureHints hints;
   hints._format = format;
-  pane.ConvertViaPaa(hints);
+  _converted.ConvertViaPaa(hints);
+}
+
+void PanePicture::Clear()
+{
+  _shared.Free();
+  _converted.Clear();
+  _format = TexFormDefault;
+}
+
+int PanePicture::GetDataSize() const
+{
+  const Picture &shown = Get();
+  return Picture::DataSize(GetFormat(), shown.Width(), shown.Height());
 }

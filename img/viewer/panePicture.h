@@ -1,10 +1,25 @@
 #pragma once
+#include "essentials/Containers/refCount.h"
+#include "img/Picture/picture.h"
 #include "img/Picture/texFormat.h"
 
-class Picture;
+// A pane's picture: the layer picture as it would look stored in a format.
+// When the format is the layer's own, or ARGB8888 (a DXT layer is already
+// decoded to 32-bit pixels, so it is only relabelled), it is the layer's
+// picture itself, shared and not copied; otherwise a copy passed through the
+// PAA writer and read back, with that format's losses.
+class PanePicture
+{
+  Ref<PictureData> _shared;
+  Picture _converted;
+  TexFormat _format = TexFormDefault;
 
-// The pane picture becomes a copy of the layer picture as it would look stored
-// in format: unchanged when format is the layer's own, only relabelled for
-// ARGB8888 (a DXT layer is already decoded to 32-bit pixels), otherwise passed
-// through the PAA writer and read back, with that format's losses.
-void PrepareDisplayPicture(Picture &pane, TexFormat format, const Picture &layer);
+public:
+  void Prepare(TexFormat format, PictureData &layer);
+  void Clear();
+  // The pixels shown (an empty picture after Clear).
+  const Picture &Get() const { return _shared ? *_shared : _converted; }
+  TexFormat GetFormat() const { return _shared ? _format : _converted.GetFormat(); }
+  // The bytes of the pixels in the pane's format.
+  int GetDataSize() const;
+};

@@ -133,6 +133,19 @@ TEST(DxtDecode, IndexBitsAndBlockPlacement)
     }
 }
 
+// Sides that are not multiples of 4 decode the whole blocks they hold; the
+// pixels outside them are zero, never left as the memory was.
+TEST(DxtDecode, PixelsOutsideWholeBlocksAreZero)
+{
+  uint8_t data[8];
+  PutColorHalf(data, 0xFFFF, 0x0000, AllIndices(0));
+  auto px = DecodeDXTColorBlocks(6, data, 7, 1);
+  ASSERT_TRUE(px);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 7; ++x)
+      EXPECT_EQ(px[y * 7 + x], x < 4 && y < 4 ? PackedWhite : PackedColor(0)) << x << "," << y;
+}
+
 TEST(DxtDecode, ExplicitAlphaNibbles)
 {
   // One 16-byte block: alpha half with pixel i holding nibble i, colour half c0 < c1.

@@ -251,6 +251,40 @@ TEST(MipmapHalve, OddSidesAndPalettes)
   EXPECT_EQ(pal.Pixels()[1].value, 0xFF204060u);
 }
 
+// A chain of halvings through a spare gives the levels of halving each on
+// its own, and from the third level on each is made in the storage of the
+// level two steps before it.
+TEST(MipmapHalve, ChainThroughASpareReusesTheLevelBeforeTheLast)
+{
+  TextureHints box;
+  box._enableDynRange = false;
+  Picture fresh = Pattern(32, 16, 5), reused = fresh;
+  Picture::HalvingSpare spare;
+  const PackedColor *storage[5] = {reused.Pixels()};
+  for (int level = 1; level <= 4; ++level)
+  {
+    ASSERT_TRUE(fresh.Reduce(1, 1, box));
+    ASSERT_TRUE(reused.Reduce(1, 1, box, &spare));
+    storage[level] = reused.Pixels();
+    ASSERT_EQ(reused.Width(), fresh.Width());
+    ASSERT_EQ(reused.Height(), fresh.Height());
+    EXPECT_EQ(PixelHash(reused), PixelHash(fresh)) << level;
+    if (level >= 2)
+    {
+      EXPECT_EQ(storage[level], storage[level - 2]) << level;
+    }
+  }
+  // A spare too small for the next level is not used.
+  Picture large = Pattern(16, 16, 6);
+  Picture::HalvingSpare small;
+  small.pixels = NewUncleared<PackedColor>(4);
+  small.count = 4;
+  const PackedColor *tooSmall = small.pixels.get();
+  ASSERT_TRUE(large.Reduce(1, 1, box, &small));
+  EXPECT_NE(large.Pixels(), tooSmall);
+  EXPECT_EQ(small.count, 256u);
+}
+
 TEST(MipmapHalve, ReduceSizesAndKernelChoice)
 {
   TextureHints box;

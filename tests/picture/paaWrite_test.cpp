@@ -384,7 +384,7 @@ TEST(PaaWrite, DxtReadBackEqualsEncodeThenDecode)
           else PackDXTExplicitAlpha(block, out);
         }
       }
-    std::unique_ptr<PackedColor[]> want = DecodeDXTColorBlocks(16, wide ? &blocks[8] : blocks.data(), 32, wide ? 2 : 1);
+    PixelArray want = DecodeDXTColorBlocks(16, wide ? &blocks[8] : blocks.data(), 32, wide ? 2 : 1);
     if (c.format == TexFormDXT5) DecodeDXTInterpolatedAlpha(16, blocks.data(), want.get(), 32);
     if (c.format == TexFormDXT3) DecodeDXTExplicitAlpha(16, blocks.data(), want.get(), 32);
     for (int i = 0; i < 32 * 16; ++i) ASSERT_EQ(back.Pixels()[i].value, want[i].value) << i;

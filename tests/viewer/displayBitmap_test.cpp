@@ -165,6 +165,23 @@ TEST(DisplayBitmap, PaletteIndicesShowTheirEntries)
   EXPECT_EQ(bmp.At(1, 0), Rgb(255, 255, 255));
 }
 
+// A bitmap rebuilt in its own storage (the same size, another mode or
+// picture) holds exactly what a fresh build gives.
+TEST(DisplayBitmap, RebuildingAtTheSameSizeGivesAFreshBuild)
+{
+  Picture a = Uniform(8, 4, PackedColor(200, 100, 50, 128)), b = Uniform(8, 4, PackedColor(10, 20, 30, 255));
+  for (int mode = ChannelRGB; mode <= ChannelDXTSectors; ++mode)
+  {
+    DisplayBitmap rebuilt, fresh;
+    ASSERT_TRUE(BuildDisplayBitmap(rebuilt, a, Picture(), ChannelRGBA));
+    ASSERT_TRUE(BuildDisplayBitmap(rebuilt, b, Picture(), mode));
+    ASSERT_TRUE(BuildDisplayBitmap(fresh, b, Picture(), mode));
+    EXPECT_EQ(rebuilt.width, 8);
+    EXPECT_EQ(rebuilt.height, 4);
+    EXPECT_TRUE(rebuilt.bits == fresh.bits) << mode;
+  }
+}
+
 TEST(DisplayBitmap, NoneEmptiesAndAPictureWithoutPixelsFails)
 {
   DisplayBitmap bmp;

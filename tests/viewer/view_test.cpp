@@ -76,10 +76,29 @@ TEST(View, DxtShownAsArgb8888IsOnlyRelabelled)
   ASSERT_EQ(rig.view.Texts().at(0).text, "Size: 1.0 KB");  // 32 * 32 bytes
   rig.view.SetLeftFormat(TexFormARGB8888);
   const Picture &pane = rig.view.GetLeftPanePicture();
-  EXPECT_EQ(pane.GetFormat(), TexFormARGB8888);
+  EXPECT_EQ(rig.view.GetLeftPaneFormat(), TexFormARGB8888);
   ASSERT_EQ(pane.Width(), 32);
   EXPECT_EQ(0, memcmp(pane.Pixels(), layer.Pixels(), 32 * 32 * 4));
   EXPECT_EQ(rig.view.Texts().at(0).text, "Size: 4.0 KB");
+}
+
+// A pane in the layer's own format, or relabelled ARGB8888, shows the
+// layer's picture itself: nothing is copied.
+TEST(View, PanesThatNeedNoConversionShareTheLayerPicture)
+{
+  ViewRig rig;
+  rig.AddLayer(Gradient(32, 32, TexFormDXT5));
+  rig.view.OnInitialUpdate();
+  rig.view.SetRightMode(ChannelRGB);
+  const PackedColor *layerPixels = rig.LayerPicture(0).Pixels();
+  EXPECT_EQ(rig.view.GetLeftPanePicture().Pixels(), layerPixels);
+  EXPECT_EQ(rig.view.GetRightPanePicture().Pixels(), layerPixels);
+  rig.view.SetLeftFormat(TexFormARGB8888);
+  EXPECT_EQ(rig.view.GetLeftPanePicture().Pixels(), layerPixels);
+  rig.view.SetLeftFormat(TexFormDXT1);
+  EXPECT_NE(rig.view.GetLeftPanePicture().Pixels(), layerPixels);
+  EXPECT_EQ(rig.view.GetLeftPaneFormat(), TexFormDXT1);
+  EXPECT_EQ(rig.view.Texts().at(0).text, "Size: 512 B"); // 32 * 32 / 2 bytes
 }
 
 TEST(View, OtherFormatsGoThroughTheWriterWithTheirLosses)

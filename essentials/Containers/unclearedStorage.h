@@ -1,0 +1,55 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// Storage of picture size that is not cleared when it is made. Clearing a
+// buffer that is then written whole touches every page once more, on one
+// thread, before the work starts: NewUncleared and UnclearedVector are for
+// buffers written whole before anything reads them. NewCleared is for those
+// a reader may fill only in part; calloc takes fresh pages from the system
+// as they come, already zero, without clearing them again.
+
+// Arrays of plain values on the C heap; null when memory is short.
+struct FreeHeapArray
+{
+  void operator()(void *p) const noexcept { std::free(p); }
+};
+template <class T> using HeapArray = std::unique_ptr<T[], FreeHeapArray>;
+
+template <class T> HeapArray<T> NewUncleared(size_t count)
+{
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "plain values only");
+  if (count > SIZE_MAX / sizeof(T)) return nullptr;
+  return HeapArray<T>(static_cast<T *>(std::malloc(count > 0 ? count * sizeof(T) : 1)));
+}
+
+template <class T> HeapArray<T> NewCleared(size_t count)
+{
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "plain values only");
+  return HeapArray<T>(static_cast<T *>(std::calloc(count > 0 ? count : 1, sizeof(T))));
+}
+
+// An allocator whose resize leaves new elements uninitialised.
+template <class T> struct UninitializedAllocator : std::allocator<T>
+{
+  using value_type = T;
+  template <class U> struct rebind
+  {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U> UninitializedAllocator(const UninitializedAllocator<U> &) noexcept {}
+  template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+  template <class U, class... Args> void construct(U *p, Args &&...args)
+  {
+    ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+template <class T> using UnclearedVector = std::vector<T, UninitializedAllocator<T>>;
