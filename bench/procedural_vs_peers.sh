@@ -1,5 +1,6 @@
 #!/bin/bash
-# Whole-process benchmark of the procedural generator and filter on 512 x 512:
+# Whole-process benchmark of the procedural generator and filter on 512 x 512
+# (SIDE=N for another size):
 # each script run by morwick-generate / morwick-filter beside the same image
 # made by ImageMagick -fx and by G'MIC -fill (when installed), the outputs
 # compared for equality within 1 level, and the time ratios printed.
@@ -20,7 +21,7 @@ command -v gmic >/dev/null && have_gmic=1
 
 work=$(mktemp -d /tmp/morwick-procedural-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-side=512
+side=${SIDE:-512}
 last=$((side - 1))
 
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
@@ -31,6 +32,7 @@ ratio() { echo "scale=3; $1 / $2" | bc; }
 # The scripts. Angles of the script language are degrees; u and v run from
 # -1 to 1 across the picture.
 printf 'r=1;\r\ng=1;\r\nb=1;\r\na=1;' > "$work/white.txt"
+printf 'r=u*0.5+0.5; g=v*0.5+0.5; b=0.5; a=1' > "$work/gradient.txt"
 printf 'r=(sin (ux*7))*0.5+0.5; g=(cos (vy*5))*0.5+0.5; b=u*v; a=1' > "$work/waves.txt"
 printf 'if (u < 2) then { s = 0; for "_i" from 1 to 16 do { s = s + _i * u }; r = s / 136 * 0.5 + 0.5; g = 0.5; b = 0.5; a = 1 }' > "$work/loop.txt"
 printf 'c = (src pixel [u,v])*0.5 + avg*0.5' > "$work/blend.txt"
@@ -38,17 +40,19 @@ u="(i/$last*2-1)"
 v="(j/$last*2-1)"
 declare -A imfx=(
   [white]="-channel RGBA -fx 1"
+  [gradient]="-channel R -fx i/$last -channel G -fx j/$last -channel B -fx 0.5 -channel A -fx 1"
   [waves]="-channel R -fx sin(i*7*pi/180)*0.5+0.5 -channel G -fx cos(j*5*pi/180)*0.5+0.5 -channel B -fx max(0,$u*$v) -channel A -fx 1"
   [loop]="-channel R -fx $u*0.5+0.5 -channel G -fx 0.5 -channel B -fx 0.5 -channel A -fx 1"
 )
 declare -A gmicfill=(
   [white]="255"
+  [gradient]="c==0?x/$last*255:c==1?y/$last*255:c==2?127.5:255"
   [waves]="c==0?(sin(x*7*pi/180)*0.5+0.5)*255:c==1?(cos(y*5*pi/180)*0.5+0.5)*255:c==2?max(0,(x/$last*2-1)*(y/$last*2-1))*255:255"
   [loop]="c==0?((x/$last*2-1)*0.5+0.5)*255:c<3?127.5:255"
 )
 
 printf '%-7s | %8s | %8s %6s %7s | %8s %6s %7s\n' script "ours s" "IM s" "diff" "ours/IM" "gmic s" "diff" "ours/gm"
-for name in white waves loop; do
+for name in white gradient waves loop; do
   ours=$(seconds "$gen" $side $side "$work/$name.txt" "$work/$name.png")
   # shellcheck disable=SC2086
   imt=$(seconds "$im" -size ${side}x${side} xc:black -alpha on ${imfx[$name]} -depth 8 "PNG32:$work/${name}_im.png")

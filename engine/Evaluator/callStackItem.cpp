@@ -5,6 +5,14 @@
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/Strings/charTests.h"
 
+// The debug names of the sub-frames, made once.
+static const RString SwitchBodyName("Switch body");
+static const RString SwitchCaseName("Switch case");
+static const RString TryBodyName("Try body");
+static const RString CatchBodyName("Catch body");
+static const RString ExitWithBodyName("ExitWith body");
+static const RString WaitUntilConditionName("WaitUntil condition");
+
 FrameOrigin FrameOrigin::OnTopOf(const VMContext &vm, int stackBottom, GameState &state)
 {
   return FrameOrigin{vm.TopFrame(), vm.TopScope(), stackBottom, state};
@@ -214,10 +222,9 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
   switch (_phase)
   {
   case Start:
-    _vars.VarLocal(SwitchVariable);
-    _vars.VarSet(SwitchVariable, _switch, false);
+    _vars.VarSetHere(SwitchVariable, _switch, false);
     _phase = InBlock;
-    if (PushCodeFrame(state, vm, _code, vm.StackSize(), "Switch body")) result = Pushed;
+    if (PushCodeFrame(state, vm, _code, vm.StackSize(), SwitchBodyName)) result = Pushed;
     return nullptr;
   case InBlock:
   {
@@ -243,7 +250,7 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
     if (chosen.GetType() == GameCode)
     {
       _phase = InCase;
-      if (PushCodeFrame(state, vm, static_cast<GameDataCode *>(chosen.GetData()), vm.StackSize(), "Switch case"))
+      if (PushCodeFrame(state, vm, static_cast<GameDataCode *>(chosen.GetData()), vm.StackSize(), SwitchCaseName))
         result = Pushed;
       return nullptr;
     }
@@ -279,7 +286,7 @@ GameInstruction *CallStackItemTry::Execute(int &result, GameState &state, VMCont
   {
   case Start:
     _phase = InTry;
-    if (PushCodeFrame(state, vm, _tryCode, vm.StackSize() - 1, "Try body")) result = Pushed;
+    if (PushCodeFrame(state, vm, _tryCode, vm.StackSize() - 1, TryBodyName)) result = Pushed;
     return nullptr;
   case InTry:
   case InCatch:
@@ -301,11 +308,10 @@ bool CallStackItemTry::OnException(GameState &state, VMContext &vm)
   }
   vm.CutStack(_stackBottom);
   _phase = InCatch;
-  CallStackItemData *frame = PushCodeFrame(state, vm, _catchCode, vm.StackSize(), "Catch body");
+  CallStackItemData *frame = PushCodeFrame(state, vm, _catchCode, vm.StackSize(), CatchBodyName);
   if (frame)
   {
-    frame->_vars.VarLocal("_exception");
-    frame->_vars.VarSet("_exception", vm._exceptionValue, true);
+    frame->_vars.VarSetHere("_exception", vm._exceptionValue, true);
   }
   return true;
 }
@@ -325,7 +331,7 @@ GameInstruction *CallStackItemExitWith::Execute(int &result, GameState &state, V
   if (_phase == Start)
   {
     _phase = InBody;
-    if (PushCodeFrame(state, vm, _code, vm.StackSize() - 1, "ExitWith body")) result = Pushed;
+    if (PushCodeFrame(state, vm, _code, vm.StackSize() - 1, ExitWithBodyName)) result = Pushed;
     return nullptr;
   }
   if (_phase != InBody) return nullptr;
@@ -354,7 +360,7 @@ GameInstruction *CallStackItemWaitUntil::Execute(int &result, GameState &state, 
   if (_phase == Start)
   {
     _phase = InCondition;
-    if (PushCodeFrame(state, vm, _condition, vm.StackSize() - 1, "WaitUntil condition")) result = Pushed;
+    if (PushCodeFrame(state, vm, _condition, vm.StackSize() - 1, WaitUntilConditionName)) result = Pushed;
     return nullptr;
   }
   if (_phase != InCondition) return nullptr;

@@ -4,6 +4,7 @@
 #include "engine/Evaluator/gameNamespace.h"
 #include "engine/Evaluator/gameVariables.h"
 #include "engine/Evaluator/sourceDoc.h"
+#include "essentials/Containers/recycledBlocks.h"
 
 class GameState;
 class ParamArchive;
@@ -119,7 +120,7 @@ public:
 };
 
 // Runs the instructions of a code value.
-class CallStackItemData : public CallStackItem
+class CallStackItemData : public CallStackItem, public Recycled<CallStackItemData>
 {
 public:
   Ref<GameDataCode> _code;

@@ -4,8 +4,23 @@
 
 namespace
 {
+// The debug names of the sub-frames, made once.
+const RString WhileCommandName("While command");
+const RString WhileConditionName("While condition");
+const RString WhileBodyName("While body");
+const RString CountCommandName("Count command");
+const RString CountBodyName("Count body");
+const RString ForEachCommandName("ForEach command");
+const RString ForEachBodyName("ForEach body");
+const RString ForCommandBasicName("For command (BASIC)");
+const RString ForBodyBasicName("For body (BASIC)");
+const RString ForCommandCName("For command (C)");
+const RString ForConditionCName("For condition (C)");
+const RString ForBodyCName("For body (C)");
+const RString ForUpdateCName("For update (C)");
+
 // Pushes a sub-frame for code; Pushed, or Finished when the machine refused it.
-int PushSub(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const char *debugName,
+int PushSub(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const RString &debugName,
             CallStackItemData **made = nullptr)
 {
   CallStackItemData *frame = PushCodeFrame(state, vm, code, stackBottom, debugName);
@@ -14,15 +29,14 @@ int PushSub(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom
 }
 
 // A body sub-frame with the current item as the read-only variable "_x".
-int PushItemBody(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const char *debugName,
+int PushItemBody(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const RString &debugName,
                  const GameValue &item)
 {
   CallStackItemData *frame;
   int result = PushSub(state, vm, code, stackBottom, debugName, &frame);
   if (frame)
   {
-    frame->_vars.VarLocal("_x");
-    frame->_vars.VarSet("_x", item, true);
+    frame->_vars.VarSetHere("_x", item, true);
   }
   return result;
 }
@@ -63,17 +77,17 @@ bool CallStackItemLoop::OnBreak(GameState &state, VMContext &vm)
 
 CallStackItemRepeat::CallStackItemRepeat(const FrameOrigin &origin, GameDataCode *condition, GameDataCode *statement,
                                          int maxIters)
-  : CallStackItemLoop(origin, "While command"), _condition(condition), _statement(statement), _maxIters(maxIters)
+  : CallStackItemLoop(origin, WhileCommandName), _condition(condition), _statement(statement), _maxIters(maxIters)
 {
 }
 
-CallStackItemRepeat::CallStackItemRepeat(const FrameOrigin &origin) : CallStackItemLoop(origin, "While command") {}
+CallStackItemRepeat::CallStackItemRepeat(const FrameOrigin &origin) : CallStackItemLoop(origin, WhileCommandName) {}
 
 int CallStackItemRepeat::PushCondition(GameState &state, VMContext &vm)
 {
   // The placeholder or the last body value stays below the condition's value.
   _phase = InCondition;
-  return PushSub(state, vm, _condition, vm.StackSize(), "While condition");
+  return PushSub(state, vm, _condition, vm.StackSize(), WhileConditionName);
 }
 
 GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMContext &vm)
@@ -94,7 +108,7 @@ GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMC
     bool failed;
     if (!PopCondition(state, vm, failed)) return nullptr;
     _phase = InBody;
-    result = PushSub(state, vm, _statement, vm.StackSize() - 1, "While body");
+    result = PushSub(state, vm, _statement, vm.StackSize() - 1, WhileBodyName);
     return nullptr;
   }
   case InBody:
@@ -121,12 +135,12 @@ GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMC
 // ArrayCount
 
 CallStackItemArrayCount::CallStackItemArrayCount(const FrameOrigin &origin, GameDataCode *code, const GameValue &array)
-  : CallStackItemLoop(origin, "Count command"), _code(code), _array(array)
+  : CallStackItemLoop(origin, CountCommandName), _code(code), _array(array)
 {
 }
 
 CallStackItemArrayCount::CallStackItemArrayCount(const FrameOrigin &origin)
-  : CallStackItemLoop(origin, "Count command")
+  : CallStackItemLoop(origin, CountCommandName)
 {
 }
 
@@ -157,7 +171,7 @@ GameInstruction *CallStackItemArrayCount::Execute(int &result, GameState &state,
   {
     if (!GrowthAllowed(state, _i, items.Size(), _itemsAtStart)) return nullptr;
     GameValue item = items[_i++];
-    result = PushItemBody(state, vm, _code, vm.StackSize(), "Count body", item);
+    result = PushItemBody(state, vm, _code, vm.StackSize(), CountBodyName, item);
     return nullptr;
   }
   vm.Push(GameValue(static_cast<float>(_result)));
@@ -168,12 +182,12 @@ GameInstruction *CallStackItemArrayCount::Execute(int &result, GameState &state,
 
 CallStackItemArrayForEach::CallStackItemArrayForEach(const FrameOrigin &origin, GameDataCode *code,
                                                      const GameValue &array)
-  : CallStackItemLoop(origin, "ForEach command"), _code(code), _array(array)
+  : CallStackItemLoop(origin, ForEachCommandName), _code(code), _array(array)
 {
 }
 
 CallStackItemArrayForEach::CallStackItemArrayForEach(const FrameOrigin &origin)
-  : CallStackItemLoop(origin, "ForEach command")
+  : CallStackItemLoop(origin, ForEachCommandName)
 {
 }
 
@@ -185,7 +199,7 @@ GameInstruction *CallStackItemArrayForEach::Execute(int &result, GameState &stat
   if (_i < items.Size() && GrowthAllowed(state, _i, items.Size(), _itemsAtStart))
   {
     GameValue item = items[_i++];
-    result = PushItemBody(state, vm, _code, vm.StackSize() - 1, "ForEach body", item);
+    result = PushItemBody(state, vm, _code, vm.StackSize() - 1, ForEachBodyName, item);
   }
   return nullptr;
 }
@@ -194,7 +208,7 @@ GameInstruction *CallStackItemArrayForEach::Execute(int &result, GameState &stat
 
 CallStackItemForBASIC::CallStackItemForBASIC(const FrameOrigin &origin, const RString &varName, float from, float to,
                                              float step, GameDataCode *code)
-  : CallStackItemLoop(origin, "For command (BASIC)"), _varName(varName), _varValue(from), _to(to), _step(step),
+  : CallStackItemLoop(origin, ForCommandBasicName), _varName(varName), _varValue(from), _to(to), _step(step),
     _code(code)
 {
   // Variable names are stored and looked up in lower case.
@@ -202,7 +216,7 @@ CallStackItemForBASIC::CallStackItemForBASIC(const FrameOrigin &origin, const RS
 }
 
 CallStackItemForBASIC::CallStackItemForBASIC(const FrameOrigin &origin)
-  : CallStackItemLoop(origin, "For command (BASIC)")
+  : CallStackItemLoop(origin, ForCommandBasicName)
 {
 }
 
@@ -210,17 +224,18 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
 {
   result = Finished;
   if (_breaked) return nullptr;
+  NameKey name(_varName);
   if (_passed)
   {
     if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
     // The body may have changed the variable: the next value follows from it.
     // A variable set to nil counts as removed (nil's type would pass the
     // type test and restart the count from 0).
-    GameValue current;
-    if (!_vars.VarGet(_varName, current) || current.IsEmpty() || current.IsNil() ||
-        !current.GetType().Intersects(GameScalar))
+    const GameVariable *current = _vars.Find(name);
+    if (!current || current->_value.IsEmpty() || current->_value.IsNil() ||
+        !current->_value.GetType().Intersects(GameScalar))
       return nullptr;
-    _varValue = current.GetScalar() + _step;
+    _varValue = current->_value.GetScalar() + _step;
   }
   bool more = _step >= 0.0f ? _varValue < _to : _varValue > _to;
   if (!more) return nullptr;
@@ -232,10 +247,9 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
     return nullptr;
   }
   if (!state.LoopPassAllowed(++_passes)) return nullptr;
-  _vars.VarLocal(_varName);
-  _vars.VarSet(_varName, GameValue(_varValue), false);
+  _vars.VarSetHere(name, GameValue(_varValue), false);
   _passed = true;
-  result = PushSub(state, vm, _code, vm.StackSize() - 1, "For body (BASIC)");
+  result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyBasicName);
   return nullptr;
 }
 
@@ -243,11 +257,11 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
 
 CallStackItemForC::CallStackItemForC(const FrameOrigin &origin, GameDataCode *init, GameDataCode *condition,
                                      GameDataCode *update, GameDataCode *code)
-  : CallStackItemLoop(origin, "For command (C)"), _init(init), _condition(condition), _update(update), _code(code)
+  : CallStackItemLoop(origin, ForCommandCName), _init(init), _condition(condition), _update(update), _code(code)
 {
 }
 
-CallStackItemForC::CallStackItemForC(const FrameOrigin &origin) : CallStackItemLoop(origin, "For command (C)") {}
+CallStackItemForC::CallStackItemForC(const FrameOrigin &origin) : CallStackItemLoop(origin, ForCommandCName) {}
 
 GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMContext &vm)
 {
@@ -281,7 +295,7 @@ GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMCon
     }
     vm.CutStack(_stackBottom + 1); // what the update left
     _phase = InCondition;
-    result = PushSub(state, vm, _condition, vm.StackSize(), "For condition (C)");
+    result = PushSub(state, vm, _condition, vm.StackSize(), ForConditionCName);
     return nullptr;
   case InCondition:
   {
@@ -293,13 +307,13 @@ GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMCon
     bool failed;
     if (!PopCondition(state, vm, failed) || !state.LoopPassAllowed(++_passes)) return nullptr;
     _phase = InBody;
-    result = PushSub(state, vm, _code, vm.StackSize() - 1, "For body (C)");
+    result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyCName);
     return nullptr;
   }
   case InBody:
     if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
     _phase = InUpdate;
-    result = PushSub(state, vm, _update, vm.StackSize(), "For update (C)");
+    result = PushSub(state, vm, _update, vm.StackSize(), ForUpdateCName);
     return nullptr;
   default:
     return nullptr;

@@ -9,6 +9,11 @@
 
 namespace
 {
+// The debug names of the frames, made once.
+const RString IfThenBodyName("If-Then body");
+const RString IfElseBodyName("If-Else body");
+const RString CallBodyName("Call body");
+
 // The items of an array of codes, checked: exactly count items (else DIM),
 // each of exactly the type CODE (else TYPE for the first that is not).
 bool CheckCodes(GameState &state, const GameArrayType &items, int count)
@@ -133,7 +138,7 @@ GameValue &FlowElse(GameValue &result, GameState &state, const GameValue &ifCode
 GameValue &FlowThenCode(GameValue &result, GameState &state, const GameValue &ifValue, const GameValue &code)
 {
   if (ifValue.GetBool())
-    PushFlowFrame<CallStackItemData>(state, OperatorOperands, RString("If-Then body"), CodeArg(code));
+    PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfThenBodyName, CodeArg(code));
   return result = GameValue();
 }
 
@@ -142,8 +147,8 @@ GameValue &FlowThenArray(GameValue &result, GameState &state, const GameValue &i
   const GameArrayType &items = codes.GetArray();
   if (!CheckCodes(state, items, 2)) return result = GameValue();
   if (ifValue.GetBool())
-    PushFlowFrame<CallStackItemData>(state, OperatorOperands, RString("If-Then body"), CodeArg(items[0]));
-  else PushFlowFrame<CallStackItemData>(state, OperatorOperands, RString("If-Else body"), CodeArg(items[1]));
+    PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfThenBodyName, CodeArg(items[0]));
+  else PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfElseBodyName, CodeArg(items[1]));
   return result = GameValue();
 }
 
@@ -192,17 +197,16 @@ GameValue &FlowCatch(GameValue &result, GameState &state, const GameValue &tryVa
 
 GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code)
 {
-  PushFlowFrame<CallStackItemData>(state, FunctionOperands, RString("Call body"), CodeArg(code));
+  PushFlowFrame<CallStackItemData>(state, FunctionOperands, CallBodyName, CodeArg(code));
   return result = GameValue();
 }
 
 GameValue &FlowCallWithArgs(GameValue &result, GameState &state, const GameValue &args, const GameValue &code)
 {
   if (CallStackItemData *frame =
-        PushFlowFrame<CallStackItemData>(state, OperatorOperands, RString("Call body"), CodeArg(code)))
+        PushFlowFrame<CallStackItemData>(state, OperatorOperands, CallBodyName, CodeArg(code)))
   {
-    frame->_vars.VarLocal("_this");
-    frame->_vars.VarSet("_this", args, true);
+    frame->_vars.VarSetHere("_this", args, true);
   }
   return result = GameValue();
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include "engine/Evaluator/gameValue.h"
+#include "essentials/Containers/recycledBlocks.h"
 
 // The plain data classes: numbers, booleans, strings, arrays, nothing, nil.
+// The ones that scripts make by the million take recycled storage.
 
-class GameDataScalar : public GameData
+class GameDataScalar : public GameData, public Recycled<GameDataScalar>
 {
   float _value;
 
@@ -18,7 +20,7 @@ public:
   int Serialize(ParamArchive &ar) override;
 };
 
-class GameDataBool : public GameData
+class GameDataBool : public GameData, public Recycled<GameDataBool>
 {
 protected:
   bool _value;
@@ -45,7 +47,7 @@ public:
   const char *GetTypeName() const override { return "if"; }
 };
 
-class GameDataString : public GameData
+class GameDataString : public GameData, public Recycled<GameDataString>
 {
   RString _value;
 
@@ -61,7 +63,7 @@ public:
   int Serialize(ParamArchive &ar) override;
 };
 
-class GameDataArray : public GameData
+class GameDataArray : public GameData, public Recycled<GameDataArray>
 {
   GameArrayType _value;
   bool _readOnly = false;
@@ -99,7 +101,7 @@ public:
 };
 
 // Nil: no value, but a type (the type the value would have had).
-class GameDataNil : public GameData
+class GameDataNil : public GameData, public Recycled<GameDataNil>
 {
   GameType _type;
 

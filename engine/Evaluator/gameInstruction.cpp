@@ -77,16 +77,17 @@ static void ReportNoGlobals(GameState &state, const SourceDocPos &position, int 
 
 bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
 {
-  GameValue value;
+  NameKey name(_name, _hash);
+  GameVarSpace *local = state.GetLocalVariables();
+  const GameVariable *found;
   if (_name.Data()[0] == '_')
   {
-    GameVarSpace *local = state.GetLocalVariables();
     if (!local)
     {
       state.SetErrorAt(_position, EvalNamespace);
       return true;
     }
-    local->VarGet(_name, value);
+    found = local->Find(name);
   }
   else
   {
@@ -96,19 +97,21 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
       ReportNoGlobals(state, _position, 653);
       return true;
     }
-    if (!globals->VarGet(_name, value))
-    {
-      // A global variable hides a nular of the same name.
+    const GameVariable *global = globals->Find(name);
+    // A global variable hides a nular of the same name.
+    if (!global)
       if (const GameNular *nular = state.FindNular(_name))
       {
+        GameValue value;
         CallBuiltin(state, _position, value, [&] { nular->_callback->Call(value, state); });
         vm.Push(value);
         return false;
       }
-    }
     // Local scopes, when there are any, are searched before the namespace.
-    if (state.GetLocalVariables()) value = state.VarGet(_name, globals);
+    found = local ? local->Find(name) : nullptr;
+    if (!found) found = global;
   }
+  const GameValue &value = found ? found->_value : NilValue;
   if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) state.SetErrorAt(_position, EvalVar, _name.Data());
   vm.Push(value);
   return false;
@@ -226,7 +229,8 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
       value = std::move(copy);
     }
   }
-  if (vm._localOnly || _local) state.VarSetLocal(_name, value, false, false);
+  NameKey name(_name, _hash);
+  if (vm._localOnly || _local) state.VarSetLocal(name, value, false, false);
   else
   {
     GameDataNamespace *globals = state.GetGlobalVariables();
@@ -235,7 +239,7 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
       ReportNoGlobals(state, _position, 908);
       return true;
     }
-    state.VarSet(_name, value, false, false, globals);
+    state.VarSet(name, value, false, false, globals);
   }
   vm.CutStack(base);
   return false;

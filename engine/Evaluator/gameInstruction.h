@@ -62,8 +62,9 @@ class GameInstructionVariable : public GameInstruction
 {
 public:
   RString _name; // lower case
+  unsigned _hash; // of the name, for the lookups
   GameInstructionVariable(const SourceDocPos &position, const RString &name)
-    : GameInstruction(position), _name(name) {}
+    : GameInstruction(position), _name(name), _hash(HashStringValue(name)) {}
   bool Execute(GameState &state, VMContext &vm) override;
   int GetStackChange(VMContext &) const override { return 1; }
   RString GetDebugName() const override;
@@ -110,9 +111,10 @@ class GameInstructionAssignment : public GameInstruction
 {
 public:
   RString _name; // lower case
+  unsigned _hash; // of the name, for the lookups
   bool _local;
   GameInstructionAssignment(const SourceDocPos &position, const RString &name, bool local)
-    : GameInstruction(position), _name(name), _local(local) {}
+    : GameInstruction(position), _name(name), _hash(HashStringValue(name)), _local(local) {}
   bool Execute(GameState &state, VMContext &vm) override;
   int GetStackChange(VMContext &) const override { return -1; }
   RString GetDebugName() const override;

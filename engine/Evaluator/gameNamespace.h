@@ -24,9 +24,10 @@ public:
   const GameVariableMap &GetVariables() const { return _vars; }
   GameVariableMap &GetVariables() { return _vars; }
 
-  bool VarGet(const char *name, GameValue &value) const;
+  const GameVariable *Find(const NameKey &name) const { return _vars.Find(name); }
+  bool VarGet(const NameKey &name, GameValue &value) const;
   // Replaces an existing variable (false) or adds one (true).
-  bool VarSet(const char *name, const GameValue &value, bool readOnly);
+  bool VarSet(const NameKey &name, const GameValue &value, bool readOnly);
   void Reset() { _vars.Reset(); }
 
   const GameType &GetType() const override { return GameNamespace; }

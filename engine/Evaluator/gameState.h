@@ -11,6 +11,7 @@
 #include "engine/Evaluator/gameVariables.h"
 #include "engine/Evaluator/sourceDoc.h"
 #include "essentials/Containers/array.h"
+#include "essentials/Containers/recycledBlocks.h"
 #include "essentials/Containers/refCount.h"
 #include "engine/Evaluator/vmContext.h"
 
@@ -37,7 +38,7 @@ using GameNularTable = NameHashMap<GameNular, GameNularTraits>;
 
 // One evaluation context: the local scope of the running code (not owned,
 // null outside a running frame) and the first error of the evaluation.
-class GameEvaluator : public RefCountPlain
+class GameEvaluator : public RefCountPlain, public Recycled<GameEvaluator>
 {
 public:
   GameVarSpace *_localVariables;
@@ -171,11 +172,11 @@ public:
 
   // Variables. Names are looked up in lower case.
   GameVarSpace *GetLocalVariables() const { return _e ? _e->_localVariables : nullptr; }
-  GameValue VarGet(const char *name, GameDataNamespace *ns = nullptr, bool localOnly = false);
-  void VarSet(const char *name, const GameValue &value, bool readOnly = false, bool forceLocal = false,
+  GameValue VarGet(const NameKey &name, GameDataNamespace *ns = nullptr, bool localOnly = false);
+  void VarSet(const NameKey &name, const GameValue &value, bool readOnly = false, bool forceLocal = false,
               GameDataNamespace *ns = nullptr);
-  void VarLocal(const char *name);
-  void VarSetLocal(const char *name, const GameValue &value, bool readOnly = false, bool force = false);
+  void VarLocal(const NameKey &name);
+  void VarSetLocal(const NameKey &name, const GameValue &value, bool readOnly = false, bool force = false);
   void VarResetGlobals();
 
   // Errors. The first error of a context wins until OK or HANDLED is reported;

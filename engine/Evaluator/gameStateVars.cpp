@@ -7,22 +7,22 @@ namespace
 class LowerName
 {
   RString _copy;
-  const char *_text;
+  NameKey _key;
 
 public:
-  explicit LowerName(const char *name) : _text(name)
+  explicit LowerName(const NameKey &name) : _key(name)
   {
-    for (const char *c = name; *c; ++c)
+    for (const char *c = name.Text(); *c; ++c)
       if (*c >= 'A' && *c <= 'Z')
       {
-        _copy = name;
+        _copy = name.Text();
         _copy.Lower();
-        _text = _copy.Data();
+        _key = NameKey(_copy);
         break;
       }
   }
-  const char *Data() const { return _text; }
-  operator const char *() const { return _text; }
+  const char *Data() const { return _key.Text(); }
+  operator const NameKey &() const { return _key; }
 };
 
 // The given namespace, else the default one while the engine allows it;
@@ -36,7 +36,7 @@ GameDataNamespace *GlobalsFor(GameState &state, GameDataNamespace *ns)
 }
 } // namespace
 
-GameValue GameState::VarGet(const char *name, GameDataNamespace *ns, bool localOnly)
+GameValue GameState::VarGet(const NameKey &name, GameDataNamespace *ns, bool localOnly)
 {
   LowerName lower(name);
   if (GameVarSpace *local = GetLocalVariables())
@@ -57,7 +57,7 @@ GameValue GameState::VarGet(const char *name, GameDataNamespace *ns, bool localO
   return value;
 }
 
-void GameState::VarSet(const char *name, const GameValue &value, bool readOnly, bool forceLocal,
+void GameState::VarSet(const NameKey &name, const GameValue &value, bool readOnly, bool forceLocal,
                        GameDataNamespace *ns)
 {
   LowerName lower(name);
@@ -70,13 +70,13 @@ void GameState::VarSet(const char *name, const GameValue &value, bool readOnly, 
   if ((ns = GlobalsFor(*this, ns))) ns->VarSet(lower, value, readOnly);
 }
 
-void GameState::VarLocal(const char *name)
+void GameState::VarLocal(const NameKey &name)
 {
   if (GameVarSpace *local = GetLocalVariables()) local->VarLocal(LowerName(name));
   else SetError(EvalNamespace);
 }
 
-void GameState::VarSetLocal(const char *name, const GameValue &value, bool readOnly, bool force)
+void GameState::VarSetLocal(const NameKey &name, const GameValue &value, bool readOnly, bool force)
 {
   LowerName lower(name);
   if (!force && lower.Data()[0] != '_')
@@ -90,8 +90,7 @@ void GameState::VarSetLocal(const char *name, const GameValue &value, bool readO
     SetError(EvalNamespace);
     return;
   }
-  local->VarLocal(lower);
-  local->VarSet(lower, value, readOnly);
+  local->VarSetHere(lower, value, readOnly);
 }
 
 void GameState::VarResetGlobals()

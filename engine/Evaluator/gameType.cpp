@@ -68,7 +68,7 @@ GameType GameType::operator&(const GameType &other) const
   return result;
 }
 
-bool GameType::Intersects(const GameType &other) const
+bool GameType::IntersectsSets(const GameType &other) const
 {
   if (IsAny()) return !other.IsEmpty();
   if (other.IsAny()) return !IsEmpty();

@@ -56,9 +56,18 @@ public:
   GameType &operator|=(const GameType &other) { return *this = *this | other; }
   GameType operator&(const GameType &other) const;
   // Whether the intersection is not empty, without building it.
-  bool Intersects(const GameType &other) const;
+  bool Intersects(const GameType &other) const
+  {
+    // One record on each side (the common case): equal, or one is "any".
+    if (_types.Size() == 1 && other._types.Size() == 1)
+      return _types[0] == other._types[0] || !_types[0] || !other._types[0];
+    return IntersectsSets(other);
+  }
   // Whether the set holds this record (an "any" set holds every record).
   bool Contains(const GameTypeType *type) const;
+
+private:
+  bool IntersectsSets(const GameType &other) const;
 };
 
 // The core type records, in the order the engine registers them.

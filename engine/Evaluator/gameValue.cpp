@@ -97,7 +97,11 @@ GameValue::GameValue(const RString &value) : _data(new GameDataString(value)) {}
 GameValue::GameValue(const char *value) : _data(new GameDataString(RString(value))) {}
 GameValue::GameValue(const GameArrayType &value) : _data(new GameDataArray(value)) {}
 
-GameValue &GameValue::operator=(float value) { return *this = GameValue(value); }
+GameValue &GameValue::operator=(float value)
+{
+  _data = new GameDataScalar(value);
+  return *this;
+}
 GameValue &GameValue::operator=(const RString &value) { return *this = GameValue(value); }
 GameValue &GameValue::operator=(const char *value) { return *this = GameValue(value); }
 GameValue &GameValue::operator=(const GameArrayType &value) { return *this = GameValue(value); }

@@ -15,14 +15,14 @@ IDebugValue *GameVariable::GetValue() const
 
 namespace
 {
-bool TableGet(const GameVariableMap &vars, const char *name, GameValue &value)
+bool TableGet(const GameVariableMap &vars, const NameKey &name, GameValue &value)
 {
   const GameVariable *v = vars.Find(name);
   if (v) value = v->_value;
   return v != nullptr;
 }
 
-bool TableChange(GameVariableMap &vars, const char *name, const GameValue &value, bool readOnly)
+bool TableChange(GameVariableMap &vars, const NameKey &name, const GameValue &value, bool readOnly)
 {
   GameVariable *v = vars.Find(name);
   if (!v) return false;
@@ -32,25 +32,37 @@ bool TableChange(GameVariableMap &vars, const char *name, const GameValue &value
 }
 } // namespace
 
-bool GameVarSpace::VarGet(const char *name, GameValue &value) const
+const GameVariable *GameVarSpace::Find(const NameKey &name) const
 {
   for (const GameVarSpace *scope = this; scope; scope = scope->_parent)
-    if (TableGet(scope->_vars, name, value)) return true;
-  value = NilValue;
-  return false;
+    if (const GameVariable *v = scope->_vars.Find(name)) return v;
+  return nullptr;
 }
 
-void GameVarSpace::VarLocal(const char *name)
+bool GameVarSpace::VarGet(const NameKey &name, GameValue &value) const
 {
-  if (!_vars.Find(name)) _vars.Add(GameVariable(name, NilValue, false));
+  const GameVariable *v = Find(name);
+  value = v ? v->_value : NilValue;
+  return v != nullptr;
 }
 
-bool GameVarSpace::VarSet(const char *name, const GameValue &value, bool readOnly)
+void GameVarSpace::VarLocal(const NameKey &name)
+{
+  if (!_vars.Find(name)) _vars.AddAbsent(GameVariable(name.String(), NilValue, false), name.Hash());
+}
+
+bool GameVarSpace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
 {
   for (GameVarSpace *scope = this; scope; scope = scope->_parent)
     if (TableChange(scope->_vars, name, value, readOnly)) return false;
-  _vars.Add(GameVariable(name, value, readOnly));
+  _vars.AddAbsent(GameVariable(name.String(), value, readOnly), name.Hash());
   return true;
+}
+
+void GameVarSpace::VarSetHere(const NameKey &name, const GameValue &value, bool readOnly)
+{
+  if (!TableChange(_vars, name, value, readOnly))
+    _vars.AddAbsent(GameVariable(name.String(), value, readOnly), name.Hash());
 }
 
 GameDataNamespace::GameDataNamespace(GameState *engine, const RString &name) : _name(name)
@@ -70,16 +82,16 @@ GameDataNamespace::~GameDataNamespace()
   _vars.Reset();
 }
 
-bool GameDataNamespace::VarGet(const char *name, GameValue &value) const
+bool GameDataNamespace::VarGet(const NameKey &name, GameValue &value) const
 {
   if (TableGet(_vars, name, value)) return true;
   value = NilValue;
   return false;
 }
 
-bool GameDataNamespace::VarSet(const char *name, const GameValue &value, bool readOnly)
+bool GameDataNamespace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
 {
   if (TableChange(_vars, name, value, readOnly)) return false;
-  _vars.Add(GameVariable(name, value, readOnly));
+  _vars.AddAbsent(GameVariable(name.String(), value, readOnly), name.Hash());
   return true;
 }

@@ -42,11 +42,15 @@ public:
 
   explicit GameVarSpace(GameVarSpace *parent = nullptr) : _parent(parent) {}
 
+  // The variable of that name in this scope or the nearest parent, else null.
+  const GameVariable *Find(const NameKey &name) const;
   // This scope, then each parent; a miss gives a copy of NilValue and false.
-  bool VarGet(const char *name, GameValue &value) const;
+  bool VarGet(const NameKey &name, GameValue &value) const;
   // Declares the name in this scope (holding nil) unless it is there already.
-  void VarLocal(const char *name);
+  void VarLocal(const NameKey &name);
   // Changes the nearest scope that has the name (false), else adds it here (true).
-  bool VarSet(const char *name, const GameValue &value, bool readOnly);
+  bool VarSet(const NameKey &name, const GameValue &value, bool readOnly);
+  // VarLocal, then VarSet: the name is set in this scope, never in a parent.
+  void VarSetHere(const NameKey &name, const GameValue &value, bool readOnly);
   void Reset() { _vars.Reset(); }
 };

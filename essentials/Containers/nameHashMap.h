@@ -12,10 +12,34 @@ struct ReplaceByAssignment
   static void Replace(T &present, T &&item) { present = std::move(item); }
 };
 
+// A key of the tables below with its hash value (HashStringValue) worked out
+// once: compiled code keeps the keys of its names. A key made from an RString
+// shares that string's text with an item added under it, so later lookups
+// through the same text compare one pointer.
+class NameKey
+{
+  const RString *_shared = nullptr;
+  const char *_text;
+  unsigned _hash;
+
+public:
+  NameKey(const char *text) : _text(text), _hash(HashStringValue(text)) {}
+  NameKey(const char *text, unsigned hash) : _text(text), _hash(hash) {}
+  NameKey(const RString &text) : _shared(&text), _text(text.Data()), _hash(HashStringValue(_text)) {}
+  NameKey(const RString &text, unsigned hash) : _shared(&text), _text(text.Data()), _hash(hash) {}
+  const char *Text() const { return _text; }
+  unsigned Hash() const { return _hash; }
+  operator const char *() const { return _text; }
+  // The text as a string for an item added under the key.
+  RString String() const { return _shared ? *_shared : RString(_text); }
+};
+
 // Hash table of items stored by value, keyed by a name compared byte for
 // byte. The bucket of a name is HashString modulo the bucket count: 15 when
 // built and after every reset, grown to 31, 63, ... once there would be more
 // than 16 items a bucket. Bucket storage is allocated with the first item.
+// Every item keeps the hash value of its name, so that a lookup compares
+// texts only where the values are equal, and growing hashes no text again.
 //
 // Traits: static const char *GetKey(const T &);
 //         static const T &NotFound()              what Get yields for a missing name;
@@ -23,28 +47,34 @@ struct ReplaceByAssignment
 template <class T, class Traits>
 class NameHashMap
 {
-  AutoArray<AutoArray<T>> _buckets;
+  struct Entry
+  {
+    T item;
+    unsigned hash;
+  };
+  using Bucket = AutoArray<Entry>;
+  AutoArray<Bucket> _buckets;
   int _bucketCount = StartBuckets;
   int _count = 0;
 
   static constexpr int StartBuckets = 15;
   static constexpr int ItemsPerBucket = 16;
 
-  static void AddToBucket(AutoArray<T> &bucket, T &&item)
+  static void AddToBucket(Bucket &bucket, Entry &&entry)
   {
     // A full bucket doubles its capacity (at least one item).
     if (bucket.Size() >= bucket.MaxSize()) bucket.Realloc(bucket.MaxSize() > 0 ? bucket.MaxSize() * 2 : 1);
-    bucket.Add(std::move(item));
+    bucket.Add(std::move(entry));
   }
 
   void Rehash(int buckets)
   {
-    AutoArray<AutoArray<T>> old;
+    AutoArray<Bucket> old;
     old.Swap(_buckets);
     _buckets.Resize(buckets);
     _bucketCount = buckets;
-    for (AutoArray<T> &bucket : old)
-      for (T &item : bucket) AddToBucket(_buckets[HashString(Traits::GetKey(item), buckets)], std::move(item));
+    for (Bucket &bucket : old)
+      for (Entry &entry : bucket) AddToBucket(_buckets[HashStringModulo(entry.hash, buckets)], std::move(entry));
   }
 
   // Before an item is added under a new name: 2n - 1 buckets for the least
@@ -57,21 +87,28 @@ class NameHashMap
     Rehash(static_cast<int>(2 * n - 1));
   }
 
+  static bool Matches(const Entry &entry, const NameKey &name)
+  {
+    if (entry.hash != name.Hash()) return false;
+    const char *key = Traits::GetKey(entry.item);
+    return key == name.Text() || strcmp(key, name.Text()) == 0;
+  }
+
 public:
   int BucketCount() const { return _bucketCount; }
   int Count() const { return _count; }
 
-  T *Find(const char *name)
+  T *Find(const NameKey &name)
   {
     if (_buckets.IsEmpty()) return nullptr;
-    for (T &item : _buckets[HashString(name, _bucketCount)])
-      if (strcmp(Traits::GetKey(item), name) == 0) return &item;
+    for (Entry &entry : _buckets[HashStringModulo(name.Hash(), _bucketCount)])
+      if (Matches(entry, name)) return &entry.item;
     return nullptr;
   }
-  const T *Find(const char *name) const { return const_cast<NameHashMap *>(this)->Find(name); }
+  const T *Find(const NameKey &name) const { return const_cast<NameHashMap *>(this)->Find(name); }
 
   // The stored item, or the traits' not-found item.
-  const T &Get(const char *name) const
+  const T &Get(const NameKey &name) const
   {
     const T *item = Find(name);
     return item ? *item : Traits::NotFound();
@@ -80,26 +117,33 @@ public:
   // Adds the item, or replaces the one under its name; returns the bucket index.
   int Add(T item)
   {
-    if (T *present = Find(Traits::GetKey(item)))
+    unsigned hash = HashStringValue(Traits::GetKey(item));
+    if (T *present = Find(NameKey(Traits::GetKey(item), hash)))
     {
       Traits::Replace(*present, std::move(item));
-      return HashString(Traits::GetKey(*present), _bucketCount);
+      return HashStringModulo(hash, _bucketCount);
     }
+    return AddAbsent(std::move(item), hash);
+  }
+  // Add for an item whose name the caller has just looked up in vain; hash
+  // is the name's hash value.
+  int AddAbsent(T item, unsigned hash)
+  {
     Grow();
     if (_buckets.IsEmpty()) _buckets.Resize(_bucketCount);
-    int b = HashString(Traits::GetKey(item), _bucketCount);
-    AddToBucket(_buckets[b], std::move(item));
+    int b = HashStringModulo(hash, _bucketCount);
+    AddToBucket(_buckets[b], Entry{std::move(item), hash});
     ++_count;
     return b;
   }
 
   // False when the name is not present. Removing the last item resets the table.
-  bool Remove(const char *name)
+  bool Remove(const NameKey &name)
   {
     if (_buckets.IsEmpty()) return false;
-    AutoArray<T> &bucket = _buckets[HashString(name, _bucketCount)];
+    Bucket &bucket = _buckets[HashStringModulo(name.Hash(), _bucketCount)];
     for (int i = 0; i < bucket.Size(); ++i)
-      if (strcmp(Traits::GetKey(bucket[i]), name) == 0)
+      if (Matches(bucket[i], name))
       {
         bucket.Delete(i);
         if (--_count == 0) Reset();
@@ -108,9 +152,13 @@ public:
     return false;
   }
 
+  // Every item goes; a table of the starting size keeps its bucket storage
+  // for the items that follow (a namespace emptied before every pixel).
   void Reset()
   {
-    _buckets.Clear();
+    if (_bucketCount == StartBuckets)
+      for (Bucket &bucket : _buckets) bucket.Resize(0);
+    else _buckets.Clear();
     _bucketCount = StartBuckets;
     _count = 0;
   }
@@ -119,13 +167,13 @@ public:
   template <class F>
   void ForEach(F callback) const
   {
-    for (const AutoArray<T> &bucket : _buckets)
-      for (const T &item : bucket) callback(item);
+    for (const Bucket &bucket : _buckets)
+      for (const Entry &entry : bucket) callback(entry.item);
   }
   template <class F>
   void ForEach(F callback)
   {
-    for (AutoArray<T> &bucket : _buckets)
-      for (T &item : bucket) callback(item);
+    for (Bucket &bucket : _buckets)
+      for (Entry &entry : bucket) callback(entry.item);
   }
 };

@@ -15,14 +15,10 @@ static unsigned HashBytes(const char *text, bool noCase)
   return h;
 }
 
-int HashString(const char *text, int modulo)
-{
-  return static_cast<int>(HashBytes(text, false) % static_cast<unsigned>(modulo > 0 ? modulo : 1));
-}
-int HashStringNoCase(const char *text, int modulo)
-{
-  return static_cast<int>(HashBytes(text, true) % static_cast<unsigned>(modulo > 0 ? modulo : 1));
-}
+unsigned HashStringValue(const char *text) { return HashBytes(text, false); }
+
+int HashString(const char *text, int modulo) { return HashStringModulo(HashBytes(text, false), modulo); }
+int HashStringNoCase(const char *text, int modulo) { return HashStringModulo(HashBytes(text, true), modulo); }
 
 int RStringBank::Hash(const char *text, int modulo) const
 {

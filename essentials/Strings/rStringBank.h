@@ -52,6 +52,13 @@ RStringBank &StringBank();
 RStringBank &StringBankNoCase();
 
 int HashString(const char *text, int modulo);
+// HashString in two steps: the value of the text, worked out once, then its
+// bucket for a modulo.
+unsigned HashStringValue(const char *text);
+inline int HashStringModulo(unsigned value, int modulo)
+{
+  return static_cast<int>(value % static_cast<unsigned>(modulo > 0 ? modulo : 1));
+}
 int HashStringNoCase(const char *text, int modulo);
 
 // A string interned in the case-sensitive bank: equal texts share one body.

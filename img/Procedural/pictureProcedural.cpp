@@ -17,23 +17,28 @@ namespace
 // Assignments not forced local, undefined variables read as nil.
 const EvalOptions PixelScriptEvalOptions;
 
+// The names of the per-pixel variables, made once: every pixel's variables
+// share these texts.
+const RString NameU("u"), NameV("v"), NameUX("ux"), NameVY("vy");
+const RString NameAvg("avg"), NameMin("min"), NameMax("max"), NameSrc("src"), NameDU("du"), NameDV("dv");
+
 void SetPixelVariables(const PictureColorStats *stats, float u, float v, float ux, float vy, Picture *source)
 {
   GameState &state = GlobalGameState;
   state.VarResetGlobals();
-  state.VarSet("u", GameValue(u), true);
-  state.VarSet("v", GameValue(v), true);
-  state.VarSet("ux", GameValue(ux), true);
-  state.VarSet("vy", GameValue(vy), true);
+  state.VarSet(NameU, GameValue(u), true);
+  state.VarSet(NameV, GameValue(v), true);
+  state.VarSet(NameUX, GameValue(ux), true);
+  state.VarSet(NameVY, GameValue(vy), true);
   if (!source) return;
   PictureColorStats none;
   if (!stats) stats = &none;
-  state.VarSet("avg", GameValuePicExt(stats->_average), true);
-  state.VarSet("min", GameValuePicExt(stats->_min), true);
-  state.VarSet("max", GameValuePicExt(stats->_max), true);
-  state.VarSet("src", GameValuePicExt(source), true);
-  state.VarSet("du", GameValue(static_cast<float>(2.0 / (source->Width() - 1))), true);
-  state.VarSet("dv", GameValue(static_cast<float>(2.0 / (source->Height() - 1))), true);
+  state.VarSet(NameAvg, GameValuePicExt(stats->_average), true);
+  state.VarSet(NameMin, GameValuePicExt(stats->_min), true);
+  state.VarSet(NameMax, GameValuePicExt(stats->_max), true);
+  state.VarSet(NameSrc, GameValuePicExt(source), true);
+  state.VarSet(NameDU, GameValue(static_cast<float>(2.0 / (source->Width() - 1))), true);
+  state.VarSet(NameDV, GameValue(static_cast<float>(2.0 / (source->Height() - 1))), true);
 }
 
 // The pass limit of one pixel's run, the engine's own limit back afterwards.
