@@ -89,8 +89,6 @@ int KeptThreads::Count(int asked)
   return cores;
 }
 
-bool KeptThreads::Start(std::function<void()> task) { return Hand({std::move(task), nullptr}); }
-
 struct KeptThreads::Group::Done
 {
   std::atomic<int> running{0}; // tasks started and not yet through

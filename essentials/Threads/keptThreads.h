@@ -13,10 +13,6 @@ namespace KeptThreads
 // it is 0 or less; at least 1.
 int Count(int asked);
 
-// Runs task on a thread; false (and the task dropped) when no thread can be
-// had.
-bool Start(std::function<void()> task);
-
 // Tasks started together and waited for together. Wait returns once every
 // task started has returned, what it held is gone and its thread is parked
 // again, ready for the next task.
@@ -30,7 +26,8 @@ public:
   ~Group() { Wait(); }
   Group(const Group &) = delete;
   Group &operator=(const Group &) = delete;
-  // As KeptThreads::Start.
+  // Runs task on a thread; false (and the task dropped) when no thread can
+  // be had.
   bool Start(std::function<void()> task);
   void Wait();
 };

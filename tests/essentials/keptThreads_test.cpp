@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <memory>
@@ -18,25 +17,23 @@
 
 namespace
 {
-// Starts count tasks that each wait until all have started, then records
-// their thread; returns the threads that ran them.
+// Starts count tasks in a group that each wait until all have started, then
+// record their thread; returns the threads that ran them.
 std::set<std::thread::id> RunTasksThatWaitForEachOther(int count)
 {
-  std::atomic<int> arrived{0}, finished{0};
+  std::atomic<int> arrived{0};
   std::mutex lock;
   std::set<std::thread::id> ids;
+  KeptThreads::Group group;
   for (int i = 0; i < count; ++i)
-    EXPECT_TRUE(KeptThreads::Start([&] {
+    EXPECT_TRUE(group.Start([&] {
       arrived.fetch_add(1);
       // Would wait for ever if a task were queued behind another.
       while (arrived.load() < count) std::this_thread::yield();
-      {
-        std::lock_guard<std::mutex> hold(lock);
-        ids.insert(std::this_thread::get_id());
-      }
-      finished.fetch_add(1);
+      std::lock_guard<std::mutex> hold(lock);
+      ids.insert(std::this_thread::get_id());
     }));
-  while (finished.load() < count) std::this_thread::yield();
+  group.Wait();
   return ids;
 }
 
@@ -53,16 +50,16 @@ TEST(KeptThreads, TasksRunAtOnceOnThreadsThatAreKeptForLaterTasks)
   const auto ids = RunTasksThatWaitForEachOther(12);
   EXPECT_EQ(ids.size(), 12u);
   EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u);
-  // Time enough for the threads to park: they stay, beside this one.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Parked once the group's wait is over: they stay, beside this one.
   const size_t kept = ThreadsOfProcess();
   EXPECT_GE(kept, 13u);
   for (int round = 0; round < 8; ++round)
   {
     std::atomic<bool> done{false};
-    ASSERT_TRUE(KeptThreads::Start([&] { done = true; }));
-    while (!done) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    KeptThreads::Group group;
+    ASSERT_TRUE(group.Start([&] { done = true; }));
+    group.Wait();
+    EXPECT_TRUE(done);
   }
   EXPECT_EQ(ThreadsOfProcess(), kept) << "later tasks started threads of their own";
 }
