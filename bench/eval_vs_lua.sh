@@ -20,7 +20,6 @@ work=$(mktemp -d /tmp/morwick-eval-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # The programs: global sums and arrays, loop counters and arguments local.
-# The whole run stays within the engine's limit of 10^6 loop passes.
 names=(loop nested strings array call)
 printf 's = 0; for "_i" from 1 to 1000000 do { s = s + _i }; s' > "$work/loop.ours"
 printf 's = 0\nfor i = 1, 1000000 do s = s + i end\nprint(s)\n' > "$work/loop.lua"

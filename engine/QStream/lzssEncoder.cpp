@@ -1,11 +1,11 @@
 #include "engine/QStream/lzssEncoder.h"
 #include "engine/QStream/lzssMatchTrees.h"
+#include "essentials/Containers/keptSpares.h"
 #include "essentials/Threads/keptThreads.h"
 #include <algorithm>
 #include <atomic>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace
@@ -41,42 +41,21 @@ struct Job
 };
 
 // Room for a worker's matches, ChunksAhead chunks of them. Rooms are kept
-// for later packings (up to a few a core): fresh memory each time costs its
-// first touch of every page, more than the work on small inputs.
-class MatchRooms
-{
-  std::mutex _lock;
-  std::vector<std::unique_ptr<Match[]>> _free;
+// for later packings, up to a few a core.
+constexpr size_t MatchRoomSize = size_t{ChunksAhead} * LzssChunkSteps;
+using MatchRoom = std::unique_ptr<Match[]>;
 
-public:
-  static constexpr size_t Size = size_t{ChunksAhead} * LzssChunkSteps;
-  std::unique_ptr<Match[]> Take()
-  {
-    {
-      std::lock_guard<std::mutex> hold(_lock);
-      if (!_free.empty())
-      {
-        std::unique_ptr<Match[]> room = std::move(_free.back());
-        _free.pop_back();
-        return room;
-      }
-    }
-    return std::unique_ptr<Match[]>(new Match[Size]);
-  }
-  void Give(std::unique_ptr<Match[]> room)
-  {
-    std::lock_guard<std::mutex> hold(_lock);
-    if (_free.size() < 4 * static_cast<size_t>(KeptThreads::Count(0)))
-      _free.push_back(std::move(room));
-  }
-  // Never destroyed: packing may go on on other threads while the process
-  // ends.
-  static MatchRooms &Shared()
-  {
-    static MatchRooms *rooms = new MatchRooms;
-    return *rooms;
-  }
-};
+KeptSpares<MatchRoom> &MatchRooms()
+{
+  static auto *rooms = new KeptSpares<MatchRoom>(4 * static_cast<size_t>(KeptThreads::Count(0)));
+  return *rooms;
+}
+
+MatchRoom TakeMatchRoom()
+{
+  MatchRoom room = MatchRooms().Take();
+  return room ? std::move(room) : MatchRoom(new Match[MatchRoomSize]);
+}
 
 // One worker: the whole window, but only the trees of its first bytes. It
 // does their inserts and deletes and brings the window up to date before
@@ -111,12 +90,12 @@ class GroupWorker
 
 public:
   GroupWorker(const Job &job, int index)
-    : _job(job), _trees(job.in, job.size), _results(MatchRooms::Shared().Take())
+    : _job(job), _trees(job.in, job.size), _results(TakeMatchRoom())
   {
     for (int c = 0; c < 256; ++c) _mine[c] = job.worker[c] == index;
     _allMine = std::all_of(_mine, _mine + 256, [](bool m) { return m; });
   }
-  ~GroupWorker() { MatchRooms::Shared().Give(std::move(_results)); }
+  ~GroupWorker() { MatchRooms().Give(std::move(_results)); }
   GroupWorker(const GroupWorker &) = delete;
   GroupWorker &operator=(const GroupWorker &) = delete;
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace
@@ -99,12 +100,19 @@ KeptThreads::Group::Group() : _done(std::make_shared<Done>()) {}
 bool KeptThreads::Group::Start(std::function<void()> task)
 {
   _done->running.fetch_add(1);
-  // The count is held by the thread too: it outlasts the group when the
-  // group goes as soon as it has seen the last task through.
-  if (Hand({std::move(task), [done = _done] {
-              if (done->running.fetch_sub(1) == 1) done->running.notify_all();
-            }}))
-    return true;
+  try
+  {
+    // The count is held by the thread too: it outlasts the group when the
+    // group goes as soon as it has seen the last task through.
+    if (Hand({std::move(task), [done = _done] {
+                if (done->running.fetch_sub(1) == 1) done->running.notify_all();
+              }}))
+      return true;
+  }
+  catch (const std::bad_alloc &)
+  {
+    // No memory to queue the task: dropped like a task without a thread.
+  }
   _done->running.fetch_sub(1);
   return false;
 }

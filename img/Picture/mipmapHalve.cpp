@@ -80,7 +80,7 @@ static bool Halve(Picture &pic, Picture::HalvingSpare *spare)
   // Each pixel depends only on its four sources, so the rows are made on all
   // cores with the same result. Small levels are not worth the threads.
   PackedColor *out = dst.get();
-  const int threads = static_cast<size_t>(hw) * hh >= 64 * 1024 ? WorkThreadCount() : 1;
+  const int threads = count >= 64 * 1024 ? WorkThreadCount() : 1;
   KeptThreads::ForEach(hh, threads, [=](int, int y) {
     const PackedColor *row0 = src + static_cast<size_t>(2 * y) * w;
     const PackedColor *row1 = row0 + w;

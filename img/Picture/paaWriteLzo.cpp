@@ -1,6 +1,6 @@
 #include <lzo/lzo1x.h>
 #include <algorithm>
-#include <mutex>
+#include "essentials/Containers/keptSpares.h"
 #include "img/Picture/bytesReady.h"
 #include "img/Picture/lzoInit.h"
 #include "img/Picture/paaWrite.h"
@@ -31,22 +31,16 @@ void OnProgress(lzo_callback_p self, lzo_uint consumed, lzo_uint, int)
 
 // The work memory of the last packing, kept for the next one: otherwise
 // every level would take fresh pages for it.
-std::mutex SpareWorkMutex;
-HeapArray<uint8_t> SpareWork;
+KeptSpares<HeapArray<uint8_t>> &SpareWork()
+{
+  static auto *spare = new KeptSpares<HeapArray<uint8_t>>(1);
+  return *spare;
+}
 
 HeapArray<uint8_t> TakeWorkMemory()
 {
-  {
-    std::lock_guard<std::mutex> lock(SpareWorkMutex);
-    if (SpareWork) return std::move(SpareWork);
-  }
-  return NewUncleared<uint8_t>(LzoWorkMemory);
-}
-
-void ReturnWorkMemory(HeapArray<uint8_t> work)
-{
-  std::lock_guard<std::mutex> lock(SpareWorkMutex);
-  if (!SpareWork) SpareWork = std::move(work);
+  HeapArray<uint8_t> work = SpareWork().Take();
+  return work ? std::move(work) : NewUncleared<uint8_t>(LzoWorkMemory);
 }
 } // namespace
 
@@ -59,7 +53,7 @@ bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesR
   struct GiveBack
   {
     HeapArray<uint8_t> &work;
-    ~GiveBack() { ReturnWorkMemory(std::move(work)); }
+    ~GiveBack() { SpareWork().Give(std::move(work)); }
   } giveBack{work};
   size_t room = static_cast<size_t>(size) + size / 16 + 67;
   try
