@@ -3,8 +3,9 @@
 // Limits on what script text controls, so that no input overflows the native
 // stack, exhausts memory or runs without end. Each ends in its own error code.
 
-// Nesting of parentheses, brackets, code blocks and unary applications while
-// compiling, counted across nested compiles of one engine.
+// Nesting of parentheses, brackets, code blocks and unary applications within
+// one compile (a compile started by a running script is bounded by
+// MaxNestedEvaluations).
 constexpr int MaxCompileNesting = 256;
 // Frames on one machine's call stack.
 constexpr int MaxCallStackDepth = 10000;
@@ -12,7 +13,8 @@ constexpr int MaxCallStackDepth = 10000;
 constexpr int MaxNestedEvaluations = 64;
 // Items of an array and characters of a string that a built-in builds
 // (EvalValueSize); sizes are checked before anything is allocated. Below
-// 2^22, so that every size an index can name is checked exactly.
+// 2^22, where RoundToInt is exact, so an index names the size it says (past
+// 2^22 the rounding wraps to a smaller index, as it always has).
 constexpr long long MaxValueSize = 4000000;
 // Passes of one loop that may run without end (a C-form for, a counted for
 // whose body keeps moving its variable back, a forEach or count whose body

@@ -161,11 +161,13 @@ TEST(KeptThreads, ForEachCallsEachItemOnceWhenHelperThreadsCannotStart)
   for (unsigned long long headroom : {2 * MB, 16 * MB, 32 * MB})
     ExpectZeroUnderMemoryLimitInFreshProcess(
       headroom,
-      [] {
+      [headroom] {
         const ForEachRun run = RunForEach(500, 8);
         for (int calls : run.calls)
           if (calls != 1) return 1;
-        return run.workerZeroHere ? 0 : 2;
+        if (!run.workerZeroHere) return 2;
+        // 2 MB cannot hold a single thread stack: the fallback was taken.
+        return headroom == 2 * MB && run.workers.size() == 8 ? 3 : 0;
       },
       std::to_string(headroom / MB) + " MB");
 }

@@ -127,7 +127,9 @@ TEST(PngChunkLimits, ClaimsTheFileCannotHoldFailInLittleMemory)
   std::string valid = dir.File("valid.png");
   ASSERT_TRUE(Rgba(4, 4, 1).Write(valid));
   std::vector<Hostile> files = HostileFiles(ReadFileBytes(valid));
-  EXPECT_EQ(files[0].bytes.size(), 44u);
+  // The signature, the header chunk (length, type, 13 bytes, CRC), then the
+  // claim's length and type and the three bytes the file still holds.
+  EXPECT_EQ(files[0].bytes.size(), 8u + (4 + 4 + 13 + 4) + (4 + 4 + 3));
   constexpr long long MB = 1 << 20;
   for (const Hostile &h : files)
   {

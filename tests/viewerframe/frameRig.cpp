@@ -1,5 +1,7 @@
 #include "tests/viewerframe/frameRig.h"
+#include <QAbstractItemView>
 #include <QBackingStore>
+#include <QComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -75,4 +77,16 @@ QImage FrameRig::PaintedView() const
   if (!device || device->devType() != QInternal::Image) return QImage();
   QRect area(viewport->mapTo(app->MainFrame(), QPoint(0, 0)), viewport->size());
   return static_cast<QImage *>(device)->copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+void Choose(QComboBox *list, const QString &text)
+{
+  int index = list->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  list->showPopup();
+  QAbstractItemView *items = list->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(items->window()));
+  QRect r = items->visualRect(items->model()->index(index, 0));
+  QTest::mouseClick(items->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  ASSERT_EQ(list->currentIndex(), index);
 }

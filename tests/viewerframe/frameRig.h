@@ -1,12 +1,15 @@
 #pragma once
 #include <QApplication>
 #include <QImage>
+#include <QString>
 #include <memory>
 #include <string>
 #include "img/Picture/picture.h"
 #include "img/viewer/qt/mainFrame.h"
 #include "img/viewer/qt/morwickApp.h"
 #include "tests/support/testSupport.h"
+
+class QComboBox;
 
 // The one QApplication of the test program, on the offscreen platform.
 QApplication &TestApp();
@@ -46,3 +49,7 @@ struct FrameRig
   // A file of the test folder.
   std::string File(const std::string &name) const { return dir.File(name); }
 };
+
+// Picks an item as a user does: opens the list and clicks the item. (The
+// arrow keys are the frame's accelerators, as in every window of the program.)
+void Choose(QComboBox *list, const QString &text);

@@ -51,19 +51,6 @@ std::string WriteTga(const FrameRig &rig, const std::string &name, int w, int h,
 // pane of a w wide layer begins at w + 13.
 QRgb LeftPixel(const QImage &img, int x = 1, int y = 1) { return img.pixel(x, y); }
 
-// Picks an item as a user does: opens the list and clicks the item. (The
-// arrow keys are the frame's accelerators, as in every window of the program.)
-void Choose(QComboBox *list, const QString &text)
-{
-  int index = list->findText(text);
-  ASSERT_GE(index, 0) << text.toStdString();
-  list->showPopup();
-  QAbstractItemView *items = list->view();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(items->window()));
-  QRect r = items->visualRect(items->model()->index(index, 0));
-  QTest::mouseClick(items->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-  ASSERT_EQ(list->currentIndex(), index);
-}
 
 QString Line(const FrameRig &rig, int id) { return rig.Frame().InfoLine(id)->text(); }
 } // namespace
@@ -145,7 +132,7 @@ TEST(MainFrame, AcceleratorsActWhileAViewBarListHasTheFocus)
       EXPECT_EQ(rig.Doc().GetPathName(), s.path);
       // The list kept its choice.
       EXPECT_EQ(list->currentText().toStdString(), "RGB");
-      EXPECT_EQ(view.GetLeftMode(), 1);
+      EXPECT_EQ(view.GetLeftMode(), ChannelRGB);
     }
 
     // A list that is dropped down keeps its own keys.

@@ -12,6 +12,7 @@
 #include "img/Picture/textureHints.h"
 #include "img/viewer/commandTable.h"
 #include "img/viewer/morwickView.h"
+#include "img/viewer/viewBarLists.h"
 #include "img/viewer/qt/morwickViewWidget.h"
 #include "img/viewer/qt/procedFilter.h"
 #include "img/viewer/qt/procedTex.h"
@@ -110,7 +111,7 @@ TEST(ViewRefresh, EveryChangeEndsWithTheViewPaintedFromTheNewPicture)
     {"previous file", "b.tga", nothing, [](FrameRig &rig) { Key(rig, Qt::Key_PageUp); },
      [](const Shown &s) { ExpectSolid(s, ColourA); }},
     // Alpha as grey: the opaque texture shows white.
-    {"mode", "a.tga", nothing, [](FrameRig &rig) { rig.Frame().ViewWidget().View().SetLeftMode(ChannelAlpha); },
+    {"mode", "a.tga", nothing, [](FrameRig &rig) { Choose(rig.Frame().ViewBarList(IdLeftModeList), "Alpha"); },
      [](const Shown &s) { ExpectSolid(s, PackedColor(0xFF, 0xFF, 0xFF, 0xFF)); }},
     {"layer down", "checker.paa", nothing, [](FrameRig &rig) { Key(rig, Qt::Key_Down); }, ExpectHalved},
     {"layer up", "checker.paa", [](FrameRig &rig) { Key(rig, Qt::Key_Down); },
