@@ -11,12 +11,6 @@ namespace
 // never hold more raw image bytes than its size times this.
 constexpr long long MaxInflateRatio = 1032;
 
-// The ancillary chunks that libpng knows. None changes the pixels that this
-// reader asks for (it sets no gamma, background or transparency expansion),
-// so they are all skipped unread.
-constexpr png_byte KnownAncillaryChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
-                                            "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0tRNS\0zTXt";
-
 // A chunk that claims more bytes than the file holds is cut short, but
 // libpng allocates and clears the claimed size before it reads the data (it
 // only warns about a chunk above its size limit): so no chunk may claim more
@@ -26,8 +20,10 @@ void LimitChunksToFile(png_structp png, long long fileSize)
 {
   png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(fileSize));
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, KnownAncillaryChunks,
-                              static_cast<int>(sizeof KnownAncillaryChunks / 5));
+  // Every chunk libpng knows but the ones it needs (IHDR, PLTE, tRNS, IDAT,
+  // IEND): none changes the pixels this reader asks for, which sets no
+  // gamma, background or transparency expansion.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 }
 } // namespace
 
