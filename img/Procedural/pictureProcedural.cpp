@@ -17,28 +17,30 @@ namespace
 // Assignments not forced local, undefined variables read as nil.
 const EvalOptions PixelScriptEvalOptions;
 
-// The names of the per-pixel variables, made once: every pixel's variables
-// share these texts.
+// The names of the per-pixel variables with their hashes, made once: every
+// pixel's variables share these texts.
 const RString NameU("u"), NameV("v"), NameUX("ux"), NameVY("vy");
 const RString NameAvg("avg"), NameMin("min"), NameMax("max"), NameSrc("src"), NameDU("du"), NameDV("dv");
+const NameKey KeyU(NameU), KeyV(NameV), KeyUX(NameUX), KeyVY(NameVY);
+const NameKey KeyAvg(NameAvg), KeyMin(NameMin), KeyMax(NameMax), KeySrc(NameSrc), KeyDU(NameDU), KeyDV(NameDV);
 
 void SetPixelVariables(const PictureColorStats *stats, float u, float v, float ux, float vy, Picture *source)
 {
   GameState &state = GlobalGameState;
   state.VarResetGlobals();
-  state.VarSet(NameU, GameValue(u), true);
-  state.VarSet(NameV, GameValue(v), true);
-  state.VarSet(NameUX, GameValue(ux), true);
-  state.VarSet(NameVY, GameValue(vy), true);
+  state.VarSet(KeyU, GameValue(u), true);
+  state.VarSet(KeyV, GameValue(v), true);
+  state.VarSet(KeyUX, GameValue(ux), true);
+  state.VarSet(KeyVY, GameValue(vy), true);
   if (!source) return;
   PictureColorStats none;
   if (!stats) stats = &none;
-  state.VarSet(NameAvg, GameValuePicExt(stats->_average), true);
-  state.VarSet(NameMin, GameValuePicExt(stats->_min), true);
-  state.VarSet(NameMax, GameValuePicExt(stats->_max), true);
-  state.VarSet(NameSrc, GameValuePicExt(source), true);
-  state.VarSet(NameDU, GameValue(static_cast<float>(2.0 / (source->Width() - 1))), true);
-  state.VarSet(NameDV, GameValue(static_cast<float>(2.0 / (source->Height() - 1))), true);
+  state.VarSet(KeyAvg, GameValuePicExt(stats->_average), true);
+  state.VarSet(KeyMin, GameValuePicExt(stats->_min), true);
+  state.VarSet(KeyMax, GameValuePicExt(stats->_max), true);
+  state.VarSet(KeySrc, GameValuePicExt(source), true);
+  state.VarSet(KeyDU, GameValue(static_cast<float>(2.0 / (source->Width() - 1))), true);
+  state.VarSet(KeyDV, GameValue(static_cast<float>(2.0 / (source->Height() - 1))), true);
 }
 
 // The pass limit of one pixel's run, the engine's own limit back afterwards.
