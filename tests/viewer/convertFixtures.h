@@ -3,7 +3,10 @@
 // the command-line converter.
 #include "img/Picture/packedColor.h"
 #include "tests/support/testSupport.h"
+#include <filesystem>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 class Picture;
@@ -51,3 +54,22 @@ struct ConvertOutcome
 };
 ConvertOutcome RunMorwickArgs(const std::vector<std::string> &args);
 ConvertOutcome RunConvert(const std::string &source, const std::string &destination);
+
+// The program as built: the test program is build/tests/test_<folder>, the
+// program build/img/viewer/morwick.
+std::filesystem::path BuiltProgram();
+
+// A program run as a separate process, as a script sees it.
+struct Child
+{
+  bool exited = false;
+  int status = -1; // the exit status, or the signal that ended it
+  std::string stderrText;
+  pid_t pid = -1;
+};
+
+// Runs a program with the arguments, in a folder, with some variables set
+// (an empty value unsets one); standard error is kept in folder/stderr.txt,
+// standard output dropped, and no core file written.
+Child RunChild(const std::filesystem::path &program, const std::vector<std::string> &args,
+               const std::filesystem::path &folder, const std::vector<std::pair<std::string, std::string>> &env = {});

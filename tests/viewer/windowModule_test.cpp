@@ -4,64 +4,14 @@
 #include "img/viewer/windowModule.h"
 #include "tests/viewer/convertFixtures.h"
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
 namespace fs = std::filesystem;
-
-// The test program is build/tests/test_viewer, the program build/img/viewer/morwick.
-fs::path BuiltProgram()
-{
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "img" / "viewer" / "morwick";
-}
-
-struct Child
-{
-  bool exited = false;
-  int status = -1; // the exit status, or the signal that ended it
-  std::string stderrText;
-  pid_t pid = -1;
-};
-
-// Runs a program with the arguments, in a folder, with some variables set
-// (an empty value unsets one); standard error captured.
-Child RunChild(const fs::path &program, const std::vector<std::string> &args, const fs::path &folder,
-          const std::vector<std::pair<std::string, std::string>> &env)
-{
-  std::string errFile = (folder / "stderr.txt").string();
-  std::vector<char *> argv = {const_cast<char *>(program.c_str())};
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  Child child;
-  child.pid = fork();
-  if (child.pid == 0)
-  {
-    for (const auto &[name, value] : env)
-      value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
-    rlimit noCore{0, 0}; // the toolkit's own abort writes no core file
-    setrlimit(RLIMIT_CORE, &noCore);
-    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int null = open("/dev/null", O_WRONLY);
-    if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (child.pid < 0 || waitpid(child.pid, &status, 0) != child.pid) return child;
-  child.exited = WIFEXITED(status);
-  child.status = child.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-  std::vector<unsigned char> text = ReadFileBytes(errFile);
-  child.stderrText.assign(text.begin(), text.end());
-  return child;
-}
 
 // The objects that the dynamic loader started in a process, from its trace
 // (LD_DEBUG=libs written to prefix.<pid>).
