@@ -54,11 +54,14 @@ class NameHashMap
   };
   using Bucket = AutoArray<Entry>;
   AutoArray<Bucket> _buckets;
+  static constexpr int ItemsPerBucket = 16;
+
+public:
+  static constexpr int StartBuckets = 15;
+
+private:
   int _bucketCount = StartBuckets;
   int _count = 0;
-
-  static constexpr int StartBuckets = 15;
-  static constexpr int ItemsPerBucket = 16;
 
   static void AddToBucket(Bucket &bucket, Entry &&entry)
   {
@@ -150,6 +153,26 @@ public:
         return true;
       }
     return false;
+  }
+
+  // Removes the items for which drop(item) is true; the others keep their
+  // buckets and order. Removing every item resets the table.
+  template <class F>
+  void RemoveIf(F drop)
+  {
+    for (Bucket &bucket : _buckets)
+    {
+      int kept = 0;
+      for (int i = 0; i < bucket.Size(); ++i)
+      {
+        if (drop(const_cast<const T &>(bucket[i].item))) continue;
+        if (kept != i) bucket[kept] = std::move(bucket[i]);
+        ++kept;
+      }
+      _count -= bucket.Size() - kept;
+      bucket.Resize(kept);
+    }
+    if (_count == 0) Reset();
   }
 
   // Every item goes; a table of the starting size keeps its bucket storage

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <new>
 #include <utility>
 
 // Shared, copy-on-write character string: one pointer to a counted body; the
@@ -19,7 +20,12 @@ protected:
 
   static Body *AllocBody(const char *text, int length);
   void AddRefBody() const { if (_body) ++_body->refCount; }
-  void ReleaseBody();
+  // Inline: strings are dropped by the million, most of them empty or shared.
+  void ReleaseBody()
+  {
+    if (_body && --_body->refCount == 0) ::operator delete(_body);
+    _body = nullptr;
+  }
   explicit RString(Body *body) : _body(body) { AddRefBody(); }
 
 public:

@@ -17,31 +17,104 @@ namespace
 // Assignments not forced local, undefined variables read as nil.
 const EvalOptions PixelScriptEvalOptions;
 
-// The names of the per-pixel variables with their hashes, made once: every
-// pixel's variables share these texts.
-const RString NameU("u"), NameV("v"), NameUX("ux"), NameVY("vy");
-const RString NameAvg("avg"), NameMin("min"), NameMax("max"), NameSrc("src"), NameDU("du"), NameDV("dv");
-const NameKey KeyU(NameU), KeyV(NameV), KeyUX(NameUX), KeyVY(NameVY);
-const NameKey KeyAvg(NameAvg), KeyMin(NameMin), KeyMax(NameMax), KeySrc(NameSrc), KeyDU(NameDU), KeyDV(NameDV);
+// The per-pixel variables in their order of creation, their names' hashes
+// made once: every pixel's variables share these texts. The generator has the
+// first four, the filter all of them.
+const RString PixelNames[] = {"u", "v", "ux", "vy", "avg", "min", "max", "src", "du", "dv"};
+const NameKey PixelKeys[] = {PixelNames[0], PixelNames[1], PixelNames[2], PixelNames[3], PixelNames[4],
+                             PixelNames[5], PixelNames[6], PixelNames[7], PixelNames[8], PixelNames[9]};
+constexpr int PositionVariables = 4;
+constexpr int SourceVariables = 10;
+const NameKey KeyR("r"), KeyG("g"), KeyB("b"), KeyA("a"), KeyC("c");
 
-void SetPixelVariables(const PictureColorStats *stats, float u, float v, float ux, float vy, Picture *source)
+// The values of the source's variables "avg" .. "dv", from values[4] on.
+void SetSourceValues(GameValue *values, const PictureColorStats *stats, Picture *source)
+{
+  PictureColorStats none;
+  if (!stats) stats = &none;
+  values[4] = GameValuePicExt(stats->_average);
+  values[5] = GameValuePicExt(stats->_min);
+  values[6] = GameValuePicExt(stats->_max);
+  values[7] = GameValuePicExt(source);
+  values[8] = GameValue(static_cast<float>(2.0 / (source->Width() - 1)));
+  values[9] = GameValue(static_cast<float>(2.0 / (source->Height() - 1)));
+}
+
+void SetPositionValues(GameValue *values, float u, float v, float ux, float vy)
+{
+  values[0] = GameValue(u);
+  values[1] = GameValue(v);
+  values[2] = GameValue(ux);
+  values[3] = GameValue(vy);
+}
+
+// Empties the default namespace and creates the first count variables in it.
+void CreatePixelVariables(const GameValue *values, int count)
 {
   GameState &state = GlobalGameState;
   state.VarResetGlobals();
-  state.VarSet(KeyU, GameValue(u), true);
-  state.VarSet(KeyV, GameValue(v), true);
-  state.VarSet(KeyUX, GameValue(ux), true);
-  state.VarSet(KeyVY, GameValue(vy), true);
-  if (!source) return;
-  PictureColorStats none;
-  if (!stats) stats = &none;
-  state.VarSet(KeyAvg, GameValuePicExt(stats->_average), true);
-  state.VarSet(KeyMin, GameValuePicExt(stats->_min), true);
-  state.VarSet(KeyMax, GameValuePicExt(stats->_max), true);
-  state.VarSet(KeySrc, GameValuePicExt(source), true);
-  state.VarSet(KeyDU, GameValue(static_cast<float>(2.0 / (source->Width() - 1))), true);
-  state.VarSet(KeyDV, GameValue(static_cast<float>(2.0 / (source->Height() - 1))), true);
+  for (int i = 0; i < count; ++i) state.VarSet(PixelKeys[i], values[i], true);
 }
+
+void SetPixelVariables(const PictureColorStats *stats, float u, float v, float ux, float vy, Picture *source)
+{
+  GameValue values[SourceVariables];
+  SetPositionValues(values, u, v, ux, vy);
+  if (source) SetSourceValues(values, stats, source);
+  CreatePixelVariables(values, source ? SourceVariables : PositionVariables);
+}
+
+// The per-pixel variables of one operation. The first pixel's run creates
+// them in an emptied namespace; every later one removes what the script
+// added and gives the variables their new values and the read-only flag in
+// place. The variables stay where they were created and the script cannot
+// remove a global variable, so the namespace ends as after emptying it and
+// creating them again. A table the script has grown is emptied and filled
+// anew, as are variables that are not the ones created here.
+class PixelVariables
+{
+  GameValue _values[SourceVariables];
+  int _count;
+  bool _created = false;
+
+  static bool IsPixelName(const RString &name, int count)
+  {
+    for (int i = 0; i < count; ++i)
+      if (name.Data() == PixelNames[i].Data()) return true;
+    return false;
+  }
+
+  bool RefreshInPlace()
+  {
+    GameVariableMap &vars = DefaultNamespace.GetVariables();
+    if (!GlobalGameState.IsDefaultNamespaceOn() || vars.BucketCount() != GameVariableMap::StartBuckets) return false;
+    vars.RemoveIf([&](const GameVariable &variable) { return !IsPixelName(variable._name, _count); });
+    if (vars.Count() != _count) return false;
+    for (int i = 0; i < _count; ++i)
+    {
+      GameVariable *variable = vars.Find(PixelKeys[i]);
+      // The positions are new for every pixel, the source's values are kept.
+      if (i < PositionVariables) variable->_value = std::move(_values[i]);
+      else variable->_value = _values[i];
+      variable->_readOnly = true;
+    }
+    return true;
+  }
+
+public:
+  PixelVariables(const PictureColorStats *stats, Picture *source)
+    : _count(source ? SourceVariables : PositionVariables)
+  {
+    if (source) SetSourceValues(_values, stats, source);
+  }
+
+  void Set(float u, float v, float ux, float vy)
+  {
+    SetPositionValues(_values, u, v, ux, vy);
+    if (!_created || !RefreshInPlace()) CreatePixelVariables(_values, _count);
+    _created = true;
+  }
+};
 
 // The pass limit of one pixel's run, the engine's own limit back afterwards.
 class PixelLoopPasses
@@ -74,6 +147,7 @@ std::string ErrorLine(const RString &errorText, const char *script)
 class PixelScript
 {
   RString _text;
+  PixelVariables _variables;
   const ProceduralOptions &_options;
   Ref<GameDataCode> _code;
   bool _compileTried = false;
@@ -107,14 +181,17 @@ class PixelScript
   }
 
 public:
-  PixelScript(const char *text, const ProceduralOptions &options) : _text(text ? text : ""), _options(options) {}
+  PixelScript(const char *text, const ProceduralOptions &options, const PictureColorStats *stats, Picture *source)
+    : _text(text ? text : ""), _variables(stats, source), _options(options)
+  {
+  }
 
   // One run. The trial run writes its error line, as does a run that spent
   // the budget; later errors are written once per distinct line. 1 after an
   // error with a text, else 0.
-  int Run(const PictureColorStats *stats, float u, float v, float ux, float vy, Picture *source, bool trial)
+  int Run(float u, float v, float ux, float vy, bool trial)
   {
-    SetPixelVariables(stats, u, v, ux, vy, source);
+    _variables.Set(u, v, ux, vy);
     EvalError code;
     RString errorText;
     RunOnce(code, errorText);
@@ -189,9 +266,9 @@ int Picture::CreateProcedural(int width, int height, const char *script, void (*
                               void *context, const ProceduralOptions &options)
 {
   if (!CheckProceduralSize(width, height)) return -1;
-  PixelScript run(script, options);
+  PixelScript run(script, options, nullptr, nullptr);
   int result = -1;
-  if (run.Run(nullptr, 0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), nullptr, true) == 0)
+  if (run.Run(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), true) == 0)
   {
     if (!Create(width, height)) fprintf(stderr, "Error out of memory for a %dx%d picture\n", width, height);
     else
@@ -201,9 +278,9 @@ int Picture::CreateProcedural(int width, int height, const char *script, void (*
         float v = PixelPosition(y, height);
         for (int x = 0; x < width && !run.BudgetSpent(); ++x)
         {
-          run.Run(nullptr, PixelPosition(x, width), v, static_cast<float>(x), static_cast<float>(y), nullptr, false);
-          int a = GetChannelVariable("a"), r = GetChannelVariable("r");
-          int g = GetChannelVariable("g"), b = GetChannelVariable("b");
+          run.Run(PixelPosition(x, width), v, static_cast<float>(x), static_cast<float>(y), false);
+          int a = GetChannelVariable(KeyA), r = GetChannelVariable(KeyR);
+          int g = GetChannelVariable(KeyG), b = GetChannelVariable(KeyB);
           SetPixel(x, y, PackedColor(r, g, b, a));
         }
         if (!run.BudgetSpent()) Progress(progress, y, height, context);
@@ -236,17 +313,17 @@ int Picture::ApplyProceduralFilter(const char *script, void (*progress)(int, int
   UpdateAverageColor();
   Picture source(*this);
   PictureColorStats stats(*this);
-  PixelScript run(script, options);
+  PixelScript run(script, options, &stats, &source);
   int result = -1;
-  if (run.Run(&stats, 1.0f, 1.0f, static_cast<float>(_width), static_cast<float>(_height), &source, true) == 0)
+  if (run.Run(1.0f, 1.0f, static_cast<float>(_width), static_cast<float>(_height), true) == 0)
   {
     for (int y = 0; y < _height && !run.BudgetSpent(); ++y)
     {
       float v = PixelPosition(y, _height);
       for (int x = 0; x < _width && !run.BudgetSpent(); ++x)
       {
-        run.Run(&stats, PixelPosition(x, _width), v, static_cast<float>(x), static_cast<float>(y), &source, false);
-        SetPixel(x, y, GetColorVariable("c"));
+        run.Run(PixelPosition(x, _width), v, static_cast<float>(x), static_cast<float>(y), false);
+        SetPixel(x, y, GetColorVariable(KeyC));
       }
       if (!run.BudgetSpent()) Progress(progress, y, _height, context);
     }

@@ -40,6 +40,18 @@ const Data *DataOfType(const GameValue &value, const GameType &type)
   return static_cast<const Data *>(data);
 }
 
+// GameState::VarGet of a global variable. Outside a running script a plain
+// lower-case name is looked up in the default namespace straight away.
+GameValue GlobalVariable(const NameKey &name)
+{
+  GameState &state = GlobalGameState;
+  bool plain = name.Text()[0] != '_';
+  for (const char *c = name.Text(); *c && plain; ++c) plain = !(*c >= 'A' && *c <= 'Z');
+  if (!plain || state.GetLocalVariables() || !state.IsDefaultNamespaceOn()) return state.VarGet(name);
+  const GameVariable *variable = DefaultNamespace.Find(name);
+  return variable ? variable->_value : NilValue;
+}
+
 // v clamped to lo..hi before any rounding; NaN gives lo.
 float ClampFloat(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 } // namespace
@@ -61,16 +73,16 @@ ColorP GetColorArg(const GameValue &value)
   return ColorP(1, 1, 1, 1);
 }
 
-int GetChannelVariable(const char *name)
+int GetChannelVariable(const NameKey &name)
 {
-  GameValue value = GlobalGameState.VarGet(name);
+  GameValue value = GlobalVariable(name);
   float scaled = static_cast<float>(static_cast<double>(value.GetScalar()) * 255.0);
   return RoundToInt(ClampFloat(scaled, 0.0f, 255.0f));
 }
 
-PackedColor GetColorVariable(const char *name)
+PackedColor GetColorVariable(const NameKey &name)
 {
-  ColorP c = GetColorArg(GlobalGameState.VarGet(name));
+  ColorP c = GetColorArg(GlobalVariable(name));
   c = ColorP(ClampFloat(c.r, 0, 1), ClampFloat(c.g, 0, 1), ClampFloat(c.b, 0, 1), ClampFloat(c.a, 0, 1));
   return PackedColor(c);
 }

@@ -3,6 +3,7 @@
 // COLOR (four floats), and the conversions from script values that the
 // picture built-ins and the per-pixel tools use.
 #include "engine/Evaluator/gameValue.h"
+#include "essentials/Containers/nameHashMap.h"
 #include "img/Picture/packedColor.h"
 
 class Picture;
@@ -86,6 +87,6 @@ Picture *GetPictureArg(const GameValue &value);
 // A COLOR as it is, a SCALAR x as (x, x, x, x), anything else (1, 1, 1, 1).
 ColorP GetColorArg(const GameValue &value);
 // A global variable's number times 255, clamped to 0..255 and rounded.
-int GetChannelVariable(const char *name);
+int GetChannelVariable(const NameKey &name);
 // A global variable as a colour (GetColorArg), clamped to 0..1 and packed.
-PackedColor GetColorVariable(const char *name);
+PackedColor GetColorVariable(const NameKey &name);
