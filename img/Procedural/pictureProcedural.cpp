@@ -77,10 +77,13 @@ class PixelVariables
   int _count;
   bool _created = false;
 
+  // Whether a variable's name shares the text of one of the first count names
+  // (as the variables created from them do).
   static bool IsPixelName(const RString &name, int count)
   {
+    const RString::Body *body = name.GetBody();
     for (int i = 0; i < count; ++i)
-      if (name.Data() == PixelNames[i].Data()) return true;
+      if (body == PixelNames[i].GetBody()) return true;
     return false;
   }
 
@@ -88,15 +91,18 @@ class PixelVariables
   {
     GameVariableMap &vars = DefaultNamespace.GetVariables();
     if (!GlobalGameState.IsDefaultNamespaceOn() || vars.BucketCount() != GameVariableMap::StartBuckets) return false;
-    vars.RemoveIf([&](const GameVariable &variable) { return !IsPixelName(variable._name, _count); });
+    if (vars.Count() != _count)
+      vars.RemoveIf([&](const GameVariable &variable) { return !IsPixelName(variable._name, _count); });
     if (vars.Count() != _count) return false;
+    GameVariable *found[SourceVariables];
+    for (int i = 0; i < _count; ++i)
+      if (!(found[i] = vars.Find(PixelKeys[i]))) return false;
     for (int i = 0; i < _count; ++i)
     {
-      GameVariable *variable = vars.Find(PixelKeys[i]);
       // The positions are new for every pixel, the source's values are kept.
-      if (i < PositionVariables) variable->_value = std::move(_values[i]);
-      else variable->_value = _values[i];
-      variable->_readOnly = true;
+      if (i < PositionVariables) found[i]->_value = std::move(_values[i]);
+      else found[i]->_value = _values[i];
+      found[i]->_readOnly = true;
     }
     return true;
   }
