@@ -306,3 +306,43 @@ TEST_F(Procedural, CompiledOnceEqualsCompiledPerPixel)
     EXPECT_EQ(PixelsOf(pa), PixelsOf(pb)) << script;
   }
 }
+
+// Each pixel's run starts from the per-pixel variables alone, with their
+// values for that pixel: what a script created or changed in one pixel is
+// gone in the next, also after a pixel that made the namespace grow.
+TEST_F(Procedural, EveryPixelStartsAfresh)
+{
+  struct Case
+  {
+    const char *script;
+    uint32_t pixel[4]; // columns 0..3 of every row
+  } cases[] = {
+    // "keep" exists only in the pixels of column 1, which make it.
+    {"if (ux == 1) then { keep = 1 }; r = if (isNil \"keep\") then {1} else {0}; a = 1",
+     {0xFFFF0000u, 0xFF000000u, 0xFFFF0000u, 0xFFFF0000u}},
+    // Per-pixel variables that a pixel changed have their own values in the next.
+    {"r = ux / 3; ux = \"s\"; u = 7; a = 1",
+     {0xFF000000u, 0xFF550000u, 0xFFAA0000u, 0xFFFF0000u}},
+    // Column 2 makes 300 globals; the next pixel has none of them.
+    {"if (ux == 2) then { for \"_k\" from 0 to 299 do { call compile (\"w\" + str _k + \" = 1\") } }; "
+     "r = if (isNil \"w7\") then {1} else {0}; b = ux / 3; a = 1",
+     {0xFFFF0000u, 0xFFFF0055u, 0xFF0000AAu, 0xFFFF00FFu}},
+  };
+  for (const Case &c : cases)
+  {
+    Generated g = Generate(4, 3, c.script);
+    ASSERT_EQ(g.result, 0) << c.script << g.errors;
+    EXPECT_EQ(g.errors, "") << c.script;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(g.picture.GetPixel(x, y).value, c.pixel[x]) << c.script << " at " << x << "," << y;
+  }
+  // The filter's source variables come back in every pixel too.
+  Picture p = MakePicture(3, 2, [](int x, int y) { return 0xFF000000u | (x * 100) << 16 | (y * 200) << 8; });
+  Picture before = p;
+  ASSERT_EQ(Filter(p, "c = src pixel [u, v]; src = 0; u = 5; du = \"x\"").result, 0);
+  EXPECT_EQ(PixelsOf(p), PixelsOf(before));
+  Picture q = MakePicture(3, 2, [](int, int) { return 0xFF336699u; });
+  ASSERT_EQ(Filter(q, "c = avg; avg = 0; max = 0").result, 0);
+  EXPECT_EQ(PixelsOf(q), std::vector<uint32_t>(6, 0xFF336699u));
+}
