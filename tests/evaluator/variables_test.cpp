@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <vector>
 #include "engine/Evaluator/gameData.h"
 #include "tests/evaluator/evalTestUtil.h"
 
@@ -245,6 +246,35 @@ TEST_F(Variables, AddReplacesAndAnswersTheBucket)
   EXPECT_EQ(&map.Get("missing"), &NotFoundVariable);
   for (int i = 0; i < 241; ++i) map.Add(GameVariable(Name(i).c_str(), GameValue(), false));
   EXPECT_EQ(map.Add(GameVariable("speed", GameValue(), false)), ExpectedBucket("speed", 31));
+}
+
+// RemoveIf drops the chosen items; the others stay in their buckets in the
+// order they were added, and dropping every item resets a grown table.
+TEST_F(Variables, RemoveIfKeepsTheOthersInOrder)
+{
+  GameVariableMap map;
+  for (int i = 0; i < 100; ++i) map.Add(GameVariable(Name(i).c_str(), GameValue(float(i)), false));
+  auto order = [&] {
+    std::vector<float> values;
+    map.ForEach([&](const GameVariable &v) { values.push_back(v._value.GetScalar()); });
+    return values;
+  };
+  std::vector<float> expected;
+  for (float value : order())
+    if (static_cast<int>(value) % 3 == 0) expected.push_back(value);
+  map.RemoveIf([](const GameVariable &v) { return static_cast<int>(v._value.GetScalar()) % 3 != 0; });
+  EXPECT_EQ(map.Count(), 34);
+  EXPECT_EQ(order(), expected);
+  EXPECT_EQ(map.Find("v1"), nullptr);
+  ASSERT_NE(map.Find("v99"), nullptr);
+  EXPECT_EQ(map.Find("v99")->_value.GetScalar(), 99.0f);
+
+  for (int i = 100; i < 320; ++i) map.Add(GameVariable(Name(i).c_str(), GameValue(), false));
+  EXPECT_EQ(map.BucketCount(), 31);
+  map.RemoveIf([](const GameVariable &) { return true; });
+  EXPECT_EQ(map.Count(), 0);
+  EXPECT_EQ(map.BucketCount(), 15);
+  EXPECT_EQ(map.Find("v0"), nullptr);
 }
 
 TEST_F(Variables, NamedNamespacesAreListedWhileTheyLive)
