@@ -90,11 +90,15 @@ private:
     Rehash(static_cast<int>(2 * n - 1));
   }
 
+  // Names whose hashes agree are nearly always equal and short: compared
+  // here byte by byte rather than through a library call.
   static bool Matches(const Entry &entry, const NameKey &name)
   {
     if (entry.hash != name.Hash()) return false;
-    const char *key = Traits::GetKey(entry.item);
-    return key == name.Text() || strcmp(key, name.Text()) == 0;
+    const char *key = Traits::GetKey(entry.item), *text = name.Text();
+    if (key == text) return true;
+    while (*key && *key == *text) ++key, ++text;
+    return *key == *text;
   }
 
 public:
