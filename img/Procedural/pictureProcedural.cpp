@@ -1,4 +1,5 @@
 #include "img/Procedural/pictureProcedural.h"
+#include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameState.h"
 #include "img/Picture/picture.h"
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <typeinfo>
 
 PictureColorStats::PictureColorStats(Picture &picture)
   : _average(picture.GetAverageColor()), _max(picture.GetMaxColor()), _min(picture.GetMinColor())
@@ -40,12 +42,19 @@ void SetSourceValues(GameValue *values, const PictureColorStats *stats, Picture 
   values[9] = GameValue(static_cast<float>(2.0 / (source->Height() - 1)));
 }
 
-void SetPositionValues(GameValue *values, float u, float v, float ux, float vy)
+void SetPositionValues(GameValue *values, const float *positions)
 {
-  values[0] = GameValue(u);
-  values[1] = GameValue(v);
-  values[2] = GameValue(ux);
-  values[3] = GameValue(vy);
+  for (int i = 0; i < PositionVariables; ++i) values[i] = GameValue(positions[i]);
+}
+
+// Gives a variable a number: in place when its value is a number that only
+// the variable holds, so no one sees the change but the next pixel.
+void SetNumber(GameValue &value, float number)
+{
+  GameData *data = value.GetData();
+  if (data && data->RefCounter() == 1 && typeid(*data) == typeid(GameDataScalar))
+    static_cast<GameDataScalar *>(data)->SetScalar(number);
+  else value = GameValue(number);
 }
 
 // Empties the default namespace and creates the first count variables in it.
@@ -59,7 +68,8 @@ void CreatePixelVariables(const GameValue *values, int count)
 void SetPixelVariables(const PictureColorStats *stats, float u, float v, float ux, float vy, Picture *source)
 {
   GameValue values[SourceVariables];
-  SetPositionValues(values, u, v, ux, vy);
+  const float positions[PositionVariables] = {u, v, ux, vy};
+  SetPositionValues(values, positions);
   if (source) SetSourceValues(values, stats, source);
   CreatePixelVariables(values, source ? SourceVariables : PositionVariables);
 }
@@ -87,7 +97,7 @@ class PixelVariables
     return false;
   }
 
-  bool RefreshInPlace()
+  bool RefreshInPlace(const float *positions)
   {
     GameVariableMap &vars = DefaultNamespace.GetVariables();
     if (!GlobalGameState.IsDefaultNamespaceOn() || vars.BucketCount() != GameVariableMap::StartBuckets) return false;
@@ -100,7 +110,7 @@ class PixelVariables
     for (int i = 0; i < _count; ++i)
     {
       // The positions are new for every pixel, the source's values are kept.
-      if (i < PositionVariables) found[i]->_value = std::move(_values[i]);
+      if (i < PositionVariables) SetNumber(found[i]->_value, positions[i]);
       else found[i]->_value = _values[i];
       found[i]->_readOnly = true;
     }
@@ -116,8 +126,10 @@ public:
 
   void Set(float u, float v, float ux, float vy)
   {
-    SetPositionValues(_values, u, v, ux, vy);
-    if (!_created || !RefreshInPlace()) CreatePixelVariables(_values, _count);
+    const float positions[PositionVariables] = {u, v, ux, vy};
+    if (_created && RefreshInPlace(positions)) return;
+    SetPositionValues(_values, positions);
+    CreatePixelVariables(_values, _count);
     _created = true;
   }
 };
