@@ -88,8 +88,9 @@ public:
   void TakeBreakValue(GameState &state, VMContext &vm);
 };
 
-// Runs a text compiled into the frame itself, or a given instruction list.
-class CallStackItemSimple : public CallStackItem
+// Runs a text compiled into the frame itself, or a given instruction list;
+// every evaluation makes one, so its storage is recycled.
+class CallStackItemSimple : public CallStackItem, public Recycled<CallStackItemSimple>
 {
 public:
   GameInstructionList _instructions;
