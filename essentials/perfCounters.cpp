@@ -4,7 +4,10 @@
 #include "platform/debugOutput.h"
 #include "platform/processInfo.h"
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 void PerfReportSink::Write(const char *text)
 {
@@ -16,8 +19,23 @@ void PerfReportSink::Write(const char *text)
   }
 }
 
+namespace
+{
+// Freed without destroying the slots one by one.
+static_assert(std::is_trivially_destructible_v<PerfCounterSlot>);
+
+PerfCounterSlot *ZeroedSlots(int count)
+{
+  void *memory = calloc(static_cast<size_t>(std::max(count, 1)), sizeof(PerfCounterSlot));
+  if (!memory) throw std::bad_alloc();
+  return static_cast<PerfCounterSlot *>(memory);
+}
+} // namespace
+
+void PerfCounters::FreeSlots::operator()(PerfCounterSlot *slots) const { free(slots); }
+
 PerfCounters::PerfCounters(int slotCapacity, int eventCapacity, bool skipDefault)
-  : _skipDefault(skipDefault), _slotCapacity(slotCapacity), _slots(new PerfCounterSlot[slotCapacity]),
+  : _skipDefault(skipDefault), _slotCapacity(slotCapacity), _slots(ZeroedSlots(slotCapacity)),
     _eventCapacity(eventCapacity)
 {
   if (!_skipDefault)
@@ -77,7 +95,7 @@ int PerfCounters::New(const char *name, const char *group, int64_t scale)
              _slotCapacity, name);
     return -1;
   }
-  PerfCounterSlot &slot = _slots[index];
+  PerfCounterSlot &slot = *new (&_slots[index]) PerfCounterSlot;
   CopyCut(slot.name, sizeof slot.name, name);
   CopyCut(slot.group, sizeof slot.group, group);
   slot.scale = scale;

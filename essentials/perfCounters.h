@@ -57,7 +57,13 @@ class PerfCounters
   bool _separatorDue = false;
   int _framesSinceHeader = 0;
   int _slotCapacity;
-  std::unique_ptr<PerfCounterSlot[]> _slots;
+  // Zeroed memory from the system, each slot made when it is registered: a
+  // table costs no writes, nor pages, for the slots it never uses.
+  struct FreeSlots
+  {
+    void operator()(PerfCounterSlot *slots) const;
+  };
+  std::unique_ptr<PerfCounterSlot[], FreeSlots> _slots;
   std::atomic<int> _usedSlots{0};
   int _eventCapacity;
   std::unique_ptr<PerfEvent[]> _events; // made on the first event
@@ -106,7 +112,7 @@ public:
   void RequestSeparator() { _separatorDue = true; }
 
   int SlotCapacity() const { return _slotCapacity; }
-  // Slots in use (never more than the capacity).
+  // Slots in use (never more than the capacity); only these can be read.
   int UsedSlots() const;
   PerfCounterSlot &Slot(int index) { return _slots[index]; }
   const PerfCounterSlot &Slot(int index) const { return _slots[index]; }

@@ -17,10 +17,12 @@ struct Slot
 {
   std::atomic<bool> used{false};
   pid_t owner = 0; // a child made by fork leaves its parent's saves alone
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};
 };
 
-Slot slots[SlotCount];
+// Wholly initialised by constants, so the table sits in zeroed memory that
+// no start-up code writes: its pages are touched only by the saves.
+constinit Slot slots[SlotCount];
 std::mutex claimLock; // claiming a slot; the handlers only read
 
 // Async-signal-safe: getpid, unlink and atomic loads only.
