@@ -38,8 +38,11 @@ void ChannelExtremes(const PackedColor *pixels, uint64_t n, PackedColor &least, 
     hi = v > hi ? v : hi;
   }
   uint8_t l[16], h[16];
-  memcpy(l, &lo, sizeof l);
-  memcpy(h, &hi, sizeof h);
+  for (int k = 0; k < 16; ++k)
+  {
+    l[k] = lo[k];
+    h[k] = hi[k];
+  }
   for (; i < n; ++i)
   {
     uint8_t v[4];

@@ -11,26 +11,29 @@ PackedColor Picture::CalcAverageColorLinear()
   uint64_t n = PixelCount();
   if (!_pixels || n == 0) return PackedColor(0);
   const int32_t *toLinear = SrgbToLinearTable;
-  uint64_t sumA = 0, sum[3] = {0, 0, 0};
+  const bool straight = !_premultiplied;
+  uint64_t sumA = 0, sumR = 0, sumG = 0, sumB = 0;
   for (uint64_t i = 0; i < n; ++i)
   {
     const uint32_t c = _pixels[i].value;
     const uint32_t a = c >> 24;
-    if (_premultiplied || a == 255)
+    uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    if (a == 0 && straight) continue;
+    // Straight colour is weighted by its alpha, except that the weight of
+    // opaque colour, 255 / 255.0f, is exactly 1.
+    if (a != 255 && straight)
     {
-      // Opaque colour has the weight 255 / 255.0f, exactly 1.
-      sumA += a;
-      sum[0] += toLinear[(c >> 16) & 0xFF];
-      sum[1] += toLinear[(c >> 8) & 0xFF];
-      sum[2] += toLinear[c & 0xFF];
+      const float w = static_cast<float>(a) / 255.0f;
+      r = static_cast<uint32_t>(static_cast<float>(r) * w);
+      g = static_cast<uint32_t>(static_cast<float>(g) * w);
+      b = static_cast<uint32_t>(static_cast<float>(b) * w);
     }
-    else if (a > 0)
-    {
-      float w = static_cast<float>(a) / 255.0f;
-      sumA += a;
-      for (int k = 0; k < 3; ++k) sum[k] += toLinear[static_cast<int>(static_cast<float>((c >> (16 - 8 * k)) & 0xFF) * w)];
-    }
+    sumA += a;
+    sumR += toLinear[r];
+    sumG += toLinear[g];
+    sumB += toLinear[b];
   }
+  const uint64_t sum[3] = {sumR, sumG, sumB};
   int alpha = ClampChannel(RoundToInt(static_cast<float>(static_cast<double>(sumA) / static_cast<double>(n))));
   if (sumA == 0) return PackedColor(0, 0, 0, alpha);
   int out[3];
