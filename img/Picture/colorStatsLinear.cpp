@@ -12,6 +12,8 @@ PackedColor Picture::CalcAverageColorLinear()
   if (!_pixels || n == 0) return PackedColor(0);
   const int32_t *toLinear = SrgbToLinearTable;
   const bool straight = !_premultiplied;
+  float weight[256];
+  for (int a = 0; a < 256; ++a) weight[a] = static_cast<float>(a) / 255.0f;
   uint64_t sumA = 0, sumR = 0, sumG = 0, sumB = 0;
   for (uint64_t i = 0; i < n; ++i)
   {
@@ -23,7 +25,7 @@ PackedColor Picture::CalcAverageColorLinear()
     // opaque colour, 255 / 255.0f, is exactly 1.
     if (a != 255 && straight)
     {
-      const float w = static_cast<float>(a) / 255.0f;
+      const float w = weight[a];
       r = static_cast<uint32_t>(static_cast<float>(r) * w);
       g = static_cast<uint32_t>(static_cast<float>(g) * w);
       b = static_cast<uint32_t>(static_cast<float>(b) * w);

@@ -1,4 +1,5 @@
 // Halving a level with a 2 x 2 kernel, and the chain of halvings of Reduce.
+#include <cstring>
 #include "essentials/Threads/keptThreads.h"
 #include "img/Picture/mipmapTables.h"
 #include "img/Picture/picture.h"
@@ -45,21 +46,31 @@ inline int LinearSum(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3, int shi
          toLinear[(p3 >> shift) & 0xFF];
 }
 
+typedef int Int4 __attribute__((vector_size(16)));
+typedef float Float4 __attribute__((vector_size(16)));
+
 // The alpha-weighted mean in linear light of four pixels whose alphas sum to
-// s, neither 0 nor 1020: apart, so that the common case keeps its values in
-// registers.
+// s, neither 0 nor 1020, its channels blue, green, red in the lanes of one
+// vector: each lane's conversion, division and rounding are those of single
+// floats, so the result is that of the channels one by one. Apart, so that
+// the common case keeps its values in registers.
 [[gnu::noinline]] uint32_t WeightedLinearMean(const uint32_t p[4], int s)
 {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8)
+  const int32_t *toLinear = SrgbToLinearTable;
+  Int4 weighted = {};
+  for (int k = 0; k < 4; ++k)
   {
-    int weighted = 0;
-    for (int k = 0; k < 4; ++k)
-      weighted += static_cast<int>(p[k] >> 24) * SrgbToLinearTable[(p[k] >> shift) & 0xFF];
-    int m = RoundToInt(static_cast<float>(weighted) / static_cast<float>(s));
-    out |= static_cast<uint32_t>(LinearToSrgb(m)) << shift;
+    const Int4 linear = {toLinear[p[k] & 0xFF], toLinear[(p[k] >> 8) & 0xFF], toLinear[(p[k] >> 16) & 0xFF], 0};
+    weighted += static_cast<int>(p[k] >> 24) * linear;
   }
-  return out;
+  const Float4 mean = __builtin_convertvector(weighted, Float4) / static_cast<float>(s);
+  // RoundToInt in each lane: the low bits of the mean plus 1.5 * 2^23.
+  const Float4 shifted = mean + 12582912.0f;
+  Int4 bits;
+  memcpy(&bits, &shifted, sizeof bits);
+  const Int4 m = (bits & 0x7FFFFF) - 0x400000;
+  return static_cast<uint32_t>(LinearToSrgb(m[0])) | static_cast<uint32_t>(LinearToSrgb(m[1])) << 8 |
+         static_cast<uint32_t>(LinearToSrgb(m[2])) << 16;
 }
 
 // Averages in linear light: sRGB -> 8.8 linear, mean (alpha-weighted where
