@@ -35,12 +35,12 @@ PackedColor Picture::CalcAverageColorLinear()
     sumG += toLinear[g];
     sumB += toLinear[b];
   }
-  const uint64_t sum[3] = {sumR, sumG, sumB};
-  int alpha = ClampChannel(RoundToInt(static_cast<float>(static_cast<double>(sumA) / static_cast<double>(n))));
+  const double total = static_cast<double>(sumA);
+  const double sum[3] = {static_cast<double>(sumR), static_cast<double>(sumG), static_cast<double>(sumB)};
+  int alpha = ClampChannel(RoundToInt(static_cast<float>(total / static_cast<double>(n))));
   if (sumA == 0) return PackedColor(0, 0, 0, alpha);
   int out[3];
-  for (int k = 0; k < 3; ++k)
-    out[k] = LinearToSrgb(RoundToInt(static_cast<float>(static_cast<double>(sum[k]) * 255.0 / static_cast<double>(sumA))));
+  for (int k = 0; k < 3; ++k) out[k] = LinearToSrgb(RoundToInt(static_cast<float>(sum[k] * 255.0 / total)));
   return PackedColor(out[0], out[1], out[2], alpha);
 }
 

@@ -89,10 +89,7 @@ PackedColor AverageGammaCorrect(PackedColor q0, PackedColor q1, PackedColor q2, 
   // its table step (m + 16) >> 5 is (sum + 66) >> 7: the two floors of a
   // division by 4 and then by 32 are one floor of a division by 128.
   auto mean = [&](int shift) {
-    const int32_t *toLinear = SrgbToLinearTable;
-    int sum = toLinear[(p0 >> shift) & 0xFF] + toLinear[(p1 >> shift) & 0xFF] + toLinear[(p2 >> shift) & 0xFF] +
-              toLinear[(p3 >> shift) & 0xFF];
-    return static_cast<uint32_t>(LinearToSrgbTable[(sum + 66) >> 7]) << shift;
+    return static_cast<uint32_t>(LinearToSrgbTable[(LinearSum(p0, p1, p2, p3, shift) + 66) >> 7]) << shift;
   };
   return PackedColor(alpha | mean(16) | mean(8) | mean(0));
 }
