@@ -18,6 +18,12 @@ RString::Body *RString::AllocBody(const char *text, int length)
   return body;
 }
 
+void RString::ReleaseBody()
+{
+  if (_body && --_body->refCount == 0) ::operator delete(_body);
+  _body = nullptr;
+}
+
 RString::RString(const char *text)
 {
   if (!text || !*text) return;

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <new>
 #include <utility>
 
 // Shared, copy-on-write character string: one pointer to a counted body; the
@@ -20,12 +19,7 @@ protected:
 
   static Body *AllocBody(const char *text, int length);
   void AddRefBody() const { if (_body) ++_body->refCount; }
-  // Inline: strings are dropped by the million, most of them empty or shared.
-  void ReleaseBody()
-  {
-    if (_body && --_body->refCount == 0) ::operator delete(_body);
-    _body = nullptr;
-  }
+  void ReleaseBody();
   explicit RString(Body *body) : _body(body) { AddRefBody(); }
 
 public:
@@ -36,7 +30,8 @@ public:
   RString(const char *text, int length);
   RString(const RString &src) : _body(src._body) { AddRefBody(); }
   RString(RString &&src) noexcept : _body(src._body) { src._body = nullptr; }
-  ~RString() { ReleaseBody(); }
+  // Most strings dropped are empty: those skip the call.
+  ~RString() { if (_body) ReleaseBody(); }
   RString &operator=(const RString &src);
   RString &operator=(RString &&src) noexcept;
   RString &operator=(const char *text) { return *this = RString(text); }
