@@ -14,6 +14,9 @@ class CallStackItemLoop : public CallStackItem
 public:
   using CallStackItem::CallStackItem;
   bool OnBreak(GameState &state, VMContext &vm) override;
+  // The next pass in the ended pass's frame (CallStackItem::NextPassInPlace)
+  // takes only passes that Execute would push without an error, a
+  // suspension or asking the pass limit past its end.
 
 protected:
   // The loop's next Execute finishes it.
@@ -46,11 +49,20 @@ public:
   RString GetTypeName() const override { return "repeat"; }
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _phase == Start ? 1 : _phase == InCondition ? 2 : 0; }
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
 
 protected:
   void SetFinished() override { _phase = AfterBreak; }
 
 private:
+  // What follows a body: the condition again, a suspension or the end.
+  enum Next
+  {
+    Again,
+    Pause,
+    Stop,
+  };
+  Next AfterPass(const VMContext &vm, int passes) const;
   int PushCondition(GameState &state, VMContext &vm);
 };
 
@@ -71,6 +83,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "arrayCount"; }
   int Serialize(ParamArchive &ar) override;
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
 
 protected:
   void SetFinished() override { _breaked = true; }
@@ -92,6 +105,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "arrayForEach"; }
   int Serialize(ParamArchive &ar) override;
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
 
 protected:
   void SetFinished() override { _breaked = true; }
@@ -119,9 +133,31 @@ public:
   RString GetTypeName() const override { return "forBASIC"; }
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _passed || _breaked ? 0 : 1; }
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
 
 protected:
   void SetFinished() override { _breaked = true; }
+
+private:
+  unsigned _varHash = 0;
+  bool _varHashed = false;
+
+  // The variable's name with its hash, worked out at the first use.
+  NameKey VarKey()
+  {
+    if (!_varHashed)
+    {
+      _varHash = HashStringValue(_varName);
+      _varHashed = true;
+    }
+    return NameKey(_varName, _varHash);
+  }
+  // After a pass: the variable's next value, false when the variable is
+  // gone or no longer a number (the loop ends quietly).
+  bool FollowingValue(float &value);
+  bool InRange(float value) const;
+  // Sets the variable to the pass's value.
+  void StartPass();
 };
 
 // for [init, condition, update] do body: the initialisation runs in this
@@ -156,6 +192,7 @@ public:
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _phase == InUpdate ? 1 : _phase == InCondition ? 2 : 0; }
   void SetBreakpoint(const Breakpoint &bp) override;
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
 
 protected:
   void SetFinished() override { _phase = AfterBreak; }

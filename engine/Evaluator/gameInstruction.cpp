@@ -100,7 +100,7 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
     const GameVariable *global = globals->Find(name);
     // A global variable hides a nular of the same name.
     if (!global)
-      if (const GameNular *nular = state.FindNular(_name))
+      if (const GameNular *nular = state.FindNular(name))
       {
         GameValue value;
         CallBuiltin(state, _position, value, [&] { nular->_callback->Call(value, state); });

@@ -133,6 +133,10 @@ public:
   // Contexts.
   GameEvaluator *BeginContext(GameVarSpace *local);
   void EndContext();
+  // Makes the current context, begun over local, what ending it and
+  // beginning a new one over local would leave: true when it holds no error
+  // (an error must reach the enclosing context), else false and no change.
+  bool RenewContext(const GameVarSpace *local);
   GameEvaluator *GetContext() const { return _e; }
   int GetContextDepth() const { return _contextStack.Size(); }
 
@@ -211,7 +215,7 @@ public:
   // lookup null.
   const GameFunctionGroup *FindFunction(const char *lowerName) const;
   const GameOperatorGroup *FindOperator(const char *lowerName) const;
-  const GameNular *FindNular(const char *lowerName) const;
+  const GameNular *FindNular(const NameKey &lowerName) const;
   // The tables themselves, visited in their own order (supportInfo).
   const GameFunctionTable &GetFunctionTable() const { return _functions; }
   const GameOperatorTable &GetOperatorTable() const { return _operators; }

@@ -79,7 +79,7 @@ const GameOperatorGroup *GameState::FindOperator(const char *lowerName) const
   return _operators.Get(lowerName).GetRef();
 }
 
-const GameNular *GameState::FindNular(const char *lowerName) const { return _nulars.Find(lowerName); }
+const GameNular *GameState::FindNular(const NameKey &lowerName) const { return _nulars.Find(lowerName); }
 
 void GameState::OperatorTypeError(const SourceDocPos &position, const char *name, const GameType &left,
                                   const GameType &right)

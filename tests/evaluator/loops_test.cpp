@@ -229,3 +229,57 @@ TEST_F(LoopsTest, FactoryMakesTheLoopKinds)
     EXPECT_EQ(frame->_stackBottom, 0);
   }
 }
+
+// Every pass runs in a scope of its own: what a pass declared, and the
+// scope name it took, are gone when the next pass begins.
+TEST_F(LoopsTest, EachPassBeginsAfresh)
+{
+  const char *loops[] = {
+    "for \"_i\" from 0 to 2 do {BODY}",
+    "{BODY} forEach [0, 1, 2]",
+    "{BODY; true} count [0, 1, 2]",
+    "_k = 0; while {_k < 3} do {_k = _k + 1; BODY}",
+    "for [{_j = 0}, {_j < 3}, {_j = _j + 1}] do {BODY}",
+  };
+  for (const char *loop : loops)
+  {
+    std::string text = loop;
+    text.replace(text.find("BODY"), 4, "if (!isNil \"_seen\") then {left = left + 1}; _seen = 1; n = n + 1");
+    EXPECT_EQ(Run(("n = 0; left = 0; call {" + text + "}; [n, left]").c_str()), "[3,0]") << loop;
+    EXPECT_EQ(Error(), EvalOK) << loop;
+    // The second pass names its own scope; a break to the first pass's name
+    // then finds no frame and ends the run.
+    text = loop;
+    text.replace(text.find("BODY"), 4, "scopeName (names select n); n = n + 1; if (n == 2) then {breakTo \"p0\"}");
+    EXPECT_EQ(Run(("names = [\"p0\", \"p1\", \"p2\"]; n = 0; x = 0; call {" + text + "}; x = 1").c_str()), "<null>")
+      << loop;
+    EXPECT_EQ(Error(), EvalOK) << loop;
+    EXPECT_EQ(Global("n").GetScalar(), 2.0f) << loop;
+    EXPECT_EQ(Global("x").GetScalar(), 0.0f) << loop;
+  }
+}
+
+// An error in a later pass ends the run with that error at the place where
+// it happened.
+TEST_F(LoopsTest, AnErrorInALaterPassEndsTheRun)
+{
+  const char *loops[] = {
+    "for \"_i\" from 0 to 5 do {BODY}",
+    "{BODY} forEach [0, 1, 2, 3, 4]",
+    "{BODY; true} count [0, 1, 2, 3, 4]",
+    "while {true} do {BODY}",
+    "for [{_j = 0}, {_j < 5}, {_j = _j + 1}] do {BODY}",
+  };
+  for (const char *loop : loops)
+  {
+    std::string text = loop;
+    const std::string body = "n = n + 1; if (n == 3) then {n - \"a\"}";
+    text.replace(text.find("BODY"), 4, body);
+    text = "n = 0; " + text;
+    state.EvaluateMultiple(text.c_str());
+    EXPECT_EQ(Error(), EvalType) << loop;
+    EXPECT_EQ(state.GetContext()->_errorPosition._pos, static_cast<int>(text.find("- \"a\""))) << loop;
+    EXPECT_EQ(Global("n").GetScalar(), 3.0f) << loop;
+    state.VarResetGlobals();
+  }
+}
