@@ -91,7 +91,11 @@ class NameHashMap
   {
     if (entry.hash != name.Hash()) return false;
     const char *key = Traits::GetKey(entry.item);
-    return key == name.Text() || strcmp(key, name.Text()) == 0;
+    if (key == name.Text()) return true;
+    // Names are short: compared here rather than by a call.
+    for (const char *text = name.Text(); *key == *text; ++key, ++text)
+      if (!*key) return true;
+    return false;
   }
 
 public:
