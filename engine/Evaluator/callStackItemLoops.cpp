@@ -296,12 +296,11 @@ CallStackItemForBASIC::CallStackItemForBASIC(const FrameOrigin &origin)
 {
 }
 
-bool CallStackItemForBASIC::FollowingValue(float &value)
+bool CallStackItemForBASIC::FollowingValue(const GameVariable *current, float &value) const
 {
   // The body may have changed the variable: the next value follows from it.
   // A variable set to nil counts as removed (nil's type would pass the
   // type test and restart the count from 0).
-  const GameVariable *current = _vars.Find(VarKey());
   if (!current || current->_value.IsEmpty() || current->_value.IsNil() ||
       !current->_value.GetType().Intersects(GameScalar))
     return false;
@@ -311,13 +310,13 @@ bool CallStackItemForBASIC::FollowingValue(float &value)
 
 bool CallStackItemForBASIC::InRange(float value) const { return _step >= 0.0f ? value < _to : value > _to; }
 
-void CallStackItemForBASIC::StartPass() { _vars.VarSetHere(VarKey(), GameValue(_varValue), false); }
 
 GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   if (_breaked) return nullptr;
-  if (_passed && (!CheckSubFrameStack(state, vm, _stackBottom) || !FollowingValue(_varValue))) return nullptr;
+  if (_passed && (!CheckSubFrameStack(state, vm, _stackBottom) || !FollowingValue(_vars.Find(VarKey()), _varValue)))
+    return nullptr;
   if (!InRange(_varValue)) return nullptr;
   // A variable that the step no longer moves would stay where it is for
   // ever; a body that keeps moving it back meets the pass limit.
@@ -327,7 +326,7 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
     return nullptr;
   }
   if (!state.LoopPassAllowed(++_passes)) return nullptr;
-  StartPass();
+  _vars.VarSetHere(VarKey(), GameValue(_varValue), false);
   _passed = true;
   result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyBasicName);
   return nullptr;
@@ -335,14 +334,19 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
 
 bool CallStackItemForBASIC::NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub)
 {
+  if (_breaked || !_passed || !SubFrameStackFits(vm, _stackBottom)) return false;
+  // The variable where Execute finds it first, in the loop's own scope; it
+  // is set there again.
+  GameVariable *own = _vars._vars.Find(VarKey());
   float value;
-  if (_breaked || !_passed || !SubFrameStackFits(vm, _stackBottom) || !FollowingValue(value) || !InRange(value) ||
-      value + _step == value || _passes >= state.GetMaxLoopPasses())
+  if (!own || !FollowingValue(own, value) || !InRange(value) || value + _step == value ||
+      _passes >= state.GetMaxLoopPasses())
     return false;
   CheckSubFrameStack(state, vm, _stackBottom);
   _varValue = value;
   ++_passes;
-  StartPass();
+  own->_value = GameValue(_varValue);
+  own->_readOnly = false;
   sub.Restart(_code, vm.StackSize() - 1, ForBodyBasicName);
   return true;
 }

@@ -152,12 +152,10 @@ private:
     }
     return NameKey(_varName, _varHash);
   }
-  // After a pass: the variable's next value, false when the variable is
-  // gone or no longer a number (the loop ends quietly).
-  bool FollowingValue(float &value);
+  // After a pass, from the variable found as current: its next value, false
+  // when the variable is gone or no longer a number (the loop ends quietly).
+  bool FollowingValue(const GameVariable *current, float &value) const;
   bool InRange(float value) const;
-  // Sets the variable to the pass's value.
-  void StartPass();
 };
 
 // for [init, condition, update] do body: the initialisation runs in this

@@ -116,18 +116,10 @@ void GameState::EndContext()
   }
 }
 
-bool GameState::RenewContext(const GameVarSpace *local)
+void GameState::ClearContextRemains()
 {
-  if (_contextStack.Size() <= 1 || _e->_localVariables != local || _e->_error != EvalOK) return false;
-  // An error that was cleared leaves its text or position behind.
-  const SourceDocPos &position = _e->_errorPosition;
-  if (_e->_errorText.GetBody() || position._content.GetBody() || position._sourceFile.GetBody() || position._pos != 0 ||
-      position._sourceLine != 1)
-  {
-    _e->_errorText.Free();
-    _e->_errorPosition = SourceDocPos();
-  }
-  return true;
+  _e->_errorText.Free();
+  _e->_errorPosition = SourceDocPos();
 }
 
 GameDataNamespace *GameState::SetGlobalVariables(GameDataNamespace *ns)
