@@ -283,3 +283,31 @@ TEST_F(LoopsTest, AnErrorInALaterPassEndsTheRun)
     state.VarResetGlobals();
   }
 }
+
+// A run suspended inside a pass goes on from there when resumed: the
+// passes after it still begin afresh.
+TEST_F(LoopsTest, ARunSuspendedInAPassGoesOnWhenResumed)
+{
+  Ref<GameDataCode> code = state.CompileCode(
+    "go = false; r = []; left = 0; "
+    "{if (!isNil \"_seen\") then {left = left + 1}; r = r + [_x]; if (_x == 2) then {waitUntil {go}}; _seen = 1} "
+    "forEach [1, 2, 3]",
+    nullptr);
+  ASSERT_EQ(Error(), EvalOK);
+  VMContext vm;
+  vm._canSuspend = true;
+  vm.PushFrame(state, new CallStackItemSimple(FrameOrigin{nullptr, nullptr, 0, state}, "test", SourceDoc(), *code));
+  state.SetGlobalVariables(&DefaultNamespace);
+  VMContext *previous = state.SetVMContext(&vm, &vm._lastInstruction);
+  EvalDoNotInterrupt never;
+  EXPECT_FALSE(vm.Run(state, 0, nullptr, never));
+  EXPECT_EQ(Global("r").GetText(), "[1,2]");
+  state.VarSet("go", GameValue(true));
+  EXPECT_TRUE(vm.Run(state, 0, nullptr, never));
+  EXPECT_EQ(Global("r").GetText(), "[1,2,3]");
+  EXPECT_EQ(Global("left").GetScalar(), 0.0f);
+  EXPECT_EQ(Error(), EvalOK);
+  vm.ClearFrames(state);
+  state.SetVMContext(previous, nullptr);
+  state.SetGlobalVariables(nullptr);
+}
