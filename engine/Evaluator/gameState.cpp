@@ -69,7 +69,8 @@ GameData *GameState::CreateGameData(const GameType &type, ParamArchive *ar) cons
   if (type == GameVoid) return new GameDataNil(GameVoid);
   for (const GameTypeType *record : _typeList)
   {
-    if (!(GameType(record) == type)) continue;
+    // The type of exactly this record (compared without making one).
+    if (type.Size() != 1 || type[0] != record) continue;
     if (!record->_createFunction)
     {
       ReportFailureAt("Evaluator/express", 4145, "Missing create function");
