@@ -310,7 +310,6 @@ bool CallStackItemForBASIC::FollowingValue(const GameVariable *current, float &v
 
 bool CallStackItemForBASIC::InRange(float value) const { return _step >= 0.0f ? value < _to : value > _to; }
 
-
 GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;

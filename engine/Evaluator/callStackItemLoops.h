@@ -8,15 +8,15 @@
 // counts are not saved with the frame.
 
 // A loop takes a break that names no scope (or its own scope name); the
-// break value becomes the loop's result.
+// break value becomes the loop's result. Each kind runs its next pass in
+// the ended pass's frame (NextPassInPlace) only where Execute would push
+// that pass without an error, a suspension or asking the pass limit past
+// its end; everything else goes through Execute.
 class CallStackItemLoop : public CallStackItem
 {
 public:
   using CallStackItem::CallStackItem;
   bool OnBreak(GameState &state, VMContext &vm) override;
-  // The next pass in the ended pass's frame (CallStackItem::NextPassInPlace)
-  // takes only passes that Execute would push without an error, a
-  // suspension or asking the pass limit past its end.
 
 protected:
   // The loop's next Execute finishes it.
