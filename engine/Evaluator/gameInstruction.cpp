@@ -239,7 +239,9 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
       ReportNoGlobals(state, _position, 908);
       return true;
     }
-    state.VarSet(name, value, false, false, globals);
+    // A global name (compiled in lower case) goes to the namespace as it is.
+    if (_name.Data()[0] == '_') state.VarSet(name, value, false, false, globals);
+    else globals->VarSet(name, value, false);
   }
   vm.CutStack(base);
   return false;
