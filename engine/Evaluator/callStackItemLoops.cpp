@@ -1,6 +1,8 @@
 #include "engine/Evaluator/callStackItemLoops.h"
+#include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
+#include <typeinfo>
 
 namespace
 {
@@ -344,7 +346,11 @@ bool CallStackItemForBASIC::NextPassInPlace(GameState &state, VMContext &vm, Cal
   CheckSubFrameStack(state, vm, _stackBottom);
   _varValue = value;
   ++_passes;
-  own->_value = GameValue(_varValue);
+  // A number that only the variable holds takes the new value in place.
+  GameData *data = own->_value.GetData();
+  if (data->RefCounter() == 1 && typeid(*data) == typeid(GameDataScalar))
+    static_cast<GameDataScalar *>(data)->SetScalar(_varValue);
+  else own->_value = GameValue(_varValue);
   own->_readOnly = false;
   sub.Restart(_code, vm.StackSize() - 1, ForBodyBasicName);
   return true;

@@ -13,6 +13,8 @@ public:
   explicit GameDataScalar(float value = 0.0f) : _value(value) {}
   const GameType &GetType() const override { return GameScalar; }
   float GetScalar() const override { return _value; }
+  // Only for a holder of the one reference, which no one else can see change.
+  void SetScalar(float value) { _value = value; }
   GameData *Clone() const override { return new GameDataScalar(_value); }
   RString GetText() const override;
   bool IsEqualTo(const GameData *other) const override;

@@ -87,15 +87,15 @@ class NameHashMap
     Rehash(static_cast<int>(2 * n - 1));
   }
 
+  // Names whose hashes agree are nearly always equal and short: compared
+  // here byte by byte rather than through a library call.
   static bool Matches(const Entry &entry, const NameKey &name)
   {
     if (entry.hash != name.Hash()) return false;
-    const char *key = Traits::GetKey(entry.item);
-    if (key == name.Text()) return true;
-    // Names are short: compared here rather than by a call.
-    for (const char *text = name.Text(); *key == *text; ++key, ++text)
-      if (!*key) return true;
-    return false;
+    const char *key = Traits::GetKey(entry.item), *text = name.Text();
+    if (key == text) return true;
+    while (*key && *key == *text) ++key, ++text;
+    return *key == *text;
   }
 
 public:

@@ -30,6 +30,9 @@ TEST_F(LoopsTest, Results)
     {"s = 0; for \"_i\" from 0 to 1 step 0.5 do {s = s * 10 + _i * 2}; s", "12"},
     {"x = 0; for \"_i\" from 1 to 0 do {x = 1}", "<null>"},
     {"for \"_i\" from 1 to 3 do {_i * 2}", "6"},
+    // What a pass kept of the variable keeps its number.
+    {"r = []; for \"_i\" from 1 to 3 do {r set [count r, _i]}; r", "[1,2,3]"},
+    {"r = []; for \"_i\" from 1 to 3 do {r = r + [_i]; _i}; r", "[1,2,3]"},
     // The body changes the variable: the next pass follows from its value.
     {"s = 0; for \"_i\" from 1 to 10 do {s = s * 10 + _i; _i = _i + 2}; s", "1480"},
     // A variable that stops being a number ends the loop without an error.
