@@ -38,6 +38,7 @@ void OnProgress(lzo_callback_p self, lzo_uint consumed, lzo_uint, int)
 class WorkSlots
 {
   static constexpr int Count = 4;
+  static_assert(Count * LzoWorkMemory <= HugePageSize, "slots in one huge page");
   std::mutex _lock;
   uint8_t *_slab = nullptr;
   bool _taken[Count] = {};
