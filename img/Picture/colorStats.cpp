@@ -1,5 +1,6 @@
 #include "img/Picture/picture.h"
 #include <algorithm>
+#include <cstring>
 #include "essentials/appFrame.h"
 
 // Sums are kept in double precision and pixel counts in 64 bits, so large
@@ -20,6 +21,45 @@ void FoldVisibleChannels(const PackedColor *pixels, uint64_t n, int &r, int &g, 
     b = fold(b, c.B8());
     a = fold(a, c.A8());
   }
+}
+
+// The least and the greatest of each channel over all pixels, alpha
+// included: byte by byte, four pixels at a time in one vector.
+void ChannelExtremes(const PackedColor *pixels, uint64_t n, PackedColor &least, PackedColor &greatest)
+{
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+  Bytes16 lo = ~Bytes16{}, hi = Bytes16{};
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4)
+  {
+    Bytes16 v;
+    memcpy(&v, pixels + i, sizeof v);
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+  }
+  uint8_t l[16], h[16];
+  for (int k = 0; k < 16; ++k)
+  {
+    l[k] = lo[k];
+    h[k] = hi[k];
+  }
+  for (; i < n; ++i)
+  {
+    uint8_t v[4];
+    memcpy(v, pixels + i, sizeof v);
+    for (int k = 0; k < 4; ++k)
+    {
+      l[k] = std::min(l[k], v[k]);
+      h[k] = std::max(h[k], v[k]);
+    }
+  }
+  for (int k = 4; k < 16; ++k)
+  {
+    l[k % 4] = std::min(l[k % 4], l[k]);
+    h[k % 4] = std::max(h[k % 4], h[k]);
+  }
+  memcpy(&least.value, l, sizeof least.value);
+  memcpy(&greatest.value, h, sizeof greatest.value);
 }
 } // namespace
 
@@ -146,19 +186,10 @@ void Picture::CheckDynamicRange()
 {
   ApplyMaxColor();
   if (!_pixels) return;
-  int minR = 255, minG = 255, minB = 255, maxR = 0, maxG = 0, maxB = 0;
-  uint64_t n = PixelCount();
-  for (uint64_t i = 0; i < n; ++i)
-  {
-    PackedColor c = _pixels[i];
-    minR = std::min(minR, c.R8());
-    minG = std::min(minG, c.G8());
-    minB = std::min(minB, c.B8());
-    maxR = std::max(maxR, c.R8());
-    maxG = std::max(maxG, c.G8());
-    maxB = std::max(maxB, c.B8());
-  }
-  bool varies = minR < maxR || minG < maxG || minB < maxB;
+  PackedColor least, greatest;
+  ChannelExtremes(_pixels.get(), PixelCount(), least, greatest);
+  const int maxR = greatest.R8(), maxG = greatest.G8(), maxB = greatest.B8();
+  bool varies = least.R8() < maxR || least.G8() < maxG || least.B8() < maxB;
   if (varies && maxR < 64 && maxG < 64 && maxB < 64)
     LogError("Bit precision not used effectively. Max is %d,%d,%d of 255,255,255", maxR, maxG, maxB);
 }
@@ -177,10 +208,9 @@ bool Picture::IsUniform() const
 bool Picture::IsOpaque() const
 {
   if (!_pixels) return true;
-  uint64_t n = PixelCount();
-  for (uint64_t i = 0; i < n; ++i)
-    if (_pixels[i].A8() < 240) return false;
-  return true;
+  PackedColor least, greatest;
+  ChannelExtremes(_pixels.get(), PixelCount(), least, greatest);
+  return least.A8() >= 240;
 }
 
 bool Picture::IsAlphaOnOff() const

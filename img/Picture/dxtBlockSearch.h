@@ -29,11 +29,10 @@ struct BlockSearch
   {
   }
 
-  // Pixels that count: all, or (onlyOpaque) those of alpha 128 or more.
-  DXT_INLINE void SetPixels(const PackedColor pixels[16], bool onlyOpaque)
+  // The block's 16 pixels, one a lane. Pixels that count: all, or
+  // (onlyOpaque) those of alpha 128 or more.
+  DXT_INLINE void SetPixels(const V16 &px, bool onlyOpaque)
   {
-    V16 px;
-    memcpy(&px, pixels, sizeof px);
     r = (px >> 16 & 255) * w.r;
     g = (px >> 8 & 255) * w.g;
     b = (px & 255) * w.b;

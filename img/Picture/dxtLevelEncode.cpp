@@ -3,6 +3,7 @@
 #include "img/Picture/bytesReady.h"
 #include "img/Picture/dxtEncodeAlpha.h"
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -67,7 +68,7 @@ void EncodeStrip(LevelJob &job, WorkerState &state, int s)
     {
       PackedColor block[16];
       for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) block[4 * r + c] = src[static_cast<size_t>(4 * by + r) * job.width + 4 * bx + c];
+        memcpy(block + 4 * r, src + static_cast<size_t>(4 * by + r) * job.width + 4 * bx, 4 * sizeof(PackedColor));
       uint8_t *dst =
         job.out + (static_cast<size_t>(y0 / 4 + by) * job.blocksPerRow + bx) * job.blockBytes;
       int n;

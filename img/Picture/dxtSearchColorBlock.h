@@ -95,14 +95,14 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     // measured as a histogram of that pixel alone.
     hist[0] = {pixels[0], 1};
     n = 1;
-    search.SetPixels(pixels, false);
+    search.SetPixels(px, false);
     for (int i = 1; i < 16; ++i) search.mask[i] = 0;
     int c = search.widen.Narrow(pixels[0]);
     search.Try<false>(c, c);
   }
   else
   {
-    search.SetPixels(pixels, !fourColourOnly);
+    search.SetPixels(px, !fourColourOnly);
     // 4. The distinct RGB565 values with their summed counts, sorted by
     // count, most frequent first, equal counts in ascending RGB565 order.
     int list565[16];

@@ -3,6 +3,7 @@
 #include "img/Picture/pngMessages.h"
 #include "platform/osFile.h"
 #include <csetjmp>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -66,19 +67,26 @@ bool PngReader::ReadHeader()
   long long rowBytes = (static_cast<long long>(w) * png_get_channels(_png, _info) * depth + 7) / 8;
   if (static_cast<long long>(h) * (rowBytes + 1) > _fileSize * MaxInflateRatio) return false;
 
-  if (depth < 8) png_set_packing(_png);
-  if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(_png);
-  if (colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_GRAY)
-    png_set_filler(_png, 0xFF, PNG_FILLER_AFTER);
-  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(_png);
-  png_set_bgr(_png);
+  // 8-bit RGB rows are read as stored and made blue-green-red-alpha by
+  // OrderRows, in less time than libpng's filler and swap take together;
+  // the other kinds go through libpng's transforms.
+  _storedRgb = depth == 8 && colorType == PNG_COLOR_TYPE_RGB;
+  if (!_storedRgb)
+  {
+    if (depth < 8) png_set_packing(_png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(_png);
+    if (colorType == PNG_COLOR_TYPE_RGB || colorType == PNG_COLOR_TYPE_GRAY)
+      png_set_filler(_png, 0xFF, PNG_FILLER_AFTER);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(_png);
+    png_set_bgr(_png);
+  }
   png_set_interlace_handling(_png);
   png_read_update_info(_png, _info);
 
   png_get_IHDR(_png, _info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
   // Palette and 16-bit images end up here in another shape and are refused.
   if ((colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA) || depth != 8) return false;
-  if (png_get_rowbytes(_png, _info) != static_cast<size_t>(w) * 4) return false;
+  if (png_get_rowbytes(_png, _info) != static_cast<size_t>(w) * (_storedRgb ? 3 : 4)) return false;
   _width = static_cast<int>(w);
   _height = static_cast<int>(h);
   return true;
@@ -86,11 +94,37 @@ bool PngReader::ReadHeader()
 
 bool PngReader::ReadImage(png_bytep *rows)
 {
+  if (!ReadStoredImage(rows)) return false;
+  OrderRows(rows);
+  return true;
+}
+
+bool PngReader::ReadStoredImage(png_bytep *rows)
+{
   if (!_png || !_info) return false;
   if (setjmp(png_jmpbuf(_png))) return false;
   png_read_image(_png, rows);
   png_read_end(_png, _endInfo);
   return true;
+}
+
+void PngReader::OrderRows(png_bytep *rows) const
+{
+  if (!_storedRgb) return;
+  for (int y = 0; y < _height; ++y)
+  {
+    png_bytep row = rows[y];
+    // From the end, so that no pixel is overwritten before it is read. The
+    // four bytes read at a pixel are its own and the next one's red, which
+    // lies inside the row and before the pixels already written.
+    for (int x = _width - 1; x >= 0; --x)
+    {
+      uint32_t v;
+      memcpy(&v, row + 3 * x, 4);
+      v = 0xFF000000u | __builtin_bswap32(v) >> 8;
+      memcpy(row + 4 * x, &v, 4);
+    }
+  }
 }
 
 void PngReader::Close()
@@ -101,4 +135,5 @@ void PngReader::Close()
   if (_file) fclose(_file);
   _file = nullptr;
   _width = _height = 0;
+  _storedRgb = false;
 }

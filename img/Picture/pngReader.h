@@ -14,8 +14,13 @@ class PngReader
   long long _fileSize = 0;
   int _width = 0;
   int _height = 0;
+  // The rows come as stored, red-green-blue, for OrderRows to put in order.
+  bool _storedRgb = false;
 
   bool ReadHeader();
+  bool ReadStoredImage(png_bytep *rows);
+  // Stored RGB rows made blue-green-red-alpha, in place.
+  void OrderRows(png_bytep *rows) const;
 
 public:
   PngReader() = default;

@@ -159,6 +159,38 @@ TEST(ColorStats, AlphaTests)
   EXPECT_FALSE(palettised.IsUniform());
 }
 
+// The opacity test and the precision warning look at pixels several at a
+// time: one odd pixel is found at every place of a 3 x 3 picture, in the
+// first group of pixels, the second, and the one left over.
+TEST(ColorStats, OpacityAndPrecisionSeeEveryPixel)
+{
+  for (int at = 0; at < 9; ++at)
+  {
+    Picture translucent = MakePictureBy(3, 3, [&](int x, int y) {
+      return PackedColor(y * 3 + x == at ? 0xEFFFFFFFu : 0xFFFFFFFFu);
+    });
+    EXPECT_FALSE(translucent.IsOpaque()) << at;
+    // Dark grey 0x20 and one pixel of the given channel at 64.
+    for (int shift : {0, 8, 16})
+    {
+      Picture bright = MakePictureBy(3, 3, [&](int x, int y) {
+        return PackedColor(y * 3 + x == at ? 0xFF000000u | 64u << shift : 0xFF202020u);
+      });
+      LogCapture log;
+      bright.CheckDynamicRange();
+      EXPECT_EQ(log.Text().find("Bit precision"), std::string::npos) << at << " " << shift;
+    }
+    // All dark but one darker pixel: the picture varies, so it warns.
+    Picture dark = MakePictureBy(3, 3, [&](int x, int y) {
+      return PackedColor(y * 3 + x == at ? 0xFF101010u : 0xFF202020u);
+    });
+    LogCapture log;
+    dark.CheckDynamicRange();
+    EXPECT_NE(log.Text().find("Max is 32,32,32 of 255,255,255"), std::string::npos) << at;
+  }
+  EXPECT_TRUE(MakePictureBy(3, 3, [](int, int) { return PackedColor(0xF0000000u); }).IsOpaque());
+}
+
 TEST(ColorStats, LooksPremultiplied)
 {
   struct Case

@@ -111,32 +111,36 @@ PngFixture Fixture(int w, int h, int depth, int type, std::vector<std::vector<un
   return f;
 }
 
-PngFixture Interlaced()
+// Rows of PatternColor, RGBA or RGB (which reads back opaque).
+PngFixture Pattern(int w, int h, int type, bool interlaced)
 {
-  // 9 x 9 RGBA so that every Adam7 pass has pixels.
-  PngFixture f = Fixture(9, 9, 8, PNG_COLOR_TYPE_RGB_ALPHA, {});
-  f.interlaced = true;
-  for (int y = 0; y < 9; ++y)
+  PngFixture f = Fixture(w, h, 8, type, {});
+  f.interlaced = interlaced;
+  for (int y = 0; y < h; ++y)
   {
     std::vector<unsigned char> row;
-    for (int x = 0; x < 9; ++x)
+    for (int x = 0; x < w; ++x)
     {
       PackedColor c = PatternColor(x, y);
       row.insert(row.end(), {static_cast<unsigned char>(c.R8()), static_cast<unsigned char>(c.G8()),
-                             static_cast<unsigned char>(c.B8()), static_cast<unsigned char>(c.A8())});
+                             static_cast<unsigned char>(c.B8())});
+      if (type == PNG_COLOR_TYPE_RGB_ALPHA) row.push_back(static_cast<unsigned char>(c.A8()));
     }
     f.rows.push_back(row);
   }
   return f;
 }
 
-std::vector<PackedColor> InterlacedExpected()
+std::vector<PackedColor> PatternExpected(int w, int h, bool opaque)
 {
   std::vector<PackedColor> v;
-  for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 9; ++x) v.push_back(PatternColor(x, y));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) v.push_back(PackedColor(PatternColor(x, y).value | (opaque ? 0xFF000000u : 0)));
   return v;
 }
+
+// 9 x 9 so that every Adam7 pass has pixels.
+PngFixture Interlaced() { return Pattern(9, 9, PNG_COLOR_TYPE_RGB_ALPHA, true); }
 
 PngFixture Palette()
 {
@@ -164,7 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
             {PackedColor(51, 51, 51, 255), PackedColor(255, 255, 255, 255)}},
     PngCase{"greyAlpha8", Fixture(2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {Bytes({90, 10, 200, 255})}),
             {PackedColor(90, 90, 90, 10), PackedColor(200, 200, 200, 255)}},
-    PngCase{"interlaced", Interlaced(), InterlacedExpected()},
+    PngCase{"interlaced", Interlaced(), PatternExpected(9, 9, false)},
+    // RGB rows are widened in place: every pixel of a long row, and of the
+    // rows that the Adam7 passes fill in pieces.
+    PngCase{"rgb8Wide", Pattern(37, 3, PNG_COLOR_TYPE_RGB, false), PatternExpected(37, 3, true)},
+    PngCase{"rgb8Interlaced", Pattern(9, 9, PNG_COLOR_TYPE_RGB, true), PatternExpected(9, 9, true)},
     PngCase{"palette", Palette(), {}},
     PngCase{"rgb16", Fixture(1, 1, 16, PNG_COLOR_TYPE_RGB, {Bytes({1, 2, 3, 4, 5, 6})}), {}},
     PngCase{"grey16", Fixture(1, 1, 16, PNG_COLOR_TYPE_GRAY, {Bytes({1, 2})}), {}}),
