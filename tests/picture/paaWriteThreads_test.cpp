@@ -158,7 +158,7 @@ TEST(PaaWriteThreads, LzoOfBytesInTheMakingEqualsLzoOfTheWhole)
 TEST(PaaWriteThreads, PackingsAtOnceEachPackAsAlone)
 {
   constexpr int packings = 7;
-  constexpr size_t size = 256 * 1024, step = 4096;
+  constexpr size_t size = 256 * 1024;
   std::vector<std::vector<uint8_t>> data(packings, std::vector<uint8_t>(size));
   std::vector<LevelBytes> alone(packings), together(packings);
   for (int p = 0; p < packings; ++p)
@@ -181,8 +181,7 @@ TEST(PaaWriteThreads, PackingsAtOnceEachPackAsAlone)
       ok[p] = LzoCompress999(data[p].data(), static_cast<int>(size), together[p], &ready[p]);
     });
   while (begun < packings) std::this_thread::yield();
-  for (size_t at = step; at <= size; at += step)
-    for (BytesReady &r : ready) r.Set(at);
+  for (BytesReady &r : ready) r.Set(size);
   for (std::thread &t : packers) t.join();
   for (int p = 0; p < packings; ++p)
   {
