@@ -17,7 +17,8 @@ void PerfReportSink::Write(const char *text)
 }
 
 PerfCounters::PerfCounters(int slotCapacity, int eventCapacity, bool skipDefault)
-  : _skipDefault(skipDefault), _slotCapacity(slotCapacity), _slots(new PerfCounterSlot[slotCapacity]),
+  : _skipDefault(skipDefault), _slotCapacity(slotCapacity),
+    _blocks(new std::atomic<PerfCounterSlot *>[std::max(slotCapacity, 0) / SlotsPerBlock + 1]()),
     _eventCapacity(eventCapacity)
 {
   if (!_skipDefault)
@@ -28,7 +29,11 @@ PerfCounters::PerfCounters(int slotCapacity, int eventCapacity, bool skipDefault
   }
 }
 
-PerfCounters::~PerfCounters() { Shutdown(); }
+PerfCounters::~PerfCounters()
+{
+  Shutdown();
+  for (int b = 0; b * SlotsPerBlock < _slotCapacity; ++b) delete[] _blocks[b].load();
+}
 
 int PerfCounters::UsedSlots() const
 {
@@ -61,8 +66,18 @@ int PerfCounters::Find(const char *name) const
   CopyCut(key, sizeof key, name);
   int used = UsedSlots();
   for (int i = 0; i < used; ++i)
-    if (strcmp(_slots[i].name, key) == 0) return i;
+    if (strcmp(SlotAt(i).name, key) == 0) return i;
   return -1;
+}
+
+void PerfCounters::MakeBlockOf(int index)
+{
+  std::atomic<PerfCounterSlot *> &block = _blocks[index / SlotsPerBlock];
+  if (block.load(std::memory_order_acquire)) return;
+  // Threads that make the same block at once keep the first one made.
+  PerfCounterSlot *made = new PerfCounterSlot[SlotsPerBlock];
+  PerfCounterSlot *none = nullptr;
+  if (!block.compare_exchange_strong(none, made, std::memory_order_acq_rel)) delete[] made;
 }
 
 int PerfCounters::New(const char *name, const char *group, int64_t scale)
@@ -70,14 +85,20 @@ int PerfCounters::New(const char *name, const char *group, int64_t scale)
   if (!IsCounting()) return -1;
   int found = Find(name);
   if (found >= 0) return found;
-  int index = _usedSlots.fetch_add(1, std::memory_order_acq_rel);
+  // The slot's block is made before the slot is counted in, so that a
+  // reader never meets a counted slot without its block.
+  int index = _usedSlots.load(std::memory_order_acquire);
+  do
+    if (index >= 0 && index < _slotCapacity) MakeBlockOf(index);
+  while (!_usedSlots.compare_exchange_weak(index, static_cast<int>(static_cast<unsigned>(index) + 1u),
+                                           std::memory_order_acq_rel));
   if (index < 0 || index >= _slotCapacity)
   {
     LogError("No more counters enabled %d/%d, %s ignored", static_cast<int>(static_cast<unsigned>(index) + 1u),
              _slotCapacity, name);
     return -1;
   }
-  PerfCounterSlot &slot = _slots[index];
+  PerfCounterSlot &slot = SlotAt(index);
   CopyCut(slot.name, sizeof slot.name, name);
   CopyCut(slot.group, sizeof slot.group, group);
   slot.scale = scale;
@@ -117,7 +138,7 @@ void PerfCounters::WriteHeader()
   int used = UsedSlots();
   for (int i = 0; i < used; ++i)
   {
-    const PerfCounterSlot &s = _slots[i];
+    const PerfCounterSlot &s = SlotAt(i);
     if (!s.shown || s.disabled) continue;
     char buf[16];
     snprintf(buf, sizeof buf, "%6.6s", s.name);
@@ -139,7 +160,7 @@ void PerfCounters::WriteRow(float fps)
   int used = UsedSlots();
   for (int i = 0; i < used; ++i)
   {
-    const PerfCounterSlot &s = _slots[i];
+    const PerfCounterSlot &s = SlotAt(i);
     if (!s.shown || s.disabled || s.scale == 0) continue;
     snprintf(buf, sizeof buf, "%6d", static_cast<int>(s.lastSum / s.scale));
     _sink.Write(buf);
@@ -152,7 +173,7 @@ void PerfCounters::Report(float framesPerSecond)
   int used = UsedSlots();
   for (int i = 0; i < used; ++i)
   {
-    PerfCounterSlot &s = _slots[i];
+    PerfCounterSlot &s = SlotAt(i);
     s.lastSum = s.sum;
     s.lastCount = s.count;
     if (!s.disabled && !s.shown && s.sum != 0) s.shown = true;

@@ -57,7 +57,10 @@ class PerfCounters
   bool _separatorDue = false;
   int _framesSinceHeader = 0;
   int _slotCapacity;
-  std::unique_ptr<PerfCounterSlot[]> _slots;
+  // The slots in blocks made when their first slot is registered: a table
+  // costs nothing for the slots it never uses. A slot never moves.
+  static constexpr int SlotsPerBlock = 32;
+  std::unique_ptr<std::atomic<PerfCounterSlot *>[]> _blocks;
   std::atomic<int> _usedSlots{0};
   int _eventCapacity;
   std::unique_ptr<PerfEvent[]> _events; // made on the first event
@@ -67,6 +70,11 @@ class PerfCounters
   int64_t _baseTime = 0;
   PerfReportSink _sink;
 
+  void MakeBlockOf(int index);
+  PerfCounterSlot &SlotAt(int index) const
+  {
+    return _blocks[index / SlotsPerBlock].load(std::memory_order_acquire)[index % SlotsPerBlock];
+  }
   void WriteHeader();
   void WriteRow(float fps);
 
@@ -106,10 +114,10 @@ public:
   void RequestSeparator() { _separatorDue = true; }
 
   int SlotCapacity() const { return _slotCapacity; }
-  // Slots in use (never more than the capacity).
+  // Slots in use (never more than the capacity); only these can be read.
   int UsedSlots() const;
-  PerfCounterSlot &Slot(int index) { return _slots[index]; }
-  const PerfCounterSlot &Slot(int index) const { return _slots[index]; }
+  PerfCounterSlot &Slot(int index) { return SlotAt(index); }
+  const PerfCounterSlot &Slot(int index) const { return SlotAt(index); }
   int EventCapacity() const { return _eventCapacity; }
   int UsedEvents() const;
   const PerfEvent &Event(int index) const { return _events[index]; }

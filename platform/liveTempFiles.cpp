@@ -13,22 +13,26 @@ namespace
 {
 constexpr int SlotCount = 32;
 
-struct Slot
+// The claims and their owners lie together, apart from the paths, so that a
+// walk over the claims (at exit, in a signal handler) reads one page, not one
+// a slot. Wholly initialised by constants, the table sits in zeroed memory
+// that no start-up code writes.
+struct Slots
 {
-  std::atomic<bool> used{false};
-  pid_t owner = 0; // a child made by fork leaves its parent's saves alone
-  char path[PATH_MAX];
+  std::atomic<bool> used[SlotCount] = {};
+  pid_t owner[SlotCount] = {}; // a child made by fork leaves its parent's saves alone
+  char path[SlotCount][PATH_MAX] = {};
 };
 
-Slot slots[SlotCount];
+constinit Slots slots;
 std::mutex claimLock; // claiming a slot; the handlers only read
 
 // Async-signal-safe: getpid, unlink and atomic loads only.
 void RemoveAll()
 {
   pid_t self = getpid();
-  for (Slot &s : slots)
-    if (s.used.load(std::memory_order_acquire) && s.owner == self) unlink(s.path);
+  for (int i = 0; i < SlotCount; ++i)
+    if (slots.used[i].load(std::memory_order_acquire) && slots.owner[i] == self) unlink(slots.path[i]);
 }
 
 void OnTerminatingSignal(int sig)
@@ -94,11 +98,10 @@ int Add(const char *path)
   std::lock_guard<std::mutex> lock(claimLock);
   for (int i = 0; i < SlotCount; ++i)
   {
-    Slot &s = slots[i];
-    if (s.used.load(std::memory_order_relaxed)) continue;
-    memcpy(s.path, path, length + 1);
-    s.owner = getpid();
-    s.used.store(true, std::memory_order_release);
+    if (slots.used[i].load(std::memory_order_relaxed)) continue;
+    memcpy(slots.path[i], path, length + 1);
+    slots.owner[i] = getpid();
+    slots.used[i].store(true, std::memory_order_release);
     return i;
   }
   return -1;
@@ -108,6 +111,6 @@ void Remove(int slot)
 {
   if (slot < 0 || slot >= SlotCount) return;
   std::lock_guard<std::mutex> lock(claimLock);
-  slots[slot].used.store(false, std::memory_order_release);
+  slots.used[slot].store(false, std::memory_order_release);
 }
 } // namespace LiveTempFiles

@@ -3,10 +3,6 @@
 #include "engine/Evaluator/coreBuiltins.h"
 #include "engine/Evaluator/coreFlowCallbacks.h"
 
-EVAL_INIT_TABLES GameNular CoreNularTable[CoreNularCount];
-EVAL_INIT_TABLES GameFunction CoreFunctionTable[CoreFunctionCount];
-EVAL_INIT_TABLES GameOperator CoreOperatorTable[CoreOperatorCount];
-
 namespace
 {
 // Copies the rows into a table, in order.
@@ -17,11 +13,10 @@ void Fill(Row (&table)[N], std::initializer_list<Row> rows)
   for (const Row &row : rows)
     if (i < N) table[i++] = row;
 }
-} // namespace
 
-void BuildCoreNularTable()
+void FillNulars(GameNular (&table)[CoreNularCount])
 {
-  Fill(CoreNularTable, {
+  Fill(table, {
     GameNular(GameVoid, "nil", NularNil, "Nil value. This value can be used to undefine an existing variable.",
               "variableToDestroy = nil"),
     GameNular(GameBool, "true", NularTrue, "Always true.", "true", "true"),
@@ -32,10 +27,10 @@ void BuildCoreNularTable()
   });
 }
 
-void BuildCoreFunctionTable()
+void FillFunctions(GameFunction (&table)[CoreFunctionCount])
 {
   const GameType &S = GameScalar, &B = GameBool, &A = GameArray, &T = GameString, &C = GameCode;
-  Fill(CoreFunctionTable, {
+  Fill(table, {
     GameFunction(S, "sin", ScalarSin, S, "x", "The sine of x, the argument is in degrees.", "sin 30", "0.5"),
     GameFunction(S, "random", ScalarRandom, S, "x", "The random real value from 0 to x. (0&lt;=random&lt;1)",
                  "random 1"),
@@ -136,11 +131,11 @@ void BuildCoreFunctionTable()
   });
 }
 
-void BuildCoreOperatorTable()
+void FillOperators(GameOperator (&table)[CoreOperatorCount])
 {
   const GameType &S = GameScalar, &B = GameBool, &A = GameArray, &T = GameString, &C = GameCode;
   const char *a = "a", *b = "b";
-  Fill(CoreOperatorTable, {
+  Fill(table, {
     GameOperator(S, "^", 9, ScalarPower, S, S, a, b, "a raised to the power of b.", "2 ^ 3", "8"),
     GameOperator(S, "*", 7, ScalarTimes, S, S, a, b, "a multiplied by b.", "2 * 3", "6"),
     GameOperator(S, "/", 7, ScalarDivide, S, S, a, b, "a divided by b.", "6 / 3", "2"),
@@ -237,16 +232,32 @@ void BuildCoreOperatorTable()
   });
 }
 
-namespace
+// The three tables, built together on first use: interning their names and
+// help texts is most of what the language costs a program that never
+// evaluates, and such a program (a conversion) never builds them.
+struct CoreTables
 {
-struct BuildCoreTables
-{
-  BuildCoreTables()
+  GameNular nulars[CoreNularCount];
+  GameFunction functions[CoreFunctionCount];
+  GameOperator operators[CoreOperatorCount];
+
+  CoreTables()
   {
-    BuildCoreNularTable();
-    BuildCoreFunctionTable();
-    BuildCoreOperatorTable();
+    FillNulars(nulars);
+    FillFunctions(functions);
+    FillOperators(operators);
   }
 };
-EVAL_INIT_TABLES BuildCoreTables Builder;
+
+// A local static: the first caller builds it, on any thread, once, and
+// callers at the same moment wait for it.
+const CoreTables &Tables()
+{
+  static const CoreTables tables;
+  return tables;
+}
 } // namespace
+
+std::span<const GameNular, CoreNularCount> CoreNularTable() { return Tables().nulars; }
+std::span<const GameFunction, CoreFunctionCount> CoreFunctionTable() { return Tables().functions; }
+std::span<const GameOperator, CoreOperatorCount> CoreOperatorTable() { return Tables().operators; }

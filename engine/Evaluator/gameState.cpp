@@ -12,7 +12,6 @@ constexpr int KeptContexts = 64;
 GameState::GameState()
 {
   _contextStack.Realloc(KeptContexts);
-  Init();
   _defaultNamespaceOn = true;
   BeginContext(nullptr);
 }
@@ -29,6 +28,7 @@ GameState::~GameState()
 
 const GameTypeType *GameState::FindTypeByName(const char *text) const
 {
+  RegisterCoreOnFirstUse();
   for (const GameTypeType *type : _typeList)
     if (AsciiCompareNoCase(type->_name.Data(), text) == 0) return type;
   return nullptr;
@@ -38,6 +38,7 @@ RString GameState::GetTypeNameText(const GameType &t) const
 {
   if (t.IsAny()) return "ANY";
   if (t == GameNothing) return "NOTHING";
+  RegisterCoreOnFirstUse();
   RString text;
   for (const GameTypeType *type : _typeList)
   {
@@ -52,6 +53,7 @@ RString GameState::GetTypeName(const GameType &t) const
   auto localize = [](const char *key) { return LocalizeStringFunctionsHook->Localize(key); };
   if (t.IsAny()) return localize("STR_EVAL_TYPEANY");
   if (t == GameNothing) return localize("STR_EVAL_TYPENOTHING");
+  RegisterCoreOnFirstUse();
   RString text;
   for (const GameTypeType *type : _typeList)
   {
@@ -67,6 +69,7 @@ RString GameState::GetTypeName(const GameType &t) const
 GameData *GameState::CreateGameData(const GameType &type, ParamArchive *ar) const
 {
   if (type == GameVoid) return new GameDataNil(GameVoid);
+  RegisterCoreOnFirstUse();
   for (const GameTypeType *record : _typeList)
   {
     if (!(GameType(record) == type)) continue;

@@ -91,6 +91,17 @@ protected:
   // Passes one loop that may run without end may make (evalLimits.h).
   long long _maxLoopPasses = DefaultMaxLoopPasses;
 
+  // The core language is registered on the first use of the types or of the
+  // tables of built-ins, not when the engine is made: a program that never
+  // evaluates (a conversion) never pays for it. The registrations asked for
+  // before that run right after the core's, in their order.
+  bool _coreRegistered = false;
+  AutoArray<void (*)(GameState &)> _afterCore;
+  void RegisterCoreOnFirstUse() const
+  {
+    if (!_coreRegistered) const_cast<GameState *>(this)->Init();
+  }
+
   class NestedEvaluation;
   // Empties the tables and takes the frame factory table.
   void ResetTables();
@@ -105,12 +116,22 @@ public:
   GameState(const GameState &) = delete;
   GameState &operator=(const GameState &) = delete;
 
-  // Registers the core language.
+  // Registers the core language (again: what was registered before goes).
   void Init();
+  // Runs registration once the core language is registered: now when it is.
+  void RegisterAfterCore(void (*registration)(GameState &));
 
   // Types.
-  void NewType(const GameTypeType *type) { _typeList.Add(type); }
-  const AutoArray<const GameTypeType *> &GetTypeList() const { return _typeList; }
+  void NewType(const GameTypeType *type)
+  {
+    RegisterCoreOnFirstUse();
+    _typeList.Add(type);
+  }
+  const AutoArray<const GameTypeType *> &GetTypeList() const
+  {
+    RegisterCoreOnFirstUse();
+    return _typeList;
+  }
   // The first registered record whose name equals text ignoring case, or null.
   const GameTypeType *FindTypeByName(const char *text) const;
   // Registered names of the records in t, in registration order, joined by ",".
@@ -213,9 +234,21 @@ public:
   const GameOperatorGroup *FindOperator(const char *lowerName) const;
   const GameNular *FindNular(const char *lowerName) const;
   // The tables themselves, visited in their own order (supportInfo).
-  const GameFunctionTable &GetFunctionTable() const { return _functions; }
-  const GameOperatorTable &GetOperatorTable() const { return _operators; }
-  const GameNularTable &GetNularTable() const { return _nulars; }
+  const GameFunctionTable &GetFunctionTable() const
+  {
+    RegisterCoreOnFirstUse();
+    return _functions;
+  }
+  const GameOperatorTable &GetOperatorTable() const
+  {
+    RegisterCoreOnFirstUse();
+    return _operators;
+  }
+  const GameNularTable &GetNularTable() const
+  {
+    RegisterCoreOnFirstUse();
+    return _nulars;
+  }
   // After no overload took the operands: TYPE for the side that no overload
   // of the name accepts, else GEN.
   void OperatorTypeError(const SourceDocPos &position, const char *name, const GameType &left,

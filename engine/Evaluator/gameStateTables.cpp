@@ -42,6 +42,7 @@ const GameNular &GameNularTraits::NotFound() { return EmptyNular(); }
 
 void GameState::ResetTables()
 {
+  RegisterCoreOnFirstUse();
   _functions.Reset();
   _operators.Reset();
   _nulars.Reset();
@@ -51,6 +52,7 @@ void GameState::ResetTables()
 
 void GameState::NewFunction(const GameFunction &row)
 {
+  RegisterCoreOnFirstUse();
   GameFunctionGroup &group = GroupFor<GameFunctionGroup>(_functions, row);
   int i = group._overloads.Add(row);
   group._overloads[i]._lowerName = RStringB(group._lowerName);
@@ -58,6 +60,7 @@ void GameState::NewFunction(const GameFunction &row)
 
 void GameState::NewOperator(const GameOperator &row)
 {
+  RegisterCoreOnFirstUse();
   GameOperatorGroup &group = GroupFor<GameOperatorGroup>(_operators, row);
   if (group._overloads.IsEmpty()) group._priority = row._priority;
   int i = group._overloads.Add(row);
@@ -66,20 +69,27 @@ void GameState::NewOperator(const GameOperator &row)
 
 void GameState::NewNularOperator(const GameNular &row)
 {
+  RegisterCoreOnFirstUse();
   if (!_nulars.Find(row._lowerName.Data())) _nulars.Add(row);
 }
 
 const GameFunctionGroup *GameState::FindFunction(const char *lowerName) const
 {
+  RegisterCoreOnFirstUse();
   return _functions.Get(lowerName).GetRef();
 }
 
 const GameOperatorGroup *GameState::FindOperator(const char *lowerName) const
 {
+  RegisterCoreOnFirstUse();
   return _operators.Get(lowerName).GetRef();
 }
 
-const GameNular *GameState::FindNular(const char *lowerName) const { return _nulars.Find(lowerName); }
+const GameNular *GameState::FindNular(const char *lowerName) const
+{
+  RegisterCoreOnFirstUse();
+  return _nulars.Find(lowerName);
+}
 
 void GameState::OperatorTypeError(const SourceDocPos &position, const char *name, const GameType &left,
                                   const GameType &right)
@@ -102,6 +112,7 @@ void GameState::FunctionTypeError(const SourceDocPos &position, const char *name
 
 bool GameState::RegisterCallStackItemFactory(const char *kindName, CallStackItemFactory::Create create)
 {
+  RegisterCoreOnFirstUse();
   for (CallStackItemFactory &record : _callStackFactories)
     if (record._kindName == kindName)
     {
@@ -113,6 +124,7 @@ bool GameState::RegisterCallStackItemFactory(const char *kindName, CallStackItem
 
 CallStackItem *GameState::CreateCallStackItem(const char *kindName, int parentIndex)
 {
+  RegisterCoreOnFirstUse();
   for (const CallStackItemFactory &record : _callStackFactories)
   {
     if (!(record._kindName == kindName) || !record._create) continue;

@@ -22,7 +22,7 @@ protected:
   bool _fail = false;
   LSError _error = LSNoError;
 
-  // Makes room when the buffer is full.
+  // Makes room when the buffer is full; the new bytes are not cleared.
   virtual void Overflow(int newSize) = 0;
   void PutSlow(char c);
   // Updates filled and total after bytes were stored up to the offset.
@@ -44,7 +44,8 @@ public:
   int Write(const void *data, int size);
   void Put(char c)
   {
-    if (_offset < _buffer->GetSize() && _base + _offset < MaxSize)
+    // Past the bytes written, Write zeroes the gap first.
+    if (_offset <= _filled && _offset < _buffer->GetSize() && _base + _offset < MaxSize)
     {
       _buffer->DataLock()[_offset++] = c;
       NoteWritten();
@@ -66,8 +67,8 @@ public:
 class QOStrStream : public QOStream
 {
 protected:
-  // Grows to newSize keeping what was written; new bytes read as zero. When
-  // the memory cannot be had the buffer stays and the error is set.
+  // Grows to newSize keeping what was written. When the memory cannot be
+  // had the buffer stays and the error is set.
   void Overflow(int newSize) override;
   // The same, answering false instead of setting the error.
   bool Grow(int newSize);

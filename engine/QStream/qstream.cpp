@@ -141,11 +141,9 @@ QIStreamBufferRef QIStrStream::ReadBuffer(QIStreamBufferRef &current, int) { ret
 
 // --- QOStream
 
-QOStream::QOStream() : _buffer(new QIStreamBuffer(65536))
-{
-  // Zeroed, so that bytes skipped by a seek read as zero.
-  memset(_buffer->DataLock(), 0, static_cast<size_t>(_buffer->GetSize()));
-}
+// The buffer is not cleared: bytes that a seek skipped are zeroed when a
+// write after them makes them part of the stream (Write).
+QOStream::QOStream() : _buffer(new QIStreamBuffer(65536)) {}
 
 void QOStream::SetError(LSError error)
 {
@@ -174,6 +172,8 @@ int QOStream::Write(const void *data, int size)
     }
     long long room = static_cast<long long>(_buffer->GetSize()) - _offset;
     if (room <= 0) break; // the buffer could not grow (the error is set)
+    // Bytes between what the buffer held and a write past it read as zero.
+    if (_filled < _offset) memset(_buffer->DataLock() + _filled, 0, static_cast<size_t>(_offset - _filled));
     int n = static_cast<int>(std::min<long long>(size, room));
     memcpy(_buffer->DataLock() + _offset, src, static_cast<size_t>(n));
     _offset += n;
@@ -205,10 +205,9 @@ bool QOStrStream::Grow(int newSize)
     if (!grown->Resize(newSize, 0)) return false;
     memcpy(grown->DataLock(), _buffer->GetData(), static_cast<size_t>(keep));
     _buffer = grown;
+    return true;
   }
-  else if (!_buffer->Resize(newSize, keep)) return false;
-  memset(_buffer->DataLock() + keep, 0, static_cast<size_t>(newSize - keep));
-  return true;
+  return _buffer->Resize(newSize, keep);
 }
 
 void QOStrStream::SeekP(int position) { _offset = std::max(position, 0); }

@@ -75,6 +75,12 @@ int RStringBank::Add(const RString &body)
     *slot = body;
     return Hash(text, _bucketCount);
   }
+  return Insert(body);
+}
+
+int RStringBank::Insert(const RString &body)
+{
+  const char *text = body.Data();
   if (16 * _bucketCount < _stored + 1)
   {
     int m = 2 * (_bucketCount + 1);
@@ -96,11 +102,8 @@ RString *RStringBank::FindOrAdd(const char *text)
 {
   RString *slot = Find(text);
   if (slot != &_notFound) return slot;
-  {
-    RString temp(text);
-    Add(temp);
-  }
-  return Find(text);
+  int index = Insert(RString(text));
+  return index < 0 ? &_notFound : &_table[index][_table[index].Size() - 1];
 }
 
 bool RStringBank::Remove(const char *text)
@@ -172,9 +175,7 @@ __attribute__((init_priority(101))) BanksFirst MakeBanksFirst;
 void RStringB::Intern(const char *text, RStringBank &bank)
 {
   if (!text || !*text) return;
-  RString *slot = bank.Find(text);
-  if (slot == bank.NotFound()) slot = bank.FindOrAdd(text);
-  static_cast<RString &>(*this) = *slot;
+  static_cast<RString &>(*this) = *bank.FindOrAdd(text);
 }
 
 void RStringB::FreeFrom(RStringBank &bank)

@@ -17,6 +17,8 @@ private:
   RString _notFound; // the "not found" slot; always empty
 
   static void AddToBucket(Bucket &bucket, const RString &body);
+  // Adds a body whose text the bank does not hold; answers its bucket.
+  int Insert(const RString &body);
   int Hash(const char *text, int modulo) const;
   bool Equal(const char *a, const char *b) const;
 

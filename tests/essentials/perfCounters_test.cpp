@@ -63,6 +63,39 @@ TEST(PerfCounters, FullTableRefusesAndNeverWalksPastIt)
   table.Shutdown();
 }
 
+// Threads registering at once, over several blocks of slots, each get a slot
+// of their own, and a reader walking the counted slots meanwhile never meets
+// one that is not there.
+TEST(PerfCounters, ThreadsRegisteringAtOnceGetSlotsOfTheirOwn)
+{
+  constexpr int Threads = 4, Each = 40;
+  PerfCounters table(Threads * Each, 0, true);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([&table, t] {
+      for (int i = 0; i < Each; ++i)
+      {
+        table.New(("t" + std::to_string(t) + "." + std::to_string(i)).c_str(), "other", 1);
+        table.Find("none"); // walks every counted slot
+      }
+    });
+  for (std::thread &thread : threads) thread.join();
+  ASSERT_EQ(table.UsedSlots(), Threads * Each);
+  std::vector<bool> taken(Threads * Each, false);
+  for (int t = 0; t < Threads; ++t)
+    for (int i = 0; i < Each; ++i)
+    {
+      std::string name = "t" + std::to_string(t) + "." + std::to_string(i);
+      int slot = table.Find(name.c_str());
+      ASSERT_GE(slot, 0) << name;
+      EXPECT_FALSE(taken[slot]) << name;
+      taken[slot] = true;
+      EXPECT_STREQ(table.Slot(slot).name, name.c_str());
+      EXPECT_EQ(table.Slot(slot).scale, 1);
+      EXPECT_TRUE(table.Slot(slot).shown);
+    }
+}
+
 TEST(PerfCounters, RefusedSiteIsReportedOnce)
 {
   PerfCounters table(2, 0, true);

@@ -109,6 +109,32 @@ TEST(RStringBank, GrowsAndShrinks)
   EXPECT_FALSE(bank.Remove("s0"));
 }
 
+// FindOrAdd answers the slot that holds the text, new or old, across the
+// growth of the table: the slot a later Find answers, holding the one body.
+TEST(RStringBank, FindOrAddAnswersTheSlotThatHoldsTheText)
+{
+  RStringBank bank(false);
+  std::vector<const void *> bodies;
+  for (int i = 0; i < 300; ++i)
+  {
+    std::string text = "f" + std::to_string(i);
+    RString *slot = bank.FindOrAdd(text.c_str());
+    ASSERT_NE(slot, bank.NotFound());
+    EXPECT_STREQ(slot->Data(), text.c_str());
+    EXPECT_EQ(bank.Find(text.c_str()), slot);
+    bodies.push_back(slot->GetBody());
+  }
+  EXPECT_EQ(bank.Stored(), 300);
+  EXPECT_EQ(bank.BucketCount(), 31);
+  for (int i = 0; i < 300; ++i)
+  {
+    std::string text = "f" + std::to_string(i);
+    EXPECT_EQ(bank.FindOrAdd(text.c_str())->GetBody(), bodies[i]) << text;
+  }
+  EXPECT_EQ(bank.Stored(), 300);
+  bank.Clear(true);
+}
+
 TEST(StringHash, Formula)
 {
   // h = h * 33 + byte, unsigned

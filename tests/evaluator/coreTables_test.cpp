@@ -2,9 +2,13 @@
 // order the engine registers them, and the engine's tables after Init.
 #include "engine/Evaluator/coreTables.h"
 #include "engine/Evaluator/gameState.h"
+#include "tests/support/testSupport.h"
+#include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -154,7 +158,7 @@ TEST(CoreTables, OperatorRowsInOrder)
   for (int i = 0; i < CoreOperatorCount; ++i)
   {
     const OperatorRow &e = ExpectedOperators[i];
-    const GameOperator &row = CoreOperatorTable[i];
+    const GameOperator &row = CoreOperatorTable()[i];
     SCOPED_TRACE(testing::Message() << "row " << i + 1 << " " << e.name);
     EXPECT_STREQ(row._name, e.name);
     EXPECT_EQ(std::string(row._lowerName.Data()), Lower(e.name));
@@ -176,7 +180,7 @@ TEST(CoreTables, FunctionAndNularRowsInOrder)
   for (int i = 0; i < CoreFunctionCount; ++i)
   {
     const FunctionRow &e = ExpectedFunctions[i];
-    const GameFunction &row = CoreFunctionTable[i];
+    const GameFunction &row = CoreFunctionTable()[i];
     SCOPED_TRACE(testing::Message() << "row " << i + 1 << " " << e.name);
     EXPECT_STREQ(row._name, e.name);
     EXPECT_EQ(Text(row._callback->GetArgType()), e.arg);
@@ -188,7 +192,7 @@ TEST(CoreTables, FunctionAndNularRowsInOrder)
   for (int i = 0; i < CoreNularCount; ++i)
   {
     const FunctionRow &e = ExpectedNulars[i];
-    const GameNular &row = CoreNularTable[i];
+    const GameNular &row = CoreNularTable()[i];
     SCOPED_TRACE(e.name);
     EXPECT_STREQ(row._name, e.name);
     EXPECT_EQ(Text(row._callback->GetReturnType()), e.result);
@@ -198,7 +202,7 @@ TEST(CoreTables, FunctionAndNularRowsInOrder)
 
 TEST(CoreTables, HelpTextsTheLanguageQuotes)
 {
-  auto op = [](int n) -> const GameOperator & { return CoreOperatorTable[n - 1]; };
+  auto op = [](int n) -> const GameOperator & { return CoreOperatorTable()[n - 1]; };
   EXPECT_STREQ(op(4)._description,
                "The remainder of a divided by b. Note that the remainder is calculated in the real domain.");
   EXPECT_STREQ(op(4)._example, "4.5 % 3");
@@ -211,16 +215,16 @@ TEST(CoreTables, HelpTextsTheLanguageQuotes)
   EXPECT_STREQ(op(45)._leftName, "try-Block");
   EXPECT_STREQ(op(48)._rightName, "[name, value]");
   EXPECT_NE(strstr(op(26)._description, "\r\n"), nullptr);
-  EXPECT_STREQ(CoreFunctionTable[1]._description, "The random real value from 0 to x. (0&lt;=random&lt;1)");
-  EXPECT_STREQ(CoreFunctionTable[33]._argName, "codition");
-  EXPECT_STREQ(CoreFunctionTable[40]._argName, "exp");
-  std::string tryText = CoreFunctionTable[46]._description.Data();
+  EXPECT_STREQ(CoreFunctionTable()[1]._description, "The random real value from 0 to x. (0&lt;=random&lt;1)");
+  EXPECT_STREQ(CoreFunctionTable()[33]._argName, "codition");
+  EXPECT_STREQ(CoreFunctionTable()[40]._argName, "exp");
+  std::string tryText = CoreFunctionTable()[46]._description.Data();
   EXPECT_NE(tryText.find("<pre>"), std::string::npos);
   EXPECT_EQ(tryText.find('\r'), std::string::npos);
   EXPECT_EQ(tryText.substr(tryText.size() - 2), ";\n");
-  EXPECT_STREQ(CoreNularTable[3]._exampleResult, "3.1415");
-  EXPECT_STREQ(CoreNularTable[0]._example, "variableToDestroy = nil");
-  EXPECT_STREQ(CoreNularTable[4]._description, "Stops the program into a debugger.");
+  EXPECT_STREQ(CoreNularTable()[3]._exampleResult, "3.1415");
+  EXPECT_STREQ(CoreNularTable()[0]._example, "variableToDestroy = nil");
+  EXPECT_STREQ(CoreNularTable()[4]._description, "Stops the program into a debugger.");
 }
 
 TEST(CoreTables, InitRegistersEveryRowInTableOrder)
@@ -267,4 +271,94 @@ TEST(CoreTables, InitRegistersEveryRowInTableOrder)
   EXPECT_EQ(state.FindFunction("+")->_overloads.Size(), 2);
   ASSERT_NE(state.FindNular("pi"), nullptr);
   EXPECT_STREQ(state.FindFunction("typename")->_name, "typeName");
+}
+
+namespace
+{
+// Whether the tables hold every row by name, in order.
+bool TablesComplete()
+{
+  for (int i = 0; i < CoreOperatorCount; ++i)
+    if (strcmp(CoreOperatorTable()[i]._name, ExpectedOperators[i].name) != 0) return false;
+  for (int i = 0; i < CoreFunctionCount; ++i)
+    if (strcmp(CoreFunctionTable()[i]._name, ExpectedFunctions[i].name) != 0) return false;
+  for (int i = 0; i < CoreNularCount; ++i)
+    if (strcmp(CoreNularTable()[i]._name, ExpectedNulars[i].name) != 0) return false;
+  return true;
+}
+} // namespace
+
+// The tables are built by their first user: two threads that ask at the same
+// moment, in a process where nothing asked before, both see the one table,
+// whole.
+TEST(CoreTables, FirstUseFromTwoThreadsAtOnce)
+{
+  ExpectZeroInFreshProcess(
+    [] {
+      std::atomic<int> starting{2};
+      const GameFunction *seen[2] = {};
+      bool complete[2] = {};
+      auto use = [&](int i) {
+        --starting;
+        while (starting.load() > 0) {}
+        seen[i] = CoreFunctionTable().data();
+        complete[i] = TablesComplete();
+      };
+      std::thread a(use, 0), b(use, 1);
+      a.join();
+      b.join();
+      return seen[0] == seen[1] && complete[0] && complete[1] ? 0 : 1;
+    },
+    "first use from two threads");
+}
+
+namespace
+{
+GameValue &StringSin(GameValue &r, GameState &, const GameValue &) { return r = GameValue("s"); }
+GameValue &OtherPi(GameValue &r, GameState &) { return r = 4.0f; }
+int ExtraRuns = 0;
+// A sin row for strings and a second pi (ignored: the core's comes first).
+void RegisterExtraRows(GameState &state)
+{
+  ++ExtraRuns;
+  state.NewFunction(GameFunction(GameString, "sin", StringSin, GameString));
+  state.NewNularOperator(GameNular(GameScalar, "pi", OtherPi));
+}
+} // namespace
+
+// Rows asked for before the engine is first used register behind the core
+// rows when it is, once; asked for later, they register at once.
+TEST(CoreTables, RowsAskedForBeforeFirstUseFollowTheCore)
+{
+  ExtraRuns = 0;
+  GameState state;
+  state.RegisterAfterCore(RegisterExtraRows);
+  EXPECT_EQ(ExtraRuns, 0);
+  const GameFunctionGroup *sin = state.FindFunction("sin");
+  EXPECT_EQ(ExtraRuns, 1);
+  ASSERT_EQ(sin->_overloads.Size(), 2);
+  EXPECT_TRUE(sin->_overloads[0]._callback->GetArgType() == GameScalar);
+  EXPECT_TRUE(sin->_overloads[1]._callback->GetArgType() == GameString);
+  EXPECT_STREQ(state.EvaluateMultiple("pi").GetText(), "3.14159");
+  EXPECT_STREQ(state.EvaluateMultiple("sin \"x\"").GetText(), "\"s\"");
+  EXPECT_EQ(state.GetTypeList().Size(), 13);
+  EXPECT_EQ(ExtraRuns, 1);
+
+  GameState used;
+  EXPECT_EQ(used.FindFunction("sin")->_overloads.Size(), 1);
+  used.RegisterAfterCore(RegisterExtraRows);
+  EXPECT_EQ(ExtraRuns, 2);
+  EXPECT_EQ(used.FindFunction("sin")->_overloads.Size(), 2);
+}
+
+// An engine whose first use is a registration of its own still has the core
+// language before it.
+TEST(CoreTables, FirstUseByRegistrationKeepsTheCoreFirst)
+{
+  GameState state;
+  state.NewFunction(GameFunction(GameString, "sin", StringSin, GameString));
+  const GameFunctionGroup *sin = state.FindFunction("sin");
+  ASSERT_EQ(sin->_overloads.Size(), 2);
+  EXPECT_TRUE(sin->_overloads[0]._callback->GetArgType() == GameScalar);
+  EXPECT_EQ(state.GetTypeList().Size(), 13);
 }

@@ -13,11 +13,11 @@ using WithCoreRows = PictureScriptTest;
 
 namespace
 {
-template <class Row>
-std::set<std::string> LowerNames(const Row *rows, int n)
+template <class Rows>
+std::set<std::string> LowerNames(const Rows &rows)
 {
   std::set<std::string> names;
-  for (int i = 0; i < n; ++i) names.insert(rows[i]._lowerName.Data());
+  for (const auto &row : rows) names.insert(row._lowerName.Data());
   return names;
 }
 } // namespace
@@ -25,9 +25,9 @@ std::set<std::string> LowerNames(const Row *rows, int n)
 TEST_F(WithCoreRows, StartUpRowCounts)
 {
   EXPECT_EQ(state.GetTypeList().Size(), 15);
-  std::set<std::string> functions = LowerNames(CoreFunctionTable, CoreFunctionCount);
+  std::set<std::string> functions = LowerNames(CoreFunctionTable());
   for (const GameFunction &row : PictureFunctionTable()) functions.insert(row._lowerName.Data());
-  std::set<std::string> operators = LowerNames(CoreOperatorTable, CoreOperatorCount);
+  std::set<std::string> operators = LowerNames(CoreOperatorTable());
   for (const GameOperator &row : PictureOperatorTable()) operators.insert(row._lowerName.Data());
   int functionRows = 0, operatorRows = 0;
   for (const std::string &name : functions) functionRows += state.FindFunction(name.c_str())->_overloads.Size();
@@ -35,7 +35,7 @@ TEST_F(WithCoreRows, StartUpRowCounts)
   EXPECT_EQ(functionRows, 62);
   EXPECT_EQ(operatorRows, 58);
   int nulars = 0;
-  for (const std::string &name : LowerNames(CoreNularTable, CoreNularCount)) nulars += state.FindNular(name.c_str()) != nullptr;
+  for (const std::string &name : LowerNames(CoreNularTable())) nulars += state.FindNular(name.c_str()) != nullptr;
   EXPECT_EQ(nulars, 5);
   // The core "*" rows come first, the three picture rows last.
   const GameOperatorGroup *times = state.FindOperator("*");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -17,6 +18,17 @@ int FilesIn(const std::string &folder)
     ++n;
   }
   return n;
+}
+
+// Fills a block of that size with non-zero bytes and frees it for the next
+// allocation to take.
+void DirtyHeap(size_t size)
+{
+  void *block = malloc(size);
+  ASSERT_NE(block, nullptr);
+  memset(block, 0x5A, size);
+  asm volatile("" : : "r"(block) : "memory"); // the writes stay
+  free(block);
 }
 } // namespace
 
@@ -86,6 +98,36 @@ TEST(QOStrStream, FarSeekThenPutZeroFillsTheGap)
   EXPECT_EQ(out.str()[1], 'B');
   out.SeekP(-5);
   EXPECT_EQ(out.TellP(), 0);
+}
+
+// The buffer is not cleared when it is made or grown: the bytes a far seek
+// skips read as zero all the same, by a single byte or by a block, in the
+// first buffer or past it. The heap is dirtied first, so that a buffer made
+// from memory used before would show what it held.
+TEST(QOStrStream, FarSeekThenWriteZeroFillsTheGapInReusedMemory)
+{
+  struct Case
+  {
+    int seek;
+    bool block;
+  };
+  const Case cases[] = {{1000, false}, {1000, true}, {65535, false}, {200000, false}, {200000, true}};
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.seek << (c.block ? " block" : " byte"));
+    for (size_t size : {65536u, 262144u, 524288u}) DirtyHeap(size);
+    QOStrStream out;
+    out.Write("ab", 2);
+    out.SeekP(c.seek);
+    if (c.block) out.Write("xyz", 3);
+    else out.Put('x');
+    int end = c.seek + (c.block ? 3 : 1);
+    ASSERT_EQ(out.pcount(), end);
+    EXPECT_EQ(out.str()[c.seek], 'x');
+    int nonZero = 0;
+    for (int i = 2; i < c.seek; ++i) nonZero += out.str()[i] != 0;
+    EXPECT_EQ(nonZero, 0);
+  }
 }
 
 TEST(QOStrStream, ReadBackSharesTheBuffer)

@@ -189,11 +189,16 @@ bool MemoryLimitsWork()
 #endif
 }
 
-void ExpectZeroUnderMemoryLimitInFreshProcess(unsigned long long extraBytes, const std::function<int()> &body,
-                                              const std::string &what)
+void ExpectZeroInFreshProcess(const std::function<int()> &body, const std::string &what)
 {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(_exit(RunWithMemoryLimit(extraBytes, body)), testing::ExitedWithCode(0), "") << what;
+  EXPECT_EXIT(_exit(body()), testing::ExitedWithCode(0), "") << what;
   GTEST_FLAG_SET(death_test_style, style);
+}
+
+void ExpectZeroUnderMemoryLimitInFreshProcess(unsigned long long extraBytes, const std::function<int()> &body,
+                                              const std::string &what)
+{
+  ExpectZeroInFreshProcess([&] { return RunWithMemoryLimit(extraBytes, body); }, what);
 }

@@ -93,6 +93,10 @@ int RunWithMemoryLimit(unsigned long long extraBytes, const std::function<int()>
 // Address-space limits cannot be used under the address sanitizer, whose
 // shadow memory alone passes any such limit.
 bool MemoryLimitsWork();
+// Expects body to answer 0 in a freshly started copy of the current test (the
+// test program runs again up to this point), whose statics are as the
+// program's start left them, whatever tests ran before in this process.
+void ExpectZeroInFreshProcess(const std::function<int()> &body, const std::string &what);
 // Expects body to answer 0 under RunWithMemoryLimit, run in a freshly started
 // copy of the current test (the test program runs again up to this point):
 // memory freed by earlier tests in this process, thread stacks among it,
