@@ -13,6 +13,12 @@ static const RString CatchBodyName("Catch body");
 static const RString ExitWithBodyName("ExitWith body");
 static const RString WaitUntilConditionName("WaitUntil condition");
 
+// Variable names that frames set, with their hashes, made once.
+static const RString SwitchVariable("___switch");
+const NameKey SwitchVariableKey(SwitchVariable);
+static const RString ExceptionVariable("_exception");
+static const NameKey ExceptionKey(ExceptionVariable);
+
 FrameOrigin FrameOrigin::OnTopOf(const VMContext &vm, int stackBottom, GameState &state)
 {
   return FrameOrigin{vm.TopFrame(), vm.TopScope(), stackBottom, state};
@@ -167,14 +173,49 @@ CallStackItemData::CallStackItemData(const FrameOrigin &origin, const RString &d
 
 CallStackItemData::CallStackItemData(const FrameOrigin &origin) : CallStackItem(origin, "Frame") {}
 
-GameInstruction *CallStackItemData::Execute(int &result, GameState &, VMContext &)
+GameInstruction *CallStackItemData::Execute(int &result, GameState &state, VMContext &vm)
 {
-  if (!_code)
+  if (_code && _ip >= 0 && _ip < _code->GetCode().Size())
   {
-    result = Finished;
-    return nullptr;
+    result = Instruction;
+    return _code->GetCode()[_ip++];
   }
-  return NextInstruction(_code->GetCode(), _ip, result);
+  return AfterCode(result, state, vm);
+}
+
+GameInstruction *CallStackItemData::AfterCode(int &result, GameState &state, VMContext &vm)
+{
+  // A loop's pass that has ended starts the next pass here when nothing can
+  // tell this from a fresh frame in a fresh context.
+  if (_loopPass && _code && _ip == _code->GetCode().Size() && vm.MayReuseFrames() && state.RenewContext(&_vars) &&
+      _parent->NextPassInPlace(state, vm, *this) && _code && _code->GetCode().Size() > 0)
+  {
+    result = Instruction;
+    return _code->GetCode()[_ip++];
+  }
+  // An empty code restarted finishes at once, as a fresh frame would.
+  result = Finished;
+  return nullptr;
+}
+
+// Assigns the text unless the string holds it already (a pass of a loop
+// mostly finds its own).
+static void AssignText(RString &to, const RString &from)
+{
+  if (to.GetBody() != from.GetBody()) to = from;
+}
+
+void CallStackItemData::Restart(GameDataCode *code, int stackBottom, const RString &debugName)
+{
+  if (_code.GetRef() != code) _code = code;
+  _ip = 0;
+  if (_vars._vars.Count() > 0) _vars.Reset();
+  _stackBottom = stackBottom;
+  _stackLast = stackBottom + 1;
+  if (_scopeName.GetBody()) _scopeName.Free();
+  AssignText(_debugName, debugName);
+  AssignText(_debugFile, _parent->_debugFile);
+  _debugLine = 0;
 }
 
 void CallStackItemData::SetBreakpoint(const Breakpoint &bp)
@@ -214,15 +255,13 @@ CallStackItemSwitch::CallStackItemSwitch(const FrameOrigin &origin, const GameVa
 
 CallStackItemSwitch::CallStackItemSwitch(const FrameOrigin &origin) : CallStackItem(origin, "Switch command") {}
 
-static const char *const SwitchVariable = "___switch";
-
 GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   switch (_phase)
   {
   case Start:
-    _vars.VarSetHere(SwitchVariable, _switch, false);
+    _vars.VarSetHere(SwitchVariableKey, _switch, false);
     _phase = InBlock;
     if (PushCodeFrame(state, vm, _code, vm.StackSize(), SwitchBodyName)) result = Pushed;
     return nullptr;
@@ -235,7 +274,7 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
     }
     vm.CutStack(_stackBottom);
     GameValue held;
-    if (!_vars.VarGet(SwitchVariable, held))
+    if (!_vars.VarGet(SwitchVariableKey, held))
     {
       state.SetError(EvalForeign, "Invalid switch block");
       return nullptr;
@@ -309,10 +348,7 @@ bool CallStackItemTry::OnException(GameState &state, VMContext &vm)
   vm.CutStack(_stackBottom);
   _phase = InCatch;
   CallStackItemData *frame = PushCodeFrame(state, vm, _catchCode, vm.StackSize(), CatchBodyName);
-  if (frame)
-  {
-    frame->_vars.VarSetHere("_exception", vm._exceptionValue, true);
-  }
+  if (frame) frame->_vars.VarSetHere(ExceptionKey, vm._exceptionValue, true);
   return true;
 }
 

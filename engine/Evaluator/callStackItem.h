@@ -10,6 +10,7 @@ class GameState;
 class ParamArchive;
 class VMContext;
 class CallStackItem;
+class CallStackItemData;
 
 // Where a frame begins: the frame below it (not counted; null for the bottom
 // frame), the scope under which its own scope hangs, the value-stack index at
@@ -81,6 +82,12 @@ public:
   virtual void EnableBreakpoint(int, bool) {}
   // Called when the machine drops the frame from its call stack.
   virtual void OnPopped(GameState &) {}
+  // The sub-frame that this frame pushed last (marked as a pass of it) has
+  // run to its end. When the frame's next step would take its value and
+  // push another sub-frame, and nothing else, it may take that step now and
+  // restart the ended frame as the new one (Restart): true. False when it
+  // has changed nothing; the machine then drops the ended frame as usual.
+  virtual bool NextPassInPlace(GameState &, VMContext &, CallStackItemData &) { return false; }
 
   // Takes the name when the frame has none; true when it now carries it.
   bool SetScopeName(const RString &name);
@@ -126,6 +133,9 @@ class CallStackItemData : public CallStackItem, public Recycled<CallStackItemDat
 public:
   Ref<GameDataCode> _code;
   int _ip = 0;
+  // A pass of the loop below it, which may run its next pass in this frame
+  // (not saved: a loaded frame ends as a fresh one).
+  bool _loopPass = false;
 
   CallStackItemData(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
   explicit CallStackItemData(const FrameOrigin &origin);
@@ -134,6 +144,14 @@ public:
   RString GetTypeName() const override { return "data"; }
   int Serialize(ParamArchive &ar) override;
   void SetBreakpoint(const Breakpoint &bp) override;
+  // Makes the frame what PushCodeFrame would push over the same parent
+  // frame and scope: code from its first instruction, no variables, no
+  // scope name.
+  void Restart(GameDataCode *code, int stackBottom, const RString &debugName);
+
+private:
+  // Execute past the last instruction (or at a position outside the code).
+  [[gnu::noinline]] GameInstruction *AfterCode(int &result, GameState &state, VMContext &vm);
 };
 
 // Runs a code value with a namespace bound as the global one; the previous
@@ -158,6 +176,10 @@ public:
 private:
   void Unbind(GameState &state);
 };
+
+// The variable of a switch frame's own scope that holds its switch value,
+// which the case built-ins read.
+extern const NameKey SwitchVariableKey;
 
 class CallStackItemSwitch : public CallStackItem
 {

@@ -1,6 +1,8 @@
 #include "engine/Evaluator/callStackItemLoops.h"
+#include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
+#include <typeinfo>
 
 namespace
 {
@@ -19,13 +21,20 @@ const RString ForConditionCName("For condition (C)");
 const RString ForBodyCName("For body (C)");
 const RString ForUpdateCName("For update (C)");
 
-// Pushes a sub-frame for code; Pushed, or Finished when the machine refused it.
+// The name of a forEach or count body's item, with its hash, made once.
+const RString ItemName("_x");
+const NameKey ItemKey(ItemName);
+
+// Pushes a sub-frame for code, a pass of the loop; Pushed, or Finished when
+// the machine refused it.
 int PushSub(GameState &state, VMContext &vm, GameDataCode *code, int stackBottom, const RString &debugName,
             CallStackItemData **made = nullptr)
 {
   CallStackItemData *frame = PushCodeFrame(state, vm, code, stackBottom, debugName);
   if (made) *made = frame;
-  return frame ? CallStackItem::Pushed : CallStackItem::Finished;
+  if (!frame) return CallStackItem::Finished;
+  frame->_loopPass = true;
+  return CallStackItem::Pushed;
 }
 
 // A body sub-frame with the current item as the read-only variable "_x".
@@ -34,11 +43,31 @@ int PushItemBody(GameState &state, VMContext &vm, GameDataCode *code, int stackB
 {
   CallStackItemData *frame;
   int result = PushSub(state, vm, code, stackBottom, debugName, &frame);
-  if (frame)
-  {
-    frame->_vars.VarSetHere("_x", item, true);
-  }
+  if (frame) frame->_vars.VarSetHere(ItemKey, item, true);
   return result;
+}
+
+// The same body restarted in the frame of the pass that ended.
+void RestartItemBody(CallStackItemData &frame, GameDataCode *code, int stackBottom, const RString &debugName,
+                     const GameValue &item)
+{
+  frame.Restart(code, stackBottom, debugName);
+  frame._vars.VarSetHere(ItemKey, item, true);
+}
+
+// Whether CheckSubFrameStack would take the ended sub-frame's values
+// without an error.
+bool SubFrameStackFits(const VMContext &vm, int base) { return vm.StackSize() == base || vm.StackSize() == base + 1; }
+
+// Whether a pass of a forEach or count may take item i without asking the
+// pass limit: one of the items the array had at the first pass.
+bool ItemFromStart(int i, int count, int itemsAtStart) { return i < count && i < itemsAtStart; }
+
+// Whether the condition's value on top of the stack holds without an error.
+bool ConditionHolds(const VMContext &vm)
+{
+  const GameValue &value = vm._stack.Last();
+  return value.GetType().Intersects(GameBool) && value.GetBool();
 }
 
 // Whether a forEach or count may take item i of count items: the items
@@ -113,23 +142,47 @@ GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMC
   }
   case InBody:
     if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
-    ++_iter;
-    if (_maxIters != 0)
+    switch (AfterPass(vm, ++_iter))
     {
-      if (vm._canSuspend && _iter % _maxIters == 0)
-      {
-        _phase = Start;
-        result = Suspend;
-        return nullptr;
-      }
-      // Without suspension the loop stops quietly at the cap.
-      if (!vm._canSuspend && _iter >= _maxIters) return nullptr;
+    case Again:
+      result = PushCondition(state, vm);
+      return nullptr;
+    case Pause:
+      _phase = Start;
+      result = Suspend;
+      return nullptr;
+    default:
+      return nullptr;
     }
-    result = PushCondition(state, vm);
-    return nullptr;
   default:
     return nullptr;
   }
+}
+
+CallStackItemRepeat::Next CallStackItemRepeat::AfterPass(const VMContext &vm, int passes) const
+{
+  if (_maxIters == 0) return Again;
+  if (vm._canSuspend) return passes % _maxIters == 0 ? Pause : Again;
+  // Without suspension the loop stops quietly at the cap.
+  return passes >= _maxIters ? Stop : Again;
+}
+
+bool CallStackItemRepeat::NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub)
+{
+  if (_phase == InCondition)
+  {
+    if (vm.StackSize() != _stackBottom + 2 || !ConditionHolds(vm)) return false;
+    vm.Pop();
+    _phase = InBody;
+    sub.Restart(_statement, vm.StackSize() - 1, WhileBodyName);
+    return true;
+  }
+  if (_phase != InBody || !SubFrameStackFits(vm, _stackBottom) || AfterPass(vm, _iter + 1) != Again) return false;
+  CheckSubFrameStack(state, vm, _stackBottom);
+  ++_iter;
+  _phase = InCondition;
+  sub.Restart(_condition, vm.StackSize(), WhileConditionName);
+  return true;
 }
 
 // ArrayCount
@@ -178,6 +231,20 @@ GameInstruction *CallStackItemArrayCount::Execute(int &result, GameState &state,
   return nullptr;
 }
 
+bool CallStackItemArrayCount::NextPassInPlace(GameState &, VMContext &vm, CallStackItemData &sub)
+{
+  int n = vm.StackSize();
+  bool counted = n == _stackBottom + 1;
+  if (_breaked || _i <= 0 || (!counted && n != _stackBottom)) return false;
+  if (counted && !vm._stack.Last().GetType().Intersects(GameBool)) return false;
+  const GameArrayType &items = _array.GetArray();
+  if (!ItemFromStart(_i, items.Size(), _itemsAtStart)) return false;
+  if (counted && vm.Pop().GetBool()) ++_result;
+  GameValue item = items[_i++];
+  RestartItemBody(sub, _code, vm.StackSize(), CountBodyName, item);
+  return true;
+}
+
 // ArrayForEach
 
 CallStackItemArrayForEach::CallStackItemArrayForEach(const FrameOrigin &origin, GameDataCode *code,
@@ -204,6 +271,17 @@ GameInstruction *CallStackItemArrayForEach::Execute(int &result, GameState &stat
   return nullptr;
 }
 
+bool CallStackItemArrayForEach::NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub)
+{
+  if (_breaked || !SubFrameStackFits(vm, _stackBottom)) return false;
+  const GameArrayType &items = _array.GetArray();
+  if (!ItemFromStart(_i, items.Size(), _itemsAtStart)) return false;
+  CheckSubFrameStack(state, vm, _stackBottom);
+  GameValue item = items[_i++];
+  RestartItemBody(sub, _code, vm.StackSize() - 1, ForEachBodyName, item);
+  return true;
+}
+
 // ForBASIC
 
 CallStackItemForBASIC::CallStackItemForBASIC(const FrameOrigin &origin, const RString &varName, float from, float to,
@@ -220,25 +298,27 @@ CallStackItemForBASIC::CallStackItemForBASIC(const FrameOrigin &origin)
 {
 }
 
+bool CallStackItemForBASIC::FollowingValue(const GameVariable *current, float &value) const
+{
+  // The body may have changed the variable: the next value follows from it.
+  // A variable set to nil counts as removed (nil's type would pass the
+  // type test and restart the count from 0).
+  if (!current || current->_value.IsEmpty() || current->_value.IsNil() ||
+      !current->_value.GetType().Intersects(GameScalar))
+    return false;
+  value = current->_value.GetScalar() + _step;
+  return true;
+}
+
+bool CallStackItemForBASIC::InRange(float value) const { return _step >= 0.0f ? value < _to : value > _to; }
+
 GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   if (_breaked) return nullptr;
-  NameKey name(_varName);
-  if (_passed)
-  {
-    if (!CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
-    // The body may have changed the variable: the next value follows from it.
-    // A variable set to nil counts as removed (nil's type would pass the
-    // type test and restart the count from 0).
-    const GameVariable *current = _vars.Find(name);
-    if (!current || current->_value.IsEmpty() || current->_value.IsNil() ||
-        !current->_value.GetType().Intersects(GameScalar))
-      return nullptr;
-    _varValue = current->_value.GetScalar() + _step;
-  }
-  bool more = _step >= 0.0f ? _varValue < _to : _varValue > _to;
-  if (!more) return nullptr;
+  if (_passed && (!CheckSubFrameStack(state, vm, _stackBottom) || !FollowingValue(_vars.Find(VarKey()), _varValue)))
+    return nullptr;
+  if (!InRange(_varValue)) return nullptr;
   // A variable that the step no longer moves would stay where it is for
   // ever; a body that keeps moving it back meets the pass limit.
   if (_varValue + _step == _varValue)
@@ -247,10 +327,33 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
     return nullptr;
   }
   if (!state.LoopPassAllowed(++_passes)) return nullptr;
-  _vars.VarSetHere(name, GameValue(_varValue), false);
+  _vars.VarSetHere(VarKey(), GameValue(_varValue), false);
   _passed = true;
   result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyBasicName);
   return nullptr;
+}
+
+bool CallStackItemForBASIC::NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub)
+{
+  if (_breaked || !_passed || !SubFrameStackFits(vm, _stackBottom)) return false;
+  // The variable where Execute finds it first, in the loop's own scope; it
+  // is set there again.
+  GameVariable *own = _vars._vars.Find(VarKey());
+  float value;
+  if (!own || !FollowingValue(own, value) || !InRange(value) || value + _step == value ||
+      _passes >= state.GetMaxLoopPasses())
+    return false;
+  CheckSubFrameStack(state, vm, _stackBottom);
+  _varValue = value;
+  ++_passes;
+  // A number that only the variable holds takes the new value in place.
+  GameData *data = own->_value.GetData();
+  if (data->RefCounter() == 1 && typeid(*data) == typeid(GameDataScalar))
+    static_cast<GameDataScalar *>(data)->SetScalar(_varValue);
+  else own->_value = GameValue(_varValue);
+  own->_readOnly = false;
+  sub.Restart(_code, vm.StackSize() - 1, ForBodyBasicName);
+  return true;
 }
 
 // ForC
@@ -317,6 +420,34 @@ GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMCon
     return nullptr;
   default:
     return nullptr;
+  }
+}
+
+bool CallStackItemForC::NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub)
+{
+  switch (_phase)
+  {
+  case InCondition:
+    if (vm.StackSize() != _stackBottom + 2 || !ConditionHolds(vm) || _passes >= state.GetMaxLoopPasses()) return false;
+    vm.Pop();
+    ++_passes;
+    _phase = InBody;
+    sub.Restart(_code, vm.StackSize() - 1, ForBodyCName);
+    return true;
+  case InBody:
+    if (!SubFrameStackFits(vm, _stackBottom)) return false;
+    CheckSubFrameStack(state, vm, _stackBottom);
+    _phase = InUpdate;
+    sub.Restart(_update, vm.StackSize(), ForUpdateCName);
+    return true;
+  case InUpdate:
+    if (vm.StackSize() < _stackBottom + 1) return false;
+    vm.CutStack(_stackBottom + 1); // what the update left
+    _phase = InCondition;
+    sub.Restart(_condition, vm.StackSize(), ForConditionCName);
+    return true;
+  default:
+    return false;
   }
 }
 

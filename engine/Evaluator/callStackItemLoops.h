@@ -8,7 +8,10 @@
 // counts are not saved with the frame.
 
 // A loop takes a break that names no scope (or its own scope name); the
-// break value becomes the loop's result.
+// break value becomes the loop's result. Each kind runs its next pass in
+// the ended pass's frame (NextPassInPlace) only where Execute would push
+// that pass without an error, a suspension or asking the pass limit past
+// its end; everything else goes through Execute.
 class CallStackItemLoop : public CallStackItem
 {
 public:
@@ -46,11 +49,20 @@ public:
   RString GetTypeName() const override { return "repeat"; }
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _phase == Start ? 1 : _phase == InCondition ? 2 : 0; }
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
 
 protected:
   void SetFinished() override { _phase = AfterBreak; }
 
 private:
+  // What follows a body: the condition again, a suspension or the end.
+  enum Next
+  {
+    Again,
+    Pause,
+    Stop,
+  };
+  Next AfterPass(const VMContext &vm, int passes) const;
   int PushCondition(GameState &state, VMContext &vm);
 };
 
@@ -71,6 +83,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "arrayCount"; }
   int Serialize(ParamArchive &ar) override;
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
 
 protected:
   void SetFinished() override { _breaked = true; }
@@ -92,6 +105,7 @@ public:
   GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "arrayForEach"; }
   int Serialize(ParamArchive &ar) override;
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
 
 protected:
   void SetFinished() override { _breaked = true; }
@@ -119,9 +133,29 @@ public:
   RString GetTypeName() const override { return "forBASIC"; }
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _passed || _breaked ? 0 : 1; }
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
 
 protected:
   void SetFinished() override { _breaked = true; }
+
+private:
+  unsigned _varHash = 0;
+  bool _varHashed = false;
+
+  // The variable's name with its hash, worked out at the first use.
+  NameKey VarKey()
+  {
+    if (!_varHashed)
+    {
+      _varHash = HashStringValue(_varName);
+      _varHashed = true;
+    }
+    return NameKey(_varName, _varHash);
+  }
+  // After a pass, from the variable found as current: its next value, false
+  // when the variable is gone or no longer a number (the loop ends quietly).
+  bool FollowingValue(const GameVariable *current, float &value) const;
+  bool InRange(float value) const;
 };
 
 // for [init, condition, update] do body: the initialisation runs in this
@@ -156,6 +190,7 @@ public:
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _phase == InUpdate ? 1 : _phase == InCondition ? 2 : 0; }
   void SetBreakpoint(const Breakpoint &bp) override;
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
 
 protected:
   void SetFinished() override { _phase = AfterBreak; }

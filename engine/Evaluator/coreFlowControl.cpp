@@ -14,6 +14,10 @@ const RString IfThenBodyName("If-Then body");
 const RString IfElseBodyName("If-Else body");
 const RString CallBodyName("Call body");
 
+// The name of a call's arguments, with its hash, made once.
+const RString ArgumentsName("_this");
+const NameKey ArgumentsKey(ArgumentsName);
+
 // The items of an array of codes, checked: exactly count items (else DIM),
 // each of exactly the type CODE (else TYPE for the first that is not).
 bool CheckCodes(GameState &state, const GameArrayType &items, int count)
@@ -47,7 +51,7 @@ GameDataSwitch *SwitchArg(const GameValue &value)
 GameDataSwitch *CurrentSwitch(GameState &state, GameValue &held)
 {
   GameVarSpace *local = state.GetLocalVariables();
-  if (!local || !local->VarGet("___switch", held)) return nullptr;
+  if (!local || !local->VarGet(SwitchVariableKey, held)) return nullptr;
   return SwitchArg(held);
 }
 
@@ -206,7 +210,7 @@ GameValue &FlowCallWithArgs(GameValue &result, GameState &state, const GameValue
   if (CallStackItemData *frame =
         PushFlowFrame<CallStackItemData>(state, OperatorOperands, CallBodyName, CodeArg(code)))
   {
-    frame->_vars.VarSetHere("_this", args, true);
+    frame->_vars.VarSetHere(ArgumentsKey, args, true);
   }
   return result = GameValue();
 }

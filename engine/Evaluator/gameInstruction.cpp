@@ -100,7 +100,7 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
     const GameVariable *global = globals->Find(name);
     // A global variable hides a nular of the same name.
     if (!global)
-      if (const GameNular *nular = state.FindNular(_name))
+      if (const GameNular *nular = state.FindNular(name))
       {
         GameValue value;
         CallBuiltin(state, _position, value, [&] { nular->_callback->Call(value, state); });
@@ -239,7 +239,9 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
       ReportNoGlobals(state, _position, 908);
       return true;
     }
-    state.VarSet(name, value, false, false, globals);
+    // A global name (compiled in lower case) goes to the namespace as it is.
+    if (_name.Data()[0] == '_') state.VarSet(name, value, false, false, globals);
+    else globals->VarSet(name, value, false);
   }
   vm.CutStack(base);
   return false;

@@ -24,13 +24,17 @@ public:
   int _breakpointId = 0;
   bool _breakpointEnabled = false;
 
-  explicit GameInstruction(const SourceDocPos &position) : _position(position) {}
+  explicit GameInstruction(const SourceDocPos &position, bool newExpression = false)
+    : _position(position), _newExpression(newExpression)
+  {
+  }
 
   // Runs the instruction; true means it failed and the run ends.
   virtual bool Execute(GameState &state, VMContext &vm) = 0;
   // How the value-stack size changes when the instruction runs.
   virtual int GetStackChange(VMContext &vm) const = 0;
-  virtual bool IsNewExpression() const { return false; }
+  // A statement boundary (read on every instruction the machine runs).
+  bool IsNewExpression() const { return _newExpression; }
   virtual RString GetDebugName() const = 0;
   // Single stepping of kind 2 stops at every instruction.
   virtual bool IsStepPoint(int stepKind) const { return stepKind == 2; }
@@ -39,6 +43,9 @@ public:
 
   bool RemoveBreakpoint(int id);
   bool EnableBreakpoint(int id, bool enable);
+
+private:
+  bool _newExpression;
 };
 
 using GameInstructionList = AutoArray<Ref<GameInstruction>>;
@@ -124,10 +131,9 @@ public:
 class GameInstructionNewExpression : public GameInstruction
 {
 public:
-  explicit GameInstructionNewExpression(const SourceDocPos &position) : GameInstruction(position) {}
+  explicit GameInstructionNewExpression(const SourceDocPos &position) : GameInstruction(position, true) {}
   bool Execute(GameState &state, VMContext &vm) override;
   int GetStackChange(VMContext &vm) const override;
-  bool IsNewExpression() const override { return true; }
   RString GetDebugName() const override { return "new command"; }
   bool IsStepPoint(int) const override { return true; }
 };

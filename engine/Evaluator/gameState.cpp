@@ -72,7 +72,8 @@ GameData *GameState::CreateGameData(const GameType &type, ParamArchive *ar) cons
   RegisterCoreOnFirstUse();
   for (const GameTypeType *record : _typeList)
   {
-    if (!(GameType(record) == type)) continue;
+    // The type of exactly this record (compared without making one).
+    if (type.Size() != 1 || type[0] != record) continue;
     if (!record->_createFunction)
     {
       ReportFailureAt("Evaluator/express", 4145, "Missing create function");
@@ -117,6 +118,12 @@ void GameState::EndContext()
     _e->_errorText = ended->_errorText;
     _e->_errorPosition = ended->_errorPosition;
   }
+}
+
+void GameState::ClearContextRemains()
+{
+  _e->_errorText.Free();
+  _e->_errorPosition = SourceDocPos();
 }
 
 GameDataNamespace *GameState::SetGlobalVariables(GameDataNamespace *ns)

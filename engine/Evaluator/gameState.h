@@ -109,6 +109,7 @@ protected:
   bool BeginEvaluation();
   GameValue RunMachine(VMContext &vm, GameDataNamespace *globals);
   GameValue EvaluateText(const char *text, const EvalOptions &options, GameDataNamespace *ns, bool multiple);
+  void ClearContextRemains();
 
 public:
   GameState();
@@ -154,6 +155,19 @@ public:
   // Contexts.
   GameEvaluator *BeginContext(GameVarSpace *local);
   void EndContext();
+  // Makes the current context, begun over local, what ending it and
+  // beginning a new one over local would leave: true when it holds no error
+  // (an error must reach the enclosing context), else false and no change.
+  bool RenewContext(const GameVarSpace *local)
+  {
+    if (_contextStack.Size() <= 1 || _e->_localVariables != local || _e->_error != EvalOK) return false;
+    // An error that was cleared leaves its text or position behind.
+    const SourceDocPos &position = _e->_errorPosition;
+    if (_e->_errorText.GetBody() || position._content.GetBody() || position._sourceFile.GetBody() ||
+        position._pos != 0 || position._sourceLine != 1)
+      ClearContextRemains();
+    return true;
+  }
   GameEvaluator *GetContext() const { return _e; }
   int GetContextDepth() const { return _contextStack.Size(); }
 
@@ -232,7 +246,7 @@ public:
   // lookup null.
   const GameFunctionGroup *FindFunction(const char *lowerName) const;
   const GameOperatorGroup *FindOperator(const char *lowerName) const;
-  const GameNular *FindNular(const char *lowerName) const;
+  const GameNular *FindNular(const NameKey &lowerName) const;
   // The tables themselves, visited in their own order (supportInfo).
   const GameFunctionTable &GetFunctionTable() const
   {

@@ -85,7 +85,7 @@ const GameOperatorGroup *GameState::FindOperator(const char *lowerName) const
   return _operators.Get(lowerName).GetRef();
 }
 
-const GameNular *GameState::FindNular(const char *lowerName) const
+const GameNular *GameState::FindNular(const NameKey &lowerName) const
 {
   RegisterCoreOnFirstUse();
   return _nulars.Find(lowerName);

@@ -194,7 +194,10 @@ public:
 bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEvalInterrupt &interrupt)
 {
   ActiveRun run(*this, state, contextBase);
+  const bool debuggedBefore = _debugged;
+  _debugged = debug != nullptr;
   const bool finished = RunFrames(state, run, debug, interrupt);
+  _debugged = debuggedBefore;
   run.Exit();
   return finished;
 }

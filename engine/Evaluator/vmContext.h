@@ -62,6 +62,8 @@ public:
   // A limit was hit (too many frames): the run ends as after a failed
   // instruction.
   bool _aborted = false;
+  // A debugger follows the run that is going on.
+  bool _debugged = false;
 
   VMContext() = default;
   VMContext(const VMContext &) = delete;
@@ -84,6 +86,9 @@ public:
   void Push(const GameValue &value) { _stack.Add(value); }
   void CutStack(int size) { _stack.Resize(size); }
   GameValue Pop();
+  // Whether a loop may run its next pass in the sub-frame that ran the last
+  // one instead of a fresh frame: no debugger or breakpoint sees the frames.
+  bool MayReuseFrames() const { return !_debugged && _breakpoints.IsEmpty(); }
 
   // Drops every frame, top first.
   void ClearFrames(GameState &state);

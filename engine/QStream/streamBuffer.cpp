@@ -1,22 +1,23 @@
 #include "engine/QStream/streamBuffer.h"
 #include "engine/QStream/fileServer.h"
+#include "essentials/Memory/largeBlocks.h"
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+// Blocks come from AllocateBlock: an output stream grows to the size of the
+// file it collects.
 QIStreamBuffer::QIStreamBuffer(int size)
 {
   if (size > 0)
   {
-    _buffer = static_cast<char *>(::operator new(static_cast<size_t>(size)));
+    _buffer = static_cast<char *>(AllocateBlock(static_cast<size_t>(size)));
+    if (!_buffer) throw std::bad_alloc();
     _bufferSize = size;
   }
 }
 
-QIStreamBuffer::~QIStreamBuffer()
-{
-  if (_buffer) ::operator delete(_buffer);
-}
+QIStreamBuffer::~QIStreamBuffer() { free(_buffer); }
 
 bool QIStreamBuffer::Resize(int newSize, int keep)
 {
@@ -25,13 +26,13 @@ bool QIStreamBuffer::Resize(int newSize, int keep)
   char *block = nullptr;
   if (newSize > 0)
   {
-    block = static_cast<char *>(::operator new(static_cast<size_t>(newSize), std::nothrow));
+    block = static_cast<char *>(AllocateBlock(static_cast<size_t>(newSize)));
     if (!block) return false;
   }
   if (keep > newSize) keep = newSize;
   if (keep > _bufferSize) keep = _bufferSize;
   if (keep > 0) memcpy(block, _buffer, static_cast<size_t>(keep));
-  if (_buffer) ::operator delete(_buffer);
+  free(_buffer);
   _buffer = block;
   _bufferSize = newSize;
   return true;

@@ -7,13 +7,15 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include "essentials/Memory/largeBlocks.h"
 
 // Storage of picture size that is not cleared when it is made. Clearing a
 // buffer that is then written whole touches every page once more, on one
 // thread, before the work starts: NewUncleared and UnclearedVector are for
 // buffers written whole before anything reads them. NewCleared is for those
 // a reader may fill only in part; calloc takes fresh pages from the system
-// as they come, already zero, without clearing them again.
+// as they come, already zero, without clearing them again. Blocks of picture
+// size come from AllocateBlock (huge pages where they can be had).
 
 // Arrays of plain values on the C heap; null when memory is short.
 struct FreeHeapArray
@@ -25,8 +27,9 @@ template <class T> using HeapArray = std::unique_ptr<T[], FreeHeapArray>;
 template <class T> HeapArray<T> NewUncleared(size_t count)
 {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "plain values only");
+  static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment");
   if (count > SIZE_MAX / sizeof(T)) return nullptr;
-  return HeapArray<T>(static_cast<T *>(std::malloc(count > 0 ? count * sizeof(T) : 1)));
+  return HeapArray<T>(static_cast<T *>(AllocateBlock(count * sizeof(T))));
 }
 
 template <class T> HeapArray<T> NewCleared(size_t count)
@@ -45,6 +48,15 @@ template <class T> struct UninitializedAllocator : std::allocator<T>
   };
   UninitializedAllocator() = default;
   template <class U> UninitializedAllocator(const UninitializedAllocator<U> &) noexcept {}
+  T *allocate(size_t n)
+  {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment");
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    void *p = AllocateBlock(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T *>(p);
+  }
+  void deallocate(T *p, size_t) noexcept { std::free(p); }
   template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
   template <class U, class... Args> void construct(U *p, Args &&...args)
   {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 #include "engine/QStream/qstream.h"
 #include "essentials/Threads/keptThreads.h"
@@ -92,7 +93,9 @@ struct PackedLevel
   PaaLevelData data;
   BytesReady ready;
   LevelBytes lzo;
-  QOStrStream bytes;
+  // The header and packed data of a level that is not DXT (made only for
+  // those: a stream starts with a cleared 64 KiB buffer).
+  std::optional<QOStrStream> bytes;
   int rc = 0;
   KeptThreads::Group packer;
   std::atomic<bool> packed{false};
@@ -106,7 +109,7 @@ struct PackedLevel
       PackDxtLevel(data, lzo, &ready);
       ready.WaitFor(data.bytes.size());
     }
-    else rc = WritePaaLevelData(bytes, data);
+    else rc = WritePaaLevelData(*bytes, data);
     packed = true;
   }
   // The packing runs on a thread of its own; false when none can be had.
@@ -119,7 +122,7 @@ struct PackedLevel
   {
     if (!IsDxt())
     {
-      f.Write(bytes.str(), bytes.pcount());
+      f.Write(bytes->str(), bytes->pcount());
       return rc;
     }
     WriteDxtLevel(f, data, lzo);
@@ -149,6 +152,7 @@ int BuildLevel(const Picture &pic, TexFormat format, PackedLevel &level, int thr
   if (!IsDxt(format))
   {
     if (PreparePaaLevel(pic, format, level.data) < 0) return -1;
+    level.bytes.emplace();
   }
   else
   {

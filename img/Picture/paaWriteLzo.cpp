@@ -1,6 +1,7 @@
 #include <lzo/lzo1x.h>
 #include <algorithm>
-#include "essentials/Containers/keptSpares.h"
+#include <mutex>
+#include "essentials/Containers/unclearedStorage.h"
 #include "img/Picture/bytesReady.h"
 #include "img/Picture/lzoInit.h"
 #include "img/Picture/paaWrite.h"
@@ -29,32 +30,73 @@ void OnProgress(lzo_callback_p self, lzo_uint consumed, lzo_uint, int)
   static_cast<const Progress *>(self->user1)->WaitPast(consumed);
 }
 
-// The work memory of the last packing, kept for the next one: otherwise
-// every level would take fresh pages for it.
-KeptSpares<HeapArray<uint8_t>> &SpareWork()
+// Work memories four to a huge page (made on first use and kept for the
+// process): the packings that run at once, level 0 and the levels packed
+// beside it, then cost one fault of a huge page instead of more than a
+// hundred small ones each. A packing that finds every slot taken (or the slab
+// not to be had) takes work memory of its own.
+class WorkSlots
 {
-  static auto *spare = new KeptSpares<HeapArray<uint8_t>>(1);
-  return *spare;
+  static constexpr int Count = 4;
+  static_assert(Count * LzoWorkMemory <= HugePageSize, "slots in one huge page");
+  std::mutex _lock;
+  uint8_t *_slab = nullptr;
+  bool _taken[Count] = {};
+
+public:
+  // A free slot, or null.
+  uint8_t *Take()
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    if (!_slab) _slab = static_cast<uint8_t *>(AllocateBlock(Count * LzoWorkMemory));
+    if (!_slab) return nullptr;
+    for (int i = 0; i < Count; ++i)
+      if (!_taken[i])
+      {
+        _taken[i] = true;
+        return _slab + i * LzoWorkMemory;
+      }
+    return nullptr;
+  }
+  void Give(const uint8_t *slot)
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _taken[(slot - _slab) / LzoWorkMemory] = false;
+  }
+};
+
+// Never destroyed: packings on kept threads may give slots back while the
+// process ends.
+WorkSlots &Slots()
+{
+  static auto *slots = new WorkSlots;
+  return *slots;
 }
 
-HeapArray<uint8_t> TakeWorkMemory()
+// Work memory for one packing: a slot, or memory of its own.
+class WorkMemory
 {
-  HeapArray<uint8_t> work = SpareWork().Take();
-  return work ? std::move(work) : NewUncleared<uint8_t>(LzoWorkMemory);
-}
+  uint8_t *_slot = Slots().Take();
+  HeapArray<uint8_t> _own = _slot ? nullptr : NewUncleared<uint8_t>(LzoWorkMemory);
+
+public:
+  WorkMemory() = default;
+  WorkMemory(const WorkMemory &) = delete;
+  WorkMemory &operator=(const WorkMemory &) = delete;
+  ~WorkMemory()
+  {
+    if (_slot) Slots().Give(_slot);
+  }
+  uint8_t *Get() const { return _slot ? _slot : _own.get(); }
+};
 } // namespace
 
 bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesReady *ready)
 {
   out.clear();
   if (size <= 0 || !LzoReady()) return false;
-  HeapArray<uint8_t> work = TakeWorkMemory();
-  if (!work) return false;
-  struct GiveBack
-  {
-    HeapArray<uint8_t> &work;
-    ~GiveBack() { SpareWork().Give(std::move(work)); }
-  } giveBack{work};
+  WorkMemory work;
+  if (!work.Get()) return false;
   size_t room = static_cast<size_t>(size) + size / 16 + 67;
   try
   {
@@ -66,7 +108,7 @@ bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesR
   }
   lzo_uint outSize = room;
   int rc;
-  if (!ready) rc = lzo1x_999_compress(data, static_cast<lzo_uint>(size), out.data(), &outSize, work.get());
+  if (!ready) rc = lzo1x_999_compress(data, static_cast<lzo_uint>(size), out.data(), &outSize, work.Get());
   else
   {
     // Level 8 without a dictionary is what lzo1x_999_compress does; the
@@ -76,7 +118,7 @@ bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesR
     callback.nprogress = OnProgress;
     callback.user1 = &progress;
     progress.WaitPast(0);
-    rc = lzo1x_999_compress_level(data, static_cast<lzo_uint>(size), out.data(), &outSize, work.get(), nullptr, 0,
+    rc = lzo1x_999_compress_level(data, static_cast<lzo_uint>(size), out.data(), &outSize, work.Get(), nullptr, 0,
                                   &callback, 8);
   }
   if (rc != LZO_E_OK || outSize > room)

@@ -1,4 +1,5 @@
 #include "img/viewer/startup.h"
+#include "essentials/Memory/largeBlocks.h"
 #include "img/Picture/textureHints.h"
 #include "img/viewer/commandLineInfo.h"
 #include "platform/commandLine.h"
@@ -103,5 +104,7 @@ int RunMorwickProgram(int &argc, char **argv)
   // Only a window needs the toolkit: the window module runs the whole start-up
   // with its front end, as RunMorwick above does.
   if (!AsksConversion(ConversionRequest(argc, argv)) && CanOpenDisplay()) return RunWindowModule(argc, argv);
+  // Without a window the program does one job and ends.
+  KeepHeapForOneJob();
   return RunMorwick(argc, argv);
 }

@@ -30,6 +30,9 @@ TEST_F(LoopsTest, Results)
     {"s = 0; for \"_i\" from 0 to 1 step 0.5 do {s = s * 10 + _i * 2}; s", "12"},
     {"x = 0; for \"_i\" from 1 to 0 do {x = 1}", "<null>"},
     {"for \"_i\" from 1 to 3 do {_i * 2}", "6"},
+    // What a pass kept of the variable keeps its number.
+    {"r = []; for \"_i\" from 1 to 3 do {r set [count r, _i]}; r", "[1,2,3]"},
+    {"r = []; for \"_i\" from 1 to 3 do {r = r + [_i]; _i}; r", "[1,2,3]"},
     // The body changes the variable: the next pass follows from its value.
     {"s = 0; for \"_i\" from 1 to 10 do {s = s * 10 + _i; _i = _i + 2}; s", "1480"},
     // A variable that stops being a number ends the loop without an error.
@@ -228,4 +231,86 @@ TEST_F(LoopsTest, FactoryMakesTheLoopKinds)
     EXPECT_STREQ(frame->_debugName, k.debugName);
     EXPECT_EQ(frame->_stackBottom, 0);
   }
+}
+
+// Every pass runs in a scope of its own: what a pass declared, and the
+// scope name it took, are gone when the next pass begins.
+TEST_F(LoopsTest, EachPassBeginsAfresh)
+{
+  const char *loops[] = {
+    "for \"_i\" from 0 to 2 do {BODY}",
+    "{BODY} forEach [0, 1, 2]",
+    "{BODY; true} count [0, 1, 2]",
+    "_k = 0; while {_k < 3} do {_k = _k + 1; BODY}",
+    "for [{_j = 0}, {_j < 3}, {_j = _j + 1}] do {BODY}",
+  };
+  for (const char *loop : loops)
+  {
+    std::string text = loop;
+    text.replace(text.find("BODY"), 4, "if (!isNil \"_seen\") then {left = left + 1}; _seen = 1; n = n + 1");
+    EXPECT_EQ(Run(("n = 0; left = 0; call {" + text + "}; [n, left]").c_str()), "[3,0]") << loop;
+    EXPECT_EQ(Error(), EvalOK) << loop;
+    // The second pass names its own scope; a break to the first pass's name
+    // then finds no frame and ends the run.
+    text = loop;
+    text.replace(text.find("BODY"), 4, "scopeName (names select n); n = n + 1; if (n == 2) then {breakTo \"p0\"}");
+    EXPECT_EQ(Run(("names = [\"p0\", \"p1\", \"p2\"]; n = 0; x = 0; call {" + text + "}; x = 1").c_str()), "<null>")
+      << loop;
+    EXPECT_EQ(Error(), EvalOK) << loop;
+    EXPECT_EQ(Global("n").GetScalar(), 2.0f) << loop;
+    EXPECT_EQ(Global("x").GetScalar(), 0.0f) << loop;
+  }
+}
+
+// An error in a later pass ends the run with that error at the place where
+// it happened.
+TEST_F(LoopsTest, AnErrorInALaterPassEndsTheRun)
+{
+  const char *loops[] = {
+    "for \"_i\" from 0 to 5 do {BODY}",
+    "{BODY} forEach [0, 1, 2, 3, 4]",
+    "{BODY; true} count [0, 1, 2, 3, 4]",
+    "while {true} do {BODY}",
+    "for [{_j = 0}, {_j < 5}, {_j = _j + 1}] do {BODY}",
+  };
+  for (const char *loop : loops)
+  {
+    std::string text = loop;
+    const std::string body = "n = n + 1; if (n == 3) then {n - \"a\"}";
+    text.replace(text.find("BODY"), 4, body);
+    text = "n = 0; " + text;
+    state.EvaluateMultiple(text.c_str());
+    EXPECT_EQ(Error(), EvalType) << loop;
+    EXPECT_EQ(state.GetContext()->_errorPosition._pos, static_cast<int>(text.find("- \"a\""))) << loop;
+    EXPECT_EQ(Global("n").GetScalar(), 3.0f) << loop;
+    state.VarResetGlobals();
+  }
+}
+
+// A run suspended inside a pass goes on from there when resumed: the
+// passes after it still begin afresh.
+TEST_F(LoopsTest, ARunSuspendedInAPassGoesOnWhenResumed)
+{
+  Ref<GameDataCode> code = state.CompileCode(
+    "go = false; r = []; left = 0; "
+    "{if (!isNil \"_seen\") then {left = left + 1}; r = r + [_x]; if (_x == 2) then {waitUntil {go}}; _seen = 1} "
+    "forEach [1, 2, 3]",
+    nullptr);
+  ASSERT_EQ(Error(), EvalOK);
+  VMContext vm;
+  vm._canSuspend = true;
+  vm.PushFrame(state, new CallStackItemSimple(FrameOrigin{nullptr, nullptr, 0, state}, "test", SourceDoc(), *code));
+  state.SetGlobalVariables(&DefaultNamespace);
+  VMContext *previous = state.SetVMContext(&vm, &vm._lastInstruction);
+  EvalDoNotInterrupt never;
+  EXPECT_FALSE(vm.Run(state, 0, nullptr, never));
+  EXPECT_EQ(Global("r").GetText(), "[1,2]");
+  state.VarSet("go", GameValue(true));
+  EXPECT_TRUE(vm.Run(state, 0, nullptr, never));
+  EXPECT_EQ(Global("r").GetText(), "[1,2,3]");
+  EXPECT_EQ(Global("left").GetScalar(), 0.0f);
+  EXPECT_EQ(Error(), EvalOK);
+  vm.ClearFrames(state);
+  state.SetVMContext(previous, nullptr);
+  state.SetGlobalVariables(nullptr);
 }

@@ -246,3 +246,40 @@ TEST_F(MachineArchive, HostileMachineFailsCleanly)
   EXPECT_NE(log.Text().find("Unknown call stack item type: Data"), std::string::npos);
   loaded.ClearFrames(state);
 }
+
+// A loop that runs its passes in the frame of the pass before saves the
+// same state as one that pushes a fresh frame for every pass (a breakpoint,
+// here one that no instruction takes, makes the machine push fresh frames).
+TEST_F(LoopMachineArchive, LaterPassesSaveAsFreshFramesDo)
+{
+  const char *texts[] = {
+    "call {_s = 0; {_k = 0; waitUntil {_k = _k + 1; _k == 2}; _s = _s + _x} forEach [1,2,3,4]; _s}",
+    "call {{_k = 0; waitUntil {_k = _k + 1; _k == 2}; _x == 2} count [1,2,3,4]}",
+    "call {_n = 0; while {_n < 4} do {_k = 0; waitUntil {_k = _k + 1; _k == 2}; _n = _n + 1}; _n}",
+    "call {_s = 0; for \"_i\" from 1 to 4 do {_k = 0; waitUntil {_k = _k + 1; _k == 2}; _s = _s + _i}; _s}",
+    "call {_s = 0; for [{_i = 0}, {_i < 4}, {_i = _i + 1}] do {_k = 0; waitUntil {_k = _k + 1; _k == 2}; "
+    "_s = _s + _i}; _s}",
+  };
+  TempDir dir;
+  for (const char *text : texts)
+  {
+    std::vector<unsigned char> saved[2];
+    for (int fresh = 0; fresh < 2; ++fresh)
+    {
+      VMContext vm;
+      if (fresh) vm._breakpoints.Add(Breakpoint{RString("/nowhere"), 0, 1, true});
+      driver.Start(vm, text);
+      // Suspended in the third pass.
+      for (int i = 0; i < 3; ++i) ASSERT_FALSE(driver.Resume(vm)) << text;
+      EXPECT_EQ(vm.MayReuseFrames(), !fresh);
+      ASSERT_EQ(driver.Save(vm), 0) << text;
+      std::string path = dir.File(fresh ? "fresh" : "reused");
+      ASSERT_EQ(driver.file.Save(path.c_str()), LSNoError) << text;
+      saved[fresh] = ReadFileBytes(path);
+      vm.ClearFrames(state);
+      state.VarResetGlobals();
+    }
+    EXPECT_FALSE(saved[0].empty()) << text;
+    EXPECT_EQ(saved[0], saved[1]) << text;
+  }
+}

@@ -1,6 +1,7 @@
 // The writer builds, encodes and packs levels on several threads at once;
 // the file must be the same whatever the number of threads.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -148,5 +149,45 @@ TEST(PaaWriteThreads, LzoOfBytesInTheMakingEqualsLzoOfTheWhole)
   maker.join();
   ASSERT_TRUE(ok);
   EXPECT_EQ(streamed, whole);
+}
+
+// More packings at once than there are kept work memories: each packs as it
+// would alone, whether its work memory is kept or its own. The bytes are
+// let out to all the packings together once all have begun, so they hold
+// their work memories side by side.
+TEST(PaaWriteThreads, PackingsAtOnceEachPackAsAlone)
+{
+  constexpr int packings = 7;
+  constexpr size_t size = 256 * 1024;
+  std::vector<std::vector<uint8_t>> data(packings, std::vector<uint8_t>(size));
+  std::vector<LevelBytes> alone(packings), together(packings);
+  for (int p = 0; p < packings; ++p)
+  {
+    uint32_t seed = 11 + p;
+    for (size_t i = 0; i < size; ++i)
+    {
+      seed = seed * 1664525u + 1013904223u;
+      data[p][i] = static_cast<uint8_t>((i / 32 % 16) * (p + 1) + (seed >> 29));
+    }
+    ASSERT_TRUE(LzoCompress999(data[p].data(), static_cast<int>(size), alone[p]));
+  }
+  std::vector<BytesReady> ready(packings);
+  std::atomic<int> begun{0};
+  bool ok[packings] = {};
+  std::vector<std::thread> packers;
+  for (int p = 0; p < packings; ++p)
+    packers.emplace_back([&, p] {
+      ++begun;
+      ok[p] = LzoCompress999(data[p].data(), static_cast<int>(size), together[p], &ready[p]);
+    });
+  while (begun < packings) std::this_thread::yield();
+  for (BytesReady &r : ready) r.Set(size);
+  for (std::thread &t : packers) t.join();
+  for (int p = 0; p < packings; ++p)
+  {
+    SCOPED_TRACE(p);
+    EXPECT_TRUE(ok[p]);
+    EXPECT_EQ(together[p], alone[p]);
+  }
 }
 } // namespace

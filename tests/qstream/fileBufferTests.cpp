@@ -251,3 +251,20 @@ TEST(StreamBuffer, ResizeKeepsTheFirstBytes)
   buf->Resize(0, 0);
   EXPECT_EQ(buf->GetSize(), 0);
 }
+
+// An output stream's buffer grows into a block of picture size and back.
+TEST(StreamBuffer, ResizeKeepsTheBytesAcrossLargeBlocks)
+{
+  Ref<QIStreamBuffer> buf = new QIStreamBuffer(5);
+  memcpy(buf->DataLock(), "abcde", 5);
+  const int large = 3 << 20;
+  ASSERT_TRUE(buf->Resize(large, 5));
+  EXPECT_EQ(std::string(buf->GetData(), 5), "abcde");
+  memset(buf->DataLock() + 5, 'x', large - 5);
+  buf->DataLock()[large - 1] = 'z';
+  ASSERT_TRUE(buf->Resize(large + 1, large));
+  EXPECT_EQ(std::string(buf->GetData(), 6), "abcdex");
+  EXPECT_EQ(buf->GetData()[large - 1], 'z');
+  ASSERT_TRUE(buf->Resize(3, 3));
+  EXPECT_EQ(std::string(buf->GetData(), 3), "abc");
+}

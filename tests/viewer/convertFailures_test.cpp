@@ -1,5 +1,6 @@
 // Conversions that cannot load or save: the exit status, the one line on
 // standard error, and an existing destination that stays as it was.
+#include "essentials/Memory/largeBlocks.h"
 #include "img/Picture/picture.h"
 #include "tests/support/testSupport.h"
 #include "tests/viewer/convertFixtures.h"
@@ -181,22 +182,26 @@ TEST_F(ConvertFailures, OutOfMemoryFailsTheConversion)
     {200 * MB, dir.File("out.png"), "Error while saving " + dir.File("out.png") + "\n"},
     {100 * MB, dir.File("out.tga"), "Error while loading " + pac + "\n"},
   };
-  for (const Case &c : cases)
-  {
-    SCOPED_TRACE(c.destination);
-    WriteFileBytes(c.destination, OldBytes);
-    std::string errFile = dir.File("child.err");
-    int status = RunWithMemoryLimit(c.headroom, [&] {
-      ConvertOutcome o = RunConvert(pac, c.destination);
-      WriteFileText(errFile, o.stderrText);
-      return o.status;
-    });
-    EXPECT_EQ(status, 1);
-    std::vector<unsigned char> err = ReadFileBytes(errFile);
-    EXPECT_EQ(std::string(err.begin(), err.end()), c.message);
-    EXPECT_EQ(ReadFileBytes(c.destination), OldBytes);
-    std::remove(errFile.c_str());
-  }
+  // Each case on the heap as it is and as the program sets it for a
+  // conversion.
+  for (bool oneJobHeap : {false, true})
+    for (const Case &c : cases)
+    {
+      SCOPED_TRACE(c.destination + (oneJobHeap ? " (one-job heap)" : ""));
+      WriteFileBytes(c.destination, OldBytes);
+      std::string errFile = dir.File("child.err");
+      int status = RunWithMemoryLimit(c.headroom, [&] {
+        if (oneJobHeap) KeepHeapForOneJob();
+        ConvertOutcome o = RunConvert(pac, c.destination);
+        WriteFileText(errFile, o.stderrText);
+        return o.status;
+      });
+      EXPECT_EQ(status, 1);
+      std::vector<unsigned char> err = ReadFileBytes(errFile);
+      EXPECT_EQ(std::string(err.begin(), err.end()), c.message);
+      EXPECT_EQ(ReadFileBytes(c.destination), OldBytes);
+      std::remove(errFile.c_str());
+    }
 }
 
 namespace

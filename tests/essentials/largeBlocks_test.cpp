@@ -1,0 +1,61 @@
+#include "essentials/Containers/unclearedStorage.h"
+#include "essentials/Memory/largeBlocks.h"
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace
+{
+bool HugePageAligned(const void *p) { return reinterpret_cast<uintptr_t>(p) % HugePageSize == 0; }
+} // namespace
+
+// Every size gives a block that holds all its bytes; from the large-block
+// size on it starts on a huge page.
+TEST(LargeBlocks, EverySizeHoldsItsBytes)
+{
+  const size_t sizes[] = {0, 1, LargeBlockMin - 1, LargeBlockMin, HugePageSize - 1, HugePageSize,
+                          HugePageSize + 1, 3 * HugePageSize + 5};
+  for (size_t size : sizes)
+  {
+    SCOPED_TRACE(size);
+    auto *block = static_cast<uint8_t *>(AllocateBlock(size));
+    ASSERT_NE(block, nullptr);
+    if (size >= LargeBlockMin)
+    {
+      EXPECT_TRUE(HugePageAligned(block));
+    }
+    if (size > 0)
+    {
+      std::memset(block, 0x5A, size);
+      EXPECT_EQ(block[0], 0x5A);
+      EXPECT_EQ(block[size - 1], 0x5A);
+    }
+    std::free(block);
+  }
+}
+
+// Sizes whose rounding up to huge pages would wrap fail instead.
+TEST(LargeBlocks, SizesPastTheAddressSpaceFail)
+{
+  EXPECT_EQ(AllocateBlock(SIZE_MAX), nullptr);
+  EXPECT_EQ(AllocateBlock(SIZE_MAX - HugePageSize + 2), nullptr);
+  EXPECT_EQ(AllocateBlock(SIZE_MAX / 2), nullptr);
+  EXPECT_EQ(NewUncleared<uint32_t>(SIZE_MAX / 4 + 1), nullptr);
+  UnclearedVector<uint8_t> bytes;
+  EXPECT_THROW(bytes.reserve(bytes.max_size()), std::bad_alloc);
+}
+
+// A vector that grows from malloc's blocks into a large one and back keeps
+// its elements.
+TEST(LargeBlocks, UnclearedVectorKeepsItsElementsAcrossBlockKinds)
+{
+  UnclearedVector<uint32_t> v;
+  for (uint32_t i = 0; i < 3 * LargeBlockMin / sizeof(uint32_t); ++i) v.push_back(i * 2654435761u);
+  EXPECT_TRUE(HugePageAligned(v.data()));
+  v.resize(100);
+  v.shrink_to_fit();
+  ASSERT_EQ(v.size(), 100u);
+  for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(v[i], i * 2654435761u);
+}
