@@ -30,7 +30,8 @@ struct GameVariableTraits : ReplaceByAssignment
   static const GameVariable &NotFound() { return NotFoundVariable; }
 };
 
-using GameVariableMap = NameHashMap<GameVariable, GameVariableTraits>;
+// A call's scope or a loop's holds a few names: they stay in the table itself.
+using GameVariableMap = NameHashMap<GameVariable, GameVariableTraits, 4>;
 
 // One local scope with its enclosing scope (not owned; null for the
 // outermost). Names are compared exactly: callers pass lower case.

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstring>
 #include <utility>
 #include "essentials/Containers/array.h"
@@ -40,11 +41,15 @@ public:
 // than 16 items a bucket. Bucket storage is allocated with the first item.
 // Every item keeps the hash value of its name, so that a lookup compares
 // texts only where the values are equal, and growing hashes no text again.
+// With InlineItems, the first items live in the table itself until one more
+// is added (a call's scope holds one or two): no allocation, and ForEach
+// still visits them bucket by bucket, as if they were in their buckets. The
+// bucket storage, once taken, serves until a reset that shrinks the table.
 //
 // Traits: static const char *GetKey(const T &);
 //         static const T &NotFound()              what Get yields for a missing name;
 //         static void Replace(T &present, T &&)   how an item under a present name replaces it.
-template <class T, class Traits>
+template <class T, class Traits, int InlineItems = 0>
 class NameHashMap
 {
   struct Entry
@@ -54,6 +59,8 @@ class NameHashMap
   };
   using Bucket = AutoArray<Entry>;
   AutoArray<Bucket> _buckets;
+  // Items 0.._count-1 while _buckets is empty; every other slot is empty.
+  std::array<Entry, InlineItems> _inline;
   static constexpr int ItemsPerBucket = 16;
 
 public:
@@ -101,12 +108,58 @@ private:
     return *key == *text;
   }
 
+  bool IsInline() const { return InlineItems > 0 && _buckets.IsEmpty(); }
+
+  // Moves the inline items to their buckets, in the order they were added.
+  void MoveInlineToBuckets()
+  {
+    _buckets.Resize(_bucketCount);
+    for (int i = 0; i < _count; ++i)
+    {
+      AddToBucket(_buckets[HashStringModulo(_inline[i].hash, _bucketCount)], std::move(_inline[i]));
+      _inline[i] = Entry{};
+    }
+  }
+
+  // Keeps the inline items for which drop(item) is false, in their order;
+  // the freed slots are emptied.
+  template <class F>
+  void KeepInline(F drop)
+  {
+    int kept = 0;
+    for (int i = 0; i < _count; ++i)
+    {
+      if (drop(const_cast<const T &>(_inline[i].item))) continue;
+      if (kept != i) _inline[kept] = std::move(_inline[i]);
+      ++kept;
+    }
+    for (int i = kept; i < _count; ++i) _inline[i] = Entry{};
+    _count = kept;
+  }
+
+  // The inline items bucket by bucket, each bucket's in the order added.
+  template <class Self, class F>
+  static void ForEachInline(Self &self, F &callback)
+  {
+    int bucket[InlineItems > 0 ? InlineItems : 1];
+    for (int i = 0; i < self._count; ++i) bucket[i] = HashStringModulo(self._inline[i].hash, self._bucketCount);
+    for (int b = 0; b < self._bucketCount; ++b)
+      for (int i = 0; i < self._count; ++i)
+        if (bucket[i] == b) callback(self._inline[i].item);
+  }
+
 public:
   int BucketCount() const { return _bucketCount; }
   int Count() const { return _count; }
 
   T *Find(const NameKey &name)
   {
+    if (IsInline())
+    {
+      for (int i = 0; i < _count; ++i)
+        if (Matches(_inline[i], name)) return &_inline[i].item;
+      return nullptr;
+    }
     if (_buckets.IsEmpty()) return nullptr;
     for (Entry &entry : _buckets[HashStringModulo(name.Hash(), _bucketCount)])
       if (Matches(entry, name)) return &entry.item;
@@ -137,6 +190,15 @@ public:
   int AddAbsent(T item, unsigned hash)
   {
     Grow();
+    if (IsInline())
+    {
+      if (_count < InlineItems)
+      {
+        _inline[_count++] = Entry{std::move(item), hash};
+        return HashStringModulo(hash, _bucketCount);
+      }
+      MoveInlineToBuckets();
+    }
     if (_buckets.IsEmpty()) _buckets.Resize(_bucketCount);
     int b = HashStringModulo(hash, _bucketCount);
     AddToBucket(_buckets[b], Entry{std::move(item), hash});
@@ -147,6 +209,13 @@ public:
   // False when the name is not present. Removing the last item resets the table.
   bool Remove(const NameKey &name)
   {
+    if (IsInline())
+    {
+      const T *item = Find(name);
+      if (!item) return false;
+      KeepInline([item](const T &candidate) { return &candidate == item; });
+      return true;
+    }
     if (_buckets.IsEmpty()) return false;
     Bucket &bucket = _buckets[HashStringModulo(name.Hash(), _bucketCount)];
     for (int i = 0; i < bucket.Size(); ++i)
@@ -164,6 +233,7 @@ public:
   template <class F>
   void RemoveIf(F drop)
   {
+    if (IsInline()) KeepInline(drop);
     for (Bucket &bucket : _buckets)
     {
       int kept = 0;
@@ -183,6 +253,7 @@ public:
   // for the items that follow (a namespace emptied before every pixel).
   void Reset()
   {
+    if (IsInline()) KeepInline([](const T &) { return true; });
     if (_bucketCount == StartBuckets)
       for (Bucket &bucket : _buckets) bucket.Resize(0);
     else _buckets.Clear();
@@ -194,12 +265,14 @@ public:
   template <class F>
   void ForEach(F callback) const
   {
+    if (IsInline()) ForEachInline(*this, callback);
     for (const Bucket &bucket : _buckets)
       for (const Entry &entry : bucket) callback(entry.item);
   }
   template <class F>
   void ForEach(F callback)
   {
+    if (IsInline()) ForEachInline(*this, callback);
     for (Bucket &bucket : _buckets)
       for (Entry &entry : bucket) callback(entry.item);
   }

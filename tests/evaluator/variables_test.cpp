@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 #include "engine/Evaluator/gameData.h"
 #include "tests/evaluator/evalTestUtil.h"
@@ -275,6 +277,46 @@ TEST_F(Variables, RemoveIfKeepsTheOthersInOrder)
   EXPECT_EQ(map.Count(), 0);
   EXPECT_EQ(map.BucketCount(), 15);
   EXPECT_EQ(map.Find("v0"), nullptr);
+}
+
+// However few the items (a call's scope holds one), they are visited bucket
+// by bucket, each bucket's in the order added, before and after one is
+// removed, and the table answers for each of them.
+TEST_F(Variables, FewItemsAreVisitedBucketByBucket)
+{
+  for (int n = 1; n <= 8; ++n)
+    for (int removed = 0; removed < n; ++removed)
+    {
+      SCOPED_TRACE(testing::Message() << n << " items, v" << removed << " removed");
+      GameVariableMap map;
+      std::vector<std::string> names;
+      for (int i = 0; i < n; ++i) names.push_back(Name(i * 7));
+      for (const std::string &name : names) map.Add(GameVariable(name.c_str(), GameValue(1.0f), false));
+      auto order = [&] {
+        std::vector<std::string> visited;
+        map.ForEach([&](const GameVariable &v) { visited.push_back(v._name.Data()); });
+        return visited;
+      };
+      auto expected = [&] {
+        std::vector<std::string> sorted = names;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const std::string &a, const std::string &b) {
+          return ExpectedBucket(a.c_str(), 15) < ExpectedBucket(b.c_str(), 15);
+        });
+        return sorted;
+      };
+      EXPECT_EQ(order(), expected());
+      std::string gone = names[removed];
+      EXPECT_TRUE(map.Remove(gone.c_str()));
+      EXPECT_FALSE(map.Remove(gone.c_str()));
+      names.erase(names.begin() + removed);
+      EXPECT_EQ(map.Count(), n - 1);
+      EXPECT_EQ(order(), expected());
+      EXPECT_EQ(map.Find(gone.c_str()), nullptr);
+      for (const std::string &name : names) EXPECT_NE(map.Find(name.c_str()), nullptr) << name;
+      map.Reset();
+      EXPECT_EQ(map.Count(), 0);
+      EXPECT_EQ(order(), std::vector<std::string>());
+    }
 }
 
 TEST_F(Variables, NamedNamespacesAreListedWhileTheyLive)
