@@ -1,6 +1,6 @@
 #pragma once
-#include <array>
 #include <cstring>
+#include <new>
 #include <utility>
 #include "essentials/Containers/array.h"
 #include "essentials/Strings/rStringBank.h"
@@ -59,8 +59,9 @@ class NameHashMap
   };
   using Bucket = AutoArray<Entry>;
   AutoArray<Bucket> _buckets;
-  // Items 0.._count-1 while _buckets is empty; every other slot is empty.
-  std::array<Entry, InlineItems> _inline;
+  // Items 0.._count-1 are built here while _buckets is empty; the other
+  // slots are raw storage.
+  alignas(Entry) unsigned char _inlineBytes[InlineItems > 0 ? InlineItems * sizeof(Entry) : 1];
   static constexpr int ItemsPerBucket = 16;
 
 public:
@@ -109,6 +110,32 @@ private:
   }
 
   bool IsInline() const { return InlineItems > 0 && _buckets.IsEmpty(); }
+  Entry *Inline() { return std::launder(reinterpret_cast<Entry *>(_inlineBytes)); }
+  const Entry *Inline() const { return std::launder(reinterpret_cast<const Entry *>(_inlineBytes)); }
+
+  void DestroyInline()
+  {
+    if (!IsInline()) return;
+    for (int i = 0; i < _count; ++i) Inline()[i].~Entry();
+    _count = 0;
+  }
+
+  // Takes the items of other, an empty table (no storage, no items); other
+  // is left empty.
+  void TakeFrom(NameHashMap &other)
+  {
+    _buckets.Swap(other._buckets);
+    _bucketCount = other._bucketCount;
+    _count = other._count;
+    if (IsInline())
+      for (int i = 0; i < _count; ++i)
+      {
+        new (Inline() + i) Entry(std::move(other.Inline()[i]));
+        other.Inline()[i].~Entry();
+      }
+    other._bucketCount = StartBuckets;
+    other._count = 0;
+  }
 
   // Moves the inline items to their buckets, in the order they were added.
   void MoveInlineToBuckets()
@@ -116,24 +143,23 @@ private:
     _buckets.Resize(_bucketCount);
     for (int i = 0; i < _count; ++i)
     {
-      AddToBucket(_buckets[HashStringModulo(_inline[i].hash, _bucketCount)], std::move(_inline[i]));
-      _inline[i] = Entry{};
+      AddToBucket(_buckets[HashStringModulo(Inline()[i].hash, _bucketCount)], std::move(Inline()[i]));
+      Inline()[i].~Entry();
     }
   }
 
-  // Keeps the inline items for which drop(item) is false, in their order;
-  // the freed slots are emptied.
+  // Keeps the inline items for which drop(item) is false, in their order.
   template <class F>
   void KeepInline(F drop)
   {
     int kept = 0;
     for (int i = 0; i < _count; ++i)
     {
-      if (drop(const_cast<const T &>(_inline[i].item))) continue;
-      if (kept != i) _inline[kept] = std::move(_inline[i]);
+      if (drop(const_cast<const T &>(Inline()[i].item))) continue;
+      if (kept != i) Inline()[kept] = std::move(Inline()[i]);
       ++kept;
     }
-    for (int i = kept; i < _count; ++i) _inline[i] = Entry{};
+    for (int i = kept; i < _count; ++i) Inline()[i].~Entry();
     _count = kept;
   }
 
@@ -142,13 +168,36 @@ private:
   static void ForEachInline(Self &self, F &callback)
   {
     int bucket[InlineItems > 0 ? InlineItems : 1];
-    for (int i = 0; i < self._count; ++i) bucket[i] = HashStringModulo(self._inline[i].hash, self._bucketCount);
+    for (int i = 0; i < self._count; ++i) bucket[i] = HashStringModulo(self.Inline()[i].hash, self._bucketCount);
     for (int b = 0; b < self._bucketCount; ++b)
       for (int i = 0; i < self._count; ++i)
-        if (bucket[i] == b) callback(self._inline[i].item);
+        if (bucket[i] == b) callback(self.Inline()[i].item);
   }
 
 public:
+  NameHashMap() = default;
+  NameHashMap(const NameHashMap &other)
+    : _buckets(other._buckets), _bucketCount(other._bucketCount), _count(other._count)
+  {
+    if (IsInline())
+      for (int i = 0; i < _count; ++i) new (Inline() + i) Entry(other.Inline()[i]);
+  }
+  NameHashMap(NameHashMap &&other) { TakeFrom(other); }
+  NameHashMap &operator=(const NameHashMap &other)
+  {
+    NameHashMap copy(other);
+    return *this = std::move(copy);
+  }
+  NameHashMap &operator=(NameHashMap &&other)
+  {
+    if (this == &other) return *this;
+    DestroyInline();
+    _buckets.Clear();
+    TakeFrom(other);
+    return *this;
+  }
+  ~NameHashMap() { DestroyInline(); }
+
   int BucketCount() const { return _bucketCount; }
   int Count() const { return _count; }
 
@@ -157,7 +206,7 @@ public:
     if (IsInline())
     {
       for (int i = 0; i < _count; ++i)
-        if (Matches(_inline[i], name)) return &_inline[i].item;
+        if (Matches(Inline()[i], name)) return &Inline()[i].item;
       return nullptr;
     }
     if (_buckets.IsEmpty()) return nullptr;
@@ -194,7 +243,7 @@ public:
     {
       if (_count < InlineItems)
       {
-        _inline[_count++] = Entry{std::move(item), hash};
+        new (Inline() + _count++) Entry{std::move(item), hash};
         return HashStringModulo(hash, _bucketCount);
       }
       MoveInlineToBuckets();

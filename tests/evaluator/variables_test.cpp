@@ -319,6 +319,41 @@ TEST_F(Variables, FewItemsAreVisitedBucketByBucket)
     }
 }
 
+// A copied or moved table holds the same items in the same order, few or
+// many; the moved-from table is left empty and usable.
+TEST_F(Variables, CopiedAndMovedTablesKeepTheirItems)
+{
+  for (int n : {0, 1, 4, 5, 300})
+  {
+    SCOPED_TRACE(n);
+    GameVariableMap map;
+    for (int i = 0; i < n; ++i) map.Add(GameVariable(Name(i).c_str(), GameValue(float(i)), false));
+    auto order = [](const GameVariableMap &m) {
+      std::vector<float> values;
+      m.ForEach([&](const GameVariable &v) { values.push_back(v._value.GetScalar()); });
+      return values;
+    };
+    std::vector<float> expected = order(map);
+    ASSERT_EQ(expected.size(), size_t(n));
+    GameVariableMap copy(map);
+    EXPECT_EQ(order(copy), expected);
+    EXPECT_EQ(order(map), expected);
+    GameVariableMap assigned;
+    assigned.Add(GameVariable("other", GameValue(), false));
+    assigned = copy;
+    EXPECT_EQ(order(assigned), expected);
+    GameVariableMap moved(std::move(copy));
+    EXPECT_EQ(order(moved), expected);
+    EXPECT_EQ(copy.Count(), 0);
+    EXPECT_EQ(copy.Find("v0"), nullptr);
+    copy.Add(GameVariable("again", GameValue(1.0f), false));
+    EXPECT_EQ(copy.Count(), 1);
+    assigned = std::move(moved);
+    EXPECT_EQ(order(assigned), expected);
+    if (n > 0) EXPECT_NE(assigned.Find(Name(n - 1).c_str()), nullptr);
+  }
+}
+
 TEST_F(Variables, NamedNamespacesAreListedWhileTheyLive)
 {
   GameState engine;
