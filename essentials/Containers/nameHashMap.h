@@ -302,7 +302,7 @@ public:
   // for the items that follow (a namespace emptied before every pixel).
   void Reset()
   {
-    if (IsInline()) KeepInline([](const T &) { return true; });
+    DestroyInline();
     if (_bucketCount == StartBuckets)
       for (Bucket &bucket : _buckets) bucket.Resize(0);
     else _buckets.Clear();

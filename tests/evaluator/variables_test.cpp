@@ -350,7 +350,8 @@ TEST_F(Variables, CopiedAndMovedTablesKeepTheirItems)
     EXPECT_EQ(copy.Count(), 1);
     assigned = std::move(moved);
     EXPECT_EQ(order(assigned), expected);
-    if (n > 0) {
+    if (n > 0)
+    {
       EXPECT_NE(assigned.Find(Name(n - 1).c_str()), nullptr);
     }
   }
