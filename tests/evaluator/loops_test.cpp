@@ -11,6 +11,13 @@ struct Case
   const char *text;
   const char *result;
 };
+
+// A loop template with its body put in place of BODY.
+std::string WithBody(const char *loop, const std::string &body)
+{
+  std::string text = loop;
+  return text.replace(text.find("BODY"), 4, body);
+}
 } // namespace
 
 TEST_F(LoopsTest, Results)
@@ -246,14 +253,12 @@ TEST_F(LoopsTest, EachPassBeginsAfresh)
   };
   for (const char *loop : loops)
   {
-    std::string text = loop;
-    text.replace(text.find("BODY"), 4, "if (!isNil \"_seen\") then {left = left + 1}; _seen = 1; n = n + 1");
+    std::string text = WithBody(loop, "if (!isNil \"_seen\") then {left = left + 1}; _seen = 1; n = n + 1");
     EXPECT_EQ(Run(("n = 0; left = 0; call {" + text + "}; [n, left]").c_str()), "[3,0]") << loop;
     EXPECT_EQ(Error(), EvalOK) << loop;
     // The second pass names its own scope; a break to the first pass's name
     // then finds no frame and ends the run.
-    text = loop;
-    text.replace(text.find("BODY"), 4, "scopeName (names select n); n = n + 1; if (n == 2) then {breakTo \"p0\"}");
+    text = WithBody(loop, "scopeName (names select n); n = n + 1; if (n == 2) then {breakTo \"p0\"}");
     EXPECT_EQ(Run(("names = [\"p0\", \"p1\", \"p2\"]; n = 0; x = 0; call {" + text + "}; x = 1").c_str()), "<null>")
       << loop;
     EXPECT_EQ(Error(), EvalOK) << loop;
@@ -275,10 +280,7 @@ TEST_F(LoopsTest, AnErrorInALaterPassEndsTheRun)
   };
   for (const char *loop : loops)
   {
-    std::string text = loop;
-    const std::string body = "n = n + 1; if (n == 3) then {n - \"a\"}";
-    text.replace(text.find("BODY"), 4, body);
-    text = "n = 0; " + text;
+    const std::string text = "n = 0; " + WithBody(loop, "n = n + 1; if (n == 3) then {n - \"a\"}");
     state.EvaluateMultiple(text.c_str());
     EXPECT_EQ(Error(), EvalType) << loop;
     EXPECT_EQ(state.GetContext()->_errorPosition._pos, static_cast<int>(text.find("- \"a\""))) << loop;
