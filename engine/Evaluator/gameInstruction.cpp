@@ -262,7 +262,7 @@ bool GameInstructionNewExpression::Execute(GameState &state, VMContext &vm)
   return true;
 }
 
-int GameInstructionNewExpression::GetStackChange(VMContext &vm) const
+int GameInstruction::StatementEndStackChange(const VMContext &vm)
 {
   int above = vm.StackSize() - vm.StackBase();
   return above > 0 ? -above : 0;

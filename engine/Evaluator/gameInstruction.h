@@ -24,15 +24,21 @@ public:
   int _breakpointId = 0;
   bool _breakpointEnabled = false;
 
-  explicit GameInstruction(const SourceDocPos &position, bool newExpression = false)
-    : _position(position), _newExpression(newExpression)
+  // stackChange: how the instruction changes the value-stack size; a
+  // statement boundary works its change out from the stack.
+  GameInstruction(const SourceDocPos &position, int stackChange, bool newExpression = false)
+    : _position(position), _stackChange(stackChange), _newExpression(newExpression)
   {
   }
 
   // Runs the instruction; true means it failed and the run ends.
   virtual bool Execute(GameState &state, VMContext &vm) = 0;
-  // How the value-stack size changes when the instruction runs.
-  virtual int GetStackChange(VMContext &vm) const = 0;
+  // How the value-stack size changes when the instruction runs (asked on
+  // every instruction the machine runs, so not a virtual call).
+  int GetStackChange(const VMContext &vm) const
+  {
+    return _newExpression ? StatementEndStackChange(vm) : _stackChange;
+  }
   // A statement boundary (read on every instruction the machine runs).
   bool IsNewExpression() const { return _newExpression; }
   virtual RString GetDebugName() const = 0;
@@ -45,6 +51,9 @@ public:
   bool EnableBreakpoint(int id, bool enable);
 
 private:
+  static int StatementEndStackChange(const VMContext &vm);
+
+  int _stackChange;
   bool _newExpression;
 };
 
@@ -56,9 +65,8 @@ class GameInstructionConst : public GameInstruction
 public:
   GameValue _value;
   GameInstructionConst(const SourceDocPos &position, const GameValue &value)
-    : GameInstruction(position), _value(value) {}
+    : GameInstruction(position, 1), _value(value) {}
   bool Execute(GameState &state, VMContext &vm) override;
-  int GetStackChange(VMContext &) const override { return 1; }
   RString GetDebugName() const override;
   bool SetBreakpoint(const Breakpoint &) override { return false; }
 };
@@ -71,9 +79,8 @@ public:
   RString _name; // lower case
   unsigned _hash; // of the name, for the lookups
   GameInstructionVariable(const SourceDocPos &position, const RString &name)
-    : GameInstruction(position), _name(name), _hash(HashStringValue(name)) {}
+    : GameInstruction(position, 1), _name(name), _hash(HashStringValue(name)) {}
   bool Execute(GameState &state, VMContext &vm) override;
-  int GetStackChange(VMContext &) const override { return 1; }
   RString GetDebugName() const override;
 };
 
@@ -83,9 +90,8 @@ class GameInstructionOperator : public GameInstruction
 public:
   const GameOperatorGroup *_tableEntry;
   GameInstructionOperator(const SourceDocPos &position, const GameOperatorGroup *entry)
-    : GameInstruction(position), _tableEntry(entry) {}
+    : GameInstruction(position, -1), _tableEntry(entry) {}
   bool Execute(GameState &state, VMContext &vm) override;
-  int GetStackChange(VMContext &) const override { return -1; }
   RString GetDebugName() const override;
 };
 
@@ -95,9 +101,8 @@ class GameInstructionFunction : public GameInstruction
 public:
   const GameFunctionGroup *_tableEntry;
   GameInstructionFunction(const SourceDocPos &position, const GameFunctionGroup *entry)
-    : GameInstruction(position), _tableEntry(entry) {}
+    : GameInstruction(position, 0), _tableEntry(entry) {}
   bool Execute(GameState &state, VMContext &vm) override;
-  int GetStackChange(VMContext &) const override { return 0; }
   RString GetDebugName() const override;
 };
 
@@ -106,9 +111,8 @@ class GameInstructionArray : public GameInstruction
 {
 public:
   int _count;
-  GameInstructionArray(const SourceDocPos &position, int count) : GameInstruction(position), _count(count) {}
+  GameInstructionArray(const SourceDocPos &position, int count) : GameInstruction(position, 1 - count), _count(count) {}
   bool Execute(GameState &state, VMContext &vm) override;
-  int GetStackChange(VMContext &) const override { return 1 - _count; }
   RString GetDebugName() const override;
   bool SetBreakpoint(const Breakpoint &) override { return false; }
 };
@@ -121,9 +125,8 @@ public:
   unsigned _hash; // of the name, for the lookups
   bool _local;
   GameInstructionAssignment(const SourceDocPos &position, const RString &name, bool local)
-    : GameInstruction(position), _name(name), _hash(HashStringValue(name)), _local(local) {}
+    : GameInstruction(position, -1), _name(name), _hash(HashStringValue(name)), _local(local) {}
   bool Execute(GameState &state, VMContext &vm) override;
-  int GetStackChange(VMContext &) const override { return -1; }
   RString GetDebugName() const override;
 };
 
@@ -131,9 +134,8 @@ public:
 class GameInstructionNewExpression : public GameInstruction
 {
 public:
-  explicit GameInstructionNewExpression(const SourceDocPos &position) : GameInstruction(position, true) {}
+  explicit GameInstructionNewExpression(const SourceDocPos &position) : GameInstruction(position, 0, true) {}
   bool Execute(GameState &state, VMContext &vm) override;
-  int GetStackChange(VMContext &vm) const override;
   RString GetDebugName() const override { return "new command"; }
   bool IsStepPoint(int) const override { return true; }
 };

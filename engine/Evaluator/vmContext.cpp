@@ -48,13 +48,6 @@ GameVarSpace *VMContext::TopScope() const
   return top ? &top->_vars : nullptr;
 }
 
-GameValue VMContext::Pop()
-{
-  GameValue value = std::move(_stack.Last());
-  _stack.Resize(_stack.Size() - 1);
-  return value;
-}
-
 void VMContext::DropTopFrame(GameState &state)
 {
   Ref<CallStackItem> frame = _callStack.Last();

@@ -84,8 +84,18 @@ public:
   int StackBase() const { return _callStack.IsEmpty() ? 0 : _callStack.Last()->_stackBottom; }
   int StackSize() const { return _stack.Size(); }
   void Push(const GameValue &value) { _stack.Add(value); }
-  void CutStack(int size) { _stack.Resize(size); }
-  GameValue Pop();
+  // Cutting one value (the common case) skips the general resize.
+  void CutStack(int size)
+  {
+    if (size == _stack.Size() - 1 && size >= 0) _stack.DeleteLast();
+    else _stack.Resize(size);
+  }
+  GameValue Pop()
+  {
+    GameValue value = std::move(_stack.Last());
+    _stack.DeleteLast();
+    return value;
+  }
   // Whether a loop may run its next pass in the sub-frame that ran the last
   // one instead of a fresh frame: no debugger or breakpoint sees the frames.
   bool MayReuseFrames() const { return !_debugged && _breakpoints.IsEmpty(); }

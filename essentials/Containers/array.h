@@ -162,6 +162,13 @@ public:
     _data[index] = std::move(item);
   }
 
+  // Drops the last element; the array must not be empty.
+  void DeleteLast()
+  {
+    _data[_n - 1].~T();
+    --_n;
+  }
+
   void Delete(int index, int count = 1)
   {
     if (index < 0 || count < 0 || index > _n - count)
