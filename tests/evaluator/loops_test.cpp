@@ -2,8 +2,6 @@
 #include "engine/Evaluator/callStackItemLoops.h"
 #include "engine/Evaluator/gameData.h"
 
-using LoopsTest = FlowEngineTest;
-
 namespace
 {
 struct Case
@@ -19,6 +17,20 @@ std::string WithBody(const char *loop, const std::string &body)
   return text.replace(text.find("BODY"), 4, body);
 }
 } // namespace
+
+class LoopsTest : public FlowEngineTest
+{
+protected:
+  // Each text gives its result without an error.
+  template <size_t N> void ExpectResults(const Case (&cases)[N])
+  {
+    for (const Case &c : cases)
+    {
+      EXPECT_EQ(Run(c.text), c.result) << c.text;
+      EXPECT_EQ(Error(), EvalOK) << c.text;
+    }
+  }
+};
 
 TEST_F(LoopsTest, Results)
 {
@@ -62,11 +74,7 @@ TEST_F(LoopsTest, Results)
     {"{_x * 2} forEach [1, 2, 3]", "6"},
     {"{1} forEach []", "<null>"},
   };
-  for (const Case &c : cases)
-  {
-    EXPECT_EQ(Run(c.text), c.result) << c.text;
-    EXPECT_EQ(Error(), EvalOK) << c.text;
-  }
+  ExpectResults(cases);
 }
 
 TEST_F(LoopsTest, ConditionsThatAreNotBooleans)
@@ -101,11 +109,7 @@ TEST_F(LoopsTest, BreaksEndLoopsWithTheirValue)
      "[n, x]",
      "[1,1]"},
   };
-  for (const Case &c : cases)
-  {
-    EXPECT_EQ(Run(c.text), c.result) << c.text;
-    EXPECT_EQ(Error(), EvalOK) << c.text;
-  }
+  ExpectResults(cases);
   // A break to a scope that no frame carries ends the whole run quietly.
   EXPECT_EQ(Run("n = 0; {n = n + 1; breakOut \"nowhere\"} forEach [1, 2, 3]; y = 1"), "<null>");
   EXPECT_EQ(Error(), EvalOK);
@@ -128,11 +132,7 @@ TEST_F(LoopsTest, LoopsThatEndRunToTheirEnd)
     // A body that grows the array by a bounded amount runs to the new end.
     {"a = [1, 2]; n = 0; {if (count a < 5) then {a set [count a, 0]}; n = n + 1} forEach a; n", "5"},
   };
-  for (const Case &c : cases)
-  {
-    EXPECT_EQ(Run(c.text), c.result) << c.text;
-    EXPECT_EQ(Error(), EvalOK) << c.text;
-  }
+  ExpectResults(cases);
 }
 
 // Loops that would never end: a counted for whose variable stops changing
