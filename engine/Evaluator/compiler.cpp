@@ -169,8 +169,10 @@ bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
   name.Lower();
   _state.SetError(EvalOK);
   const GameOperatorGroup *entry = nullptr;
+  int first = list.Size();
   if (!CompileBinary(pos, list, 0, entry)) return false;
-  list.Add(Ref<GameInstruction>(new GameInstructionAssignment(equals, name, local)));
+  bool ofConstant = list.Size() == first + 1 && dynamic_cast<const GameInstructionConst *>(list[first].GetRef());
+  list.Add(Ref<GameInstruction>(new GameInstructionAssignment(equals, name, local, ofConstant)));
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "essentials/Strings/charTests.h"
 #include <filesystem>
 #include <new>
+#include <typeinfo>
 
 // The instruction's file name made absolute; the name itself when that fails.
 static RString FullPath(const char *name)
@@ -107,8 +108,9 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
         vm.Push(value);
         return false;
       }
-    // Local scopes, when there are any, are searched before the namespace.
-    found = local ? local->Find(name) : nullptr;
+    // Local scopes, when there are any, are searched before the namespace;
+    // they hold no such name before one is ever added to a scope.
+    found = local && GameVarSpace::PlainNamesHeld() ? local->Find(name) : nullptr;
     if (!found) found = global;
   }
   const GameValue &value = found ? found->_value : NilValue;
@@ -207,6 +209,25 @@ bool GameInstructionArray::Execute(GameState &state, VMContext &vm)
 
 RString GameInstructionArray::GetDebugName() const { return Format("array (%d items)", _count); }
 
+// Whether an assignment gives the variable the value's data itself rather
+// than a copy. Arrays and namespaces are shared by design; every other value
+// is copied, but for the number, boolean or string of a constant: those never
+// change once made (a number changes in place only for the holder of its one
+// reference), so sharing the constant's data reads as a copy would and
+// assigning a constant costs no copy.
+static bool SharedOnAssignment(const GameData &data, bool ofConstant)
+{
+  const GameType &type = data.GetType();
+  if (type.Size() != 1) return false;
+  const GameTypeType *record = type[0];
+  if (record == &GameTypeArrayRecord || record == &GameTypeNamespaceRecord) return true;
+  if (!ofConstant) return false;
+  if (record == &GameTypeScalarRecord) return typeid(data) == typeid(GameDataScalar);
+  if (record == &GameTypeBoolRecord) return typeid(data) == typeid(GameDataBool);
+  if (record == &GameTypeStringRecord) return typeid(data) == typeid(GameDataString);
+  return false;
+}
+
 bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
 {
   int base = vm.StackBase();
@@ -216,18 +237,12 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
     return true;
   }
   GameValue value = vm.Pop();
-  // Assignment copies every kind of value but arrays and namespaces. A data
-  // object that nothing else holds is private already.
-  if (!value.IsEmpty() && value.GetData()->RefCounter() > 1)
+  // A data object that nothing else holds is private already.
+  if (!value.IsEmpty() && value.GetData()->RefCounter() > 1 && !SharedOnAssignment(*value.GetData(), _ofConstant))
   {
-    const GameType &type = value.GetType();
-    bool shared = type.Size() == 1 && (type[0] == &GameTypeArrayRecord || type[0] == &GameTypeNamespaceRecord);
-    if (!shared)
-    {
-      GameValue copy;
-      copy.Duplicate(value);
-      value = std::move(copy);
-    }
+    GameValue copy;
+    copy.Duplicate(value);
+    value = std::move(copy);
   }
   NameKey name(_name, _hash);
   if (vm._localOnly || _local) state.VarSetLocal(name, value, false, false);
@@ -241,7 +256,7 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
     }
     // A global name (compiled in lower case) goes to the namespace as it is.
     if (_name.Data()[0] == '_') state.VarSet(name, value, false, false, globals);
-    else globals->VarSet(name, value, false);
+    else globals->VarSet(name, std::move(value), false);
   }
   vm.CutStack(base);
   return false;

@@ -124,8 +124,10 @@ public:
   RString _name; // lower case
   unsigned _hash; // of the name, for the lookups
   bool _local;
-  GameInstructionAssignment(const SourceDocPos &position, const RString &name, bool local)
-    : GameInstruction(position, -1), _name(name), _hash(HashStringValue(name)), _local(local) {}
+  bool _ofConstant; // the value assigned is the constant just before
+  GameInstructionAssignment(const SourceDocPos &position, const RString &name, bool local, bool ofConstant = false)
+    : GameInstruction(position, -1), _name(name), _hash(HashStringValue(name)), _local(local),
+      _ofConstant(ofConstant) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
 };

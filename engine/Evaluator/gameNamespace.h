@@ -28,6 +28,7 @@ public:
   bool VarGet(const NameKey &name, GameValue &value) const;
   // Replaces an existing variable (false) or adds one (true).
   bool VarSet(const NameKey &name, const GameValue &value, bool readOnly);
+  bool VarSet(const NameKey &name, GameValue &&value, bool readOnly);
   void Reset() { _vars.Reset(); }
 
   const GameType &GetType() const override { return GameNamespace; }

@@ -470,7 +470,12 @@ int SerializeVarTable(ParamArchive &ar, const RStringB &name, GameVariableMap &v
   return 0;
 }
 
-int SerializeVarSpace(ParamArchive &ar, GameVarSpace &space) { return SerializeVarTable(ar, "Variables", space._vars, 1); }
+int SerializeVarSpace(ParamArchive &ar, GameVarSpace &space)
+{
+  int err = SerializeVarTable(ar, "Variables", space._vars, 1);
+  if (!ar.IsSaving()) GameVarSpace::NoteNames(space._vars);
+  return err;
+}
 
 // --- members of frames and helper values
 

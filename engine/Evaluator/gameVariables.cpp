@@ -22,12 +22,22 @@ bool TableGet(const GameVariableMap &vars, const NameKey &name, GameValue &value
   return v != nullptr;
 }
 
-bool TableChange(GameVariableMap &vars, const NameKey &name, const GameValue &value, bool readOnly)
+template <class Value>
+bool TableChange(GameVariableMap &vars, const NameKey &name, Value &&value, bool readOnly)
 {
   GameVariable *v = vars.Find(name);
   if (!v) return false;
-  v->_value = value;
+  v->_value = std::forward<Value>(value);
   v->_readOnly = readOnly;
+  return true;
+}
+
+// Changes the table's variable of the name, else adds it; true when added.
+template <class Value>
+bool TableSet(GameVariableMap &vars, const NameKey &name, Value &&value, bool readOnly)
+{
+  if (TableChange(vars, name, std::forward<Value>(value), readOnly)) return false;
+  vars.EmplaceAbsent(name.Hash(), name.String(), std::forward<Value>(value), readOnly);
   return true;
 }
 } // namespace
@@ -46,23 +56,35 @@ bool GameVarSpace::VarGet(const NameKey &name, GameValue &value) const
   return v != nullptr;
 }
 
+std::atomic<bool> GameVarSpace::_plainNamesHeld{false};
+
+void GameVarSpace::NoteNames(const GameVariableMap &vars)
+{
+  vars.ForEach([](const GameVariable &v) { NoteName(v._name.Data()); });
+}
+
+void GameVarSpace::Add(const NameKey &name, const GameValue &value, bool readOnly)
+{
+  NoteName(name.Text());
+  _vars.EmplaceAbsent(name.Hash(), name.String(), value, readOnly);
+}
+
 void GameVarSpace::VarLocal(const NameKey &name)
 {
-  if (!_vars.Find(name)) _vars.AddAbsent(GameVariable(name.String(), NilValue, false), name.Hash());
+  if (!_vars.Find(name)) Add(name, NilValue, false);
 }
 
 bool GameVarSpace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
 {
   for (GameVarSpace *scope = this; scope; scope = scope->_parent)
     if (TableChange(scope->_vars, name, value, readOnly)) return false;
-  _vars.AddAbsent(GameVariable(name.String(), value, readOnly), name.Hash());
+  Add(name, value, readOnly);
   return true;
 }
 
 void GameVarSpace::VarSetHere(const NameKey &name, const GameValue &value, bool readOnly)
 {
-  if (!TableChange(_vars, name, value, readOnly))
-    _vars.AddAbsent(GameVariable(name.String(), value, readOnly), name.Hash());
+  if (!TableChange(_vars, name, value, readOnly)) Add(name, value, readOnly);
 }
 
 GameDataNamespace::GameDataNamespace(GameState *engine, const RString &name) : _name(name)
@@ -89,9 +111,13 @@ bool GameDataNamespace::VarGet(const NameKey &name, GameValue &value) const
   return false;
 }
 
+
 bool GameDataNamespace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
 {
-  if (TableChange(_vars, name, value, readOnly)) return false;
-  _vars.AddAbsent(GameVariable(name.String(), value, readOnly), name.Hash());
-  return true;
+  return TableSet(_vars, name, value, readOnly);
+}
+
+bool GameDataNamespace::VarSet(const NameKey &name, GameValue &&value, bool readOnly)
+{
+  return TableSet(_vars, name, std::move(value), readOnly);
 }

@@ -2,6 +2,7 @@
 #include "engine/Evaluator/debugInterface.h"
 #include "essentials/Containers/nameHashMap.h"
 #include "engine/Evaluator/gameValue.h"
+#include <atomic>
 
 // A named variable. The engine stores names in lower case.
 class GameVariable : public IDebugVariable
@@ -12,8 +13,8 @@ public:
   bool _readOnly = false;
 
   GameVariable() = default;
-  GameVariable(const RString &name, const GameValue &value, bool readOnly)
-    : _name(name), _value(value), _readOnly(readOnly)
+  GameVariable(RString name, GameValue value, bool readOnly)
+    : _name(std::move(name)), _value(std::move(value)), _readOnly(readOnly)
   {
   }
 
@@ -54,4 +55,21 @@ public:
   // VarLocal, then VarSet: the name is set in this scope, never in a parent.
   void VarSetHere(const NameKey &name, const GameValue &value, bool readOnly);
   void Reset() { _vars.Reset(); }
+
+  // Whether any scope has held a name without a leading underscore since the
+  // program started (a loop's variable may have any name). Until one has, a
+  // global name is in no scope, and reading it need not search them. Every
+  // name added through the members above is noted; a table filled otherwise
+  // has its names noted with NoteNames.
+  static bool PlainNamesHeld() { return _plainNamesHeld.load(std::memory_order_relaxed); }
+  static void NoteNames(const GameVariableMap &vars);
+
+private:
+  static std::atomic<bool> _plainNamesHeld;
+
+  static void NoteName(const char *name)
+  {
+    if (name[0] != '_') _plainNamesHeld.store(true, std::memory_order_relaxed);
+  }
+  void Add(const NameKey &name, const GameValue &value, bool readOnly);
 };

@@ -146,6 +146,21 @@ public:
   }
   int Add(const T &item) { return Add<const T &>(item); }
 
+  // Add for an element built in its place from args; returns the element.
+  template <class... A>
+  T &Emplace(A &&...args)
+  {
+    if (_n >= _maxN)
+    {
+      if (_n == INT_MAX) throw std::bad_alloc();
+      T item(std::forward<A>(args)...); // the arguments may live in this array
+      Reserve(_n + 1, _n + Allocator::Grow(_maxN));
+      new (_data + _n) T(std::move(item));
+    }
+    else new (_data + _n) T(std::forward<A>(args)...);
+    return _data[_n++];
+  }
+
   int Append()
   {
     if (_n >= _maxN) Reserve(_n + 1, _n + Allocator::Grow(_maxN));

@@ -55,7 +55,13 @@ class NameHashMap
   struct Entry
   {
     T item;
-    unsigned hash;
+    unsigned hash = 0;
+
+    Entry() = default;
+    template <class... A>
+    explicit Entry(unsigned h, A &&...args) : item(std::forward<A>(args)...), hash(h)
+    {
+    }
   };
   using Bucket = AutoArray<Entry>;
   AutoArray<Bucket> _buckets;
@@ -71,11 +77,18 @@ private:
   int _bucketCount = StartBuckets;
   int _count = 0;
 
-  static void AddToBucket(Bucket &bucket, Entry &&entry)
+  // Builds an entry at the end of the bucket.
+  template <class... A>
+  static Entry &AddToBucket(Bucket &bucket, A &&...args)
   {
     // A full bucket doubles its capacity (at least one item).
-    if (bucket.Size() >= bucket.MaxSize()) bucket.Realloc(bucket.MaxSize() > 0 ? bucket.MaxSize() * 2 : 1);
-    bucket.Add(std::move(entry));
+    if (bucket.Size() >= bucket.MaxSize())
+    {
+      Entry entry(std::forward<A>(args)...); // the arguments may live in this bucket
+      bucket.Realloc(bucket.MaxSize() > 0 ? bucket.MaxSize() * 2 : 1);
+      return bucket.Emplace(std::move(entry));
+    }
+    return bucket.Emplace(std::forward<A>(args)...);
   }
 
   void Rehash(int buckets)
@@ -135,6 +148,15 @@ private:
       }
     other._bucketCount = StartBuckets;
     other._count = 0;
+  }
+
+  template <class... A>
+  T &AddToBuckets(unsigned hash, A &&...args)
+  {
+    if (_buckets.IsEmpty()) _buckets.Resize(_bucketCount);
+    T &item = AddToBucket(_buckets[HashStringModulo(hash, _bucketCount)], hash, std::forward<A>(args)...).item;
+    ++_count;
+    return item;
   }
 
   // Moves the inline items to their buckets, in the order they were added.
@@ -238,21 +260,28 @@ public:
   // is the name's hash value.
   int AddAbsent(T item, unsigned hash)
   {
+    EmplaceAbsent(hash, std::move(item));
+    return HashStringModulo(hash, _bucketCount);
+  }
+  // AddAbsent for an item built in its place from args; returns the item.
+  template <class... A>
+  T &EmplaceAbsent(unsigned hash, A &&...args)
+  {
     Grow();
     if (IsInline())
     {
       if (_count < InlineItems)
       {
-        new (Inline() + _count++) Entry{std::move(item), hash};
-        return HashStringModulo(hash, _bucketCount);
+        Entry *entry = new (Inline() + _count) Entry(hash, std::forward<A>(args)...);
+        ++_count;
+        return entry->item;
       }
+      // The arguments may refer to an inline item, which is about to move.
+      T item(std::forward<A>(args)...);
       MoveInlineToBuckets();
+      return AddToBuckets(hash, std::move(item));
     }
-    if (_buckets.IsEmpty()) _buckets.Resize(_bucketCount);
-    int b = HashStringModulo(hash, _bucketCount);
-    AddToBucket(_buckets[b], Entry{std::move(item), hash});
-    ++_count;
-    return b;
+    return AddToBuckets(hash, std::forward<A>(args)...);
   }
 
   // False when the name is not present. Removing the last item resets the table.
@@ -296,6 +325,45 @@ public:
       bucket.Resize(kept);
     }
     if (_count == 0) Reset();
+  }
+
+  // The item count of every bucket (of the inline items while the table
+  // holds its items in itself): a mark for RemoveAddedSince.
+  AutoArray<int> BucketSizes() const
+  {
+    AutoArray<int> sizes;
+    if (IsInline()) sizes.Add(_count);
+    else
+      for (const Bucket &bucket : _buckets) sizes.Add(bucket.Size());
+    return sizes;
+  }
+
+  // Removes the items added since BucketSizes gave sizes, for a table that
+  // has lost no item since then: they are the last of their buckets. False,
+  // with nothing removed, when the items have moved since (the table grew or
+  // left its inline storage). Removing every item resets the table.
+  bool RemoveAddedSince(const AutoArray<int> &sizes)
+  {
+    if (IsInline())
+    {
+      if (sizes.Size() != 1 || _count < sizes[0]) return false;
+      for (int i = sizes[0]; i < _count; ++i) Inline()[i].~Entry();
+      _count = sizes[0];
+    }
+    else
+    {
+      if (sizes.Size() != _buckets.Size()) return false;
+      for (int b = 0; b < sizes.Size(); ++b)
+        if (_buckets[b].Size() < sizes[b]) return false;
+      for (int b = 0; b < sizes.Size(); ++b)
+        if (_buckets[b].Size() > sizes[b])
+        {
+          _count -= _buckets[b].Size() - sizes[b];
+          _buckets[b].Resize(sizes[b]);
+        }
+    }
+    if (_count == 0) Reset();
+    return true;
   }
 
   // Every item goes; a table of the starting size keeps its bucket storage

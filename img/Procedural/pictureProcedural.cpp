@@ -78,41 +78,33 @@ void SetPixelVariables(const PictureColorStats *stats, float u, float v, float u
 // them in an emptied namespace; every later one removes what the script
 // added and gives the variables their new values and the read-only flag in
 // place. The variables stay where they were created and the script cannot
-// remove a global variable, so the namespace ends as after emptying it and
-// creating them again. A table the script has grown is emptied and filled
-// anew, as are variables that are not the ones created here.
+// remove a global variable, so what it added is the last of each bucket,
+// and the namespace ends as after emptying it and creating them again. When
+// the namespace does not hold just the variables created here afterwards
+// (it has grown, or was emptied and filled anew), it is emptied and they are
+// created again.
 class PixelVariables
 {
   GameValue _values[SourceVariables];
   int _count;
   bool _created = false;
-
-  // Whether a variable's name shares the text of one of the first count names
-  // (as the variables created from them do).
-  static bool IsPixelName(const RString &name, int count)
-  {
-    const RString::Body *body = name.GetBody();
-    for (int i = 0; i < count; ++i)
-      if (body == PixelNames[i].GetBody()) return true;
-    return false;
-  }
+  // The namespace's bucket sizes right after creating the variables.
+  AutoArray<int> _createdSizes;
 
   bool RefreshInPlace(const float *positions)
   {
     GameVariableMap &vars = DefaultNamespace.GetVariables();
-    if (!GlobalGameState.IsDefaultNamespaceOn() || vars.BucketCount() != GameVariableMap::StartBuckets) return false;
-    if (vars.Count() != _count)
-      vars.RemoveIf([&](const GameVariable &variable) { return !IsPixelName(variable._name, _count); });
-    if (vars.Count() != _count) return false;
-    GameVariable *found[SourceVariables];
-    for (int i = 0; i < _count; ++i)
-      if (!(found[i] = vars.Find(PixelKeys[i]))) return false;
+    if (!GlobalGameState.IsDefaultNamespaceOn() || !vars.RemoveAddedSince(_createdSizes) || vars.Count() != _count)
+      return false;
     for (int i = 0; i < _count; ++i)
     {
+      // A variable of the name that was not made here is not one of ours.
+      GameVariable *found = vars.Find(PixelKeys[i]);
+      if (!found || found->_name.GetBody() != PixelNames[i].GetBody()) return false;
       // The positions are new for every pixel, the source's values are kept.
-      if (i < PositionVariables) SetNumber(found[i]->_value, positions[i]);
-      else found[i]->_value = _values[i];
-      found[i]->_readOnly = true;
+      if (i < PositionVariables) SetNumber(found->_value, positions[i]);
+      else found->_value = _values[i];
+      found->_readOnly = true;
     }
     return true;
   }
@@ -130,6 +122,7 @@ public:
     if (_created && RefreshInPlace(positions)) return;
     SetPositionValues(_values, positions);
     CreatePixelVariables(_values, _count);
+    _createdSizes = DefaultNamespace.GetVariables().BucketSizes();
     _created = true;
   }
 };

@@ -41,13 +41,14 @@ const Data *DataOfType(const GameValue &value, const GameType &type)
 }
 
 // GameState::VarGet of a global variable. Outside a running script a plain
-// lower-case name is looked up in the default namespace straight away.
-GameValue GlobalVariable(const NameKey &name)
+// lower-case name is looked up in the default namespace straight away and
+// its stored value is read where it is; else held keeps the result.
+const GameValue &GlobalVariable(const NameKey &name, GameValue &held)
 {
   GameState &state = GlobalGameState;
-  bool plain = name.Text()[0] != '_';
+  bool plain = !state.GetLocalVariables() && state.IsDefaultNamespaceOn() && name.Text()[0] != '_';
   for (const char *c = name.Text(); *c && plain; ++c) plain = !(*c >= 'A' && *c <= 'Z');
-  if (!plain || state.GetLocalVariables() || !state.IsDefaultNamespaceOn()) return state.VarGet(name);
+  if (!plain) return held = state.VarGet(name);
   const GameVariable *variable = DefaultNamespace.Find(name);
   return variable ? variable->_value : NilValue;
 }
@@ -75,14 +76,16 @@ ColorP GetColorArg(const GameValue &value)
 
 int GetChannelVariable(const NameKey &name)
 {
-  GameValue value = GlobalVariable(name);
+  GameValue held;
+  const GameValue &value = GlobalVariable(name, held);
   float scaled = static_cast<float>(static_cast<double>(value.GetScalar()) * 255.0);
   return RoundToInt(ClampFloat(scaled, 0.0f, 255.0f));
 }
 
 PackedColor GetColorVariable(const NameKey &name)
 {
-  ColorP c = GetColorArg(GlobalVariable(name));
+  GameValue held;
+  ColorP c = GetColorArg(GlobalVariable(name, held));
   c = ColorP(ClampFloat(c.r, 0, 1), ClampFloat(c.g, 0, 1), ClampFloat(c.b, 0, 1), ClampFloat(c.a, 0, 1));
   return PackedColor(c);
 }
