@@ -211,8 +211,8 @@ RString GameInstructionArray::GetDebugName() const { return Format("array (%d it
 
 // Whether an assignment gives the variable the value's data itself rather
 // than a copy. Arrays and namespaces are shared by design; every other value
-// is copied, but for the number, boolean or string of a constant: those never
-// change once made (a number changes in place only for the holder of its one
+// is copied, but for the number or string of a constant: those never change
+// once made (a number changes in place only for the holder of its one
 // reference), so sharing the constant's data reads as a copy would and
 // assigning a constant costs no copy.
 static bool SharedOnAssignment(const GameData &data, bool ofConstant)
@@ -223,7 +223,6 @@ static bool SharedOnAssignment(const GameData &data, bool ofConstant)
   if (record == &GameTypeArrayRecord || record == &GameTypeNamespaceRecord) return true;
   if (!ofConstant) return false;
   if (record == &GameTypeScalarRecord) return typeid(data) == typeid(GameDataScalar);
-  if (record == &GameTypeBoolRecord) return typeid(data) == typeid(GameDataBool);
   if (record == &GameTypeStringRecord) return typeid(data) == typeid(GameDataString);
   return false;
 }

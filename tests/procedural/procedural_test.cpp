@@ -323,6 +323,9 @@ TEST_F(Procedural, EveryPixelStartsAfresh)
     // Per-pixel variables that a pixel changed have their own values in the next.
     {"r = ux / 3; ux = \"s\"; u = 7; a = 1",
      {0xFF000000u, 0xFF550000u, 0xFFAA0000u, 0xFFFF0000u}},
+    // A per-pixel variable given a constant takes the next pixel's position,
+    // and the constant stays 0.25 (63.75 rounds to 64).
+    {"r = u; u = 0.25; g = u; a = 1", {0xFF004000u, 0xFF004000u, 0xFF554000u, 0xFFFF4000u}},
     // Column 2 makes 300 globals; the next pixel has none of them.
     {"if (ux == 2) then { for \"_k\" from 0 to 299 do { call compile (\"w\" + str _k + \" = 1\") } }; "
      "r = if (isNil \"w7\") then {1} else {0}; b = ux / 3; a = 1",
