@@ -43,7 +43,7 @@ bool PopulateBlock(void *block, size_t bytes)
 {
   static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t at = reinterpret_cast<uintptr_t>(block);
-  if (!block || bytes == 0 || bytes > UINTPTR_MAX - at - page) return false;
+  if (!block || bytes < PooledBlockMin || bytes > UINTPTR_MAX - at - page) return false;
   // Populating leaves the bytes as they are, so the pages the block shares
   // with its neighbours are taken whole.
   const uintptr_t first = at & ~(page - 1), end = (at + bytes + page - 1) & ~(page - 1);

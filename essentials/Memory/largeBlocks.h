@@ -21,7 +21,8 @@ void FreeBlock(void *block);
 // block that is about to be written whole: one call instead of a fault per
 // page, and no faults of several threads at once when they write it. False
 // where the kernel refuses (before Linux 5.14, or memory short): the pages
-// then come as they are touched, as without the call.
+// then come as they are touched, as without the call. Blocks below
+// PooledBlockMin are left to their few faults, which cost less than the call.
 bool PopulateBlock(void *block, size_t bytes);
 
 // For a process that does one job and ends, a conversion; called before any

@@ -148,22 +148,23 @@ TEST(PopulateBlock, KeepsTheBytes)
 }
 
 // Where the kernel refuses (here a mapping that may not be written) the
-// call answers false and the memory is as it was; nothing to populate
-// answers false as well.
+// call answers false and the memory is as it was; so do blocks too small to
+// be worth the call, and nothing at all.
 TEST(PopulateBlock, RefusalIsQuiet)
 {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  void *map = mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const size_t size = (PooledBlockMin / page + 2) * page;
+  void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(map, MAP_FAILED);
-  EXPECT_FALSE(PopulateBlock(map, 2 * page));
-  ASSERT_EQ(mprotect(map, 2 * page, PROT_READ | PROT_WRITE), 0);
+  EXPECT_FALSE(PopulateBlock(map, size));
+  ASSERT_EQ(mprotect(map, size, PROT_READ | PROT_WRITE), 0);
   auto *bytes = static_cast<uint8_t *>(map);
   EXPECT_EQ(bytes[0], 0);
-  bytes[page + 1] = 9;
-  EXPECT_EQ(bytes[page + 1], 9);
-  munmap(map, 2 * page);
-  EXPECT_FALSE(PopulateBlock(nullptr, 100));
-  uint8_t one = 5;
-  EXPECT_FALSE(PopulateBlock(&one, 0));
-  EXPECT_EQ(one, 5);
+  bytes[size - 1] = 9;
+  EXPECT_EQ(bytes[size - 1], 9);
+  munmap(map, size);
+  EXPECT_FALSE(PopulateBlock(nullptr, size));
+  std::vector<uint8_t> small(PooledBlockMin - 1, 5);
+  EXPECT_FALSE(PopulateBlock(small.data(), small.size()));
+  EXPECT_EQ(small, std::vector<uint8_t>(PooledBlockMin - 1, 5));
 }
