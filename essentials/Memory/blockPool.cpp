@@ -105,8 +105,9 @@ bool BlockPool::MapRegion(size_t size)
   void *mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return false;
   const uintptr_t first = reinterpret_cast<uintptr_t>(mapped), base = AlignUp(first, HugePageSize);
+  const uintptr_t end = base + regionSize, spanEnd = first + span;
   if (base > first) munmap(mapped, base - first);
-  if (first + span > base + regionSize) munmap(reinterpret_cast<void *>(base + regionSize), first + span - base - regionSize);
+  if (spanEnd > end) munmap(reinterpret_cast<void *>(end), spanEnd - end);
   // Only advice: where huge pages are off, small pages serve.
   madvise(reinterpret_cast<void *>(base), regionSize, MADV_HUGEPAGE);
   _regions.emplace_back(reinterpret_cast<void *>(base), regionSize);

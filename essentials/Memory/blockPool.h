@@ -9,10 +9,12 @@
 // advised for huge pages. The heap cannot give that: a range of it that was
 // touched once (and freed) keeps its small pages for good, and small blocks
 // scattered over the heap each fault their own pages in. Here the blocks lie
-// side by side, so a 2 MiB page that is faulted in once serves several of
-// them (a block need not start on one: every huge-page range of a region
-// can be backed by one), and a freed block goes back to its region for the next taker, whose
-// first touch then costs nothing. Regions stay mapped until the pool goes.
+// side by side, so a 2 MiB page faulted in once serves several of them (a
+// block need not start on one: every huge-page range of a region can be
+// backed by one), and a freed block goes back to its region for the next
+// taker, whose first touch then costs nothing. First fit by address, so the
+// pages touched already are taken first. Regions stay mapped until the pool
+// goes.
 class BlockPool
 {
 public:
