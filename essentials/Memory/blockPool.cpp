@@ -15,7 +15,7 @@ BlockPool::~BlockPool()
   for (const auto &[base, size] : _regions) munmap(base, size);
 }
 
-void *BlockPool::Allocate(size_t bytes)
+void *BlockPool::Allocate(size_t bytes, bool mayMap)
 {
   // No region of half the address space can be mapped; the bound keeps the
   // roundings below from wrapping.
@@ -24,12 +24,12 @@ void *BlockPool::Allocate(size_t bytes)
   std::lock_guard<std::mutex> hold(_lock);
   try
   {
-    // The first range that holds the block, else a new region.
+    // The first range that holds the block, else (when allowed) a new region.
     for (bool mapped = false;; mapped = true)
     {
       for (auto range = _free.begin(); range != _free.end(); ++range)
         if (range->second.size >= size) return Take(range, size);
-      if (mapped || !MapRegion(size)) return nullptr;
+      if (mapped || !mayMap || !MapRegion(size)) return nullptr;
     }
   }
   catch (const std::bad_alloc &)

@@ -31,8 +31,9 @@ public:
   ~BlockPool();
 
   // A block of at least bytes, its bytes not cleared. Null when no region
-  // can be mapped or the size is past any region.
-  void *Allocate(size_t bytes);
+  // can be mapped or the size is past any region, and when a new region
+  // would be needed but mayMap is false.
+  void *Allocate(size_t bytes, bool mayMap = true);
   // Gives a block back; false (and nothing done) when it is not one of this
   // pool's blocks.
   bool Free(void *block);

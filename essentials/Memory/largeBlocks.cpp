@@ -21,7 +21,11 @@ std::atomic<BlockPool *> JobPool{nullptr};
 void *AllocateBlock(size_t bytes)
 {
   BlockPool *pool = JobPool.load(std::memory_order_acquire);
-  if (pool && bytes >= PooledBlockMin) return pool->Allocate(bytes);
+  if (pool && bytes >= LargeBlockMin) return pool->Allocate(bytes);
+  // Smaller blocks fill the huge pages of regions mapped for large ones; on
+  // their own (a small conversion) they would not pay for clearing one.
+  if (pool && bytes >= PooledBlockMin)
+    if (void *block = pool->Allocate(bytes, false)) return block;
   if (bytes < LargeBlockMin) return std::malloc(bytes > 0 ? bytes : 1);
   if (bytes > SIZE_MAX - HugePageSize) return nullptr;
   const size_t rounded = (bytes + HugePageSize - 1) & ~(HugePageSize - 1);

@@ -4,8 +4,9 @@
 // Blocks of picture size. The first touch of a fresh 4 KiB page is a fault,
 // dear on a virtual machine (a picture of 16 MiB is 4096 of them); a 2 MiB
 // huge page is one. In a process that does one job (see KeepHeapForOneJob)
-// blocks of PooledBlockMin bytes and more come from a BlockPool of regions
-// advised for huge pages. Elsewhere blocks of LargeBlockMin bytes and more
+// blocks of LargeBlockMin bytes and more come from a BlockPool of regions
+// advised for huge pages, and so do those of PooledBlockMin bytes and more
+// while its regions have room. Elsewhere blocks of LargeBlockMin bytes and more
 // are aligned and rounded up to whole huge pages, with the same advice
 // (where huge pages are off it changes nothing), and smaller ones are plain
 // malloc. Null when memory is short; the bytes are not cleared.

@@ -86,6 +86,24 @@ TEST(BlockPool, FreeTakesBackOnlyItsOwnBlocks)
   std::free(heap);
 }
 
+// Without leave to map, a block comes only from the room of regions mapped
+// already.
+TEST(BlockPool, WithoutLeaveToMapOnlyTheRoomLeftServes)
+{
+  BlockPool pool;
+  EXPECT_EQ(pool.Allocate(100, false), nullptr);
+  EXPECT_EQ(pool.MappedBytes(), 0u);
+  uint8_t *big = Take(pool, BlockPool::RegionMin - 1000);
+  ASSERT_NE(big, nullptr);
+  uint8_t *rest = static_cast<uint8_t *>(pool.Allocate(500, false));
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(pool.Allocate(1000, false), nullptr);
+  EXPECT_EQ(pool.MappedBytes(), BlockPool::RegionMin);
+  std::vector<Block> blocks = {{big, BlockPool::RegionMin - 1000, 1}, {rest, 500, 2}};
+  Fill(blocks);
+  ExpectKept(blocks);
+}
+
 // A freed block is joined with its free neighbours, whichever goes first:
 // the whole region serves one block again without another being mapped.
 TEST(BlockPool, FreedNeighboursJoin)
