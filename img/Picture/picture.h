@@ -201,11 +201,11 @@ public:
 
   // --- rows still being decoded
   // The pixels (of the picture's size, not cleared) are being written by a
-  // decoder on another thread, which tells rows how far it has come. Only
-  // SavePaa may then be called: it encodes level 0 as the rows arrive where
-  // nothing before it needs the whole picture, and else first waits for all
-  // of them. The decoder must have finished before the picture is changed or
-  // destroyed otherwise.
+  // decoder on another thread, which tells rows how far it has come. Only a
+  // save to PAA or PAC (SavePaa) may then be called: it encodes level 0 as
+  // the rows arrive where nothing before it needs the whole picture, and else
+  // first waits for all of them. The decoder must have finished before the
+  // picture is changed or destroyed otherwise.
   void SetArrivingRows(const ArrivingRows *rows) { _arriving = rows; }
   const ArrivingRows *RowsArriving() const { return _arriving; }
 
