@@ -14,6 +14,9 @@ namespace
 // Rows the decoder reads before the encoders waiting for them are told: a
 // row of blocks for each of eight encoders.
 constexpr int RowsABatch = 32;
+// Smaller pictures decode in a few milliseconds, less than the encoders then
+// spend waking and waiting for rows: they are read whole first.
+constexpr long long DecodedAsideFrom = 512 * 512;
 
 bool HasExtension(const char *path, const char *ext) { return AsciiCompareNoCase(GetFileNameExtension(path), ext) == 0; }
 
@@ -49,7 +52,7 @@ ConversionResult ConvertPngToPaa(const char *source, const char *destination)
   };
   // Destroyed first, so the decoder is done before the picture goes.
   KeptThreads::Group decoder;
-  if (decoder.Start(decode)) pic.SetArrivingRows(&arriving);
+  if (static_cast<long long>(w) * h >= DecodedAsideFrom && decoder.Start(decode)) pic.SetArrivingRows(&arriving);
   else decode();
   // A picture that turns out bad fails the save before anything is written.
   const int saved = pic.Save(destination);

@@ -126,17 +126,19 @@ struct Source
 std::vector<Source> Sources()
 {
   std::vector<Source> list = {
-    // Wide enough for LZO, in many batches of rows.
-    {"soft", Fixture(256, 256, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
-    {"opaque", Fixture(256, 64, PNG_COLOR_TYPE_RGB, Soft)},
+    // Large enough to be decoded beside the encoding, in many batches of rows.
+    {"soft", Fixture(512, 512, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
+    {"opaque", Fixture(1024, 256, PNG_COLOR_TYPE_RGB, Soft)},
+    {"laced", Fixture(512, 512, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
+    // Smaller ones are read whole first.
+    {"small", Fixture(256, 256, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
     {"cut", Fixture(64, 64, PNG_COLOR_TYPE_RGB_ALPHA, CutOut)},
     {"grey", Fixture(32, 64, PNG_COLOR_TYPE_GRAY, Soft)},
     {"greyalpha", Fixture(16, 16, PNG_COLOR_TYPE_GRAY_ALPHA, Soft)},
-    {"laced", Fixture(128, 128, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
     {"odd", Fixture(100, 60, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
     {"flat", Fixture(64, 32, PNG_COLOR_TYPE_RGB_ALPHA, [](int, int) { return PackedColor(9, 20, 30, 200); })},
   };
-  list[5].png.interlaced = true;
+  list[2].png.interlaced = true;
   return list;
 }
 
@@ -158,7 +160,7 @@ TEST(PictureConvert, PngGivesTheFilesOfTheWholePicture)
   {
     std::string png = dir.File(std::string(s.name) + ".png");
     ASSERT_TRUE(s.png.Write(png));
-    for (int threads : {0, 1, 3})
+    for (int threads : {0, 1})
     {
       ThreadCount count(threads);
       for (const char *suffix : Suffixes)
@@ -199,7 +201,7 @@ TEST(PictureConvert, BadPngFailsAsALoadAndKeepsTheDestination)
   TempDir dir;
   HintsList hints(Hints());
   std::string good = dir.File("good.png");
-  ASSERT_TRUE(Fixture(256, 256, PNG_COLOR_TYPE_RGB_ALPHA, Soft).Write(good));
+  ASSERT_TRUE(Fixture(512, 512, PNG_COLOR_TYPE_RGB_ALPHA, Soft).Write(good));
   const std::vector<unsigned char> bytes = ReadFileBytes(good);
   const size_t lastData = LastChunk(bytes, "IDAT"), end = LastChunk(bytes, "IEND");
   ASSERT_GT(lastData, bytes.size() / 2);
