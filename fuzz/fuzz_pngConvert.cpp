@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   const ConversionResult result = ConvertPictureFile(source.c_str(), piped.c_str());
   if (!loaded)
   {
-    if (result != ConversionResult::LoadFailed) abort();
+    // Nothing may be written for a file that fails to load.
+    if (result != ConversionResult::LoadFailed || !FileBytes(piped).empty()) abort();
     return 0;
   }
   const bool saved = pic.Save(whole.c_str()) == 0;

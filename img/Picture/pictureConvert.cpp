@@ -53,7 +53,11 @@ ConversionResult ConvertPngToPaa(const char *source, const char *destination)
   // Destroyed first, so the decoder is done before the picture goes.
   KeptThreads::Group decoder;
   if (static_cast<long long>(w) * h >= DecodedAsideFrom && decoder.Start(decode)) pic.SetArrivingRows(&arriving);
-  else decode();
+  else
+  {
+    decode();
+    if (!arriving.WaitForEnd()) return ConversionResult::LoadFailed;
+  }
   // A picture that turns out bad fails the save before anything is written.
   const int saved = pic.Save(destination);
   if (!arriving.WaitForEnd()) return ConversionResult::LoadFailed;

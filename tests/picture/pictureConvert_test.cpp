@@ -215,6 +215,12 @@ TEST(PictureConvert, BadPngFailsAsALoadAndKeepsTheDestination)
   // A byte of the last image data changed: its chunk's check fails.
   bad.emplace_back("crc", bytes);
   bad.back().second[lastData + 10] ^= 0x40;
+  // A picture small enough to be read whole before the encoding, cut short.
+  {
+    ASSERT_TRUE(Fixture(256, 256, PNG_COLOR_TYPE_RGB_ALPHA, Soft).Write(dir.File("small.png")));
+    std::vector<unsigned char> small = ReadFileBytes(dir.File("small.png"));
+    bad.emplace_back("smallcut", std::vector<unsigned char>(small.begin(), small.begin() + small.size() * 7 / 10));
+  }
   // Kinds the reader refuses: 16-bit samples and a palette.
   {
     PngFixture deep = Fixture(64, 64, PNG_COLOR_TYPE_RGB_ALPHA, Soft);
