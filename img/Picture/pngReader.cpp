@@ -94,15 +94,12 @@ bool PngReader::ReadHeader()
   return true;
 }
 
+// The row count is a member, so nothing of this frame changes after the
+// recovery point.
 bool PngReader::ReadImage(png_bytep *rows, const std::function<void(int)> &rowsDone)
 {
-  _rowsRead = 0;
-  return ReadStoredImage(rows, rowsDone);
-}
-
-bool PngReader::ReadStoredImage(png_bytep *rows, const std::function<void(int)> &rowsDone)
-{
   if (!_png || !_info) return false;
+  _rowsRead = 0;
   if (setjmp(png_jmpbuf(_png))) return false;
   if (_interlaced)
   {

@@ -24,7 +24,6 @@ class PngReader
   int _rowsRead = 0;
 
   bool ReadHeader();
-  bool ReadStoredImage(png_bytep *rows, const std::function<void(int)> &rowsDone);
   // A stored RGB row made blue-green-red-alpha, in place.
   void OrderRow(png_bytep row) const;
 
