@@ -173,16 +173,6 @@ CallStackItemData::CallStackItemData(const FrameOrigin &origin, const RString &d
 
 CallStackItemData::CallStackItemData(const FrameOrigin &origin) : CallStackItem(origin, "Frame") {}
 
-GameInstruction *CallStackItemData::Execute(int &result, GameState &state, VMContext &vm)
-{
-  if (_code && _ip >= 0 && _ip < _code->GetCode().Size())
-  {
-    result = Instruction;
-    return _code->GetCode()[_ip++];
-  }
-  return AfterCode(result, state, vm);
-}
-
 GameInstruction *CallStackItemData::AfterCode(int &result, GameState &state, VMContext &vm)
 {
   // A loop's pass that has ended starts the next pass here when nothing can

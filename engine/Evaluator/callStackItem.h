@@ -59,6 +59,9 @@ public:
   CallStackItem &operator=(const CallStackItem &) = delete;
 
   virtual GameInstruction *Execute(int &result, GameState &state, VMContext &vm) = 0;
+  // The frame as a code frame whose Execute is CallStackItemData's, which
+  // the machine then runs without the virtual call; else null.
+  virtual CallStackItemData *AsCodeFrame() { return nullptr; }
   virtual bool OnException(GameState &, VMContext &) { return false; }
   virtual bool OnBreak(GameState &state, VMContext &vm);
   virtual RString GetTypeName() const = 0;
@@ -140,7 +143,18 @@ public:
   CallStackItemData(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
   explicit CallStackItemData(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override { return Next(result, state, vm); }
+  CallStackItemData *AsCodeFrame() override { return this; }
+  // What Execute gives, inline for the machine's run loop.
+  GameInstruction *Next(int &result, GameState &state, VMContext &vm)
+  {
+    if (_code && _ip >= 0 && _ip < _code->GetCode().Size())
+    {
+      result = Instruction;
+      return _code->GetCode()[_ip++];
+    }
+    return AfterCode(result, state, vm);
+  }
   RString GetTypeName() const override { return "data"; }
   int Serialize(ParamArchive &ar) override;
   void SetBreakpoint(const Breakpoint &bp) override;

@@ -302,15 +302,20 @@ bool CallStackItemForBASIC::FollowingValue(const GameVariable *current, float &v
 {
   // The body may have changed the variable: the next value follows from it.
   // A variable set to nil counts as removed (nil's type would pass the
-  // type test and restart the count from 0).
+  // type test and restart the count from 0). A plain number, the common
+  // case, is read without the virtual calls.
+  const GameData *data = current ? current->_value.GetData() : nullptr;
+  if (data && typeid(*data) == typeid(GameDataScalar))
+  {
+    value = static_cast<const GameDataScalar *>(data)->GameDataScalar::GetScalar() + _step;
+    return true;
+  }
   if (!current || current->_value.IsEmpty() || current->_value.IsNil() ||
       !current->_value.GetType().Intersects(GameScalar))
     return false;
   value = current->_value.GetScalar() + _step;
   return true;
 }
-
-bool CallStackItemForBASIC::InRange(float value) const { return _step >= 0.0f ? value < _to : value > _to; }
 
 GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, VMContext &vm)
 {
@@ -343,7 +348,7 @@ bool CallStackItemForBASIC::NextPassInPlace(GameState &state, VMContext &vm, Cal
   if (!own || !FollowingValue(own, value) || !InRange(value) || value + _step == value ||
       _passes >= state.GetMaxLoopPasses())
     return false;
-  CheckSubFrameStack(state, vm, _stackBottom);
+  if (vm.StackSize() == _stackBottom) vm.Push(GameValue()); // as CheckSubFrameStack does
   _varValue = value;
   ++_passes;
   // A number that only the variable holds takes the new value in place.

@@ -50,6 +50,7 @@ GameVarSpace *VMContext::TopScope() const
 
 void VMContext::DropTopFrame(GameState &state)
 {
+  HoldCurrent();
   Ref<CallStackItem> frame = _callStack.Last();
   _callStack.Resize(_callStack.Size() - 1);
   frame->OnPopped(state);
@@ -195,6 +196,39 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
   return finished;
 }
 
+VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug,
+                                       IEvalInterrupt &interrupt, int top)
+{
+  CallStackItem *frame = _callStack[top];
+  CallStackItemData *code = frame->AsCodeFrame();
+  for (;;)
+  {
+    int result = CallStackItem::Finished;
+    GameInstruction *instruction = code ? code->Next(result, state, *this) : frame->Execute(result, state, *this);
+    if (result != CallStackItem::Instruction)
+      return result == CallStackItem::Finished ? Step::Dropped
+             : result == CallStackItem::Suspend ? Step::Suspend
+                                                : Step::Again;
+    run.Record(instruction);
+    frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
+    _current = instruction;
+    if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
+    if (!state.SpendInstruction())
+    {
+      state.SetErrorAt(instruction->_position, EvalInstructionBudget);
+      return Step::Stop;
+    }
+    // Without a debugger this costs one test per instruction.
+    if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top)) return Step::Stop;
+    if (instruction->Execute(state, *this)) return Step::Stop;
+    if (instruction->IsNewExpression() && interrupt.IsInterrupted()) return Step::Suspend;
+    // The same frame gives the next instruction unless the one just run
+    // pushed or dropped frames, or left something for the run loop.
+    if (_aborted || _exceptionThrown || _break || _callStack.Size() != top + 1 || _callStack[top] != frame)
+      return Step::Again;
+  }
+}
+
 bool VMContext::RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt)
 {
   while (!_callStack.IsEmpty())
@@ -234,43 +268,11 @@ bool VMContext::RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug,
     int top = _callStack.Size() - 1;
     run.BeginContexts(top);
 
-    CallStackItem *frame = _callStack[top];
-    int result = CallStackItem::Finished;
-    GameInstruction *instruction = nullptr;
-    if (!WithinMemory(state, [&] { instruction = frame->Execute(result, state, *this); })) return true;
-    bool suspend = false;
-    switch (result)
-    {
-    case CallStackItem::Instruction:
-      run.Record(instruction);
-      frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
-      _current = instruction;
-      if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
-      if (!state.SpendInstruction())
-      {
-        state.SetErrorAt(instruction->_position, EvalInstructionBudget);
-        return true;
-      }
-      // Without a debugger this costs one test per instruction.
-      if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top)) return true;
-      {
-        bool failed = true;
-        if (!WithinMemory(state, [&] { failed = instruction->Execute(state, *this); }) || failed) return true;
-      }
-      suspend = instruction->IsNewExpression() && interrupt.IsInterrupted();
-      break;
-    case CallStackItem::Pushed:
-      break;
-    case CallStackItem::Finished:
-      run.DropTop();
-      break;
-    case CallStackItem::Suspend:
-      suspend = true;
-      break;
-    default:
-      break;
-    }
-    if (!suspend) continue;
+    Step step = Step::Stop;
+    if (!WithinMemory(state, [&] { step = RunTopFrame(state, run, debug, interrupt, top); })) return true;
+    if (step == Step::Stop) return true;
+    if (step == Step::Dropped) run.DropTop();
+    if (step != Step::Suspend) continue;
     if (_canSuspend) return false;
     LogError("Suspending not allowed in this context");
     // Shown and cleared at once; an error recorded before stays.
