@@ -17,6 +17,7 @@ VMContext::~VMContext()
 bool VMContext::PushFrame(GameState &state, CallStackItem *frame)
 {
   Ref<CallStackItem> held(frame);
+  _frameEvent = true;
   if (_callStack.Size() >= MaxCallStackDepth)
   {
     state.SetError(EvalFrameDepth);
@@ -31,9 +32,17 @@ bool VMContext::PushFrame(GameState &state, CallStackItem *frame)
 void VMContext::SetBreak(bool breakOut, const GameValue &value, const RString &scope)
 {
   _break = true;
+  _frameEvent = true;
   _breakOut = breakOut;
   _breakScope = scope;
   _breakValue = value;
+}
+
+void VMContext::Throw(const GameValue &value)
+{
+  _exceptionThrown = true;
+  _frameEvent = true;
+  _exceptionValue = value;
 }
 
 bool VMContext::SetScopeName(const RString &name)
@@ -100,6 +109,7 @@ public:
     _start = GetTimeTicks();
     _active = true;
   }
+  bool IsActive() const { return _active; }
   void Record(const GameInstruction *instruction)
   {
     if (!_active) return;
@@ -176,6 +186,7 @@ public:
     _vm.DropTopFrame(_state);
   }
   void Record(const GameInstruction *instruction) { _timing.Record(instruction); }
+  bool IsTiming() const { return _timing.IsActive(); }
   // Every way out of a run: the contexts it began end and its timing report
   // is written.
   void Exit()
@@ -201,6 +212,12 @@ VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugS
 {
   CallStackItem *frame = _callStack[top];
   CallStackItemData *code = frame->AsCodeFrame();
+  // Without a debugger, a timing record or a budget, an instruction of this
+  // machine only needs its position noted, as long as no one sets a budget
+  // or binds another machine.
+  const unsigned settings = state.MachineSettings();
+  const bool plain = !debug && !run.IsTiming() && state.GetInstructionBudget() < 0 && state.GetVMContext() == this;
+  _frameEvent = false;
   for (;;)
   {
     int result = CallStackItem::Finished;
@@ -209,23 +226,25 @@ VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugS
       return result == CallStackItem::Finished ? Step::Dropped
              : result == CallStackItem::Suspend ? Step::Suspend
                                                 : Step::Again;
-    run.Record(instruction);
     frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
     _current = instruction;
-    if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
-    if (!state.SpendInstruction())
+    if (plain && state.MachineSettings() == settings) state.SetVMPosition(&instruction->_position);
+    else
     {
-      state.SetErrorAt(instruction->_position, EvalInstructionBudget);
-      return Step::Stop;
+      run.Record(instruction);
+      if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
+      if (!state.SpendInstruction())
+      {
+        state.SetErrorAt(instruction->_position, EvalInstructionBudget);
+        return Step::Stop;
+      }
+      if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top)) return Step::Stop;
     }
-    // Without a debugger this costs one test per instruction.
-    if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top)) return Step::Stop;
     if (instruction->Execute(state, *this)) return Step::Stop;
     if (instruction->IsNewExpression() && interrupt.IsInterrupted()) return Step::Suspend;
     // The same frame gives the next instruction unless the one just run
-    // pushed or dropped frames, or left something for the run loop.
-    if (_aborted || _exceptionThrown || _break || _callStack.Size() != top + 1 || _callStack[top] != frame)
-      return Step::Again;
+    // left something for the run loop.
+    if (_frameEvent) return Step::Again;
   }
 }
 

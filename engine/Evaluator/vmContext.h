@@ -57,6 +57,7 @@ public:
   bool _canSuspend = false;
   bool _localOnly = false;
   bool _undefinedIsNil = true;
+  // Set through Throw and SetBreak.
   bool _exceptionThrown = false;
   bool _break = false;
   bool _breakOut = false;
@@ -68,6 +69,9 @@ public:
   bool _aborted = false;
   // A debugger follows the run that is going on.
   bool _debugged = false;
+  // An instruction pushed a frame, broke, threw or aborted the run: the run
+  // loop takes over before the next instruction.
+  bool _frameEvent = false;
 
   VMContext() = default;
   VMContext(const VMContext &) = delete;
@@ -78,6 +82,8 @@ public:
   // frame-depth error, when the call stack is full; the run then ends.
   bool PushFrame(GameState &state, CallStackItem *frame);
   void SetBreak(bool breakOut, const GameValue &value, const RString &scope);
+  // Throws value as an exception, caught by the nearest frame that takes it.
+  void Throw(const GameValue &value);
   // Names the top frame's scope; true when there is no frame.
   bool SetScopeName(const RString &name);
 
