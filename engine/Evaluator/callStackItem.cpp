@@ -188,26 +188,6 @@ GameInstruction *CallStackItemData::AfterCode(int &result, GameState &state, VMC
   return nullptr;
 }
 
-// Assigns the text unless the string holds it already (a pass of a loop
-// mostly finds its own).
-static void AssignText(RString &to, const RString &from)
-{
-  if (to.GetBody() != from.GetBody()) to = from;
-}
-
-void CallStackItemData::Restart(GameDataCode *code, int stackBottom, const RString &debugName)
-{
-  if (_code.GetRef() != code) _code = code;
-  _ip = 0;
-  if (_vars._vars.Count() > 0) _vars.Reset();
-  _stackBottom = stackBottom;
-  _stackLast = stackBottom + 1;
-  if (_scopeName.GetBody()) _scopeName.Free();
-  AssignText(_debugName, debugName);
-  AssignText(_debugFile, _parent->_debugFile);
-  _debugLine = 0;
-}
-
 void CallStackItemData::SetBreakpoint(const Breakpoint &bp)
 {
   if (_code) OfferBreakpoint(_code->GetCode(), bp);

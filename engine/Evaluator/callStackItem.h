@@ -160,10 +160,27 @@ public:
   void SetBreakpoint(const Breakpoint &bp) override;
   // Makes the frame what PushCodeFrame would push over the same parent
   // frame and scope: code from its first instruction, no variables, no
-  // scope name.
-  void Restart(GameDataCode *code, int stackBottom, const RString &debugName);
+  // scope name (inline: a loop does it at every pass).
+  void Restart(GameDataCode *code, int stackBottom, const RString &debugName)
+  {
+    if (_code.GetRef() != code) _code = code;
+    _ip = 0;
+    if (_vars._vars.Count() > 0) _vars.Reset();
+    _stackBottom = stackBottom;
+    _stackLast = stackBottom + 1;
+    if (_scopeName.GetBody()) _scopeName.Free();
+    AssignText(_debugName, debugName);
+    AssignText(_debugFile, _parent->_debugFile);
+    _debugLine = 0;
+  }
 
 private:
+  // Assigns the text unless the string holds it already (a pass of a loop
+  // mostly finds its own).
+  static void AssignText(RString &to, const RString &from)
+  {
+    if (to.GetBody() != from.GetBody()) to = from;
+  }
   // Execute past the last instruction (or at a position outside the code).
   [[gnu::noinline]] GameInstruction *AfterCode(int &result, GameState &state, VMContext &vm);
 };

@@ -302,14 +302,7 @@ bool CallStackItemForBASIC::FollowingValue(const GameVariable *current, float &v
 {
   // The body may have changed the variable: the next value follows from it.
   // A variable set to nil counts as removed (nil's type would pass the
-  // type test and restart the count from 0). A plain number, the common
-  // case, is read without the virtual calls.
-  const GameData *data = current ? current->_value.GetData() : nullptr;
-  if (data && typeid(*data) == typeid(GameDataScalar))
-  {
-    value = static_cast<const GameDataScalar *>(data)->GameDataScalar::GetScalar() + _step;
-    return true;
-  }
+  // type test and restart the count from 0).
   if (!current || current->_value.IsEmpty() || current->_value.IsNil() ||
       !current->_value.GetType().Intersects(GameScalar))
     return false;
@@ -344,16 +337,19 @@ bool CallStackItemForBASIC::NextPassInPlace(GameState &state, VMContext &vm, Cal
   // The variable where Execute finds it first, in the loop's own scope; it
   // is set there again.
   GameVariable *own = _vars._vars.Find(VarKey());
+  if (!own) return false;
+  // A plain number, the common case, is read without the virtual calls.
+  GameData *data = own->_value.GetData();
+  const bool number = data && typeid(*data) == typeid(GameDataScalar);
   float value;
-  if (!own || !FollowingValue(own, value) || !InRange(value) || value + _step == value ||
-      _passes >= state.GetMaxLoopPasses())
-    return false;
+  if (number) value = static_cast<GameDataScalar *>(data)->GameDataScalar::GetScalar() + _step;
+  else if (!FollowingValue(own, value)) return false;
+  if (!InRange(value) || value + _step == value || _passes >= state.GetMaxLoopPasses()) return false;
   if (vm.StackSize() == _stackBottom) vm.Push(GameValue()); // as CheckSubFrameStack does
   _varValue = value;
   ++_passes;
   // A number that only the variable holds takes the new value in place.
-  GameData *data = own->_value.GetData();
-  if (data->RefCounter() == 1 && typeid(*data) == typeid(GameDataScalar))
+  if (number && data->RefCounter() == 1)
     static_cast<GameDataScalar *>(data)->SetScalar(_varValue);
   else own->_value = GameValue(_varValue);
   own->_readOnly = false;
