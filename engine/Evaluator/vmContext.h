@@ -57,7 +57,8 @@ public:
   bool _canSuspend = false;
   bool _localOnly = false;
   bool _undefinedIsNil = true;
-  // Set through Throw and SetBreak.
+  // An instruction raises these through Throw and SetBreak, so that the
+  // run loop notices them.
   bool _exceptionThrown = false;
   bool _break = false;
   bool _breakOut = false;
