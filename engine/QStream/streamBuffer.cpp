@@ -17,7 +17,7 @@ QIStreamBuffer::QIStreamBuffer(int size)
   }
 }
 
-QIStreamBuffer::~QIStreamBuffer() { free(_buffer); }
+QIStreamBuffer::~QIStreamBuffer() { FreeBlock(_buffer); }
 
 bool QIStreamBuffer::Resize(int newSize, int keep)
 {
@@ -32,7 +32,7 @@ bool QIStreamBuffer::Resize(int newSize, int keep)
   if (keep > newSize) keep = newSize;
   if (keep > _bufferSize) keep = _bufferSize;
   if (keep > 0) memcpy(block, _buffer, static_cast<size_t>(keep));
-  free(_buffer);
+  FreeBlock(_buffer);
   _buffer = block;
   _bufferSize = newSize;
   return true;

@@ -15,12 +15,13 @@
 // buffers written whole before anything reads them. NewCleared is for those
 // a reader may fill only in part; calloc takes fresh pages from the system
 // as they come, already zero, without clearing them again. Blocks of picture
-// size come from AllocateBlock (huge pages where they can be had).
+// size come from AllocateBlock (huge pages where they can be had); those
+// written whole are populated at once (see PopulateBlock).
 
 // Arrays of plain values on the C heap; null when memory is short.
 struct FreeHeapArray
 {
-  void operator()(void *p) const noexcept { std::free(p); }
+  void operator()(void *p) const noexcept { FreeBlock(p); }
 };
 template <class T> using HeapArray = std::unique_ptr<T[], FreeHeapArray>;
 
@@ -29,7 +30,9 @@ template <class T> HeapArray<T> NewUncleared(size_t count)
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "plain values only");
   static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment");
   if (count > SIZE_MAX / sizeof(T)) return nullptr;
-  return HeapArray<T>(static_cast<T *>(AllocateBlock(count * sizeof(T))));
+  HeapArray<T> array(static_cast<T *>(AllocateBlock(count * sizeof(T))));
+  PopulateBlock(array.get(), count * sizeof(T));
+  return array;
 }
 
 template <class T> HeapArray<T> NewCleared(size_t count)
@@ -56,7 +59,7 @@ template <class T> struct UninitializedAllocator : std::allocator<T>
     if (!p) throw std::bad_alloc();
     return static_cast<T *>(p);
   }
-  void deallocate(T *p, size_t) noexcept { std::free(p); }
+  void deallocate(T *p, size_t) noexcept { FreeBlock(p); }
   template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
   template <class U, class... Args> void construct(U *p, Args &&...args)
   {

@@ -1,11 +1,31 @@
 #include "essentials/Memory/largeBlocks.h"
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include "essentials/Memory/blockPool.h"
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+namespace
+{
+// Set once by KeepHeapForOneJob and never destroyed: blocks are freed while
+// the process ends.
+std::atomic<BlockPool *> JobPool{nullptr};
+} // namespace
 
 void *AllocateBlock(size_t bytes)
 {
+  BlockPool *pool = JobPool.load(std::memory_order_acquire);
+  if (pool && bytes >= LargeBlockMin) return pool->Allocate(bytes);
+  // Smaller blocks fill the huge pages of regions mapped for large ones; on
+  // their own (a small conversion) they would not pay for clearing one.
+  if (pool && bytes >= PooledBlockMin)
+    if (void *block = pool->Allocate(bytes, false)) return block;
   if (bytes < LargeBlockMin) return std::malloc(bytes > 0 ? bytes : 1);
   if (bytes > SIZE_MAX - HugePageSize) return nullptr;
   const size_t rounded = (bytes + HugePageSize - 1) & ~(HugePageSize - 1);
@@ -16,6 +36,24 @@ void *AllocateBlock(size_t bytes)
   return block;
 }
 
+void FreeBlock(void *block)
+{
+  BlockPool *pool = JobPool.load(std::memory_order_acquire);
+  if (pool && pool->Free(block)) return;
+  std::free(block);
+}
+
+bool PopulateBlock(void *block, size_t bytes)
+{
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+  if (!block || bytes < PooledBlockMin || bytes > UINTPTR_MAX - at - page) return false;
+  // Populating leaves the bytes as they are, so the pages the block shares
+  // with its neighbours are taken whole.
+  const uintptr_t first = at & ~(page - 1), end = (at + bytes + page - 1) & ~(page - 1);
+  return madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE) == 0;
+}
+
 void KeepHeapForOneJob()
 {
   mallopt(M_ARENA_MAX, 1);
@@ -23,4 +61,5 @@ void KeepHeapForOneJob()
   // the heap is never trimmed.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+  if (!JobPool.load()) JobPool.store(new BlockPool, std::memory_order_release);
 }

@@ -26,6 +26,8 @@ int AllocateDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
   {
     return -1;
   }
+  // The encoder threads write it whole.
+  PopulateBlock(level.bytes.data(), level.bytes.size());
   return 0;
 }
 

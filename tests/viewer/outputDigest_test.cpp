@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "essentials/Memory/largeBlocks.h"
 #include "img/Picture/tga.h"
 #include "tests/support/pinnedDigest.h"
 #include "tests/support/testSupport.h"
@@ -75,9 +76,9 @@ const Hinted HintedFormats[] = {
   {"_auto.pac", ""},
 };
 
-TEST(OutputDigest, ConvertedFiles)
+const std::vector<PinnedDigest> &ExpectedDigests()
 {
-  const std::vector<PinnedDigest> expected = {
+  static const std::vector<PinnedDigest> expected = {
     {"soft_auto.paa", "d465e2be61de63d4"},
     {"soft_1555.paa", "567e84c4633f70a4"},
     {"soft_4444.paa", "6b09995173e994a8"},
@@ -139,6 +140,13 @@ TEST(OutputDigest, ConvertedFiles)
     {"odd_small.paa", "c68b277cbff8a8c7"},
     {"odd_auto.pac", "3dd2a51726741e70"},
   };
+  return expected;
+}
+
+// Every texture converted to every hinted destination, with the digest of
+// each file written.
+std::vector<PinnedDigest> ConvertAll()
+{
   TempDir dir;
   RegistrySandbox registry(dir.Path());
   std::string cfg = "convertVersion = 8;\nclass textureHints\n{\n";
@@ -146,24 +154,40 @@ TEST(OutputDigest, ConvertedFiles)
   for (const Hinted &h : HintedFormats)
     cfg += "  class Item" + std::to_string(item++) + " { name = \"*" + h.suffix + "\"; " + h.items + " };\n";
   cfg += "};\n";
-  ASSERT_TRUE(WriteFileText(dir.File("convert.cfg"), cfg));
+  EXPECT_TRUE(WriteFileText(dir.File("convert.cfg"), cfg));
   registry.SetConfigPath(dir.Path(), dir.File("convert.cfg"));
 
   std::vector<PinnedDigest> got;
   for (const Texture &t : Textures())
   {
     std::string source = dir.File(t.name + ".tga");
-    ASSERT_EQ(WriteTga(source.c_str(), t.width, t.height, reinterpret_cast<const uint32_t *>(t.px.data())), 0);
+    EXPECT_EQ(WriteTga(source.c_str(), t.width, t.height, reinterpret_cast<const uint32_t *>(t.px.data())), 0);
     for (const Hinted &h : HintedFormats)
     {
       std::string destination = dir.File(t.name + h.suffix);
       ConvertOutcome outcome = RunConvert(source, destination);
-      ASSERT_EQ(outcome.status, 0) << destination << ": " << outcome.stderrText;
+      EXPECT_EQ(outcome.status, 0) << destination << ": " << outcome.stderrText;
       std::vector<unsigned char> bytes = ReadFileBytes(destination);
       got.push_back({t.name + h.suffix, DigestOf(bytes.data(), bytes.size())});
     }
   }
-  ExpectDigests(expected, got);
+  return got;
+}
+
+TEST(OutputDigest, ConvertedFiles) { ExpectDigests(ExpectedDigests(), ConvertAll()); }
+
+// The same files from a process set up for one job, as the program is for a
+// conversion: its blocks come from the pool, taken again as they are freed.
+TEST(OutputDigest, ConvertedFilesOnTheOneJobHeap)
+{
+  ExpectZeroInFreshProcess(
+    [] {
+      KeepHeapForOneJob();
+      std::vector<PinnedDigest> got = ConvertAll();
+      ExpectDigests(ExpectedDigests(), got);
+      return testing::Test::HasFailure() ? 1 : 0;
+    },
+    "the pinned digests on the one-job heap");
 }
 
 } // namespace
