@@ -173,16 +173,6 @@ CallStackItemData::CallStackItemData(const FrameOrigin &origin, const RString &d
 
 CallStackItemData::CallStackItemData(const FrameOrigin &origin) : CallStackItem(origin, "Frame") {}
 
-GameInstruction *CallStackItemData::Execute(int &result, GameState &state, VMContext &vm)
-{
-  if (_code && _ip >= 0 && _ip < _code->GetCode().Size())
-  {
-    result = Instruction;
-    return _code->GetCode()[_ip++];
-  }
-  return AfterCode(result, state, vm);
-}
-
 GameInstruction *CallStackItemData::AfterCode(int &result, GameState &state, VMContext &vm)
 {
   // A loop's pass that has ended starts the next pass here when nothing can
@@ -196,26 +186,6 @@ GameInstruction *CallStackItemData::AfterCode(int &result, GameState &state, VMC
   // An empty code restarted finishes at once, as a fresh frame would.
   result = Finished;
   return nullptr;
-}
-
-// Assigns the text unless the string holds it already (a pass of a loop
-// mostly finds its own).
-static void AssignText(RString &to, const RString &from)
-{
-  if (to.GetBody() != from.GetBody()) to = from;
-}
-
-void CallStackItemData::Restart(GameDataCode *code, int stackBottom, const RString &debugName)
-{
-  if (_code.GetRef() != code) _code = code;
-  _ip = 0;
-  if (_vars._vars.Count() > 0) _vars.Reset();
-  _stackBottom = stackBottom;
-  _stackLast = stackBottom + 1;
-  if (_scopeName.GetBody()) _scopeName.Free();
-  AssignText(_debugName, debugName);
-  AssignText(_debugFile, _parent->_debugFile);
-  _debugLine = 0;
 }
 
 void CallStackItemData::SetBreakpoint(const Breakpoint &bp)

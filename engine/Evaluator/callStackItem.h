@@ -59,6 +59,9 @@ public:
   CallStackItem &operator=(const CallStackItem &) = delete;
 
   virtual GameInstruction *Execute(int &result, GameState &state, VMContext &vm) = 0;
+  // The frame as a code frame whose Execute is CallStackItemData's, which
+  // the machine then runs without the virtual call; else null.
+  virtual CallStackItemData *AsCodeFrame() { return nullptr; }
   virtual bool OnException(GameState &, VMContext &) { return false; }
   virtual bool OnBreak(GameState &state, VMContext &vm);
   virtual RString GetTypeName() const = 0;
@@ -140,16 +143,44 @@ public:
   CallStackItemData(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
   explicit CallStackItemData(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override { return Next(result, state, vm); }
+  CallStackItemData *AsCodeFrame() override { return this; }
+  // What Execute gives, inline for the machine's run loop.
+  GameInstruction *Next(int &result, GameState &state, VMContext &vm)
+  {
+    if (_code && _ip >= 0 && _ip < _code->GetCode().Size())
+    {
+      result = Instruction;
+      return _code->GetCode()[_ip++];
+    }
+    return AfterCode(result, state, vm);
+  }
   RString GetTypeName() const override { return "data"; }
   int Serialize(ParamArchive &ar) override;
   void SetBreakpoint(const Breakpoint &bp) override;
   // Makes the frame what PushCodeFrame would push over the same parent
   // frame and scope: code from its first instruction, no variables, no
-  // scope name.
-  void Restart(GameDataCode *code, int stackBottom, const RString &debugName);
+  // scope name (inline: a loop does it at every pass).
+  void Restart(GameDataCode *code, int stackBottom, const RString &debugName)
+  {
+    if (_code.GetRef() != code) _code = code;
+    _ip = 0;
+    if (_vars._vars.Count() > 0) _vars.Reset();
+    _stackBottom = stackBottom;
+    _stackLast = stackBottom + 1;
+    if (_scopeName.GetBody()) _scopeName.Free();
+    AssignText(_debugName, debugName);
+    AssignText(_debugFile, _parent->_debugFile);
+    _debugLine = 0;
+  }
 
 private:
+  // Assigns the text unless the string holds it already (a pass of a loop
+  // mostly finds its own).
+  static void AssignText(RString &to, const RString &from)
+  {
+    if (to.GetBody() != from.GetBody()) to = from;
+  }
   // Execute past the last instruction (or at a position outside the code).
   [[gnu::noinline]] GameInstruction *AfterCode(int &result, GameState &state, VMContext &vm);
 };

@@ -310,8 +310,6 @@ bool CallStackItemForBASIC::FollowingValue(const GameVariable *current, float &v
   return true;
 }
 
-bool CallStackItemForBASIC::InRange(float value) const { return _step >= 0.0f ? value < _to : value > _to; }
-
 GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
@@ -339,16 +337,19 @@ bool CallStackItemForBASIC::NextPassInPlace(GameState &state, VMContext &vm, Cal
   // The variable where Execute finds it first, in the loop's own scope; it
   // is set there again.
   GameVariable *own = _vars._vars.Find(VarKey());
+  if (!own) return false;
+  // A plain number, the common case, is read without the virtual calls.
+  GameData *data = own->_value.GetData();
+  const bool number = data && typeid(*data) == typeid(GameDataScalar);
   float value;
-  if (!own || !FollowingValue(own, value) || !InRange(value) || value + _step == value ||
-      _passes >= state.GetMaxLoopPasses())
-    return false;
-  CheckSubFrameStack(state, vm, _stackBottom);
+  if (number) value = static_cast<GameDataScalar *>(data)->GameDataScalar::GetScalar() + _step;
+  else if (!FollowingValue(own, value)) return false;
+  if (!InRange(value) || value + _step == value || _passes >= state.GetMaxLoopPasses()) return false;
+  if (vm.StackSize() == _stackBottom) vm.Push(GameValue()); // as CheckSubFrameStack does
   _varValue = value;
   ++_passes;
   // A number that only the variable holds takes the new value in place.
-  GameData *data = own->_value.GetData();
-  if (data->RefCounter() == 1 && typeid(*data) == typeid(GameDataScalar))
+  if (number && data->RefCounter() == 1)
     static_cast<GameDataScalar *>(data)->SetScalar(_varValue);
   else own->_value = GameValue(_varValue);
   own->_readOnly = false;

@@ -155,7 +155,7 @@ private:
   // After a pass, from the variable found as current: its next value, false
   // when the variable is gone or no longer a number (the loop ends quietly).
   bool FollowingValue(const GameVariable *current, float &value) const;
-  bool InRange(float value) const;
+  bool InRange(float value) const { return _step >= 0.0f ? value < _to : value > _to; }
 };
 
 // for [init, condition, update] do body: the initialisation runs in this

@@ -293,10 +293,6 @@ GameValue &FlowBreakOut(GameValue &result, GameState &state, const GameValue &na
 
 GameValue &FlowThrow(GameValue &result, GameState &state, const GameValue &value)
 {
-  if (VMContext *vm = state.GetVMContext())
-  {
-    vm->_exceptionThrown = true;
-    vm->_exceptionValue = value;
-  }
+  if (VMContext *vm = state.GetVMContext()) vm->Throw(value);
   return result = GameValue();
 }

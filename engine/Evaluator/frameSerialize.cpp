@@ -245,6 +245,7 @@ int VMContext::Serialize(ParamArchive &ar)
   GameState *state = ArchiveState(ar, 3393);
   if (!state) return ParamArchive::StructureCode();
   CurrentMachine current(*state, *this);
+  if (!ar.IsSaving()) HoldCurrent(); // the load replaces the frames
   ARCHIVE_CALL(ar.Serialize("doc", _doc, 1));
   ARCHIVE_CALL(ar.Serialize("lastInstruction", _lastInstruction, 1));
   ARCHIVE_CALL(SerializeCallStack(ar, *this));
@@ -258,7 +259,11 @@ int VMContext::Serialize(ParamArchive &ar)
   ARCHIVE_CALL(ar.Serialize("breakScope", _breakScope, 1));
   ARCHIVE_CALL(SerializeGameValue(ar, "exceptionValue", _exceptionValue, 1));
   ARCHIVE_CALL(SerializeGameValue(ar, "breakValue", _breakValue, 1));
-  if (!ar.IsSaving()) _current.Free();
+  if (!ar.IsSaving())
+  {
+    _current = nullptr;
+    _currentHeld.Free();
+  }
   return 0;
 }
 

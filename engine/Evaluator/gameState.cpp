@@ -144,6 +144,7 @@ VMContext *GameState::SetVMContext(VMContext *vm, const SourceDocPos *position)
 {
   VMContext *previous = _vmContext;
   _vmContext = vm;
+  ++_machineSettings;
   _vmPosition = vm ? position : nullptr;
   return previous;
 }

@@ -66,6 +66,9 @@ protected:
   // Instructions that the running evaluations may still execute; negative
   // means no limit.
   long long _instructionBudget = -1;
+  // Counts the changes of what a running machine checks at every
+  // instruction (the budget, the bound machine).
+  unsigned _machineSettings = 0;
 
   // The running machine and the position of the instruction it executes.
   VMContext *_vmContext = nullptr;
@@ -184,7 +187,11 @@ public:
   void SetDefaultNamespaceOn(bool on) { _defaultNamespaceOn = on; }
   // Limits the instructions of the evaluations that follow (negative: no
   // limit); running out ends the run with EvalInstructionBudget.
-  void SetInstructionBudget(long long count) { _instructionBudget = count; }
+  void SetInstructionBudget(long long count)
+  {
+    _instructionBudget = count;
+    ++_machineSettings;
+  }
   long long GetInstructionBudget() const { return _instructionBudget; }
   // Takes one instruction from the budget; false when it is spent.
   bool SpendInstruction()
@@ -201,6 +208,8 @@ public:
   // which stays valid while the machine is bound. Returns the machine bound before.
   VMContext *SetVMContext(VMContext *vm, const SourceDocPos *position);
   VMContext *GetVMContext() const { return _vmContext; }
+  // Changes whenever the budget is set or a machine is bound.
+  unsigned MachineSettings() const { return _machineSettings; }
   // Errors reported without a position now take *position.
   void SetVMPosition(const SourceDocPos *position) { _vmPosition = position; }
   const SourceDocPos *GetVMPosition() const { return _vmPosition; }

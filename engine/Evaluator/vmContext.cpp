@@ -17,6 +17,7 @@ VMContext::~VMContext()
 bool VMContext::PushFrame(GameState &state, CallStackItem *frame)
 {
   Ref<CallStackItem> held(frame);
+  _frameEvent = true;
   if (_callStack.Size() >= MaxCallStackDepth)
   {
     state.SetError(EvalFrameDepth);
@@ -31,9 +32,17 @@ bool VMContext::PushFrame(GameState &state, CallStackItem *frame)
 void VMContext::SetBreak(bool breakOut, const GameValue &value, const RString &scope)
 {
   _break = true;
+  _frameEvent = true;
   _breakOut = breakOut;
   _breakScope = scope;
   _breakValue = value;
+}
+
+void VMContext::Throw(const GameValue &value)
+{
+  _exceptionThrown = true;
+  _frameEvent = true;
+  _exceptionValue = value;
 }
 
 bool VMContext::SetScopeName(const RString &name)
@@ -50,6 +59,7 @@ GameVarSpace *VMContext::TopScope() const
 
 void VMContext::DropTopFrame(GameState &state)
 {
+  HoldCurrent();
   Ref<CallStackItem> frame = _callStack.Last();
   _callStack.Resize(_callStack.Size() - 1);
   frame->OnPopped(state);
@@ -99,6 +109,7 @@ public:
     _start = GetTimeTicks();
     _active = true;
   }
+  bool IsActive() const { return _active; }
   void Record(const GameInstruction *instruction)
   {
     if (!_active) return;
@@ -175,6 +186,7 @@ public:
     _vm.DropTopFrame(_state);
   }
   void Record(const GameInstruction *instruction) { _timing.Record(instruction); }
+  bool IsTiming() const { return _timing.IsActive(); }
   // Every way out of a run: the contexts it began end and its timing report
   // is written.
   void Exit()
@@ -193,6 +205,47 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
   _debugged = debuggedBefore;
   run.Exit();
   return finished;
+}
+
+VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug,
+                                       IEvalInterrupt &interrupt, int top)
+{
+  CallStackItem *frame = _callStack[top];
+  CallStackItemData *code = frame->AsCodeFrame();
+  // Without a debugger, a timing record or a budget, an instruction of this
+  // machine only needs its position noted, as long as no one sets a budget
+  // or binds another machine.
+  const unsigned settings = state.MachineSettings();
+  const bool plain = !debug && !run.IsTiming() && state.GetInstructionBudget() < 0 && state.GetVMContext() == this;
+  _frameEvent = false;
+  for (;;)
+  {
+    int result = CallStackItem::Finished;
+    GameInstruction *instruction = code ? code->Next(result, state, *this) : frame->Execute(result, state, *this);
+    if (result != CallStackItem::Instruction)
+      return result == CallStackItem::Finished ? Step::Dropped
+             : result == CallStackItem::Suspend ? Step::Suspend
+                                                : Step::Again;
+    frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
+    _current = instruction;
+    if (plain && state.MachineSettings() == settings) state.SetVMPosition(&instruction->_position);
+    else
+    {
+      run.Record(instruction);
+      if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
+      if (!state.SpendInstruction())
+      {
+        state.SetErrorAt(instruction->_position, EvalInstructionBudget);
+        return Step::Stop;
+      }
+      if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top)) return Step::Stop;
+    }
+    if (instruction->Execute(state, *this)) return Step::Stop;
+    if (instruction->IsNewExpression() && interrupt.IsInterrupted()) return Step::Suspend;
+    // The same frame gives the next instruction unless the one just run
+    // left something for the run loop.
+    if (_frameEvent) return Step::Again;
+  }
 }
 
 bool VMContext::RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt)
@@ -234,43 +287,11 @@ bool VMContext::RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug,
     int top = _callStack.Size() - 1;
     run.BeginContexts(top);
 
-    CallStackItem *frame = _callStack[top];
-    int result = CallStackItem::Finished;
-    GameInstruction *instruction = nullptr;
-    if (!WithinMemory(state, [&] { instruction = frame->Execute(result, state, *this); })) return true;
-    bool suspend = false;
-    switch (result)
-    {
-    case CallStackItem::Instruction:
-      run.Record(instruction);
-      frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
-      _current = instruction;
-      if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
-      if (!state.SpendInstruction())
-      {
-        state.SetErrorAt(instruction->_position, EvalInstructionBudget);
-        return true;
-      }
-      // Without a debugger this costs one test per instruction.
-      if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top)) return true;
-      {
-        bool failed = true;
-        if (!WithinMemory(state, [&] { failed = instruction->Execute(state, *this); }) || failed) return true;
-      }
-      suspend = instruction->IsNewExpression() && interrupt.IsInterrupted();
-      break;
-    case CallStackItem::Pushed:
-      break;
-    case CallStackItem::Finished:
-      run.DropTop();
-      break;
-    case CallStackItem::Suspend:
-      suspend = true;
-      break;
-    default:
-      break;
-    }
-    if (!suspend) continue;
+    Step step = Step::Stop;
+    if (!WithinMemory(state, [&] { step = RunTopFrame(state, run, debug, interrupt, top); })) return true;
+    if (step == Step::Stop) return true;
+    if (step == Step::Dropped) run.DropTop();
+    if (step != Step::Suspend) continue;
     if (_canSuspend) return false;
     LogError("Suspending not allowed in this context");
     // Shown and cleared at once; an error recorded before stays.

@@ -44,15 +44,21 @@ public:
   int _stepKind = 0;
   int _stepDepth = 0;
   SourceDoc _doc;
-  // The instruction being executed (kept while the machine lives, so that
-  // errors can name its position); _lastInstruction stands in before the first.
-  Ref<GameInstruction> _current;
+  // The instruction being executed, valid while the machine lives so that
+  // errors can name its position; _lastInstruction stands in before the
+  // first. Its frame keeps it alive while it runs (a frame restarted in
+  // place gets a code that its parent frame holds, like the one it had);
+  // _currentHeld keeps it once its frame may go.
+  GameInstruction *_current = nullptr;
+  Ref<GameInstruction> _currentHeld;
   SourceDocPos _lastInstruction;
   AutoArray<GameValue, MemAllocLocal<GameValue, 32>> _stack;
   RString _scriptName;
   bool _canSuspend = false;
   bool _localOnly = false;
   bool _undefinedIsNil = true;
+  // An instruction raises these through Throw and SetBreak, so that the
+  // run loop notices them.
   bool _exceptionThrown = false;
   bool _break = false;
   bool _breakOut = false;
@@ -64,6 +70,9 @@ public:
   bool _aborted = false;
   // A debugger follows the run that is going on.
   bool _debugged = false;
+  // An instruction pushed a frame, broke, threw or aborted the run: the run
+  // loop takes over before the next instruction.
+  bool _frameEvent = false;
 
   VMContext() = default;
   VMContext(const VMContext &) = delete;
@@ -74,6 +83,8 @@ public:
   // frame-depth error, when the call stack is full; the run then ends.
   bool PushFrame(GameState &state, CallStackItem *frame);
   void SetBreak(bool breakOut, const GameValue &value, const RString &scope);
+  // Throws value as an exception, caught by the nearest frame that takes it.
+  void Throw(const GameValue &value);
   // Names the top frame's scope; true when there is no frame.
   bool SetScopeName(const RString &name);
 
@@ -102,6 +113,11 @@ public:
 
   // Drops every frame, top first.
   void ClearFrames(GameState &state);
+  // Keeps the current instruction alive whatever happens to its frame.
+  void HoldCurrent()
+  {
+    if (_currentHeld.GetRef() != _current) _currentHeld = _current;
+  }
 
   // Runs until the call stack is empty, an instruction fails or a break
   // finds no frame (true), or the run is suspended (false).
@@ -115,7 +131,21 @@ public:
 private:
   class ActiveRun;
 
+  // How the top frame's run ended: the run loop looks again at the machine,
+  // drops the finished top frame, ends the run (an instruction failed or
+  // the budget is spent) or suspends.
+  enum class Step
+  {
+    Again,
+    Dropped,
+    Stop,
+    Suspend,
+  };
+
   void DropTopFrame(GameState &state);
+  // Runs the instructions of the top frame (at index top) one after another
+  // while nothing else needs the run loop.
+  Step RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt, int top);
   // The run loop; true when the run finished or failed, false when it
   // suspended. Run ends the contexts and writes the timing report after it.
   bool RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt);

@@ -1,5 +1,6 @@
 #include "img/Picture/dxtLevelEncode.h"
 #include "essentials/Threads/keptThreads.h"
+#include "img/Picture/arrivingRows.h"
 #include "img/Picture/bytesReady.h"
 #include "img/Picture/dxtEncodeAlpha.h"
 #include <algorithm>
@@ -21,6 +22,7 @@ struct LevelJob
   // Strips are finished out of order; the leading run of finished ones is
   // reported to ready.
   BytesReady *ready = nullptr;
+  const ArrivingRows *rows = nullptr;
   std::mutex doneMutex;
   std::vector<char> stripDone;
   int leadingDone = 0;
@@ -54,6 +56,7 @@ struct alignas(64) WorkerState
 void EncodeStrip(LevelJob &job, WorkerState &state, int s)
 {
   const int y0 = s * job.stripRows, rows = std::min(job.stripRows, job.height - y0);
+  if (job.rows) job.rows->WaitFor(y0 + rows);
   const PackedColor *src = job.pixels + static_cast<size_t>(y0) * job.width;
   if (job.alphaOnOff)
   {
@@ -91,7 +94,8 @@ void EncodeStrip(LevelJob &job, WorkerState &state, int s)
 } // namespace
 
 bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int height, TexFormat format,
-                    const ErrorWeights &w, int threads, bool alphaOnOff, BytesReady *ready)
+                    const ErrorWeights &w, int threads, bool alphaOnOff, BytesReady *ready,
+                    const ArrivingRows *rows)
 {
   if (format < TexFormDXT1 || format > TexFormDXT5) return false;
   if (width <= 0 || height <= 0 || (width & 3) || (height & 3)) return false;
@@ -108,6 +112,7 @@ bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int heig
   job.w = w;
   const int strips = (height + job.stripRows - 1) / job.stripRows;
   job.ready = ready;
+  job.rows = rows;
   if (ready) job.stripDone.assign(strips, 0);
 
   threads = std::min(KeptThreads::Count(threads), strips);

@@ -3,6 +3,7 @@
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/texFormat.h"
 
+class ArrivingRows;
 class BytesReady;
 
 // Encodes a whole level of width x height pixels (both multiples of 4) into
@@ -18,5 +19,8 @@ class BytesReady;
 // ready, when given, is told how many leading bytes of out are final as rows
 // of blocks are done (all of them at the end), so that they can be packed
 // while the rest is encoded.
+// rows, when given, tells how many leading pixel rows are final: each row of
+// blocks waits for its own.
 bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int height, TexFormat format,
-                    const ErrorWeights &w, int threads, bool alphaOnOff = false, BytesReady *ready = nullptr);
+                    const ErrorWeights &w, int threads, bool alphaOnOff = false, BytesReady *ready = nullptr,
+                    const ArrivingRows *rows = nullptr);

@@ -1,6 +1,7 @@
 #include <new>
 #include <vector>
 #include "engine/QStream/qstream.h"
+#include "img/Picture/arrivingRows.h"
 #include "img/Picture/bytesReady.h"
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/dxtLevelEncode.h"
@@ -33,12 +34,14 @@ int AllocateDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
 // DXT1 levels that are not opaque go through the alpha pre-pass
 // (transparency in DXT1 is on or off, decided per 8 x 8 tile), made strip by
 // strip inside the level encoder. Blocks are shared among the threads; the
-// bytes do not depend on their number.
+// bytes do not depend on their number. Rows that still arrive are encoded as
+// they come; such a picture is written as DXT1 only when its file is opaque.
 int FillDxtLevel(const Picture &pic, PaaLevelData &level, int threads, BytesReady *ready)
 {
-  const bool alphaOnOff = level.format == TexFormDXT1 && !pic.IsOpaque();
+  const ArrivingRows *rows = pic.RowsArriving();
+  const bool alphaOnOff = level.format == TexFormDXT1 && !(rows && rows->Opaque()) && !pic.IsOpaque();
   bool ok = EncodeDXTLevel(level.bytes.data(), pic.Pixels(), level.width, level.height, level.format,
-                           ErrorMetricWeights, threads, alphaOnOff, ready);
+                           ErrorMetricWeights, threads, alphaOnOff, ready, rows);
   return ok ? 0 : -1;
 }
 

@@ -2,10 +2,12 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 #include "engine/QStream/qstream.h"
 #include "essentials/Threads/keptThreads.h"
 #include "essentials/appFrame.h"
+#include "img/Picture/arrivingRows.h"
 #include "img/Picture/bytesReady.h"
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/paaWrite.h"
@@ -75,7 +77,12 @@ int Picture::PrepareForPaa(const TextureHints &hints, TexFormat format)
   // made straight first, so its fringes are not darkened a second time by the
   // reader. A picture that only looks premultiplied keeps its colours.
   if (IsPremultipliedByFormat() && !IsPremultipliedType(format)) Unpremultiply();
-  if (hints._enableDynRange) CheckDynamicRange();
+  // The range of arriving rows is checked beside level 0, once they are all
+  // there (see WritePaaLevels); the maximum colour of such a picture is white.
+  if (hints._enableDynRange)
+  {
+    if (!_arriving) CheckDynamicRange();
+  }
   else ApplyMaxColor();
   // The file's MAXC is white, so the whole maximum colour, alpha included,
   // goes into the pixels.
@@ -180,6 +187,17 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   // the stream after them.
   int offsetsAt = 0, headerRc = 0;
   auto writeHeader = [&] {
+    // Rows that still arrive are waited for here, while level 0 is encoded
+    // from them.
+    if (_arriving)
+    {
+      if (!_arriving->WaitForEnd())
+      {
+        headerRc = -1;
+        return;
+      }
+      if (hints._enableDynRange) CheckDynamicRange();
+    }
     headerRc = WriteTags(f, hints, alphaKind);
     if (headerRc < 0) return;
     offsetsAt = f.TellP();
@@ -224,6 +242,8 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
         failed = true;
         break;
       }
+      // The header waited for every row: the picture is whole from here on.
+      _arriving = nullptr;
       writeLevels(false);
       if (!Reduce(1, minSide, hints, &spare)) break;
     }
@@ -251,6 +271,7 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
     }
   }
   header.Wait();
+  _arriving = nullptr;
   failed = failed || headerRc < 0;
   if (!failed)
   {
@@ -329,10 +350,29 @@ int Picture::SavePaaP8(QOStream &f, const TextureHints &hints)
   return WritePaaLevels(f, hints, TexFormP8, 2, 1);
 }
 
+bool Picture::EncodesAsRowsArrive(const TextureHints &hints) const
+{
+  const TexFormat f = hints._format;
+  const bool dxt = f == TexFormDXT3 || f == TexFormDXT5 || (f == TexFormDXT1 && _arriving->Opaque());
+  return dxt && _pixels && !_premultiplied && _maxColor == PackedWhite && !hints._autoreduce &&
+         LevelIsPictureItself(hints, f) && IsPowerOfTwoSide(_width) && IsPowerOfTwoSide(_height) && _width >= 4 &&
+         _height >= 4 && _width <= std::min(hints._limitSize, PaaMaxSide) &&
+         _height <= std::min(hints._limitSize, PaaMaxSide);
+}
+
+bool Picture::WaitForAllRows()
+{
+  const ArrivingRows *rows = std::exchange(_arriving, nullptr);
+  return !rows || rows->WaitForEnd();
+}
+
 int Picture::SavePaa(QOStream &f, const TextureHints &hints, bool isPaa)
 {
   // An empty level would read as the end of the level list.
   if ((!_pixels && !_indices) || _width <= 0 || _height <= 0) return -1;
+  // Where anything before level 0 reads the whole picture, the rows still
+  // arriving are waited for first.
+  if (_arriving && !EncodesAsRowsArrive(hints) && !WaitForAllRows()) return -1;
   bool pow2 = IsPowerOfTwoSide(_width) && IsPowerOfTwoSide(_height);
   TexFormat format = hints._format;
   if (pow2)

@@ -14,9 +14,11 @@ static_assert(LZO1X_999_MEM_COMPRESS <= LzoWorkMemory, "work memory of LZO1X-999
 
 // LZO1X-999 reads its input in order, looking ahead at most one longest match
 // (2 KiB) past what it reports through the progress callback, which it calls
-// at least every KiB. Waiting there until this much more is final keeps every
-// read inside the finished bytes, with a wide margin.
-constexpr size_t LzoReadAhead = 256 * 1024;
+// at least every KiB: less than 5 KiB past the last report in all. Waiting
+// there until this much more is final keeps every read inside the finished
+// bytes, with a wide margin, and still lets the packing start once a small
+// part of a level is encoded.
+constexpr size_t LzoReadAhead = 32 * 1024;
 
 struct Progress
 {

@@ -7,6 +7,7 @@
 #include "img/Picture/packedColor.h"
 #include "img/Picture/texFormat.h"
 
+class ArrivingRows;
 struct TextureHints;
 struct ProceduralOptions;
 struct ErrorWeights;
@@ -37,6 +38,9 @@ protected:
   TexFormat _format = TexFormDefault;
   RString _procedural;
   bool _premultiplied = false;
+  // Set while a decoder still writes the pixels (see SetArrivingRows); not
+  // copied.
+  const ArrivingRows *_arriving = nullptr;
 
 public:
   Picture() = default;
@@ -195,9 +199,20 @@ public:
   // The tag list: average and maximum colour, procedural text, swizzle.
   void ReadTags(QIStream &in, int swizzle[4]);
 
+  // --- rows still being decoded
+  // The pixels (of the picture's size, not cleared) are being written by a
+  // decoder on another thread, which tells rows how far it has come. Only a
+  // save to PAA or PAC (SavePaa) may then be called: it encodes level 0 as
+  // the rows arrive where nothing before it needs the whole picture, and else
+  // first waits for all of them. The decoder must have finished before the
+  // picture is changed or destroyed otherwise.
+  void SetArrivingRows(const ArrivingRows *rows) { _arriving = rows; }
+  const ArrivingRows *RowsArriving() const { return _arriving; }
+
   // --- PAA and PAC writing
   // Chooses the format from the hints and the picture and writes the whole
-  // file; consumes the picture (it ends as the last level halved). 0 or -1.
+  // file; consumes the picture (it ends as the last level halved). 0 or -1
+  // (also when arriving rows were not all decoded).
   int SavePaa(QOStream &f, const TextureHints &hints, bool isPaa);
   int SavePaaArgb1555(QOStream &f, const TextureHints &hints);
   int SavePaaArgb4444(QOStream &f, const TextureHints &hints);
@@ -227,6 +242,13 @@ public:
   void BakeMaxColor();
 
 private:
+  // Level 0 can be encoded from arriving rows: the hints name DXT3, DXT5 or
+  // (for a picture opaque by its file) DXT1, and the picture is written as it
+  // is, without a reduction, filter, swizzle or whole-picture test first.
+  bool EncodesAsRowsArrive(const TextureHints &hints) const;
+  // Waits for the decoder to finish; false when it failed. The picture is
+  // then whole.
+  bool WaitForAllRows();
   int PrepareForPaa(const TextureHints &hints, TexFormat format);
   int WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat format, int alphaKind, int minSide);
 

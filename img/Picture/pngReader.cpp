@@ -89,41 +89,50 @@ bool PngReader::ReadHeader()
   if (png_get_rowbytes(_png, _info) != static_cast<size_t>(w) * (_storedRgb ? 3 : 4)) return false;
   _width = static_cast<int>(w);
   _height = static_cast<int>(h);
+  _interlaced = png_get_interlace_type(_png, _info) != PNG_INTERLACE_NONE;
+  _opaque = (png_get_color_type(_png, _info) & PNG_COLOR_MASK_ALPHA) == 0;
   return true;
 }
 
-bool PngReader::ReadImage(png_bytep *rows)
-{
-  if (!ReadStoredImage(rows)) return false;
-  OrderRows(rows);
-  return true;
-}
-
-bool PngReader::ReadStoredImage(png_bytep *rows)
+// The row count is a member, so nothing of this frame changes after the
+// recovery point.
+bool PngReader::ReadImage(png_bytep *rows, const std::function<void(int)> &rowsDone)
 {
   if (!_png || !_info) return false;
+  _rowsRead = 0;
   if (setjmp(png_jmpbuf(_png))) return false;
-  png_read_image(_png, rows);
+  if (_interlaced)
+  {
+    png_read_image(_png, rows);
+    for (; _rowsRead < _height; ++_rowsRead) OrderRow(rows[_rowsRead]);
+    if (rowsDone) rowsDone(_height);
+  }
+  else
+    // Row by row, as png_read_image reads a single pass, so that each row
+    // can be used as soon as it is read.
+    while (_rowsRead < _height)
+    {
+      png_read_row(_png, rows[_rowsRead], nullptr);
+      OrderRow(rows[_rowsRead]);
+      ++_rowsRead;
+      if (rowsDone) rowsDone(_rowsRead);
+    }
   png_read_end(_png, _endInfo);
   return true;
 }
 
-void PngReader::OrderRows(png_bytep *rows) const
+void PngReader::OrderRow(png_bytep row) const
 {
   if (!_storedRgb) return;
-  for (int y = 0; y < _height; ++y)
+  // From the end, so that no pixel is overwritten before it is read. The
+  // four bytes read at a pixel are its own and the next one's red, which
+  // lies inside the row and before the pixels already written.
+  for (int x = _width - 1; x >= 0; --x)
   {
-    png_bytep row = rows[y];
-    // From the end, so that no pixel is overwritten before it is read. The
-    // four bytes read at a pixel are its own and the next one's red, which
-    // lies inside the row and before the pixels already written.
-    for (int x = _width - 1; x >= 0; --x)
-    {
-      uint32_t v;
-      memcpy(&v, row + 3 * x, 4);
-      v = 0xFF000000u | __builtin_bswap32(v) >> 8;
-      memcpy(row + 4 * x, &v, 4);
-    }
+    uint32_t v;
+    memcpy(&v, row + 3 * x, 4);
+    v = 0xFF000000u | __builtin_bswap32(v) >> 8;
+    memcpy(row + 4 * x, &v, 4);
   }
 }
 
@@ -135,5 +144,6 @@ void PngReader::Close()
   if (_file) fclose(_file);
   _file = nullptr;
   _width = _height = 0;
-  _storedRgb = false;
+  _storedRgb = _interlaced = _opaque = false;
+  _rowsRead = 0;
 }

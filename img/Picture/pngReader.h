@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <png.h>
 
 // Reads one PNG file as 8-bit blue-green-red-alpha pixels: the C file, the
@@ -14,13 +15,17 @@ class PngReader
   long long _fileSize = 0;
   int _width = 0;
   int _height = 0;
-  // The rows come as stored, red-green-blue, for OrderRows to put in order.
+  // The rows come as stored, red-green-blue, for OrderRow to put in order.
   bool _storedRgb = false;
+  bool _interlaced = false;
+  bool _opaque = false;
+  // Rows read so far, a member so that it keeps its value across a jump back
+  // from libpng.
+  int _rowsRead = 0;
 
   bool ReadHeader();
-  bool ReadStoredImage(png_bytep *rows);
-  // Stored RGB rows made blue-green-red-alpha, in place.
-  void OrderRows(png_bytep *rows) const;
+  // A stored RGB row made blue-green-red-alpha, in place.
+  void OrderRow(png_bytep row) const;
 
 public:
   PngReader() = default;
@@ -33,8 +38,15 @@ public:
   bool Open(const char *fileName);
   int Width() const { return _width; }
   int Height() const { return _height; }
+  // The file has no alpha channel: every pixel is read opaque.
+  bool Opaque() const { return _opaque; }
   // Reads the whole image through Height() row pointers of Width() x 4
-  // bytes each, then the end of the file.
-  bool ReadImage(png_bytep *rows);
+  // bytes each, then the end of the file. rowsDone, when given, is called
+  // with the count of leading rows that are final as they are (an
+  // interlaced image has its rows final only after its last pass). False
+  // when the file fails anywhere, its end included.
+  bool ReadImage(png_bytep *rows, const std::function<void(int)> &rowsDone = {});
+  // Rows read before ReadImage failed (all of them when it failed after).
+  int RowsRead() const { return _rowsRead; }
   void Close();
 };

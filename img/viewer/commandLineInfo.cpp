@@ -1,6 +1,6 @@
 #include "img/viewer/commandLineInfo.h"
 #include "essentials/Strings/charTests.h"
-#include "img/Picture/picture.h"
+#include "img/Picture/pictureConvert.h"
 #include <cstdio>
 
 void CMorwickCommandLineInfo::ParseParam(const char *text, bool isFlag, bool)
@@ -46,18 +46,9 @@ bool CMorwickCommandLineInfo::RunConversion()
 {
   if (Refused() || _source.empty() || _destination.empty()) return false;
   _failed = false;
-  Picture pic;
-  int loaded = pic.Load(_source.c_str(), 0);
-  if (loaded < 0 || (!pic.HasIndices() && !pic.HasPixels()))
-  {
-    fprintf(stderr, "Error while loading %s\n", _source.c_str());
-    _failed = true;
-    return true;
-  }
-  if (pic.SortPalette() < 0 || pic.Save(_destination.c_str()) < 0)
-  {
-    fprintf(stderr, "Error while saving %s\n", _destination.c_str());
-    _failed = true;
-  }
+  ConversionResult result = ConvertPictureFile(_source.c_str(), _destination.c_str());
+  if (result == ConversionResult::LoadFailed) fprintf(stderr, "Error while loading %s\n", _source.c_str());
+  if (result == ConversionResult::SaveFailed) fprintf(stderr, "Error while saving %s\n", _destination.c_str());
+  _failed = result != ConversionResult::Done;
   return true;
 }

@@ -95,8 +95,7 @@ GameValue &Catch(GameValue &r, GameState &state, const GameValue &e, const GameV
 GameValue &Throw(GameValue &r, GameState &state, const GameValue &v)
 {
   VMContext &vm = Machine(state);
-  vm._exceptionThrown = true;
-  vm._exceptionValue = v;
+  vm.Throw(v);
   return r = GameValue();
 }
 GameValue &ExitWith(GameValue &r, GameState &state, const GameValue &i, const GameValue &c)

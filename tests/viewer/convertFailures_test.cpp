@@ -43,6 +43,8 @@ TEST_F(ConvertFailures, LoadFailuresKeepTheDestination)
   std::vector<unsigned char> pngBytes = ReadFileBytes(png);
   std::string truncatedPng = dir.File("truncated.png");
   WriteFileBytes(truncatedPng, std::vector<unsigned char>(pngBytes.begin(), pngBytes.begin() + 40));
+  std::string cutPng = dir.File("cutdata.png"); // ends inside the image data
+  WriteFileBytes(cutPng, std::vector<unsigned char>(pngBytes.begin(), pngBytes.begin() + pngBytes.size() * 6 / 10));
   std::string oddJpg = dir.File("odd.jpg");
   ASSERT_TRUE(WriteSource(SourceKind::Jpg, ShapeNamed("odd7x3"), oddJpg));
   std::string cutJpg = dir.File("cut.jpg"); // ends 40 bytes into its scan
@@ -83,6 +85,7 @@ TEST_F(ConvertFailures, LoadFailuresKeepTheDestination)
   } cases[] = {
     {dir.File("missing.tga"), dir.File("a.tga")},
     {truncatedPng, dir.File("b.paa")},
+    {cutPng, dir.File("b2.paa")},
     {oddJpg, dir.File("c.png")},
     {cutJpg, dir.File("c2.png")},
     {dds16, dir.File("d.tga")},

@@ -1,0 +1,87 @@
+#include "img/Picture/pictureConvert.h"
+#include "essentials/Strings/charTests.h"
+#include "essentials/Strings/pathNames.h"
+#include "essentials/Threads/keptThreads.h"
+#include "img/Picture/arrivingRows.h"
+#include "img/Picture/picture.h"
+#include "img/Picture/pngReader.h"
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace
+{
+// Rows the decoder reads before the encoders waiting for them are told: a
+// row of blocks for each of eight encoders.
+constexpr int RowsABatch = 32;
+// Smaller pictures decode in a few milliseconds, less than the encoders then
+// spend waking and waiting for rows: they are read whole first.
+constexpr long long DecodedAsideFrom = 512 * 512;
+
+bool HasExtension(const char *path, const char *ext) { return AsciiCompareNoCase(GetFileNameExtension(path), ext) == 0; }
+
+ConversionResult ConvertPngToPaa(const char *source, const char *destination)
+{
+  PngReader reader;
+  if (!reader.Open(source)) return ConversionResult::LoadFailed;
+  const int w = reader.Width(), h = reader.Height();
+  // Not cleared: the decoder writes every row, those it does not reach too.
+  PixelArray pixels = NewUncleared<PackedColor>(static_cast<size_t>(w) * h);
+  std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[h]);
+  if (!pixels || !rows) return ConversionResult::LoadFailed;
+  PackedColor *first = pixels.get();
+  for (int y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(first + static_cast<size_t>(y) * w);
+
+  ArrivingRows arriving(reader.Opaque());
+  Picture pic;
+  pic.AdoptPixels(std::move(pixels), w, h);
+  auto decode = [&] {
+    // Rows are let out in batches: every batch wakes all the encoders that
+    // wait for rows, so one a row would keep them and the decoder busy
+    // waking instead of working.
+    bool ok = reader.ReadImage(rows.get(), [&](int done) {
+      if (done % RowsABatch == 0 || done == h) arriving.Set(done);
+    });
+    if (!ok)
+    {
+      const int done = reader.RowsRead();
+      memset(static_cast<void *>(first + static_cast<size_t>(done) * w), 0,
+             static_cast<size_t>(h - done) * w * sizeof(PackedColor));
+    }
+    arriving.Finish(ok);
+  };
+  // Destroyed first, so the decoder is done before the picture goes.
+  KeptThreads::Group decoder;
+  if (static_cast<long long>(w) * h >= DecodedAsideFrom && decoder.Start(decode)) pic.SetArrivingRows(&arriving);
+  else
+  {
+    decode();
+    if (!arriving.WaitForEnd()) return ConversionResult::LoadFailed;
+  }
+  // A picture that turns out bad fails the save before anything is written.
+  const int saved = pic.Save(destination);
+  if (!arriving.WaitForEnd()) return ConversionResult::LoadFailed;
+  return saved < 0 ? ConversionResult::SaveFailed : ConversionResult::Done;
+}
+} // namespace
+
+ConversionResult ConvertPictureFile(const char *source, const char *destination)
+{
+  if (HasExtension(source, ".png") && (HasExtension(destination, ".paa") || HasExtension(destination, ".pac")))
+  {
+    try
+    {
+      return ConvertPngToPaa(source, destination);
+    }
+    catch (const std::bad_alloc &)
+    {
+      // Only the reader's own containers get here: the save catches its own.
+      return ConversionResult::LoadFailed;
+    }
+  }
+  Picture pic;
+  int loaded = pic.Load(source, 0);
+  if (loaded < 0 || (!pic.HasIndices() && !pic.HasPixels())) return ConversionResult::LoadFailed;
+  if (pic.SortPalette() < 0 || pic.Save(destination) < 0) return ConversionResult::SaveFailed;
+  return ConversionResult::Done;
+}
