@@ -7,6 +7,7 @@
 #include "img/Picture/textureHints.h"
 #include "img/Picture/workThreads.h"
 #include "pngFixture.h"
+#include "tests/support/hintsList.h"
 #include "tests/support/testSupport.h"
 #include <cmath>
 #include <cstring>
@@ -17,25 +18,6 @@
 
 namespace
 {
-// Installs hint items for one test and empties the list afterwards.
-struct HintsList
-{
-  explicit HintsList(std::vector<TextureHints> items)
-  {
-    ClearTextureHints();
-    for (TextureHints &h : items) TextureHintsList.Add(h);
-  }
-  ~HintsList() { ClearTextureHints(); }
-};
-
-TextureHints Hint(const char *pattern, const std::function<void(TextureHints &)> &set)
-{
-  TextureHints h;
-  h._name = pattern;
-  set(h);
-  return h;
-}
-
 // One destination suffix for each road the writer takes: DXT levels encoded
 // as the rows come, and every choice that needs the whole picture first (a
 // format chosen from the alpha, a premultiplied or reduced picture, filters

@@ -6,6 +6,7 @@
 #include "img/viewer/commandLineInfo.h"
 #include "platform/commandLine.h"
 #include "tests/picture/paaWriteParse.h"
+#include "tests/support/hintsList.h"
 #include "tests/support/testSupport.h"
 #include "tests/viewer/convertFixtures.h"
 #include <algorithm>
@@ -15,25 +16,6 @@
 
 namespace
 {
-// Installs hint items for one test and empties the list afterwards.
-struct HintsList
-{
-  explicit HintsList(std::vector<TextureHints> items)
-  {
-    ClearTextureHints();
-    for (TextureHints &h : items) TextureHintsList.Add(h);
-  }
-  ~HintsList() { ClearTextureHints(); }
-};
-
-TextureHints Hint(const char *pattern, const std::function<void(TextureHints &)> &set)
-{
-  TextureHints h;
-  h._name = pattern;
-  set(h);
-  return h;
-}
-
 // The conversion as the command line runs it, without the start-up's config
 // load (which would replace the installed hints).
 ConvertOutcome Convert(const std::string &src, const std::string &dst)
