@@ -111,7 +111,6 @@ bool GameDataNamespace::VarGet(const NameKey &name, GameValue &value) const
   return false;
 }
 
-
 bool GameDataNamespace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
 {
   return TableSet(_vars, name, value, readOnly);
