@@ -9,12 +9,7 @@ using AssignmentTest = FlowEngineTest;
 // gives the same result.
 TEST_F(AssignmentTest, ChangingAVariableLeavesItsConstantIntact)
 {
-  struct Case
-  {
-    const char *text;
-    const char *result; // worked out by hand
-  };
-  const Case cases[] = {
+  const ResultCase cases[] = {
     // Passes 1 and 2, then 6 to 10 after the body set the loop's variable.
     {"f = { s = 0; for \"_i\" from 1 to 10 do { s = s + _i; if (_i == 2) then { _i = 5 } }; s }; [call f, call f]",
      "[43,43]"},
@@ -23,11 +18,7 @@ TEST_F(AssignmentTest, ChangingAVariableLeavesItsConstantIntact)
     {"b = true; c = b; b = !b; [b, c]", "[false,true]"},
     {"n = 1; m = n; n = n + 1; [n, m]", "[2,1]"},
   };
-  for (const Case &c : cases)
-  {
-    EXPECT_EQ(Run(c.text), c.result) << c.text;
-    EXPECT_EQ(Error(), EvalOK) << c.text;
-  }
+  ExpectResults(cases);
 }
 
 // Assigning a constant gives the variable the constant's own data, every

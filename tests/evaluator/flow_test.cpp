@@ -6,11 +6,6 @@ using FlowTest = FlowEngineTest;
 
 namespace
 {
-struct Case
-{
-  const char *text;
-  const char *result;
-};
 struct ErrorCase
 {
   const char *text;
@@ -20,7 +15,7 @@ struct ErrorCase
 
 TEST_F(FlowTest, Results)
 {
-  const Case cases[] = {
+  const ResultCase cases[] = {
     {"if true then [{1}, {2}]", "1"},
     {"if false then [{1}, {2}]", "2"},
     {"if (1 > 2) then {1} else {2}", "2"},
@@ -43,11 +38,7 @@ TEST_F(FlowTest, Results)
     // A throw inside a catch code reaches the next try out.
     {"try {try {throw 1} catch {throw (_exception + 1)}} catch {_exception * 10}", "20"},
   };
-  for (const Case &c : cases)
-  {
-    EXPECT_EQ(Run(c.text), c.result) << c.text;
-    EXPECT_EQ(Error(), EvalOK) << c.text;
-  }
+  ExpectResults(cases);
 }
 
 TEST_F(FlowTest, Errors)
@@ -77,7 +68,7 @@ TEST_F(FlowTest, FrameNames)
 {
   GameDataNamespace other(&state, "other");
   state.VarSet("ns", GameValue(&other));
-  const Case cases[] = {
+  const ResultCase cases[] = {
     {"frameName", "\"Expression evaluation\""},
     {"call {frameName}", "\"Call body\""},
     {"[1] call {frameName}", "\"Call body\""},
@@ -100,17 +91,13 @@ TEST_F(FlowTest, FrameNames)
     {"waitUntil {n = frameName; true}; n", "\"WaitUntil condition\""},
     {"with ns do {frameName}", "\"With body\""},
   };
-  for (const Case &c : cases)
-  {
-    EXPECT_EQ(Run(c.text), c.result) << c.text;
-    EXPECT_EQ(Error(), EvalOK) << c.text;
-  }
+  ExpectResults(cases);
   state.VarSet("ns", GameValue());
 }
 
 TEST_F(FlowTest, Switch)
 {
-  const Case cases[] = {
+  const ResultCase cases[] = {
     {"switch (2) do {case 1: {10}; case 2: {20}; case 3: {30}}", "20"},
     {"switch (3) do {case 1: {10}; case 2: {20}}", "<null>"},
     {"switch (3) do {case 1: {10}; default {30}}", "30"},
@@ -127,11 +114,7 @@ TEST_F(FlowTest, Switch)
     {"call {case 1}", "<null>"},
     {"x = 0; (switch 1) : {x = 1}; x", "0"},
   };
-  for (const Case &c : cases)
-  {
-    EXPECT_EQ(Run(c.text), c.result) << c.text;
-    EXPECT_EQ(Error(), EvalOK) << c.text;
-  }
+  ExpectResults(cases);
 }
 
 TEST_F(FlowTest, BreaksAndScopes)

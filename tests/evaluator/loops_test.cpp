@@ -4,12 +4,6 @@
 
 namespace
 {
-struct Case
-{
-  const char *text;
-  const char *result;
-};
-
 // A loop template with its body put in place of BODY.
 std::string WithBody(const char *loop, const std::string &body)
 {
@@ -18,23 +12,11 @@ std::string WithBody(const char *loop, const std::string &body)
 }
 } // namespace
 
-class LoopsTest : public FlowEngineTest
-{
-protected:
-  // Each text gives its result without an error.
-  template <size_t N> void ExpectResults(const Case (&cases)[N])
-  {
-    for (const Case &c : cases)
-    {
-      EXPECT_EQ(Run(c.text), c.result) << c.text;
-      EXPECT_EQ(Error(), EvalOK) << c.text;
-    }
-  }
-};
+using LoopsTest = FlowEngineTest;
 
 TEST_F(LoopsTest, Results)
 {
-  const Case cases[] = {
+  const ResultCase cases[] = {
     // while: the condition stays true; the machine cannot suspend, so the
     // body runs exactly 10000 times and the loop ends quietly.
     {"i = 0; while {true} do {i = i + 1}; i", "10000"},
@@ -97,7 +79,7 @@ TEST_F(LoopsTest, ConditionsThatAreNotBooleans)
 
 TEST_F(LoopsTest, BreaksEndLoopsWithTheirValue)
 {
-  const Case cases[] = {
+  const ResultCase cases[] = {
     {"i = 0; r = while {true} do {i = i + 1; if (i == 4) exitWith {i}}; r", "4"},
     {"r = for \"_i\" from 1 to 10 do {if (_i == 4) exitWith {_i * 7}}; r", "28"},
     // The break value takes the loop's own place after the initialisation ran.
@@ -121,7 +103,7 @@ TEST_F(LoopsTest, BreaksEndLoopsWithTheirValue)
 // belongs to each loop that could run without end, none to the evaluation.
 TEST_F(LoopsTest, LoopsThatEndRunToTheirEnd)
 {
-  const Case cases[] = {
+  const ResultCase cases[] = {
     {"n = 0; for \"_i\" from 1 to 1500000 do {n = n + 1}; n", "1.5e+06"},
     {"a = []; a resize 2000000; n = 0; {n = n + 1} forEach a; n", "2e+06"},
     {"a = []; a resize 1100000; {true} count a", "1.1e+06"},

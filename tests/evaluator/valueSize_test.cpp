@@ -7,12 +7,6 @@ using ValueSizeTest = FlowEngineTest;
 
 namespace
 {
-struct Case
-{
-  const char *text;
-  const char *result;
-};
-
 // A built-in past the limit gives the empty value; a variable given it
 // reads as no value.
 bool NoValue(const GameValue &v) { return v.IsEmpty() || v.IsNil(); }
@@ -69,18 +63,14 @@ TEST_F(ValueSizeTest, BuiltInsRefuseValuesPastTheLimit)
 // Within the limit the same built-ins build their values.
 TEST_F(ValueSizeTest, ValuesUpToTheLimitAreBuilt)
 {
-  const Case cases[] = {
+  const ResultCase cases[] = {
     // 2^20 units of three bytes: 3,145,728 bytes.
     {"a = [2048]; for \"_i\" from 1 to 20 do {a = a + a}; count toArray toString a", "1.04858e+06"},
     {"a = []; a resize 4000000; count a", "4e+06"},
     {"a = [1]; for \"_i\" from 1 to 16 do {a = [a, a]}; count (+a)", "2"},
     {"s = \"ab\"; for \"_i\" from 1 to 19 do {s = s + s}; count toArray s", "1.04858e+06"},
   };
-  for (const Case &c : cases)
-  {
-    EXPECT_EQ(Run(c.text), c.result) << c.text;
-    EXPECT_EQ(Error(), EvalOK) << c.text;
-  }
+  ExpectResults(cases);
 }
 
 namespace

@@ -6,18 +6,9 @@
 
 using VariableBuiltinsTest = FlowEngineTest;
 
-namespace
-{
-struct Case
-{
-  const char *text;
-  const char *result;
-};
-} // namespace
-
 TEST_F(VariableBuiltinsTest, Results)
 {
-  const Case cases[] = {
+  const ResultCase cases[] = {
     {"isNil \"neverSet\"", "true"},
     {"x = 1; isNil \"x\"", "false"},
     {"x = 1; isNil \"X\"", "false"},
@@ -33,11 +24,7 @@ TEST_F(VariableBuiltinsTest, Results)
     {"comment \"anything\"; 5", "5"},
     {"assert true", "true"},
   };
-  for (const Case &c : cases)
-  {
-    EXPECT_EQ(Run(c.text), c.result) << c.text;
-    EXPECT_EQ(Error(), EvalOK) << c.text;
-  }
+  ExpectResults(cases);
 }
 
 TEST_F(VariableBuiltinsTest, PrivateWithBadNames)
