@@ -306,27 +306,6 @@ public:
     return false;
   }
 
-  // Removes the items for which drop(item) is true; the others keep their
-  // buckets and order. Removing every item resets the table.
-  template <class F>
-  void RemoveIf(F drop)
-  {
-    if (IsInline()) KeepInline(drop);
-    for (Bucket &bucket : _buckets)
-    {
-      int kept = 0;
-      for (int i = 0; i < bucket.Size(); ++i)
-      {
-        if (drop(const_cast<const T &>(bucket[i].item))) continue;
-        if (kept != i) bucket[kept] = std::move(bucket[i]);
-        ++kept;
-      }
-      _count -= bucket.Size() - kept;
-      bucket.Resize(kept);
-    }
-    if (_count == 0) Reset();
-  }
-
   // The item count of every bucket (of the inline items while the table
   // holds its items in itself): a mark for RemoveAddedSince.
   AutoArray<int> BucketSizes() const

@@ -250,33 +250,56 @@ TEST_F(Variables, AddReplacesAndAnswersTheBucket)
   EXPECT_EQ(map.Add(GameVariable("speed", GameValue(), false)), ExpectedBucket("speed", 31));
 }
 
-// RemoveIf drops the chosen items; the others stay in their buckets in the
-// order they were added, and dropping every item resets a grown table.
-TEST_F(Variables, RemoveIfKeepsTheOthersInOrder)
+// RemoveAddedSince drops what was added after the mark; the others stay in
+// their buckets in the order they were added. Where the items have moved
+// since (the table grew, or left its inline storage), it removes nothing and
+// says so; dropping every item resets the table.
+TEST_F(Variables, RemoveAddedSinceKeepsTheOthersInOrder)
 {
-  GameVariableMap map;
-  for (int i = 0; i < 100; ++i) map.Add(GameVariable(Name(i).c_str(), GameValue(float(i)), false));
-  auto order = [&] {
+  auto order = [](const GameVariableMap &map) {
     std::vector<float> values;
     map.ForEach([&](const GameVariable &v) { values.push_back(v._value.GetScalar()); });
     return values;
   };
-  std::vector<float> expected;
-  for (float value : order())
-    if (static_cast<int>(value) % 3 == 0) expected.push_back(value);
-  map.RemoveIf([](const GameVariable &v) { return static_cast<int>(v._value.GetScalar()) % 3 != 0; });
-  EXPECT_EQ(map.Count(), 34);
-  EXPECT_EQ(order(), expected);
-  EXPECT_EQ(map.Find("v1"), nullptr);
+  auto fill = [](GameVariableMap &map, int from, int to) {
+    for (int i = from; i < to; ++i) map.Add(GameVariable(Name(i).c_str(), GameValue(float(i)), false));
+  };
+
+  GameVariableMap map;
+  fill(map, 0, 100);
+  const std::vector<float> before = order(map);
+  const AutoArray<int> mark = map.BucketSizes();
+  fill(map, 100, 130); // 130 items still fit 15 buckets
+  ASSERT_EQ(map.BucketCount(), 15);
+  EXPECT_TRUE(map.RemoveAddedSince(mark));
+  EXPECT_EQ(map.Count(), 100);
+  EXPECT_EQ(order(map), before);
+  EXPECT_EQ(map.Find("v100"), nullptr);
   ASSERT_NE(map.Find("v99"), nullptr);
   EXPECT_EQ(map.Find("v99")->_value.GetScalar(), 99.0f);
 
-  for (int i = 100; i < 320; ++i) map.Add(GameVariable(Name(i).c_str(), GameValue(), false));
+  fill(map, 100, 320);
   EXPECT_EQ(map.BucketCount(), 31);
-  map.RemoveIf([](const GameVariable &) { return true; });
-  EXPECT_EQ(map.Count(), 0);
-  EXPECT_EQ(map.BucketCount(), 15);
-  EXPECT_EQ(map.Find("v0"), nullptr);
+  EXPECT_FALSE(map.RemoveAddedSince(mark));
+  EXPECT_EQ(map.Count(), 320);
+
+  // A table that holds its few items in itself.
+  GameVariableMap few;
+  fill(few, 0, 2);
+  const AutoArray<int> two = few.BucketSizes();
+  fill(few, 2, 3);
+  EXPECT_TRUE(few.RemoveAddedSince(two));
+  EXPECT_EQ(order(few), (std::vector<float>{0.0f, 1.0f}));
+  fill(few, 2, 6); // past the items it holds in itself
+  EXPECT_FALSE(few.RemoveAddedSince(two));
+  EXPECT_EQ(few.Count(), 6);
+
+  GameVariableMap empty;
+  const AutoArray<int> none = empty.BucketSizes();
+  fill(empty, 0, 3);
+  EXPECT_TRUE(empty.RemoveAddedSince(none));
+  EXPECT_EQ(empty.Count(), 0);
+  EXPECT_EQ(empty.Find("v0"), nullptr);
 }
 
 // However few the items (a call's scope holds one), they are visited bucket
