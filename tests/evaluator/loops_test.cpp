@@ -14,6 +14,39 @@ std::string WithBody(const char *loop, const std::string &body)
 
 using LoopsTest = FlowEngineTest;
 
+namespace
+{
+// Code run by a machine of its own that may suspend, bound to the engine
+// with the default namespace until the end of the scope.
+class SuspendableRun
+{
+  GameState &_state;
+  VMContext _vm;
+  VMContext *_previous;
+
+public:
+  SuspendableRun(GameState &state, GameDataCode &code) : _state(state)
+  {
+    _vm._canSuspend = true;
+    _vm.PushFrame(state, new CallStackItemSimple(FrameOrigin{nullptr, nullptr, 0, state}, "test", SourceDoc(), code));
+    state.SetGlobalVariables(&DefaultNamespace);
+    _previous = state.SetVMContext(&_vm, &_vm._lastInstruction);
+  }
+  ~SuspendableRun()
+  {
+    _vm.ClearFrames(_state);
+    _state.SetVMContext(_previous, nullptr);
+    _state.SetGlobalVariables(nullptr);
+  }
+  // Runs until the machine suspends (false) or its code ends (true).
+  bool Resume()
+  {
+    EvalDoNotInterrupt never;
+    return _vm.Run(_state, 0, nullptr, never);
+  }
+};
+} // namespace
+
 TEST_F(LoopsTest, Results)
 {
   const ResultCase cases[] = {
@@ -162,21 +195,13 @@ TEST_F(LoopsTest, WhileSuspendsAtItsCapWhenTheMachineMay)
 {
   Ref<GameDataCode> code = state.CompileCode("i = 0; while {true} do {i = i + 1}", nullptr);
   ASSERT_EQ(Error(), EvalOK);
-  VMContext vm;
-  vm._canSuspend = true;
-  vm.PushFrame(state, new CallStackItemSimple(FrameOrigin{nullptr, nullptr, 0, state}, "test", SourceDoc(), *code));
-  state.SetGlobalVariables(&DefaultNamespace);
-  VMContext *previous = state.SetVMContext(&vm, &vm._lastInstruction);
-  EvalDoNotInterrupt never;
-  EXPECT_FALSE(vm.Run(state, 0, nullptr, never));
+  SuspendableRun run(state, *code);
+  EXPECT_FALSE(run.Resume());
   EXPECT_EQ(Global("i").GetScalar(), 10000.0f);
   // Resumed, it runs the condition again and suspends after 10000 more.
-  EXPECT_FALSE(vm.Run(state, 0, nullptr, never));
+  EXPECT_FALSE(run.Resume());
   EXPECT_EQ(Global("i").GetScalar(), 20000.0f);
   EXPECT_EQ(Error(), EvalOK);
-  vm.ClearFrames(state);
-  state.SetVMContext(previous, nullptr);
-  state.SetGlobalVariables(nullptr);
 }
 
 TEST_F(LoopsTest, ItemsAreReadOnlyVariablesOfTheBody)
@@ -281,20 +306,12 @@ TEST_F(LoopsTest, ARunSuspendedInAPassGoesOnWhenResumed)
     "forEach [1, 2, 3]",
     nullptr);
   ASSERT_EQ(Error(), EvalOK);
-  VMContext vm;
-  vm._canSuspend = true;
-  vm.PushFrame(state, new CallStackItemSimple(FrameOrigin{nullptr, nullptr, 0, state}, "test", SourceDoc(), *code));
-  state.SetGlobalVariables(&DefaultNamespace);
-  VMContext *previous = state.SetVMContext(&vm, &vm._lastInstruction);
-  EvalDoNotInterrupt never;
-  EXPECT_FALSE(vm.Run(state, 0, nullptr, never));
+  SuspendableRun run(state, *code);
+  EXPECT_FALSE(run.Resume());
   EXPECT_EQ(Global("r").GetText(), "[1,2]");
   state.VarSet("go", GameValue(true));
-  EXPECT_TRUE(vm.Run(state, 0, nullptr, never));
+  EXPECT_TRUE(run.Resume());
   EXPECT_EQ(Global("r").GetText(), "[1,2,3]");
   EXPECT_EQ(Global("left").GetScalar(), 0.0f);
   EXPECT_EQ(Error(), EvalOK);
-  vm.ClearFrames(state);
-  state.SetVMContext(previous, nullptr);
-  state.SetGlobalVariables(nullptr);
 }
