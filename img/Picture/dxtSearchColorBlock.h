@@ -6,6 +6,7 @@
 #include <cstring>
 #include "img/Picture/dxtBlockSearch.h"
 #include "img/Picture/dxtColorBuilds.h"
+#include "img/Picture/dxtColorGuess.h"
 #include "img/Picture/dxtColorHistogram.h"
 #include "img/Picture/dxtColorLanes.h"
 #include "img/Picture/dxtColorPalette.h"
@@ -115,7 +116,8 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     for (const DXTEndpointGenerator *gen = DXTEndpointGenerators; *gen && search.best > 0; ++gen)
     {
       PackedColor ends[2];
-      (*gen)(hist, n, search.w, ends);
+      if (*gen == EstimateDXTEndpoints) EstimateEndsOfLanes(search, px, ends);
+      else (*gen)(hist, n, search.w, ends);
       int a = search.widen.Narrow(ends[0]), b = search.widen.Narrow(ends[1]);
       onlyPairMeasured |= m == 1 && a == list565[0] && b == list565[0];
       if (anyTransparent) search.Try<false>(std::min(a, b), std::max(a, b));
