@@ -151,25 +151,25 @@ DXT_INLINE int HistogramByKeys(const V16 &px, const V16 &counts, DXTHistogramEnt
   return n;
 }
 
-// The same list as ListByScan by Grouping::Keys: the colours one a lane,
-// the lanes after the histogram's given values of their own, summed and
-// ranked all at once.
-DXT_INLINE int ListByKeys(const WideningTables &widen, const DXTHistogramEntry *hist, int n, int list565[16])
+// The same list as ListByScan by Grouping::Keys, from the pixels (px, one
+// a lane; lane k of counts: pixel k counts) rather than the histogram: a
+// histogram entry's count is the number of pixels of its colour that
+// count, so the pixels of each RGB565 colour that count sum to the same
+// counts. Each lane's RGB565 colour, lanes that do not count a key of their
+// own, summed and ranked all at once.
+DXT_INLINE int ListByKeys(const V16 &px, const V16 &counts, int list565[16])
 {
-  int colours[16], weights[16];
-  for (int i = 0; i < 16; ++i)
-  {
-    colours[i] = i < n ? widen.Narrow(hist[i].color) : 0x10000 + i;
-    weights[i] = i < n ? hist[i].count : 0;
-  }
-  V16 colour, weight, earlier, count, rank;
-  memcpy(&colour, colours, sizeof colour);
-  memcpy(&weight, weights, sizeof weight);
-  SameKeys(colour, weight, earlier, count);
-  const V16 distinct = (LaneNumbers < n) & ~earlier;
+  V16 red, green, blue, earlier, count, rank;
+  NarrowByProduct<V16>(px >> 16 & 255, 31, red);
+  NarrowByProduct<V16>(px >> 8 & 255, 63, green);
+  NarrowByProduct<V16>(px & 255, 31, blue);
+  const V16 colour = red << 11 | green << 5 | blue;
+  SameKeys(DXT_SELECT(counts, colour, 0x10000 + LaneNumbers), 1 + V16{}, earlier, count);
+  const V16 distinct = counts & ~earlier;
   Ranks(DXT_SELECT(distinct, (16 - count) << 16 | colour, 0x100000 + LaneNumbers), rank);
-  int ranks[16];
+  int ranks[16], colours[16];
   memcpy(ranks, &rank, sizeof ranks);
+  memcpy(colours, &colour, sizeof colours);
   int m = 0;
   for (int bits = LaneBits(distinct); bits; bits &= bits - 1, ++m)
   {
@@ -197,16 +197,17 @@ DXT_INLINE int Histogram(const PackedColor pixels[16], const V16 &px, const V16 
 }
 
 // The sorted RGB565 list of the histogram's n entries (unitCounts: every
-// entry has a count of 1). Returns its length.
+// entry has a count of 1), the histogram of the pixels px that count (lane
+// k of counts: pixel k counts). Returns its length.
 template <typename Build>
 DXT_INLINE int RGB565List(const WideningTables &widen, const DXTHistogramEntry *hist, int n, bool unitCounts,
-                          int list565[16])
+                          const V16 &px, const V16 &counts, int list565[16])
 {
   if constexpr (Build::grouping != Grouping::Scan)
     if (n > ListScanLimit)
     {
       if constexpr (Build::grouping == Grouping::Compare) return ListByCompare(widen, hist, n, unitCounts, list565);
-      else return ListByKeys(widen, hist, n, list565);
+      else return ListByKeys(px, counts, list565);
     }
   return ListByScan(widen, hist, n, list565);
 }

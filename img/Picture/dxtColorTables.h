@@ -3,6 +3,7 @@
 // ones narrowed as the decoder and the RGB565 conversion do, and the order
 // of the exhaustive pair search.
 #include <cstdint>
+#include "img/Picture/dxtVector.h"
 #include "img/Picture/packedColor.h"
 #include "img/Picture/pixelFormats.h"
 
@@ -31,6 +32,28 @@ struct WideningTables
   }
   int Narrow(PackedColor c) const { return narrowRed[c.R8()] << 11 | narrowGreen[c.G8()] << 5 | narrowBlue[c.B8()]; }
 };
+
+// An 8-bit channel v narrowed to a channel of top + 1 levels (31 or 63) by
+// a product, for each lane of a vector: the nearest level, v x top / 255
+// never lying halfway between two. The tables above narrow every value to
+// the same level (checked by the tests).
+template <typename T>
+DXT_INLINE constexpr void NarrowByProduct(const T &v, int top, T &level)
+{
+  level = ((v * top + 128) * 257) >> 16;
+}
+constexpr bool NarrowingIsNearest()
+{
+  for (int top : {31, 63})
+    for (int v = 0; v < 256; ++v)
+    {
+      int level = 0;
+      NarrowByProduct(v, top, level);
+      if (level != (2 * v * top + 255) / 510) return false;
+    }
+  return true;
+}
+static_assert(NarrowingIsNearest(), "the product gives the nearest level");
 
 // The tables, made once for the process (dxtColorTables.cpp).
 const WideningTables &Widening();

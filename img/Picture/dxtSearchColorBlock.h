@@ -107,7 +107,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     // 4. The distinct RGB565 values with their summed counts, sorted by
     // count, most frequent first, equal counts in ascending RGB565 order.
     int list565[16];
-    const int m = RGB565List<Build>(search.widen, hist, n, unitCounts, list565);
+    const int m = RGB565List<Build>(search.widen, hist, n, unitCounts, px, counts, list565);
 
     // 5. Guesses. With one RGB565 colour, a guess of that colour twice has
     // already measured the pair search's only pair (the same palette, the

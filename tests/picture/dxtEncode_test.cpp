@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 #include <vector>
+#include "img/Picture/dxtColorTables.h"
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/pixelFormats.h"
@@ -279,6 +280,19 @@ TEST(DxtEncode, EndpointGuess)
   EXPECT_EQ(ends[1].value, 0xFFC86428u);
   EXPECT_EQ(DXTEndpointGenerators[0], &EstimateDXTEndpoints);
   EXPECT_EQ(DXTEndpointGenerators[1], nullptr);
+}
+
+// The search narrows whole vectors of channels by a product; every 8-bit
+// value must land on the level the RGB565 conversion gives it.
+TEST(DxtEncode, NarrowingByProductMatchesTheRgb565Conversion)
+{
+  for (int v = 0; v < 256; ++v)
+  {
+    int five = -1, six = -1;
+    DXTColor::NarrowByProduct(v, 31, five);
+    DXTColor::NarrowByProduct(v, 63, six);
+    EXPECT_EQ(Argb8888ToRgb565(PackedColor(v, v, v, 255)), five << 11 | six << 5 | five) << "value " << v;
+  }
 }
 
 } // namespace
