@@ -358,8 +358,11 @@ TEST(DxtEncodeReference, AlphaBlocksMatchThePlainSearch)
 // (colours mirrored about a centre, colours RGB565 holds exactly, equal
 // counts), 1, 2, 8, 9 and 16 distinct colours, and transparent pixels.
 // SameRgb565: colours that all narrow to one RGB565 value; Rgb565Neighbours:
-// colours that narrow to two values one green step apart.
-enum class Pattern { Random, Mirrored, Exact, EqualCounts, SameRgb565, Rgb565Neighbours };
+// colours that narrow to two values one green step apart; Grainy, Smooth:
+// a photograph's blocks, a gradient with grain over the 4 x 4 pixels, steep
+// enough for most colours to stay apart in RGB565 or so shallow that many
+// narrow to the same value.
+enum class Pattern { Random, Mirrored, Exact, EqualCounts, SameRgb565, Rgb565Neighbours, Grainy, Smooth };
 
 struct StressCase
 {
@@ -407,6 +410,17 @@ void StressBlock(std::mt19937 &rng, const StressCase &c, PackedColor px[16])
       while (Argb8888ToRgb565(colours[i]) != target);
       break;
     }
+    case Pattern::Grainy:
+    case Pattern::Smooth:
+    {
+      const int step = c.pattern == Pattern::Grainy ? 6 : 1, grain = c.pattern == Pattern::Grainy ? 4 : 2;
+      const int x = i % 4, y = i / 4;
+      auto channel = [&](int centre, int dx, int dy) {
+        return ClampChannel(centre + step * (dx * x + dy * y) + rnd(2 * grain + 1) - grain);
+      };
+      colours[i] = PackedColor(channel(cr, 2, 1), channel(cg, 1, 2), channel(cb, -1, 1), 255);
+      break;
+    }
     default: colours[i] = PackedColor(rng() | 0xFF000000u);
     }
   }
@@ -441,6 +455,11 @@ TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
     {"nine, half transparent", Pattern::Random, 9, 8},
     {"mirrored, one transparent", Pattern::Mirrored, 9, 1},
     {"one visible pixel", Pattern::Random, 3, 15},
+    {"grainy gradient", Pattern::Grainy, 16, 0},
+    {"grainy gradient, some transparent", Pattern::Grainy, 16, 4},
+    {"smooth gradient", Pattern::Smooth, 16, 0},
+    {"smooth gradient, eight colours", Pattern::Smooth, 8, 0},
+    {"smooth gradient, one transparent", Pattern::Smooth, 16, 1},
     {"all transparent", Pattern::Random, 4, 16},
   };
   const DXTVectorBuild builds[] = {DXTVectorBuild::Baseline, DXTVectorBuild::Avx2, DXTVectorBuild::Avx512};
@@ -454,7 +473,7 @@ TEST(DxtEncodeReference, EveryVectorBuildMatchesThePlainSearch)
     if (!UseDXTVectorBuild(builds[b])) continue; // the processor lacks it
     ++buildsRun;
     for (const StressCase &c : cases)
-      for (int iter = 0; iter < 12; ++iter)
+      for (int iter = 0; iter < 60; ++iter)
       {
         PackedColor px[16];
         StressBlock(rng, c, px);
