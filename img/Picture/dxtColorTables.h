@@ -36,7 +36,8 @@ struct WideningTables
 // An 8-bit channel v narrowed to a channel of top + 1 levels (31 or 63) by
 // a product, for each lane of a vector: the nearest level, v x top / 255
 // never lying halfway between two. The tables above narrow every value to
-// the same level (checked by the tests).
+// the same level, and widen every level as the product below (checked by
+// the tests).
 template <typename T>
 DXT_INLINE constexpr void NarrowByProduct(const T &v, int top, T &level)
 {
@@ -54,6 +55,27 @@ constexpr bool NarrowingIsNearest()
   return true;
 }
 static_assert(NarrowingIsNearest(), "the product gives the nearest level");
+
+// An RGB565 channel's level (of top + 1 levels, 31 or 63) widened to 8 bits
+// by a product, for each lane of a vector: the nearest value to level x
+// 255 / top, never halfway between two, as the tables widen it.
+template <typename T>
+DXT_INLINE constexpr void WidenByProduct(const T &level, int top, T &v)
+{
+  v = top == 31 ? (level * 527 + 23) >> 6 : (level * 259 + 33) >> 6;
+}
+constexpr bool WideningIsNearest()
+{
+  for (int top : {31, 63})
+    for (int level = 0; level <= top; ++level)
+    {
+      int v = 0;
+      WidenByProduct(level, top, v);
+      if (v != (510 * level + top) / (2 * top)) return false;
+    }
+  return true;
+}
+static_assert(WideningIsNearest(), "the product gives the nearest value");
 
 // The tables, made once for the process (dxtColorTables.cpp).
 const WideningTables &Widening();

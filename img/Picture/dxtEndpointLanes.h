@@ -14,20 +14,21 @@ namespace DXTColor {
 // time as PairSearchByRows groups them (PairLayout::Rows).
 struct EndpointLanes
 {
-  V16 r = {}, g = {}, b = {}, c565 = {};
+  V16 r, g, b, c565;
   // Per histogram entry, set by MeasureEntries (all layouts but
   // PairLayout::Picked): its distances to the colours, its weighted red and
   // green in the halves of a number, and its weighted blue.
   V16 toEntry[16];
   int entryRG[16], entryB[16];
 
-  DXT_INLINE void Set(int lane, int colour565, const WideningTables &widen)
+  // The colours of list565 (16 numbers, its first ones RGB565 colours),
+  // one a lane.
+  DXT_INLINE void Set(const int *list565)
   {
-    const Rgb wide = Widen(widen, colour565);
-    r[lane] = wide.r;
-    g[lane] = wide.g;
-    b[lane] = wide.b;
-    c565[lane] = colour565;
+    memcpy(&c565, list565, sizeof c565);
+    WidenByProduct<V16>(c565 >> 11, 31, r);
+    WidenByProduct<V16>(c565 >> 5 & 63, 63, g);
+    WidenByProduct<V16>(c565 & 31, 31, b);
   }
 
   DXT_INLINE static void Load(const int *p, V16 &v) { memcpy(&v, p, sizeof v); }

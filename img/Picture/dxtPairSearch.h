@@ -22,7 +22,7 @@ template <bool Four, bool Three, bool Unit>
 DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *hist, int n, const int *list565, int m)
 {
   EndpointLanes lanes;
-  for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
+  lanes.Set(list565);
   lanes.MeasureEntries(search, hist, n);
   const V16 *tables[4] = {&lanes.r, &lanes.g, &lanes.b, &lanes.c565};
   // One colour twice gives the same palette in both modes, so its
@@ -91,7 +91,7 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
   // strictly smaller one wins as in a pair by pair search.
   const PairOrder &order = Pairs();
   EndpointLanes lanes;
-  for (int i = 0; i < m; ++i) lanes.Set(i, list565[i], search.widen);
+  lanes.Set(list565);
   if constexpr (Build::pairs == PairLayout::Gathered) lanes.MeasureEntries(search, hist, n);
   const int pairs = m * (m + 1) / 2;
   for (int first = 0; first < pairs && search.best > 0; first += 16)

@@ -105,8 +105,9 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
   {
     search.SetPixels(px, !fourColourOnly);
     // 4. The distinct RGB565 values with their summed counts, sorted by
-    // count, most frequent first, equal counts in ascending RGB565 order.
-    int list565[16];
+    // count, most frequent first, equal counts in ascending RGB565 order
+    // (the numbers after them 0, which the pair search loads with them).
+    int list565[16] = {};
     const int m = RGB565List<Build>(search.widen, hist, n, unitCounts, px, counts, list565);
 
     // 5. Guesses. With one RGB565 colour, a guess of that colour twice has

@@ -295,6 +295,22 @@ TEST(DxtEncode, NarrowingByProductMatchesTheRgb565Conversion)
   }
 }
 
+// And every RGB565 level must widen to the value the decoder gives it.
+TEST(DxtEncode, WideningByProductMatchesTheRgb565Conversion)
+{
+  for (int level = 0; level < 64; ++level)
+  {
+    const int five = level & 31;
+    int r = -1, g = -1;
+    DXTColor::WidenByProduct(five, 31, r);
+    DXTColor::WidenByProduct(level, 63, g);
+    const PackedColor decoded = Rgb565ToArgb8888(static_cast<uint16_t>(five << 11 | level << 5 | five));
+    EXPECT_EQ(decoded.R8(), r) << "level " << level;
+    EXPECT_EQ(decoded.G8(), g) << "level " << level;
+    EXPECT_EQ(decoded.B8(), r) << "level " << level;
+  }
+}
+
 } // namespace
 
 #include "img/Picture/dxtLevelEncode.h"
