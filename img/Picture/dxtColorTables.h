@@ -88,15 +88,22 @@ struct Rgb
 inline Rgb Widen(const WideningTables &t, int c565) { return {t.red[c565 >> 11], t.green[(c565 >> 5) & 63], t.blue[c565 & 31]}; }
 
 // The order of the exhaustive pair search: for i = 0.., j = 0..i, padded to
-// whole groups of sixteen with the pair (0, 0).
+// whole groups of sixteen with the pair (0, 0), but without the pairs of a
+// colour i > 0 twice. Such a pair is never taken: its palette is colour i
+// alone, and the pair (i, 0) measured before it has colour i in its palette
+// in either mode (as an endpoint), so an error at most as large; after it
+// the best is at most that error, and the pair (i, i) is not strictly
+// better. (The pair (0, 0) is measured first, against the guess alone.)
 struct PairOrder
 {
-  int i[144] = {}, j[144] = {};
+  int i[128] = {}, j[128] = {};
+  // The number of pairs of m colours (m at least 1).
+  static constexpr int Count(int m) { return m * (m - 1) / 2 + 1; }
   PairOrder()
   {
-    int k = 0;
-    for (int a = 0; a < 16; ++a)
-      for (int b = 0; b <= a; ++b, ++k)
+    int k = 1;
+    for (int a = 1; a < 16; ++a)
+      for (int b = 0; b < a; ++b, ++k)
       {
         i[k] = a;
         j[k] = b;

@@ -14,7 +14,8 @@ namespace DXTColor {
 // the same pairs, errors and choice as PairSearch, grouped so that few
 // permutes are needed. The pairs of the first eight colours go eight at a
 // time in the search's order, their colours picked from the lower half of
-// the colour lanes; then each later colour i goes with colours 0..i, the
+// the colour lanes; then each later colour i goes with colours 0..i (the
+// pair (i, i) among them, which is never taken, as PairOrder shows), the
 // lower half and the upper half of the lanes (j = 0..7, 8..15): one
 // endpoint is then the same in every lane and the other one the colour
 // lane itself. Unit: every histogram entry has a count of 1.
@@ -29,7 +30,7 @@ DXT_INLINE void PairSearchByRows(BlockSearch &search, const DXTHistogramEntry *h
   // three-colour error, right after the same four-colour one, is never
   // taken.
   const PairOrder &order = Pairs();
-  const int lowPairs = std::min(m, 8) * (std::min(m, 8) + 1) / 2;
+  const int lowPairs = PairOrder::Count(std::min(m, 8));
   V8 low[4];
   #pragma GCC unroll 4
   for (int q = 0; q < 4; ++q) PartOf(*tables[q], 0, low[q]);
@@ -93,7 +94,7 @@ DXT_INLINE void PairSearch(BlockSearch &search, const DXTHistogramEntry *hist, i
   EndpointLanes lanes;
   lanes.Set(list565);
   if constexpr (Build::pairs == PairLayout::Gathered) lanes.MeasureEntries(search, hist, n);
-  const int pairs = m * (m + 1) / 2;
+  const int pairs = PairOrder::Count(m);
   for (int first = 0; first < pairs && search.best > 0; first += 16)
   {
     int e4[16], e3[16], least;
