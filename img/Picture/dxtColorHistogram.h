@@ -166,17 +166,16 @@ DXT_INLINE int ListByKeys(const V16 &px, const V16 &counts, int list565[16])
   const V16 colour = red << 11 | green << 5 | blue;
   SameKeys(DXT_SELECT(counts, colour, 0x10000 + LaneNumbers), 1 + V16{}, earlier, count);
   const V16 distinct = counts & ~earlier;
+  // The other lanes rank after the distinct ones, so the ranks of all
+  // sixteen place each colour once and fill the list's end with 0.
   Ranks(DXT_SELECT(distinct, (16 - count) << 16 | colour, 0x100000 + LaneNumbers), rank);
+  const V16 listed = distinct & colour;
   int ranks[16], colours[16];
   memcpy(ranks, &rank, sizeof ranks);
-  memcpy(colours, &colour, sizeof colours);
-  int m = 0;
-  for (int bits = LaneBits(distinct); bits; bits &= bits - 1, ++m)
-  {
-    const int i = __builtin_ctz(bits);
-    list565[ranks[i]] = colours[i];
-  }
-  return m;
+  memcpy(colours, &listed, sizeof colours);
+  #pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) list565[ranks[i]] = colours[i];
+  return __builtin_popcount(LaneBits(distinct));
 }
 
 // The histogram of the pixels that count (bit k of countedBits and lane k
