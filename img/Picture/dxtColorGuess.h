@@ -3,7 +3,7 @@
 // ends on the line from black through the mean colour, at the least and
 // greatest weighted brightness; measured from a histogram or, in the
 // search, from the block's pixel lanes.
-#include <climits>
+#include <cstdint>
 #include "essentials/mathRound.h"
 #include "img/Picture/dxtBlockSearch.h"
 #include "img/Picture/dxtColorLanes.h"

@@ -196,8 +196,8 @@ DXT_INLINE int Histogram(const PackedColor pixels[16], const V16 &px, const V16 
 }
 
 // The sorted RGB565 list of the histogram's n entries (unitCounts: every
-// entry has a count of 1), the histogram of the pixels px that count (lane
-// k of counts: pixel k counts). Returns its length.
+// entry has a count of 1), which is the histogram of the pixels px that
+// count (lane k of counts: pixel k counts). Returns its length.
 template <typename Build>
 DXT_INLINE int RGB565List(const WideningTables &widen, const DXTHistogramEntry *hist, int n, bool unitCounts,
                           const V16 &px, const V16 &counts, int list565[16])

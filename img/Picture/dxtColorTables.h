@@ -33,11 +33,10 @@ struct WideningTables
   int Narrow(PackedColor c) const { return narrowRed[c.R8()] << 11 | narrowGreen[c.G8()] << 5 | narrowBlue[c.B8()]; }
 };
 
-// An 8-bit channel v narrowed to a channel of top + 1 levels (31 or 63) by
-// a product, for each lane of a vector: the nearest level, v x top / 255
-// never lying halfway between two. The tables above narrow every value to
-// the same level, and widen every level as the product below (checked by
-// the tests).
+// An 8-bit channel v narrowed to one of top + 1 levels (top 31 or 63) by a
+// product, for a number or each lane of a vector: the level nearest to
+// v x top / 255, which never lies halfway between two. The tables above
+// narrow every value to the same level (the tests check it).
 template <typename T>
 DXT_INLINE constexpr void NarrowByProduct(const T &v, int top, T &level)
 {
@@ -56,9 +55,10 @@ constexpr bool NarrowingIsNearest()
 }
 static_assert(NarrowingIsNearest(), "the product gives the nearest level");
 
-// An RGB565 channel's level (of top + 1 levels, 31 or 63) widened to 8 bits
-// by a product, for each lane of a vector: the nearest value to level x
-// 255 / top, never halfway between two, as the tables widen it.
+// A level of top + 1 (top 31 or 63) widened to 8 bits by a product, for a
+// number or each lane of a vector: the value nearest to level x 255 / top,
+// which never lies halfway between two. The tables above widen every level
+// to the same value (the tests check it).
 template <typename T>
 DXT_INLINE constexpr void WidenByProduct(const T &level, int top, T &v)
 {
