@@ -1,7 +1,7 @@
 // The colour half of DXT blocks alone, for one build of the colour search:
-// every 4 x 4 block of the pictures named, or without names of the
-// bench_dxt images (512 x 512) and a grainy gradient ("builtin" names
-// those among others), as DXT1 and as four-colour blocks,
+// every 4 x 4 block of the pictures named: files, or the bench_dxt images
+// (512 x 512) and a grainy gradient by their names, all of these by
+// "builtin" (the default), as DXT1 and as four-colour blocks,
 // each with the Eye and the Distance weights. Prints the best time of the
 // repeats and a digest of the bytes per picture, so that two builds (or two
 // versions) can be compared for speed and for identical output; with one
@@ -59,18 +59,23 @@ int main(int argc, char **argv)
       return 1;
     }
   }
+  std::vector<Blocks> builtin;
+  for (const DxtBenchImage &im : MakeDxtBenchImages(512)) builtin.push_back(Gather(im.name, im.px.data(), 512, 512));
+  const Picture grainy = GrainyGradient(512);
+  builtin.push_back(Gather("grainy", grainy.Pixels(), 512, 512));
   std::vector<Blocks> sets;
   std::vector<std::string> names(argv + std::min(argc, 3), argv + argc);
   if (names.empty()) names = {"builtin"};
   for (const std::string &name : names)
   {
-    if (name == "builtin")
-    {
-      for (const DxtBenchImage &im : MakeDxtBenchImages(512)) sets.push_back(Gather(im.name, im.px.data(), 512, 512));
-      const Picture grainy = GrainyGradient(512);
-      sets.push_back(Gather("grainy", grainy.Pixels(), 512, 512));
-      continue;
-    }
+    bool found = false;
+    for (const Blocks &b : builtin)
+      if (name == "builtin" || name == b.name)
+      {
+        sets.push_back(b);
+        found = true;
+      }
+    if (found) continue;
     Picture p;
     if (p.Load(name.c_str(), 0) != 0 || !p.Pixels())
     {
