@@ -139,14 +139,19 @@ DXT_INLINE int HistogramByKeys(const V16 &px, const V16 &counts, DXTHistogramEnt
   V16 earlier, same;
   const V16 key = DXT_SELECT(counts, px, LaneNumbers);
   SameKeys(key, 1 + V16{}, earlier, same);
-  int keys[16], sums[16];
+  // Every lane writes an entry, which the next one overwrites unless the
+  // lane's colour is new (all bits set in first).
+  const V16 firstOfKey = counts & ~earlier;
+  int keys[16], sums[16], first[16];
   memcpy(keys, &key, sizeof keys);
   memcpy(sums, &same, sizeof sums);
+  memcpy(first, &firstOfKey, sizeof first);
   int n = 0;
-  for (int bits = LaneBits(counts & ~earlier); bits; bits &= bits - 1)
+  #pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i)
   {
-    const int i = __builtin_ctz(bits);
-    hist[n++] = {PackedColor(static_cast<uint32_t>(keys[i])), sums[i]};
+    hist[n] = {PackedColor(static_cast<uint32_t>(keys[i])), sums[i]};
+    n -= first[i];
   }
   return n;
 }
