@@ -4,8 +4,8 @@
 #include "img/Picture/dxtSearchColorBlock.h"
 
 // The guesses are defined beside the searches that try them: a search that
-// sees the list's contents calls the guess directly, or measures it from
-// its own lanes (EstimateEndsOfLanes).
+// sees the list's contents calls the guess directly and keeps its block's
+// data in registers across the call.
 void EstimateDXTEndpoints(const DXTHistogramEntry *histogram, int count, const ErrorWeights &w,
                           PackedColor endpoints[2])
 {
@@ -22,7 +22,15 @@ void EstimateDXTEndpoints(const DXTHistogramEntry *histogram, int count, const E
     sb += histogram[i].count * c.B8();
   }
   if (count <= 0) leastB = greatestB = 0;
-  DXTColor::EndsOnBrightnessLine(leastB, greatestB, sr, sg, sb, w, endpoints);
+  float r = static_cast<float>(w.r * sr + w.g * sg + w.b * sb);
+  if (r <= 0.1f) r = 0.1f;
+  auto scale = [&](float k) {
+    return PackedColor(ClampChannel(RoundToInt(static_cast<float>(sr) * k)),
+                       ClampChannel(RoundToInt(static_cast<float>(sg) * k)),
+                       ClampChannel(RoundToInt(static_cast<float>(sb) * k)), 255);
+  };
+  endpoints[0] = scale(static_cast<float>(leastB) / r);
+  endpoints[1] = scale(static_cast<float>(greatestB) / r);
 }
 
 const DXTEndpointGenerator DXTEndpointGenerators[] = {EstimateDXTEndpoints, nullptr};

@@ -6,7 +6,6 @@
 #include <cstring>
 #include "img/Picture/dxtBlockSearch.h"
 #include "img/Picture/dxtColorBuilds.h"
-#include "img/Picture/dxtColorGuess.h"
 #include "img/Picture/dxtColorHistogram.h"
 #include "img/Picture/dxtColorLanes.h"
 #include "img/Picture/dxtColorPalette.h"
@@ -117,10 +116,7 @@ DXT_INLINE double SearchColorBlock(uint8_t out[8], const PackedColor pixels[16],
     for (const DXTEndpointGenerator *gen = DXTEndpointGenerators; *gen && search.best > 0; ++gen)
     {
       PackedColor ends[2];
-      // The brightness guess from the lanes where they are quicker than the
-      // histogram (the same ends).
-      if (*gen == EstimateDXTEndpoints && n > ListScanLimit) EstimateEndsOfLanes(search, px, ends);
-      else (*gen)(hist, n, search.w, ends);
+      (*gen)(hist, n, search.w, ends);
       int a = search.widen.Narrow(ends[0]), b = search.widen.Narrow(ends[1]);
       onlyPairMeasured |= m == 1 && a == list565[0] && b == list565[0];
       if (anyTransparent) search.Try<false>(std::min(a, b), std::max(a, b));
