@@ -68,24 +68,27 @@ DXT_INLINE int PaletteError(const S16 &alpha, const S16 &mask, const int pal[N])
 // costs of a pair are a lower bound of its error that grows as h falls and
 // as l rises, which ends the loops early.
 //
-// values: the m >= 3 distinct values, largest first.
-DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const short values[16], int m, int &a0, int &a1)
+// values: the m >= 3 distinct values, largest first, counts[j] the number
+// of pixels at values[j].
+DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const short values[16], const short counts[16], int m, int &a0,
+                                int &a1)
 {
-  // Lane j: the costs of the pixels above or below distinct value j.
+  // Lane j: the costs of the pixels above or below distinct value j, each
+  // value's cost times its pixels.
   S16 value;
   memcpy(&value, values, sizeof value);
   S16 above8{}, above6{}, below8{}, below6{};
-  for (int p = 0; p < 16; ++p)
+  for (int q = 0; q < m; ++q)
   {
-    const short a = alpha[p];
+    const short a = values[q], n = counts[q];
     S16 up = a - value, down = value - a, zero{};
     up = up > 0 ? up : zero;
     down = down > 0 ? down : zero;
-    above8 += up;
-    below8 += down;
+    above8 += up * n;
+    below8 += down * n;
     const short toTop = static_cast<short>(255 - a);
-    above6 += up < toTop ? up : toTop;
-    below6 += down < a ? down : a;
+    above6 += (up < toTop ? up : toTop) * n;
+    below6 += (down < a ? down : a) * n;
   }
   const DXTAlphaSteps &steps = AlphaPaletteSteps();
   int best = INT32_MAX;
@@ -122,26 +125,30 @@ DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const short values[16], int m,
   return best;
 }
 
-// The distinct values of the pixels, largest first; answers their number.
-DXT_INLINE int DistinctValues(const S16 &alpha, short values[16])
+// The distinct values of the pixels, largest first, and the number of
+// pixels at each; answers the number of values. A bit for each present
+// value gives the order.
+DXT_INLINE int DistinctValues(const PackedColor pixels[16], short values[16], short counts[16])
 {
-  S16 lane, repeat{};
-  for (int i = 0; i < 16; ++i) lane[i] = static_cast<short>(i);
-  // A pixel repeats a value when an earlier pixel has it.
-  for (int q = 0; q < 15; ++q)
+  uint64_t present[4] = {};
+  uint8_t count[256];
+  for (int i = 0; i < 16; ++i)
   {
-    S16 same = alpha == alpha[q];
-    repeat |= same & (lane > static_cast<short>(q));
+    const unsigned a = pixels[i].value >> 24;
+    present[a >> 6] |= uint64_t{1} << (a & 63);
+    count[a] = 0;
   }
-  // Its rank: the number of distinct values above it.
-  S16 rank{};
-  for (int q = 0; q < 16; ++q)
-  {
-    S16 below = alpha < alpha[q];
-    rank -= below & static_cast<short>(~repeat[q]);
-  }
-  for (int p = 0; p < 16; ++p) values[rank[p]] = alpha[p];
-  return 16 + LaneSum(repeat);
+  for (int i = 0; i < 16; ++i) ++count[pixels[i].value >> 24];
+  int m = 0;
+  for (int word = 3; word >= 0; --word)
+    for (uint64_t bits = present[word]; bits; ++m)
+    {
+      const int bit = 63 - __builtin_clzll(bits);
+      bits ^= uint64_t{1} << bit;
+      values[m] = static_cast<short>(64 * word + bit);
+      counts[m] = count[values[m]];
+    }
+  return m;
 }
 
 // The sixteen 3-bit indices of the lanes, lane i at bits 3i.
@@ -182,9 +189,9 @@ DXT_INLINE double EncodeAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
   }
   else
   {
-    short values[16] = {};
-    const int m = DistinctValues(alpha, values);
-    best = SearchAlphaPairs(alpha, values, m, a0, a1);
+    short values[16] = {}, counts[16];
+    const int m = DistinctValues(pixels, values, counts);
+    best = SearchAlphaPairs(alpha, values, counts, m, a0, a1);
 
     // Each pixel at the nearest value of the decoder's palette for the
     // endpoints' order, the lowest index on ties.
