@@ -1,5 +1,6 @@
 #include <climits>
 #include <cstring>
+#include <utility>
 #include "img/Picture/dxtEncodeAlpha.h"
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtVector.h"
@@ -68,20 +69,22 @@ DXT_INLINE int PaletteError(const S16 &alpha, const S16 &mask, const int pal[N])
 // costs of a pair are a lower bound of its error that grows as h falls and
 // as l rises, which ends the loops early.
 //
-// values: the m >= 3 distinct values, largest first, counts[j] the number
-// of pixels at values[j].
-DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const short values[16], const short counts[16], int m, int &a0,
-                                int &a1)
+// sorted: the pixels largest first, in runs of one value; starts: bit i
+// set where a run starts at lane i (at least three runs). Each distinct
+// value is taken at the lane that starts its run.
+DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const S16 &sorted, unsigned starts, int &a0, int &a1)
 {
-  // Lane j: the costs of the pixels above or below distinct value j, each
-  // value's cost times its pixels.
-  S16 value;
-  memcpy(&value, values, sizeof value);
+  short value[16];
+  memcpy(value, &sorted, sizeof value);
+  // Lane j: the costs of the pixels above or below the value of lane j,
+  // each run's cost times its length.
   S16 above8{}, above6{}, below8{}, below6{};
-  for (int q = 0; q < m; ++q)
+  for (unsigned runs = starts; runs;)
   {
-    const short a = values[q], n = counts[q];
-    S16 up = a - value, down = value - a, zero{};
+    const int first = __builtin_ctz(runs);
+    runs &= runs - 1;
+    const short a = value[first], n = static_cast<short>((runs ? __builtin_ctz(runs) : 16) - first);
+    S16 up = a - sorted, down = sorted - a, zero{};
     up = up > 0 ? up : zero;
     down = down > 0 ? down : zero;
     above8 += up * n;
@@ -92,12 +95,21 @@ DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const short values[16], const 
   }
   const DXTAlphaSteps &steps = AlphaPaletteSteps();
   int best = INT32_MAX;
-  for (int li = m - 1; li > 0 && below6[li] < best; --li)
-    for (int hi = 0; hi < li && above6[hi] + below6[li] < best; ++hi)
+  // The low value's run from the last up to the second, the high value's
+  // from the first down to the one above the low.
+  for (unsigned lows = starts & ~1u; lows;)
+  {
+    const int li = 31 - __builtin_clz(lows);
+    lows ^= 1u << li;
+    if (below6[li] >= best) break;
+    for (unsigned highs = starts & ((1u << li) - 1); highs; highs &= highs - 1)
     {
-      const int high = values[hi], low = values[li];
+      const int hi = __builtin_ctz(highs);
+      if (above6[hi] + below6[li] >= best) break;
+      const int high = value[hi], low = value[li];
       const S16 inside = (alpha > static_cast<short>(low)) & (alpha < static_cast<short>(high));
-      const bool anyInside = li > hi + 1;
+      // Another run between the two.
+      const bool anyInside = (highs & (highs - 1)) != 0;
       int e = above8[hi] + below8[li];
       if (e < best)
       {
@@ -122,33 +134,41 @@ DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const short values[16], const 
         if (e < best) { best = e; a0 = low; a1 = high; }
       }
     }
+  }
   return best;
 }
 
-// The distinct values of the pixels, largest first, and the number of
-// pixels at each; answers the number of values. A bit for each present
-// value gives the order.
-DXT_INLINE int DistinctValues(const PackedColor pixels[16], short values[16], short counts[16])
+// One step of the sorting network (largest first) on the lanes of v: lane
+// i against lane i ^ J, in runs of K lanes that alternate direction.
+template <int K, int J, int... i>
+DXT_INLINE void SortStep(S16 &v, std::integer_sequence<int, i...>)
 {
-  uint64_t present[4] = {};
-  uint8_t count[256];
-  for (int i = 0; i < 16; ++i)
-  {
-    const unsigned a = pixels[i].value >> 24;
-    present[a >> 6] |= uint64_t{1} << (a & 63);
-    count[a] = 0;
-  }
-  for (int i = 0; i < 16; ++i) ++count[pixels[i].value >> 24];
-  int m = 0;
-  for (int word = 3; word >= 0; --word)
-    for (uint64_t bits = present[word]; bits; ++m)
-    {
-      const int bit = 63 - __builtin_clzll(bits);
-      bits ^= uint64_t{1} << bit;
-      values[m] = static_cast<short>(64 * word + bit);
-      counts[m] = count[values[m]];
-    }
-  return m;
+  const S16 partner = __builtin_shufflevector(v, v, (i ^ J)...);
+  const S16 larger = v > partner ? v : partner, smaller = v < partner ? v : partner;
+  const S16 takeLarger = {static_cast<short>(((i & K) == 0) == ((i & J) == 0) ? -1 : 0)...};
+  v = takeLarger ? larger : smaller;
+}
+
+// The pixels sorted largest first, and the lanes where a run of one value
+// starts, bit i for lane i.
+DXT_INLINE unsigned SortIntoRuns(const S16 &alpha, S16 &sorted)
+{
+  constexpr auto lanes = std::make_integer_sequence<int, 16>{};
+  sorted = alpha;
+  SortStep<2, 1>(sorted, lanes);
+  SortStep<4, 2>(sorted, lanes);
+  SortStep<4, 1>(sorted, lanes);
+  SortStep<8, 4>(sorted, lanes);
+  SortStep<8, 2>(sorted, lanes);
+  SortStep<8, 1>(sorted, lanes);
+  SortStep<16, 8>(sorted, lanes);
+  SortStep<16, 4>(sorted, lanes);
+  SortStep<16, 2>(sorted, lanes);
+  SortStep<16, 1>(sorted, lanes);
+  // Lane 0 starts a run, as does each lane below a larger value.
+  const S16 previous = __builtin_shufflevector(sorted, sorted, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
+  const S16 bit = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, -32768};
+  return static_cast<unsigned>(LaneSum(((sorted != previous) | S16{-1}) & bit)) & 0xFFFFu;
 }
 
 // The sixteen 3-bit indices of the lanes, lane i at bits 3i.
@@ -189,9 +209,9 @@ DXT_INLINE double EncodeAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
   }
   else
   {
-    short values[16] = {}, counts[16];
-    const int m = DistinctValues(pixels, values, counts);
-    best = SearchAlphaPairs(alpha, values, counts, m, a0, a1);
+    S16 sorted;
+    const unsigned starts = SortIntoRuns(alpha, sorted);
+    best = SearchAlphaPairs(alpha, sorted, starts, a0, a1);
 
     // Each pixel at the nearest value of the decoder's palette for the
     // endpoints' order, the lowest index on ties.
