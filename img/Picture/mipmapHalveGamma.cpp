@@ -9,15 +9,14 @@
 
 namespace {
 
-// One output pixel a lane: four for the baseline, eight for AVX2, sixteen
-// for AVX-512. Vectors are passed by reference only, so no call depends on
-// a build's vector ABI.
+// One output pixel a lane: four for the baseline, eight for AVX2 (the
+// AVX-512 build runs that too: sixteen lanes measured slower, the compiler
+// splitting their comparisons lane by lane). Vectors are passed by
+// reference only, so no call depends on a build's vector ABI.
 typedef int I4 __attribute__((vector_size(16)));
 typedef int I8 __attribute__((vector_size(32)));
-typedef int I16 __attribute__((vector_size(64)));
 typedef float F4 __attribute__((vector_size(16)));
 typedef float F8 __attribute__((vector_size(32)));
-typedef float F16 __attribute__((vector_size(64)));
 
 template <typename V>
 struct LanesOf;
@@ -25,8 +24,6 @@ template <>
 struct LanesOf<I4> { using Floats = F4; };
 template <>
 struct LanesOf<I8> { using Floats = F8; };
-template <>
-struct LanesOf<I16> { using Floats = F16; };
 
 template <typename V>
 inline constexpr int LaneCount = sizeof(V) / sizeof(int);
@@ -55,16 +52,6 @@ __attribute__((target("avx2"))) inline void Lookup(const int32_t *table, const I
 __attribute__((target("avx2"))) inline void LookupBytes(const uint8_t *bytes, const I8 &index, I8 &out)
 {
   out = (I8)_mm256_i32gather_epi32(reinterpret_cast<const int *>(bytes), (__m256i)index, 1) & 0xFF;
-}
-
-__attribute__((target("avx512f"))) inline void Lookup(const int32_t *table, const I16 &index, I16 &out)
-{
-  out = (I16)_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, (__m512i)index, table, 4);
-}
-
-__attribute__((target("avx512f"))) inline void LookupBytes(const uint8_t *bytes, const I16 &index, I16 &out)
-{
-  out = (I16)_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, (__m512i)index, bytes, 1) & 0xFF;
 }
 #endif
 
@@ -174,12 +161,6 @@ __attribute__((target("avx2"))) void HalveRowAvx2(const PackedColor *row0, const
 {
   HalveRow<I8>(row0, row1, out, count);
 }
-
-__attribute__((target("avx512f"))) void HalveRowAvx512(const PackedColor *row0, const PackedColor *row1,
-                                                      PackedColor *out, int count)
-{
-  HalveRow<I16>(row0, row1, out, count);
-}
 #endif
 
 using RowHalver = void (*)(const PackedColor *, const PackedColor *, PackedColor *, int);
@@ -187,8 +168,7 @@ using RowHalver = void (*)(const PackedColor *, const PackedColor *, PackedColor
 RowHalver HalverOf(DXTVectorBuild build)
 {
 #ifdef HALVE_HAVE_X86_BUILDS
-  if (build == DXTVectorBuild::Avx512) return HalveRowAvx512;
-  if (build == DXTVectorBuild::Avx2) return HalveRowAvx2;
+  if (build != DXTVectorBuild::Baseline) return HalveRowAvx2;
 #endif
   (void)build;
   return HalveRowBaseline;

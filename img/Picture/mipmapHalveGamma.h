@@ -15,6 +15,7 @@
 // arithmetic of a single pixel. The one chosen for the process runs.
 void HalveGammaCorrectRow(const PackedColor *row0, const PackedColor *row1, PackedColor *out, int count);
 
-// The same in the given build, which must be supported.
+// The same in the given build, which must be supported (no AVX-512 build of
+// its own: that one runs AVX2).
 void HalveGammaCorrectRowBuild(DXTVectorBuild build, const PackedColor *row0, const PackedColor *row1,
                                PackedColor *out, int count);
