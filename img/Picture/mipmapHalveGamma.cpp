@@ -89,40 +89,90 @@ DXT_INLINE void RoundLanes(const F &x, V &out)
   out = (out & 0x7FFFFF) - 0x400000;
 }
 
-// Adds to pixel one channel (at shift) of the outputs of the four pixels q
-// of each lane, whose alphas are a[0..3], summing to s; weighted: the lanes
-// with s neither 0 nor 1020, where divisor is s (else 1).
+// Whether any lane of the comparison result is true.
 template <typename V>
-DXT_INLINE void HalveChannel(const V q[4], const V a[4], const V &weighted, const V &divisor, int shift, V &pixel)
+DXT_INLINE bool AnyLane(const V &mask)
+{
+  uint64_t words[sizeof(V) / 8];
+  memcpy(words, &mask, sizeof words);
+  uint64_t any = 0;
+  for (uint64_t w : words) any |= w;
+  return any != 0;
+}
+
+// Adds to pixel one channel (at shift) of the alpha-weighted mean of the
+// four pixels q of each lane, whose alphas are a[0..3], over divisor (their
+// sum s).
+template <typename V>
+DXT_INLINE void WeightedChannel(const V q[4], const V a[4], const V &divisor, int shift, V &pixel)
 {
   using F = typename LanesOf<V>::Floats;
-  V sum{}, alphaSum{};
+  V weighted{};
   for (int k = 0; k < 4; ++k)
   {
     V linear;
     Lookup(SrgbToLinearTable, (q[k] >> shift) & 0xFF, linear);
-    sum += linear;
-    alphaSum += a[k] * linear;
+    weighted += a[k] * linear;
   }
-  // The plain mean m = (sum + 2) >> 2 of at most 65280 needs no clamp, and
-  // its table step (m + 16) >> 5 is (sum + 66) >> 7: the two floors of a
-  // division by 4 and then by 32 are one floor of a division by 128.
-  const V plainStep = (sum + 66) >> 7;
-  const F mean = __builtin_convertvector(alphaSum, F) / __builtin_convertvector(divisor, F);
+  const F mean = __builtin_convertvector(weighted, F) / __builtin_convertvector(divisor, F);
   V step;
   RoundLanes(mean, step);
   step = (step + 16) >> 5;
   step = step < 0 ? 0 : step;
   step = step > LinearToSrgbSteps - 1 ? LinearToSrgbSteps - 1 : step;
   V srgb;
-  LookupBytes(LinearToSrgbTable, weighted ? step : plainStep, srgb);
+  LookupBytes(LinearToSrgbTable, step, srgb);
   pixel |= srgb << shift;
 }
 
-// LaneCount<V> output pixels from 2 x LaneCount<V> pixels of each row.
+// The mean of four pixels of one alpha, 0 or 255 (which it keeps), one
+// channel at a time: the plain mean m = (sum + 2) >> 2 of at most 65280
+// needs no clamp, and its table step (m + 16) >> 5 is (sum + 66) >> 7: the
+// two floors of a division by 4 and then by 32 are one floor of a division
+// by 128. Pixel by pixel: the loads of single table entries are faster than
+// vector gathers.
+uint32_t PlainMean(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
+{
+  const int32_t *toLinear = SrgbToLinearTable;
+  auto mean = [&](int shift) {
+    const int sum = toLinear[(p0 >> shift) & 0xFF] + toLinear[(p1 >> shift) & 0xFF] +
+                    toLinear[(p2 >> shift) & 0xFF] + toLinear[(p3 >> shift) & 0xFF];
+    return static_cast<uint32_t>(LinearToSrgbTable[(sum + 66) >> 7]) << shift;
+  };
+  return (p0 & 0xFF000000u) | mean(16) | mean(8) | mean(0);
+}
+
+// Whether the 2 x LaneCount<V> pixels of both rows all have alpha 255 or
+// all alpha 0, so that every output takes the plain mean.
+template <typename V>
+DXT_INLINE bool AllOpaqueOrAllClear(const PackedColor *row0, const PackedColor *row1)
+{
+  constexpr int n = LaneCount<V>;
+  V r[4];
+  memcpy(&r[0], row0, sizeof r[0]);
+  memcpy(&r[1], row0 + n, sizeof r[0]);
+  memcpy(&r[2], row1, sizeof r[0]);
+  memcpy(&r[3], row1 + n, sizeof r[0]);
+  const V alphaBits = V{} + static_cast<int>(0xFF000000u);
+  const V all = r[0] & r[1] & r[2] & r[3], any = r[0] | r[1] | r[2] | r[3];
+  return !AnyLane((all & alphaBits) ^ alphaBits) || !AnyLane(any & alphaBits);
+}
+
+// LaneCount<V> output pixels from 2 x LaneCount<V> pixels of each row:
+// the lanes whose alphas sum to neither 0 nor 1020 in vectors, the others
+// one by one.
 template <typename V>
 DXT_INLINE void HalveLanes(const PackedColor *row0, const PackedColor *row1, PackedColor *out)
 {
+  constexpr int n = LaneCount<V>;
+  auto plain = [&](int x) {
+    out[x] = PackedColor(PlainMean(row0[2 * x], row0[2 * x + 1], row1[2 * x], row1[2 * x + 1]));
+  };
+  if (AllOpaqueOrAllClear<V>(row0, row1))
+  {
+    for (int x = 0; x < n; ++x) plain(x);
+    return;
+  }
   V q[4], a[4];
   LoadQuads(row0, row1, q);
   for (int k = 0; k < 4; ++k) a[k] = (q[k] >> 24) & 0xFF;
@@ -130,8 +180,11 @@ DXT_INLINE void HalveLanes(const PackedColor *row0, const PackedColor *row1, Pac
   const V weighted = (s != 0) & (s != 1020);
   const V divisor = weighted ? s : 1;
   V pixel = (s + 2) >> 2 << 24;
-  for (int shift = 0; shift < 24; shift += 8) HalveChannel(q, a, weighted, divisor, shift, pixel);
+  for (int shift = 0; shift < 24; shift += 8) WeightedChannel(q, a, divisor, shift, pixel);
   memcpy(static_cast<void *>(out), &pixel, sizeof pixel);
+  if (AnyLane(~weighted))
+    for (int x = 0; x < n; ++x)
+      if (!weighted[x]) plain(x);
 }
 
 // A row: whole vectors, then the last pixels from a zeroed copy.

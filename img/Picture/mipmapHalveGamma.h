@@ -10,9 +10,10 @@
 // the alpha-weighted sum is divided by s in single precision, rounded to the
 // nearest integer (halves to even) and taken through LinearToSrgb.
 //
-// Several output pixels are made at once in vector lanes; every build
-// (dxtVectorBuild.h) gives the same pixels, as each lane does the
-// arithmetic of a single pixel. The one chosen for the process runs.
+// The weighted means of several output pixels are made at once in vector
+// lanes, the plain ones pixel by pixel; every build (dxtVectorBuild.h)
+// gives the same pixels, as each lane does the arithmetic of a single
+// pixel. The one chosen for the process runs.
 void HalveGammaCorrectRow(const PackedColor *row0, const PackedColor *row1, PackedColor *out, int count);
 
 // The same in the given build, which must be supported (no AVX-512 build of

@@ -116,6 +116,26 @@ TEST(MipmapHalveGamma, WholeAndNoAlphaBesideTranslucentQuads)
     }
 }
 
+// Rows all opaque or all clear, taken whole by the plain mean, and the
+// same with one pixel of alpha 1 or 254 at each place, which sends its
+// group of outputs through the weighted one.
+TEST(MipmapHalveGamma, UniformRowsWithOneTranslucentPixel)
+{
+  std::mt19937 rng(3);
+  for (int count : {8, 16, 19})
+    for (uint32_t alpha : {0u, 255u})
+      for (uint32_t odd : {1u, 254u})
+        for (int at = -1; at < 4 * count; ++at)
+        {
+          std::vector<uint32_t> top(2 * count), bottom(2 * count);
+          for (int i = 0; i < 4 * count; ++i)
+            (i < 2 * count ? top[i] : bottom[i - 2 * count]) = (i == at ? odd : alpha) << 24 | (rng() & 0xFFFFFF);
+          ExpectRowLikeTheReference(top, bottom, "count " + std::to_string(count) + " alpha " + std::to_string(alpha) +
+                                                   " odd " + std::to_string(odd) + " at " + std::to_string(at));
+          if (HasFatalFailure()) return;
+        }
+}
+
 // The picture's halving makes every row with the chosen build, also where
 // the halved width is odd.
 TEST(MipmapHalveGamma, PictureHalvingMatchesTheReference)
