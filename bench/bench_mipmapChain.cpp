@@ -3,8 +3,8 @@
 // check and the opacity test, on an opaque photo-like picture and on one
 // with graded alpha, at 512 and 2048 pixels a side.
 #include <benchmark/benchmark.h>
-#include "bench/grainyGradient.h"
 #include <vector>
+#include "bench/grainyGradient.h"
 #include "img/Picture/mipmapHalveGamma.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/textureHints.h"
