@@ -1,6 +1,5 @@
 #pragma once
-#include <condition_variable>
-#include <mutex>
+#include "img/Picture/readyCount.h"
 
 // The rows of a picture that one thread decodes while others read the rows
 // already done: how many leading rows are final, and the outcome once the
@@ -13,46 +12,29 @@ public:
 
   bool Opaque() const { return _opaque; }
   // At least rows leading rows are final.
-  void Set(int rows)
-  {
-    {
-      std::lock_guard<std::mutex> lock(_mutex);
-      if (rows <= _rows) return;
-      _rows = rows;
-    }
-    _changed.notify_all();
-  }
+  void Set(int rows) { _rows.Set(static_cast<size_t>(std::max(rows, 0))); }
   // The decoder is done with the pixels: ok when the whole file was read and
   // checked. After a failure every row is still written (the decoder clears
-  // the ones it did not reach), so readers never see indeterminate bytes.
+  // the ones it did not reach), so readers never see indeterminate bytes:
+  // every row is final from here on.
   void Finish(bool ok)
   {
-    {
-      std::lock_guard<std::mutex> lock(_mutex);
-      _finished = true;
-      _ok = ok;
-    }
-    _changed.notify_all();
+    _ok = ok;
+    _rows.Set(ReadyCount::All);
+    _end.Set(1);
   }
   // Blocks until rows leading rows are final or the decoder has finished.
-  void WaitFor(int rows) const
-  {
-    std::unique_lock<std::mutex> lock(_mutex);
-    _changed.wait(lock, [&] { return _finished || _rows >= rows; });
-  }
+  void WaitFor(int rows) const { _rows.WaitFor(static_cast<size_t>(std::max(rows, 0))); }
   // Blocks until the decoder has finished; true when the file was read whole.
   bool WaitForEnd() const
   {
-    std::unique_lock<std::mutex> lock(_mutex);
-    _changed.wait(lock, [&] { return _finished; });
+    _end.WaitFor(1);
     return _ok;
   }
 
 private:
-  mutable std::mutex _mutex;
-  mutable std::condition_variable _changed;
   const bool _opaque;
-  int _rows = 0;
-  bool _finished = false;
-  bool _ok = false;
+  // Those who wait for the end are not woken by the rows before it.
+  ReadyCount _rows, _end;
+  bool _ok = false; // written before the end is set, read after waiting for it
 };

@@ -61,10 +61,10 @@ static bool Halve(Picture &pic, Picture::HalvingSpare *spare)
   if (spare && spare->pixels && spare->count >= count) dst = std::move(spare->pixels);
   else dst = NewUncleared<PackedColor>(count);
   if (!dst) return false;
-  // Each pixel depends only on its four sources, so the rows are made on all
-  // cores with the same result. Small levels are not worth the threads.
+  // Each pixel depends only on its four sources, so the rows are made on
+  // several threads with the same result, one for each 64 Ki pixels.
   PackedColor *out = dst.get();
-  const int threads = count >= 64 * 1024 ? WorkThreadCount() : 1;
+  const int threads = WorkThreadsFor(count, 64 * 1024);
   KeptThreads::ForEach(hh, threads, [=](int, int y) {
     const PackedColor *row0 = src + static_cast<size_t>(2 * y) * w;
     HalveRow(row0, row0 + w, out + static_cast<size_t>(y) * hw, hw);

@@ -52,8 +52,8 @@ int WritePaaLevelData(QOStream &f, const PaaLevelData &level);
 int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level);
 int WriteDxtLevelData(QOStream &f, const PaaLevelData &level);
 // The same in steps, so that a level is packed while it is encoded: room for
-// the blocks (-1 for sides that are not multiples of 4), the blocks on
-// `threads` threads telling ready (when given) as they are done, the LZO
+// the blocks (-1 for sides that are not multiples of 4), the blocks on at
+// most `threads` threads (at least 1) telling ready (when given) as they are done, the LZO
 // form (left empty when the raw blocks are written) packed from what ready
 // says is final, and the level header with the data.
 int AllocateDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 #include <vector>
 #include "engine/QStream/qstream.h"
@@ -39,6 +40,10 @@ int AllocateDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
 int FillDxtLevel(const Picture &pic, PaaLevelData &level, int threads, BytesReady *ready)
 {
   const ArrivingRows *rows = pic.RowsArriving();
+  // A thread for each 4096 blocks, about 3 ms of work. Rows that still
+  // arrive come about as fast as one thread encodes them: two follow them.
+  const uint64_t blocks = static_cast<uint64_t>(level.width / 4) * static_cast<uint64_t>(level.height / 4);
+  threads = std::min({threads, WorkThreadsFor(blocks, 4096), rows ? 2 : threads});
   const bool alphaOnOff = level.format == TexFormDXT1 && !(rows && rows->Opaque()) && !pic.IsOpaque();
   bool ok = EncodeDXTLevel(level.bytes.data(), pic.Pixels(), level.width, level.height, level.format,
                            ErrorMetricWeights, threads, alphaOnOff, ready, rows);

@@ -208,10 +208,10 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   KeptThreads::Group header;
   if (threads == 1 || !header.Start(writeHeader)) writeHeader();
 
-  // Each level is built here (halving, filters, swizzle, DXT blocks on every
-  // core) and packed (LZSS, LZO) on a thread of its own, a DXT level while
-  // its blocks are encoded; the packing of level 0, the longest, goes on
-  // while the smaller levels are built and packed. The levels go to the
+  // Each level is built here (halving, filters, swizzle, DXT blocks on
+  // several cores) and packed (LZSS, LZO) on a thread of its own, a DXT
+  // level while its blocks are encoded; the packing of level 0, the
+  // longest, goes on while the smaller levels are built and packed. The levels go to the
   // stream in order as they are packed, so the bytes are those of packing
   // them one after the other.
   std::vector<std::unique_ptr<PackedLevel>> levels;
@@ -249,8 +249,8 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
     }
     levels.push_back(std::make_unique<PackedLevel>());
     PackedLevel &packed = *levels.back();
-    // Level 0 is encoded on every core; below it one core is left to the
-    // packing of level 0.
+    // Level 0 may be encoded on every core; below it one core is left to
+    // the packing of level 0.
     const int encoders = level == 0 || threads == 1 ? threads : threads - 1;
     int rc;
     if (LevelIsPictureItself(hints, format)) rc = BuildLevel(*this, format, packed, encoders, threads > 1);

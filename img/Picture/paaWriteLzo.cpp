@@ -17,14 +17,18 @@ static_assert(LZO1X_999_MEM_COMPRESS <= LzoWorkMemory, "work memory of LZO1X-999
 // at least every KiB: less than 5 KiB past the last report in all. Waiting
 // there until this much more is final keeps every read inside the finished
 // bytes, with a wide margin, and still lets the packing start once a small
-// part of a level is encoded.
+// part of a level is encoded. A packing that catches up with the encoder
+// waits for twice as much, to be woken once for 32 KiB of blocks.
 constexpr size_t LzoReadAhead = 32 * 1024;
 
 struct Progress
 {
   const BytesReady *ready;
   size_t size;
-  void WaitPast(size_t consumed) const { ready->WaitFor(std::min(size, consumed + LzoReadAhead)); }
+  void WaitPast(size_t consumed) const
+  {
+    ready->WaitFor(std::min(size, consumed + LzoReadAhead), std::min(size, consumed + 2 * LzoReadAhead));
+  }
 };
 
 void OnProgress(lzo_callback_p self, lzo_uint consumed, lzo_uint, int)
