@@ -1,5 +1,6 @@
 #include <climits>
 #include <cstring>
+#include <utility>
 #include "img/Picture/dxtEncodeAlpha.h"
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/dxtVector.h"
@@ -68,33 +69,47 @@ DXT_INLINE int PaletteError(const S16 &alpha, const S16 &mask, const int pal[N])
 // costs of a pair are a lower bound of its error that grows as h falls and
 // as l rises, which ends the loops early.
 //
-// values: the m >= 3 distinct values, largest first.
-DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const short values[16], int m, int &a0, int &a1)
+// sorted: the pixels largest first, in runs of one value; starts: bit i
+// set where a run starts at lane i (at least three runs). Each distinct
+// value is taken at the lane that starts its run.
+DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const S16 &sorted, unsigned starts, int &a0, int &a1)
 {
-  // Lane j: the costs of the pixels above or below distinct value j.
-  S16 value;
-  memcpy(&value, values, sizeof value);
+  short value[16];
+  memcpy(value, &sorted, sizeof value);
+  // Lane j: the costs of the pixels above or below the value of lane j,
+  // each run's cost times its length.
   S16 above8{}, above6{}, below8{}, below6{};
-  for (int p = 0; p < 16; ++p)
+  for (unsigned runs = starts; runs;)
   {
-    const short a = alpha[p];
-    S16 up = a - value, down = value - a, zero{};
+    const int first = __builtin_ctz(runs);
+    runs &= runs - 1;
+    const short a = value[first], n = static_cast<short>((runs ? __builtin_ctz(runs) : 16) - first);
+    S16 up = a - sorted, down = sorted - a, zero{};
     up = up > 0 ? up : zero;
     down = down > 0 ? down : zero;
-    above8 += up;
-    below8 += down;
+    above8 += up * n;
+    below8 += down * n;
     const short toTop = static_cast<short>(255 - a);
-    above6 += up < toTop ? up : toTop;
-    below6 += down < a ? down : a;
+    above6 += (up < toTop ? up : toTop) * n;
+    below6 += (down < a ? down : a) * n;
   }
   const DXTAlphaSteps &steps = AlphaPaletteSteps();
   int best = INT32_MAX;
-  for (int li = m - 1; li > 0 && below6[li] < best; --li)
-    for (int hi = 0; hi < li && above6[hi] + below6[li] < best; ++hi)
+  // The low value's run from the last up to the second, the high value's
+  // from the first down to the one above the low.
+  for (unsigned lows = starts & ~1u; lows;)
+  {
+    const int li = 31 - __builtin_clz(lows);
+    lows ^= 1u << li;
+    if (below6[li] >= best) break;
+    for (unsigned highs = starts & ((1u << li) - 1); highs; highs &= highs - 1)
     {
-      const int high = values[hi], low = values[li];
+      const int hi = __builtin_ctz(highs);
+      if (above6[hi] + below6[li] >= best) break;
+      const int high = value[hi], low = value[li];
       const S16 inside = (alpha > static_cast<short>(low)) & (alpha < static_cast<short>(high));
-      const bool anyInside = li > hi + 1;
+      // Another run between the two.
+      const bool anyInside = (highs & (highs - 1)) != 0;
       int e = above8[hi] + below8[li];
       if (e < best)
       {
@@ -119,29 +134,41 @@ DXT_INLINE int SearchAlphaPairs(const S16 &alpha, const short values[16], int m,
         if (e < best) { best = e; a0 = low; a1 = high; }
       }
     }
+  }
   return best;
 }
 
-// The distinct values of the pixels, largest first; answers their number.
-DXT_INLINE int DistinctValues(const S16 &alpha, short values[16])
+// One step of the sorting network (largest first) on the lanes of v: lane
+// i against lane i ^ J, in runs of K lanes that alternate direction.
+template <int K, int J, int... i>
+DXT_INLINE void SortStep(S16 &v, std::integer_sequence<int, i...>)
 {
-  S16 lane, repeat{};
-  for (int i = 0; i < 16; ++i) lane[i] = static_cast<short>(i);
-  // A pixel repeats a value when an earlier pixel has it.
-  for (int q = 0; q < 15; ++q)
-  {
-    S16 same = alpha == alpha[q];
-    repeat |= same & (lane > static_cast<short>(q));
-  }
-  // Its rank: the number of distinct values above it.
-  S16 rank{};
-  for (int q = 0; q < 16; ++q)
-  {
-    S16 below = alpha < alpha[q];
-    rank -= below & static_cast<short>(~repeat[q]);
-  }
-  for (int p = 0; p < 16; ++p) values[rank[p]] = alpha[p];
-  return 16 + LaneSum(repeat);
+  const S16 partner = __builtin_shufflevector(v, v, (i ^ J)...);
+  const S16 larger = v > partner ? v : partner, smaller = v < partner ? v : partner;
+  const S16 takeLarger = {static_cast<short>(((i & K) == 0) == ((i & J) == 0) ? -1 : 0)...};
+  v = takeLarger ? larger : smaller;
+}
+
+// The pixels sorted largest first, and the lanes where a run of one value
+// starts, bit i for lane i.
+DXT_INLINE unsigned SortIntoRuns(const S16 &alpha, S16 &sorted)
+{
+  constexpr auto lanes = std::make_integer_sequence<int, 16>{};
+  sorted = alpha;
+  SortStep<2, 1>(sorted, lanes);
+  SortStep<4, 2>(sorted, lanes);
+  SortStep<4, 1>(sorted, lanes);
+  SortStep<8, 4>(sorted, lanes);
+  SortStep<8, 2>(sorted, lanes);
+  SortStep<8, 1>(sorted, lanes);
+  SortStep<16, 8>(sorted, lanes);
+  SortStep<16, 4>(sorted, lanes);
+  SortStep<16, 2>(sorted, lanes);
+  SortStep<16, 1>(sorted, lanes);
+  // Lane 0 starts a run, as does each lane below a larger value.
+  const S16 previous = __builtin_shufflevector(sorted, sorted, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
+  const S16 bit = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, -32768};
+  return static_cast<unsigned>(LaneSum(((sorted != previous) | S16{-1}) & bit)) & 0xFFFFu;
 }
 
 // The sixteen 3-bit indices of the lanes, lane i at bits 3i.
@@ -182,9 +209,9 @@ DXT_INLINE double EncodeAlphaBlock(uint8_t out[8], const PackedColor pixels[16])
   }
   else
   {
-    short values[16] = {};
-    const int m = DistinctValues(alpha, values);
-    best = SearchAlphaPairs(alpha, values, m, a0, a1);
+    S16 sorted;
+    const unsigned starts = SortIntoRuns(alpha, sorted);
+    best = SearchAlphaPairs(alpha, sorted, starts, a0, a1);
 
     // Each pixel at the nearest value of the decoder's palette for the
     // endpoints' order, the lowest index on ties.

@@ -1,12 +1,13 @@
 #pragma once
 #include <atomic>
 
-// The instruction-set builds of the DXT block searches. The searches are
-// integer arithmetic only, so every build gives the same bytes; the encoders
-// run the one chosen here, the widest the processor has unless a test or a
-// benchmark chose another (a search without a build of its own for a set
-// runs its widest narrower one), and tests run each build on its own to
-// hold them to that.
+// The instruction-set builds of the DXT block searches and of the
+// gamma-correct halving. The searches are integer arithmetic only and the
+// halving does each pixel's single-precision steps in a lane of its own, so
+// every build gives the same bytes; the encoders run the one chosen here,
+// the widest the processor has unless a test or a benchmark chose another
+// (a search without a build of its own for a set runs its widest narrower
+// one), and tests run each build on its own to hold them to that.
 enum class DXTVectorBuild
 {
   Baseline,

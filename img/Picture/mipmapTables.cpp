@@ -10,7 +10,9 @@ namespace {
 struct SrgbTables
 {
   int32_t toLinear[256];
-  uint8_t toSrgb[LinearToSrgbSteps];
+  // Three spare bytes (0) after the steps: a 32-bit load at any step stays
+  // inside.
+  uint8_t toSrgb[LinearToSrgbSteps + 3] = {};
 
   SrgbTables()
   {

@@ -7,7 +7,8 @@ extern const float MipmapFadeTable[MipmapFadeCount];
 
 // sRGB channel -> linear light in 8.8 fixed point (0..65280).
 extern const int32_t *const SrgbToLinearTable;
-// Linear light in 2041 steps (0..2040) -> sRGB channel.
+// Linear light in 2041 steps (0..2040) -> sRGB channel; three more bytes
+// follow the last step, so that a 32-bit load at any step stays inside.
 constexpr int LinearToSrgbSteps = 2041;
 extern const uint8_t *const LinearToSrgbTable;
 

@@ -634,14 +634,14 @@ TEST(DxtEncodeReference, AlphaTiesOfThreeValuesMatchThePlainSearchInEveryBuild)
           }
 }
 
-// Random blocks of 1, 2, 3, 8, 9 and 16 distinct values: anywhere, in a
+// Random blocks of 1 to 6, 8, 9, 12 and 16 distinct values: anywhere, in a
 // narrow range, or crowded against 0 and 255; counts uneven.
 TEST(DxtEncodeReference, AlphaRandomBlocksMatchThePlainSearchInEveryBuild)
 {
   std::mt19937 rng(2029);
   auto rnd = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (DXTVectorBuild build : AlphaBuilds())
-    for (int distinct : {1, 2, 3, 8, 9, 16})
+    for (int distinct : {1, 2, 3, 4, 5, 6, 8, 9, 12, 16})
       for (int spread = 0; spread < 3; ++spread)
         for (int iter = 0; iter < 150; ++iter)
         {
@@ -659,6 +659,27 @@ TEST(DxtEncodeReference, AlphaRandomBlocksMatchThePlainSearchInEveryBuild)
                                         "distinct " + std::to_string(distinct) + " spread " + std::to_string(spread) +
                                           " block " + std::to_string(iter));
         }
+}
+
+// Soft edges of photos: ramps across the block in any direction, of any
+// steepness, with a little grain, clamped at 0 and 255, so that blocks
+// hold a few neighbouring values or run into 0, 1, 254 and 255.
+TEST(DxtEncodeReference, AlphaRampBlocksMatchThePlainSearchInEveryBuild)
+{
+  std::mt19937 rng(77);
+  for (DXTVectorBuild build : AlphaBuilds())
+    for (int iter = 0; iter < 3000; ++iter)
+    {
+      const int base = static_cast<int>(rng() % 300) - 22, dx = static_cast<int>(rng() % 33) - 16,
+                dy = static_cast<int>(rng() % 33) - 16, grain = static_cast<int>(rng() % 4);
+      PackedColor px[16];
+      for (int i = 0; i < 16; ++i)
+      {
+        const int a = base + (dx * (i % 4) + dy * (i / 4)) / 4 + (grain ? static_cast<int>(rng() % (grain + 1)) : 0);
+        px[i] = PackedColor(static_cast<uint32_t>(std::clamp(a, 0, 255)) << 24 | 0x336699u);
+      }
+      ExpectAlphaLikeThePlainSearch(build, px, "ramp " + std::to_string(iter));
+    }
 }
 
 } // namespace
