@@ -23,6 +23,7 @@
 #include "img/Picture/dxtLevelEncode.h"
 #include "img/Picture/dxtVectorBuild.h"
 #include "bench/dxtBenchImages.h"
+#include "bench/dxtBuildArg.h"
 #include <thread>
 
 namespace {
@@ -114,15 +115,7 @@ int main(int argc, char **argv)
   int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   if (argc > 2)
   {
-    const std::string name = argv[2];
-    const DXTVectorBuild build = name == "baseline" ? DXTVectorBuild::Baseline
-                                 : name == "avx2"   ? DXTVectorBuild::Avx2
-                                                    : DXTVectorBuild::Avx512;
-    if ((name != "baseline" && name != "avx2" && name != "avx512") || !UseDXTVectorBuild(build))
-    {
-      std::fprintf(stderr, "bench_dxt: build %s not known or not supported here\n", argv[2]);
-      return 1;
-    }
+    if (!UseDXTBuildNamed("bench_dxt", argv[2])) return 1;
     std::printf("colour and alpha search build: %s\n", argv[2]);
   }
   const ErrorWeights uniform = MetricWeights(TexErrDistance);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include "bench/dxtBenchImages.h"
+#include "bench/dxtBuildArg.h"
 #include "bench/grainyGradient.h"
 #include "img/Picture/dxtEncode.h"
 #include "img/Picture/dxtVectorBuild.h"
@@ -49,15 +50,7 @@ int main(int argc, char **argv)
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   if (argc > 2)
   {
-    const std::string name = argv[2];
-    const DXTVectorBuild build = name == "baseline" ? DXTVectorBuild::Baseline
-                                 : name == "avx2"   ? DXTVectorBuild::Avx2
-                                                    : DXTVectorBuild::Avx512;
-    if ((name != "baseline" && name != "avx2" && name != "avx512") || !UseDXTVectorBuild(build))
-    {
-      std::fprintf(stderr, "bench_dxtcolour: build %s not known or not supported here\n", argv[2]);
-      return 1;
-    }
+    if (!UseDXTBuildNamed("bench_dxtcolour", argv[2])) return 1;
   }
   std::vector<Blocks> builtin;
   for (const DxtBenchImage &im : MakeDxtBenchImages(512)) builtin.push_back(Gather(im.name, im.px.data(), 512, 512));
