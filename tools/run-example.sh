@@ -14,6 +14,8 @@ machine_registry="${XDG_CONFIG_DIRS:-/etc/xdg}"
 machine_registry="${machine_registry%%:*}/morwick/registry.ini"
 if ! grep -qi '^configPath' "$machine_registry" 2>/dev/null; then
   sandbox="$(mktemp -d /tmp/morwick-example-XXXXXX)"
+  # The folder lives as long as the script; the exit status stays morwick's.
+  trap 'rm -rf "$sandbox"' EXIT
   mkdir -p "$sandbox/morwick"
   printf '[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=%s\n' \
     "$root/examples/texconvert.cfg" > "$sandbox/morwick/registry.ini"
