@@ -243,3 +243,55 @@ TEST(Readme, NormalUserCommandsConvert)
     << folder.Output();
   ASSERT_EQ(pic.Load(folder.Home("login.paa").c_str(), 0), 0);
 }
+
+// The loop that converts many files runs as written over a folder of two
+// TGAs: each becomes a PAA of its own name, and the sources stay as they were
+// (a glob handed to one command line would have replaced the second).
+TEST(Readme, ConversionLoopConvertsEachFile)
+{
+  std::string readme = ReadText(SourceRoot + "/README.md");
+  std::string loop;
+  for (const std::string &block : Blocks(Section(readme, "## Converting"), "```sh"))
+    if (block.find("for f in") != std::string::npos) loop = block;
+  ASSERT_FALSE(loop.empty());
+
+  SourceLikeFolder folder;
+  // Uniform primaries survive DXT1 exactly, so each PAA must give back its
+  // source's size and colour.
+  struct Texture
+  {
+    std::string name;
+    int side;
+    PackedColor colour;
+  } textures[] = {
+    {"a", 4, PackedColor(255, 0, 0, 255)},
+    {"b", 8, PackedColor(0, 0, 255, 255)},
+  };
+  std::filesystem::create_directory(folder.dir.File("textures"));
+  for (const Texture &t : textures)
+  {
+    Picture pic;
+    ASSERT_TRUE(pic.Create(t.side, t.side));
+    for (int y = 0; y < t.side; ++y)
+      for (int x = 0; x < t.side; ++x) pic.SetPixel(x, y, t.colour);
+    ASSERT_EQ(pic.Save(folder.dir.File("textures/" + t.name + ".tga").c_str()), 0);
+  }
+  std::filesystem::create_directories(folder.dir.File("registry/morwick"));
+  WriteFileText(folder.dir.File("registry/morwick/registry.ini"),
+                "[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=" + SourceRoot +
+                  "/examples/texconvert.cfg\n");
+  ASSERT_EQ(folder.Run("export XDG_CONFIG_DIRS='" + folder.dir.File("registry") + "'\nset -e\n" + loop), 0)
+    << folder.Output();
+
+  for (const Texture &t : textures)
+    for (const char *extension : {".paa", ".tga"})
+    {
+      std::string path = folder.dir.File("textures/" + t.name + extension);
+      Picture pic;
+      ASSERT_EQ(pic.Load(path.c_str(), 0), 0) << path;
+      ASSERT_EQ(pic.Width(), t.side) << path;
+      ASSERT_EQ(pic.Height(), t.side) << path;
+      for (int y = 0; y < t.side; ++y)
+        for (int x = 0; x < t.side; ++x) ASSERT_EQ(pic.GetPixel(x, y).value, t.colour.value) << path;
+    }
+}
