@@ -70,6 +70,9 @@ TEST(FrameTexts, ColourPixelAndSizeLines)
   EXPECT_EQ(ColorLineText(AverageLabel, 128, 64, 0, true), "Avg: 0.502,0.251,0.000");
   EXPECT_EQ(ColorLineText(MaximumLabel, 255, 1, 254, true), "Max: 1.000,0.004,0.996");
   EXPECT_EQ(ColorLineText(MaximumLabel, 255, 255, 255, false), "Max: 255,255,255");
+  // No colour (nothing shown): the label alone, in either way of showing.
+  EXPECT_EQ(ColorLineText(MaximumLabel, -1, -1, -1, false), "Max: -");
+  EXPECT_EQ(ColorLineText(AverageLabel, -1, -1, -1, true), "Avg: -");
 
   EXPECT_EQ(PixelLineText(10, 20, 255, 0, 0, 128, false), "10,20: 255,0,0  128");
   EXPECT_EQ(PixelLineText(10, 20, 255, 0, 0, 128, true), "10,20: 1.000,0.000,0.000  0.502");
