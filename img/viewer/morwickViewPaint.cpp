@@ -36,7 +36,8 @@ void CMorwickView::PaintPane(uint32_t *dst, int stride, const ViewRect &clip, co
   // Nearest texel of every screen column and row, as a colour-on-colour
   // stretch of the whole bitmap over the pane.
   std::vector<int> columns(static_cast<size_t>(r.Width()));
-  for (int x = r.left; x < r.right; ++x) columns[x - r.left] = StretchedTexel(x - pane.left, bitmap.width, pane.Width());
+  for (int x = r.left; x < r.right; ++x)
+    columns[x - r.left] = StretchedTexel(x - pane.left, bitmap.width, pane.Width());
   for (int y = r.top; y < r.bottom; ++y)
   {
     int sy = StretchedTexel(y - pane.top, bitmap.height, pane.Height());

@@ -67,7 +67,7 @@ TEST(LongStrip, EveryScreenPixelShowsItsOwnTexelAtTheFarEnd)
 
     // The probe over the last texel of the far row (or column).
     const int lastX = w - 1, lastY = h - 1;
-    QPoint over((lastX * texelSide + 1 - scrollX) + 3, (lastY * texelSide + 1 - scrollY) + 3);
+    QPoint over(lastX * texelSide + 1 - scrollX + 3, lastY * texelSide + 1 - scrollY + 3);
     QTest::mouseMove(widget.viewport(), over);
     PackedColor last = colourAt(lastX, lastY);
     EXPECT_EQ(rig.Frame().InfoLine(1013)->text().toStdString(),
