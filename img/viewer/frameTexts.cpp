@@ -13,6 +13,7 @@ std::string Format(const char *format, auto... args)
 
 std::string ColorLineText(const char *label, int r, int g, int b, bool rgb01)
 {
+  if (r < 0) return Format("%s: -", label);
   if (rgb01) return Format("%s: %0.3f,%0.3f,%0.3f", label, r / 255.0, g / 255.0, b / 255.0);
   return Format("%s: %d,%d,%d", label, r, g, b);
 }

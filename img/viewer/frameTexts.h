@@ -4,7 +4,8 @@
 // The texts of the main frame's info bar and size pane.
 
 // "Label: r,g,b", or with colours as 0-1 each value over 255 with three
-// decimals ("Avg: 0.502,0.251,0.000").
+// decimals ("Avg: 0.502,0.251,0.000"); "Label: -" (no colour) when r is
+// negative.
 std::string ColorLineText(const char *label, int r, int g, int b, bool rgb01);
 // "x,y: r,g,b  a" (two blanks before alpha), or 0-1 values; empty (the line
 // cleared) when x, r or a is negative.

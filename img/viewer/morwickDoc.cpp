@@ -27,11 +27,9 @@ void CMorwickDoc::SetPathName(const std::string &path, bool addToRecentFileList)
   if (path.empty())
   {
     _pathName.clear();
-    _browsePath.clear();
     return;
   }
   _pathName = AbsoluteNormalPath(path);
-  _browsePath = _pathName;
   SetTitle(GetFileName(_pathName.c_str()));
   if (addToRecentFileList) _host.AddToRecentFileList(_pathName);
 }
@@ -110,37 +108,30 @@ bool CMorwickDoc::OnOpenDocument(const char *path)
   WaitCursor wait(_host);
   ClearLayers();
   // Taken after the layers are cleared (which zeroes them), so that a file
-  // just opened does not offer a reload.
+  // just opened does not offer a reload; kept also when its top level fails,
+  // so that the reload is offered once that file changes on disk.
   _fileSize = FileSize(path);
   _fileTimeStamp = FileTimeStamp(path);
-  bool loaded = LoadLevel(path, 0) == 0;
-  for (int level = 1; loaded && level < MaxOpenLevels; ++level)
+  for (int level = 0; level < MaxOpenLevels; ++level)
     if (LoadLevel(path, level) < 0) break;
-  if (!loaded)
-  {
-    // Nothing of the file is shown, so nothing of it is remembered.
-    _fileSize = 0;
-    _fileTimeStamp = 0;
-  }
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
-  return loaded;
+  return true;
 }
 
 void CMorwickDoc::OnCloseDocument() { ClearLayers(); }
 
 bool CMorwickDoc::OpenDocumentFile(const std::string &path)
 {
-  if (!SaveModified()) return false;
+  // Taken first: saving the document may change the list the path comes from.
   std::string full = AbsoluteNormalPath(path);
-  _browsePath = full;
-  bool opened = OnOpenDocument(full.c_str());
-  if (opened)
-  {
-    SetModifiedFlag(false);
-    SetPathName(full, true);
-  }
+  if (!SaveModified()) return false;
+  // A file whose top level fails is the document all the same, shown empty:
+  // its name, its folder and its stamps are what the frame speaks of.
+  OnOpenDocument(full.c_str());
+  SetModifiedFlag(false);
+  SetPathName(full, true);
   _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
-  return opened;
+  return true;
 }
 
 bool CMorwickDoc::NewDocument()

@@ -73,7 +73,6 @@ class CMorwickDoc
   std::string _pathName;      // absolute and normalised; empty for an untitled document
   std::string _title;
   bool _modified = false;
-  std::string _browsePath;    // where Next and Previous go on from: the last path opened or tried
 
   void ResetLayers();
   LayerItem &TakeFreeLayer();
@@ -108,9 +107,10 @@ public:
 
   // --- the application's roads
   // Opens a file as the current document (the same path loads again from
-  // disk). A modified document is offered for saving first; Cancel keeps it.
-  // True when the file's top level loaded: only then the path becomes the
-  // document's and enters the recent-file list.
+  // disk): its path becomes the document's and enters the recent-file list,
+  // also when its top level fails to load (the document is then shown
+  // empty). A modified document is offered for saving first; false when the
+  // user cancels, which keeps it.
   bool OpenDocumentFile(const std::string &path);
   // An empty untitled document.
   bool NewDocument();
@@ -119,8 +119,8 @@ public:
 
   // --- document operations
   bool OnNewDocument();
-  // Loads the levels of the file; false when its top level failed (the
-  // document then holds one empty layer).
+  // Loads the levels of the file and keeps its size and time stamp; always
+  // true (a file whose top level fails leaves one empty layer).
   bool OnOpenDocument(const char *path);
   bool OnSaveDocument(const char *path);
   void OnCloseDocument();

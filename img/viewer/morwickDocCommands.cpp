@@ -1,4 +1,5 @@
 #include "engine/QStream/fileServer.h"
+#include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/morwickDoc.h"
 #include "img/viewer/viewerHost.h"
@@ -10,6 +11,7 @@ void CMorwickDoc::OnFileOpen()
   prompt.defaultExtension = DocText::OpenDefaultExtension;
   prompt.filter = DocText::OpenFilter;
   prompt.fileMustExist = true;
+  prompt.initialFolder = FolderPart(_pathName);
   std::string path;
   if (_host.PromptFileName(prompt, path)) OpenDocumentFile(path);
 }

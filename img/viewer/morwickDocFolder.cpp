@@ -18,8 +18,8 @@ bool CMorwickDoc::ScanFolder()
   // Listed anew every time, so that files that appeared or vanished since
   // the last look are seen.
   _folderList.Clear();
-  if (_browsePath.empty()) return false;
-  std::string folder = FolderPart(_browsePath);
+  if (_pathName.empty()) return false;
+  std::string folder = FolderPart(_pathName);
   OsDirectory::List(folder.c_str(), [&](const char *name, OsDirectory::EntryKind kind) {
     // Only regular files (or links to them) are textures; folders, FIFOs and
     // devices with a texture's name are passed over.
@@ -34,7 +34,7 @@ void CMorwickDoc::OpenNeighbour(int step)
 {
   if (!ScanFolder()) return;
   int count = _folderList.Size();
-  RString anchor(_browsePath.c_str());
+  RString anchor(_pathName.c_str());
   // Where the anchor stands in the sorted list: its index, or (when the file
   // has vanished) the place it would take.
   int place = 0;

@@ -60,6 +60,7 @@ bool CMorwickDoc::DoSave(const char *path, bool replace)
     prompt.title = replace ? DocText::SaveAsTitle : DocText::SaveCopyTitle;
     prompt.defaultExtension = DocText::OpenDefaultExtension;
     prompt.initialName = name;
+    prompt.initialFolder = FolderPart(_pathName);
     prompt.filter = DocText::SaveFilter;
     prompt.pathMustExist = true;
     if (!_host.PromptFileName(prompt, name)) return false;

@@ -199,7 +199,13 @@ void CMorwickView::PreviewMipmaps(MipmapPreviewKind kind)
 void CMorwickView::UpdateColorInfo()
 {
   Picture *pic = GetShownPicture();
-  if (!pic) return;
+  if (!pic)
+  {
+    // Nothing shown: no colours of an earlier texture stay.
+    _frame.SetMaxColor(-1, -1, -1);
+    _frame.SetAverageColor(-1, -1, -1);
+    return;
+  }
   int r, g, b, a;
   pic->GetMaxChannelsScaled(r, g, b, a);
   _frame.SetMaxColor(r, g, b);

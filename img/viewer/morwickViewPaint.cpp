@@ -35,12 +35,12 @@ void CMorwickView::PaintPane(uint32_t *dst, int stride, const ViewRect &clip, co
   if (bitmap.Empty() || r.Width() <= 0 || r.Height() <= 0) return;
   // Nearest texel of every screen column and row, as a colour-on-colour
   // stretch of the whole bitmap over the pane.
-  const long long pw = pane.Width(), ph = pane.Height();
   std::vector<int> columns(static_cast<size_t>(r.Width()));
-  for (int x = r.left; x < r.right; ++x) columns[x - r.left] = static_cast<int>((x - pane.left) * bitmap.width / pw);
+  for (int x = r.left; x < r.right; ++x)
+    columns[x - r.left] = StretchedTexel(x - pane.left, bitmap.width, pane.Width());
   for (int y = r.top; y < r.bottom; ++y)
   {
-    int sy = static_cast<int>((y - pane.top) * bitmap.height / ph);
+    int sy = StretchedTexel(y - pane.top, bitmap.height, pane.Height());
     const uint32_t *src = bitmap.bits.data() + static_cast<size_t>(sy) * bitmap.width;
     uint32_t *row = dst + static_cast<size_t>(y) * stride + r.left;
     for (size_t i = 0; i < columns.size(); ++i) row[i] = src[columns[i]];

@@ -11,6 +11,15 @@ inline int ZoomLength(int size, int z) { return z >= 0 ? size << z : size >> -z;
 // offsets left of or above a pane give negative texels.
 inline int ScreenToTexel(int offset, int z) { return z > 0 ? offset >> z : offset << -z; }
 
+// The texel of a bitmap side texels long under a screen offset into a pane
+// length pixels long, as a nearest-texel stretch of the whole bitmap maps it.
+// The product is taken in 64 bits: offset times side passes 2^31 for long
+// textures at large zooms.
+inline int StretchedTexel(int offset, int side, int length)
+{
+  return static_cast<int>(static_cast<long long>(offset) * side / length);
+}
+
 struct ViewRect
 {
   int left = 0, top = 0, right = 0, bottom = 0;

@@ -7,6 +7,8 @@ class ViewFrame
 {
 public:
   virtual ~ViewFrame() = default;
+  // The average and maximum colour lines; a negative red clears the line
+  // (no texture shown).
   virtual void SetAverageColor(int, int, int) {}
   virtual void SetMaxColor(int, int, int) {}
   // A negative x, red or alpha clears the line.

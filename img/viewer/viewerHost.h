@@ -33,6 +33,7 @@ public:
     std::string title;            // empty: the toolkit's own title
     std::string defaultExtension; // appended (with a dot) to a name without one
     std::string initialName;      // the proposed path or name
+    std::string initialFolder;    // where the dialog starts; empty: the toolkit's own choice
     // "Name|*.a;*.b|Other|*.c||": name and pattern fields, ended by "||";
     // FileFilterToToolkit (img/viewer/fileFilter.h) converts it.
     std::string filter;

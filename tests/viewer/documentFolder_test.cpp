@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -158,6 +159,36 @@ TEST_F(DocumentTest, AnUntitledDocumentBrowsesNothing)
   EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(DocumentTest, FileDialogsStartInTheDocumentsFolder)
+{
+  ASSERT_EQ(mkdir(dir.File("textures").c_str(), 0755), 0);
+  std::string good = Write("textures/a.tga");
+  std::string bad = dir.File("textures/bad.paa");
+  ASSERT_TRUE(WriteFileText(bad, "not a texture"));
+  const std::string folder = dir.File("textures/");
+  const struct
+  {
+    const char *document;
+    std::function<void(CMorwickDoc &)> open;
+    std::string initialFolder; // empty: where the toolkit starts on its own
+  } cases[] = {
+    {"opened", [&](CMorwickDoc &d) { d.OpenDocumentFile(good); }, folder},
+    {"failed to load", [&](CMorwickDoc &d) { d.OpenDocumentFile(bad); }, folder},
+    {"untitled", [](CMorwickDoc &d) { d.NewDocument(); }, ""},
+  };
+  for (const auto &c : cases)
+    for (bool saveAs : {false, true})
+    {
+      SCOPED_TRACE(std::string(c.document) + (saveAs ? ", Save As" : ", Open"));
+      c.open(doc);
+      host.prompts.clear();
+      doc.OnCommand(saveAs ? IdFileSaveAs : IdFileOpen); // cancelled
+      ASSERT_EQ(host.prompts.size(), 1u);
+      EXPECT_EQ(host.prompts[0].open, !saveAs);
+      EXPECT_EQ(host.prompts[0].initialFolder, c.initialFolder);
+    }
+}
+
 // Takes away this process's power to read files it has no permission for,
 // which root otherwise has; false when the file still reads.
 bool DropFileAccessOverride()
@@ -195,7 +226,7 @@ std::string HostileWalk(const TempDir &dir, const std::string &good, const std::
   std::string refused = "Error loading file '" + locked + "'.";
   doc.OnNextFile(); // wraps to the locked file, which is refused
   check(host.messages == std::vector<std::string>({refused}), "the locked file gives one message");
-  check(doc.GetPathName() == good, "a refused file does not become the path");
+  check(doc.GetPathName() == locked, "a refused file is the document");
   check(doc.LayerCount() == 1 && !doc.GetLayer(0)->IsFilled(), "a refused file leaves one empty layer");
   doc.OnNextFile(); // and browsing goes on past it
   check(doc.GetPathName() == good && doc.GetLayer(0)->IsFilled(), "browsing goes on past the locked file");
@@ -203,11 +234,15 @@ std::string HostileWalk(const TempDir &dir, const std::string &good, const std::
   doc.OnPrevFile();
   check(host.messages.size() == 2 && doc.GetPathName() == good && doc.GetLayer(0)->IsFilled(),
         "browsing back past the locked file");
-  // Opened by name, the folder and the FIFO are refused at once.
-  check(!doc.OpenDocumentFile(dir.File("x.paa")), "a folder does not open");
-  check(!doc.OpenDocumentFile(dir.File("w.paa")), "a FIFO does not open");
+  // Opened by name, the folder and the FIFO are refused at once, each shown
+  // as an empty document that offers no reload.
+  for (const char *name : {"x.paa", "w.paa"})
+  {
+    doc.OpenDocumentFile(dir.File(name));
+    check(doc.GetPathName() == dir.File(name) && !doc.GetLayer(0)->IsFilled(), "a folder or FIFO is shown empty");
+    check(!doc.OnUpdateFileReload(), "a folder or FIFO offers no reload");
+  }
   check(host.messages.size() == 4, "each refusal gives one message");
-  check(doc.GetPathName() == good, "the path stays");
   return failures;
 }
 

@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, LayerCount, ::testing::ValuesIn(layerCases),
                          });
 
 // Files whose top level cannot be loaded: one message, one empty layer, and
-// the document does not take the path.
+// the document is that file: its path, title and recent-file entry, its size
+// and time stamp as they are on disk (none for a file that is not there or
+// not a file), so that no reload is offered until it changes.
 struct BrokenCase
 {
   const char *name;
@@ -95,7 +97,7 @@ class BrokenTopLevel : public DocumentTest, public ::testing::WithParamInterface
 {
 };
 
-TEST_P(BrokenTopLevel, OneMessageOneEmptyLayerPathUnchanged)
+TEST_P(BrokenTopLevel, OneMessageOneEmptyLayerAndTheFailedFileIsTheDocument)
 {
   const BrokenCase &c = GetParam();
   std::string good = Write("good.tga");
@@ -104,16 +106,18 @@ TEST_P(BrokenTopLevel, OneMessageOneEmptyLayerPathUnchanged)
   host.recentFiles.clear();
 
   std::string path = dir.File(c.name);
+  const std::string garbage = "this is not a texture at all, not even close";
   if (c.kind == BrokenCase::Garbage)
   {
-    ASSERT_TRUE(WriteFileText(path, "this is not a texture at all, not even close"));
+    ASSERT_TRUE(WriteFileText(path, garbage));
+    ASSERT_TRUE(SetFileTime(path, 1600000000));
   }
   if (c.kind == BrokenCase::Folder)
   {
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
   }
 
-  EXPECT_FALSE(doc.OpenDocumentFile(path));
+  EXPECT_TRUE(doc.OpenDocumentFile(path));
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0], "Error loading file '" + path + "'.");
   ASSERT_EQ(doc.LayerCount(), 1);
@@ -122,12 +126,16 @@ TEST_P(BrokenTopLevel, OneMessageOneEmptyLayerPathUnchanged)
   EXPECT_EQ(doc.GetLayer(0)->LayerWidth(), 0);
   EXPECT_EQ(doc.GetLayer(0)->FullWidth(), 16);
   EXPECT_EQ(doc.GetLayer(0)->GetSourceFormat(), 0);
-  // A failed open is not the current path and does not enter the recent list.
-  EXPECT_EQ(doc.GetPathName(), good);
-  EXPECT_TRUE(host.recentFiles.empty());
-  EXPECT_EQ(doc.StoredFileSize(), 0);
-  EXPECT_EQ(doc.StoredFileTimeStamp(), 0u);
+  EXPECT_EQ(doc.GetPathName(), path);
+  EXPECT_EQ(doc.GetTitle(), c.name);
+  EXPECT_EQ(host.recentFiles, std::vector<std::string>{path});
+  bool isFile = c.kind == BrokenCase::Garbage;
+  EXPECT_EQ(doc.StoredFileSize(), isFile ? static_cast<int>(garbage.size()) : 0);
+  EXPECT_EQ(doc.StoredFileTimeStamp(), isFile ? 1600000000u : 0u);
+  EXPECT_FALSE(doc.OnUpdateFileReload());
+  EXPECT_FALSE(doc.IsModified());
   EXPECT_EQ(host.selectedFormats.back(), 0);
+  EXPECT_EQ(host.viewUpdates.back(), ViewerHost::ViewUpdate::Opened);
   EXPECT_EQ(host.waitDepth, 0);
 }
 

@@ -2,6 +2,8 @@
 // the info bar's and size pane's texts, the view bar's lists, the command
 // table and its routing, the settings in the profile and dropped files.
 #include <gtest/gtest.h>
+#include <cctype>
+#include <map>
 #include <set>
 #include "img/Picture/texFormat.h"
 #include "img/viewer/commandTable.h"
@@ -68,6 +70,9 @@ TEST(FrameTexts, ColourPixelAndSizeLines)
   EXPECT_EQ(ColorLineText(AverageLabel, 128, 64, 0, true), "Avg: 0.502,0.251,0.000");
   EXPECT_EQ(ColorLineText(MaximumLabel, 255, 1, 254, true), "Max: 1.000,0.004,0.996");
   EXPECT_EQ(ColorLineText(MaximumLabel, 255, 255, 255, false), "Max: 255,255,255");
+  // No colour (nothing shown): the label alone, in either way of showing.
+  EXPECT_EQ(ColorLineText(MaximumLabel, -1, -1, -1, false), "Max: -");
+  EXPECT_EQ(ColorLineText(AverageLabel, -1, -1, -1, true), "Avg: -");
 
   EXPECT_EQ(PixelLineText(10, 20, 255, 0, 0, 128, false), "10,20: 255,0,0  128");
   EXPECT_EQ(PixelLineText(10, 20, 255, 0, 0, 128, true), "10,20: 1.000,0.000,0.000  0.502");
@@ -199,6 +204,57 @@ TEST(CommandTable, IdsPromptsAndKeys)
   EXPECT_EQ(PromptToolTip("Reload the file\nReload"), "Reload");
   EXPECT_EQ(PromptStatusTip("Zoom in view."), "Zoom in view.");
   EXPECT_EQ(PromptToolTip("Zoom in view."), "");
+}
+
+namespace
+{
+// The mnemonics of an item's text: the characters after a single "&"
+// ("&&" stands for the ampersand itself), in lower case.
+std::string Mnemonics(const std::string &label)
+{
+  std::string found;
+  for (size_t i = 0; i + 1 < label.size(); ++i)
+    if (label[i] == '&')
+    {
+      if (label[i + 1] != '&') found += static_cast<char>(std::tolower(static_cast<unsigned char>(label[i + 1])));
+      ++i;
+    }
+  return found;
+}
+} // namespace
+
+TEST(CommandTable, EveryItemOfAMenuHasAMnemonicOfItsOwn)
+{
+  EXPECT_EQ(Mnemonics("Nex&t file"), "t");
+  EXPECT_EQ(Mnemonics("Salt && &pepper"), "p");
+  EXPECT_EQ(Mnemonics("Recent"), "");
+
+  // The items of each menu: its commands and its submenus, each submenu
+  // counted once (by the last part of its path).
+  std::map<std::string, std::set<std::string>> items; // menu -> the texts of its items
+  for (const CommandInfo &c : CommandTable())
+  {
+    items[c.menu].insert(c.label);
+    std::string path = c.menu;
+    for (size_t slash = path.rfind('/'); slash != std::string::npos; slash = path.rfind('/'))
+    {
+      items[path.substr(0, slash)].insert(path.substr(slash + 1));
+      path.resize(slash);
+    }
+  }
+  for (const auto &[menu, labels] : items)
+  {
+    std::map<char, std::string> taken;
+    for (const std::string &label : labels)
+    {
+      std::string keys = Mnemonics(label);
+      ASSERT_EQ(keys.size(), 1u) << menu << ": " << label;
+      auto [at, fresh] = taken.emplace(keys[0], label);
+      EXPECT_TRUE(fresh) << menu << ": " << label << " and " << at->second << " share '" << keys[0] << "'";
+    }
+  }
+  // Alt+F then X exits.
+  EXPECT_EQ(Mnemonics(FindCommand(IdAppExit)->label), "x");
 }
 
 namespace

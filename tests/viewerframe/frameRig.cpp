@@ -2,7 +2,9 @@
 #include <QAbstractItemView>
 #include <QBackingStore>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include "img/viewer/qt/morwickViewWidget.h"
@@ -77,6 +79,21 @@ QImage FrameRig::PaintedView() const
   if (!device || device->devType() != QInternal::Image) return QImage();
   QRect area(viewport->mapTo(app->MainFrame(), QPoint(0, 0)), viewport->size());
   return static_cast<QImage *>(device)->copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f)
+{
+  std::vector<std::string> texts;
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box) return;
+    texts.push_back(box->text().toStdString());
+    box->accept();
+  });
+  timer->start(10);
+  f();
+  return texts;
 }
 
 void Choose(QComboBox *list, const QString &text)

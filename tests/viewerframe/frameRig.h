@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include "img/Picture/picture.h"
 #include "img/viewer/qt/mainFrame.h"
 #include "img/viewer/qt/morwickApp.h"
@@ -49,6 +51,9 @@ struct FrameRig
   // A file of the test folder.
   std::string File(const std::string &name) const { return dir.File(name); }
 };
+
+// The texts of the message boxes that open while f runs, each closed with OK.
+std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f);
 
 // Picks an item as a user does: opens the list and clicks the item. (The
 // arrow keys are the frame's accelerators, as in every window of the program.)

@@ -404,7 +404,8 @@ TEST(MainFrame, RecentFilesSurviveARestartAndOpenFromTheMenu)
   EXPECT_EQ(rig.Doc().GetPathName(), a);
   EXPECT_EQ(rig.app->RecentFiles().Paths(), (std::vector<std::string>{a, b}));
 
-  // An entry whose file is gone reports the load error and leaves the list.
+  // An entry whose file is gone reports the load error and is the document
+  // all the same, shown empty: it goes to the front of the list.
   std::filesystem::remove(b);
   std::string message;
   QTimer::singleShot(0, [&] {
@@ -416,7 +417,8 @@ TEST(MainFrame, RecentFilesSurviveARestartAndOpenFromTheMenu)
   });
   rig.Frame().RunCommand(IdFileRecent1 + 1);
   EXPECT_EQ(message, "Error loading file '" + b + "'.");
-  EXPECT_EQ(rig.app->RecentFiles().Paths(), (std::vector<std::string>{a}));
+  EXPECT_EQ(rig.Doc().GetPathName(), b);
+  EXPECT_EQ(rig.app->RecentFiles().Paths(), (std::vector<std::string>{b, a}));
 }
 
 TEST(MainFrame, ProbedPixelLineFollowsTheMouse)

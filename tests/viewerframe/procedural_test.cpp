@@ -35,22 +35,6 @@ void Type(QLineEdit *edit, const QString &text)
   EXPECT_EQ(edit->text(), text);
 }
 
-// The texts of the message boxes that open while f runs, each closed with OK.
-std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f)
-{
-  std::vector<std::string> texts;
-  auto timer = std::make_unique<QTimer>();
-  QObject::connect(timer.get(), &QTimer::timeout, [&] {
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (!box) return;
-    texts.push_back(box->text().toStdString());
-    box->accept();
-  });
-  timer->start(10);
-  f();
-  return texts;
-}
-
 // Records the message pane's text each time it is painted.
 // Its parent is the pane, so it goes with the window.
 struct PaintedTexts : QObject

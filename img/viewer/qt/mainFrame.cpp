@@ -175,16 +175,16 @@ void CMainFrame::CreateInfoBar()
   const struct
   {
     int swatch, line;
-    const char *placeholder;
-  } rows[] = {{IdMaxSwatch, IdMaxLine, "Max: -"},
-              {IdAverageSwatch, IdAverageLine, "Avg: -"},
+    std::string placeholder;
+  } rows[] = {{IdMaxSwatch, IdMaxLine, ColorLineText(MaximumLabel, -1, -1, -1, false)},
+              {IdAverageSwatch, IdAverageLine, ColorLineText(AverageLabel, -1, -1, -1, false)},
               {IdPixelSwatch, IdPixelLine, "-"}};
   for (int row = 0; row < 3; ++row)
   {
     auto *swatch = new CStaticColorRect;
     swatch->setObjectName(QStringLiteral("swatch%1").arg(rows[row].swatch));
     swatch->setFixedSize(15, 15);
-    auto *line = new QLabel(QString::fromLatin1(rows[row].placeholder));
+    auto *line = new QLabel(Text(rows[row].placeholder));
     line->setObjectName(QStringLiteral("line%1").arg(rows[row].line));
     line->setMinimumWidth(240);
     grid->addWidget(swatch, row, 0);
@@ -431,7 +431,8 @@ void CMainFrame::OnViewRgb01()
 void CMainFrame::SetColorLine(int swatchId, int staticId, const char *label, int r, int g, int b)
 {
   _lines.at(staticId)->setText(Text(ColorLineText(label, r, g, b, _displayRgb01)));
-  _swatches.at(swatchId)->SetColor(r, g, b);
+  if (r < 0) _swatches.at(swatchId)->ClearColor();
+  else _swatches.at(swatchId)->SetColor(r, g, b);
 }
 
 void CMainFrame::SetAverageColor(int r, int g, int b)

@@ -41,9 +41,10 @@ bool CMorwickApp::InitInstance(const std::string &fileToOpen)
     _frame.reset();
     return false;
   }
-  // The shell command: the file, or an empty document. A file whose top
-  // level does not load leaves the empty document shown.
-  if (fileToOpen.empty() || !OpenDocumentFile(fileToOpen)) _doc->NewDocument();
+  // The shell command: the file (shown empty when its top level does not
+  // load), or an empty document.
+  if (fileToOpen.empty()) _doc->NewDocument();
+  else OpenDocumentFile(fileToOpen);
   _frame->show();
   _frame->setAcceptDrops(true);
   _frame->ViewWidget().setFocus();
@@ -100,13 +101,9 @@ bool CMorwickApp::OnCommand(int id)
   if (id >= IdFileRecent1 && id < IdFileRecent1 + RecentFileCount)
   {
     size_t index = static_cast<size_t>(id - IdFileRecent1);
-    if (index >= _recentFiles.Paths().size()) return true;
-    // A file that no longer opens leaves the list.
-    if (!OpenDocumentFile(_recentFiles.Paths()[index]))
-    {
-      _recentFiles.Remove(_host, index);
-      if (_frame) _frame->UpdateRecentFileMenu();
-    }
+    // The entry becomes the document, so it moves to the front of the list,
+    // also when its file no longer loads.
+    if (index < _recentFiles.Paths().size()) OpenDocumentFile(_recentFiles.Paths()[index]);
     return true;
   }
   switch (id)

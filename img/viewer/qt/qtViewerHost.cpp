@@ -39,8 +39,9 @@ void QtViewerHost::ShowError(const std::string &caption, const std::string &text
 
 bool QtViewerHost::PromptFileName(const FilePrompt &prompt, std::string &path)
 {
-  QFileDialog dialog(_window, Text(prompt.title), Text(prompt.initialName),
+  QFileDialog dialog(_window, Text(prompt.title), Text(prompt.initialFolder),
                      Text(FileFilterToToolkit(prompt.filter)));
+  if (!prompt.initialName.empty()) dialog.selectFile(Text(prompt.initialName));
   dialog.setAcceptMode(prompt.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(prompt.open && prompt.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!prompt.defaultExtension.empty()) dialog.setDefaultSuffix(Text(prompt.defaultExtension));
