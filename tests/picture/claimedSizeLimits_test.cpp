@@ -139,13 +139,13 @@ std::vector<Shape> Shapes()
 {
   constexpr unsigned Lzo = 0x8000;
   // LZO gives at most 256 bytes a byte: 512 KB of junk could give the
-  // 128 MB of a 16384 x 8192 DXT5 level.
+  // 128 MB of a 16384 x 8192 DXT5 level or a 16384 x 16384 DXT1 one.
   Bytes lzoJunk = Random(512 << 10, 4);
-  // LZSS gives at most 9 bytes a byte, run-length records 64: 2 MB could
-  // give the 16 MB of 4096 x 2048 16-bit words (a 32 MB picture) or of
-  // 4096 x 4096 indices, run-length records the 64 MB of 8192 x 8192 ones.
-  // Zero bytes are LZSS copies of three bytes for two, and run-length
-  // records of one literal byte for two.
+  // LZSS gives at most 9 bytes a byte and run-length records 64, so 2 MB
+  // could give the 16 MB of 4096 x 2048 16-bit words (a 32 MB picture) or
+  // of 4096 x 4096 LZSS indices, and the 64 MB of 8192 x 8192 run-length
+  // ones. Zero bytes decode to three bytes for two (LZSS) and to one for two
+  // (run-length).
   Bytes zeros(2 << 20);
   return {
     {"PNG with padding after its end", ".png", PngPaddedAfterTheEnd(), true},
