@@ -25,6 +25,7 @@ struct Slots
 };
 
 constinit Slots slots;
+std::mutex claimLock; // claiming a slot; the handlers only read
 
 // The signals whose default action ends the process and that a user or the
 // system sends to stop a program: interrupt, quit, termination, and the
@@ -38,7 +39,6 @@ sigset_t TerminatingSignals()
   for (int sig : TerminatingSignalList) sigaddset(&set, sig);
   return set;
 }
-std::mutex claimLock; // claiming a slot; the handlers only read
 
 // Async-signal-safe: getpid, unlink and atomic loads only.
 void RemoveAll()
