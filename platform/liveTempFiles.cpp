@@ -27,6 +27,19 @@ struct Slots
 constinit Slots slots;
 std::mutex claimLock; // claiming a slot; the handlers only read
 
+// The signals whose default action ends the process and that a user or the
+// system sends to stop a program: interrupt, quit, termination, and the
+// hang-up of a closed terminal.
+constexpr int TerminatingSignalList[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+sigset_t TerminatingSignals()
+{
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : TerminatingSignalList) sigaddset(&set, sig);
+  return set;
+}
+
 // Async-signal-safe: getpid, unlink and atomic loads only.
 void RemoveAll()
 {
@@ -54,9 +67,7 @@ void InstallIfDefault(int sig)
   struct sigaction act;
   memset(&act, 0, sizeof act);
   act.sa_handler = OnTerminatingSignal;
-  sigemptyset(&act.sa_mask);
-  sigaddset(&act.sa_mask, SIGINT);
-  sigaddset(&act.sa_mask, SIGTERM);
+  act.sa_mask = TerminatingSignals();
   sigaction(sig, &act, nullptr);
 }
 
@@ -64,19 +75,9 @@ void InstallHandlers()
 {
   static std::once_flag once;
   std::call_once(once, [] {
-    InstallIfDefault(SIGINT);
-    InstallIfDefault(SIGTERM);
+    for (int sig : TerminatingSignalList) InstallIfDefault(sig);
     atexit(RemoveAll);
   });
-}
-
-sigset_t TerminatingSignals()
-{
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
 }
 } // namespace
 

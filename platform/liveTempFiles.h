@@ -2,13 +2,14 @@
 #include <signal.h>
 
 // Temporary files of saves in progress. They are removed when the process
-// ends before the save does: on SIGINT or SIGTERM (when the program has left
-// that signal at its default action) and at exit. A save registers its
-// temporary while it exists and forgets it once it is renamed or removed.
+// ends before the save does: on SIGINT, SIGQUIT, SIGTERM or SIGHUP (when the
+// program has left that signal at its default action) and at exit. A save
+// registers its temporary while it exists and forgets it once it is renamed
+// or removed.
 namespace LiveTempFiles
 {
-// Blocks SIGINT and SIGTERM while it lives, so that no signal falls between
-// the creation of a temporary and its registration.
+// Blocks those signals while it lives, so that no signal falls between the
+// creation of a temporary and its registration.
 class SignalBlock
 {
   sigset_t _saved;

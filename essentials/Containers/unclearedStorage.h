@@ -16,7 +16,11 @@
 // a reader may fill only in part; calloc takes fresh pages from the system
 // as they come, already zero, without clearing them again. Blocks of picture
 // size come from AllocateBlock (huge pages where they can be had); those
-// written whole are populated at once (see PopulateBlock).
+// written whole at once are populated at once (see PopulateBlock).
+// NewUnpopulated is for a buffer that a decoder fills as its data arrives:
+// its pages are backed as they are written (or populated by the decoder a
+// part at a time), so a file that claims more than it holds costs only what
+// it filled.
 
 // Arrays of plain values on the C heap; null when memory is short.
 struct FreeHeapArray
@@ -25,12 +29,17 @@ struct FreeHeapArray
 };
 template <class T> using HeapArray = std::unique_ptr<T[], FreeHeapArray>;
 
-template <class T> HeapArray<T> NewUncleared(size_t count)
+template <class T> HeapArray<T> NewUnpopulated(size_t count)
 {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "plain values only");
   static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment");
   if (count > SIZE_MAX / sizeof(T)) return nullptr;
-  HeapArray<T> array(static_cast<T *>(AllocateBlock(count * sizeof(T))));
+  return HeapArray<T>(static_cast<T *>(AllocateBlock(count * sizeof(T))));
+}
+
+template <class T> HeapArray<T> NewUncleared(size_t count)
+{
+  HeapArray<T> array = NewUnpopulated<T>(count);
   PopulateBlock(array.get(), count * sizeof(T));
   return array;
 }

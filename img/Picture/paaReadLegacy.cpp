@@ -30,7 +30,8 @@ static int LoadLegacyArgb4444(Picture &pic, QIStream &in, int level, int recorde
     LzssLevel words = ReadLzssLevel(in, count * 2);
     if (!words.bytes) return -1;
     if (i < level) continue;
-    if (!pic.AllocPixelsUncleared(width, height)) return -1;
+    // As in the typed layout: a level its data did not fill makes no picture.
+    if (!words.filled || !pic.AllocPixelsUncleared(width, height)) return -1;
     ConvertFromLittleEndianWords(pic.Pixels(), words.bytes.get(), static_cast<int>(count), TexFormARGB4444);
     result = words.ok ? 0 : -1;
   }

@@ -64,7 +64,7 @@ bool ReadRleLevel(QIStream &in, uint8_t *out, size_t size)
 }
 } // namespace PaaRead
 
-#include "engine/QStream/lzss.h"
+#include "engine/QStream/lzssDecoder.h"
 #include "img/Picture/paaLayout.h"
 #include "img/Picture/pixelFormats.h"
 
@@ -75,7 +75,10 @@ LzssLevel ReadLzssLevel(QIStream &in, int64_t size)
   LzssLevel level;
   if (size <= 0 || size > LzssMaxOutput(BytesLeft(in))) return level;
   level.bytes = NewCleared<uint8_t>(static_cast<size_t>(size));
-  if (level.bytes) level.ok = LzssDecompress(level.bytes.get(), static_cast<int>(size), in);
+  if (!level.bytes) return level;
+  const LzssStatus status = LzssDecoder().Decode(level.bytes.get(), static_cast<int>(size), in, false);
+  level.ok = status == LzssStatus::Ok;
+  level.filled = level.ok || status == LzssStatus::ChecksumReadFailed || status == LzssStatus::ChecksumMismatch;
   return level;
 }
 

@@ -36,12 +36,14 @@ namespace PaaRead
 {
 // LZSS-packed bytes (the texture form, with its signed sum) into a zeroed
 // buffer of exactly `size` bytes. `ok` tells whether the data and its sum
-// were read whole; the buffer is null only when the size is refused (more
-// than the stream can hold) or memory is short.
+// were read whole, `filled` whether the data gave every byte of the level
+// (its sum may still fail); the buffer is null only when the size is refused
+// (more than the stream can hold) or memory is short.
 struct LzssLevel
 {
   HeapArray<uint8_t> bytes;
   bool ok = false;
+  bool filled = false;
 };
 LzssLevel ReadLzssLevel(QIStream &in, int64_t size);
 

@@ -75,8 +75,10 @@ int Picture::LoadPaaTyped(QIStream &in, int level)
         if (!SkipExactly(in, stored)) return -1;
         continue;
       }
-      // Used only when read or unpacked whole.
-      HeapArray<uint8_t> raw = NewUncleared<uint8_t>(rawSize);
+      // Used only when read or unpacked whole. Raw blocks are in the stream
+      // already; unpacked ones back their pages as the decoder writes them,
+      // so data that gives out early has cost only what it filled.
+      HeapArray<uint8_t> raw = lzo ? NewUnpopulated<uint8_t>(rawSize) : NewUncleared<uint8_t>(rawSize);
       if (!raw) return -1;
       bool ok = lzo ? ReadLzoLevel(in, packed, raw.get(), rawSize)
                     : in.Read(raw.get(), static_cast<int>(rawSize)) == static_cast<int>(rawSize);
@@ -93,7 +95,9 @@ int Picture::LoadPaaTyped(QIStream &in, int level)
       LzssLevel words = ReadLzssLevel(in, count * 2);
       if (!words.bytes) return -1;
       if (!wanted) continue;
-      if (!AllocPixelsUncleared(width, height)) return -1;
+      // Data that gave out before the level was full fails it, and no
+      // picture is made for what the data never proved it holds.
+      if (!words.filled || !AllocPixelsUncleared(width, height)) return -1;
       // The pixels are converted even when the sum fails; the answer says so.
       ConvertFromLittleEndianWords(_pixels.get(), words.bytes.get(), static_cast<int>(count), format);
       _premultiplied = false;

@@ -26,11 +26,9 @@ ConversionResult ConvertPngToPaa(const char *source, const char *destination)
   if (!reader.Open(source)) return ConversionResult::LoadFailed;
   const int w = reader.Width(), h = reader.Height();
   // Not cleared: the decoder writes every row, those it does not reach too.
-  PixelArray pixels = NewUncleared<PackedColor>(static_cast<size_t>(w) * h);
-  std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[h]);
-  if (!pixels || !rows) return ConversionResult::LoadFailed;
+  PixelArray pixels = NewUnpopulated<PackedColor>(static_cast<size_t>(w) * h);
+  if (!pixels) return ConversionResult::LoadFailed;
   PackedColor *first = pixels.get();
-  for (int y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(first + static_cast<size_t>(y) * w);
 
   ArrivingRows arriving(reader.Opaque());
   Picture pic;
@@ -39,7 +37,7 @@ ConversionResult ConvertPngToPaa(const char *source, const char *destination)
     // Rows are let out in batches: every batch wakes all the encoders that
     // wait for rows, so one a row would keep them and the decoder busy
     // waking instead of working.
-    bool ok = reader.ReadImage(rows.get(), [&](int done) {
+    bool ok = reader.ReadInto(reinterpret_cast<png_bytep>(first), [&](int done) {
       if (done % RowsABatch == 0 || done == h) arriving.Set(done);
     });
     if (!ok)

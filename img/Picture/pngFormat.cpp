@@ -52,11 +52,8 @@ int PictureFormatPNG::Load(const char *fileName, int &width, int &height, PixelA
   if (!reader.Open(fileName)) return -1;
   int w = reader.Width(), h = reader.Height();
   // Not cleared: it is handed on only once libpng has written every row.
-  PixelArray block = NewUncleared<PackedColor>(static_cast<size_t>(w) * h);
-  std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[h]);
-  if (!block || !rows) return -1;
-  for (int y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(block.get() + static_cast<size_t>(y) * w);
-  if (!reader.ReadImage(rows.get())) return -1;
+  PixelArray block = NewUnpopulated<PackedColor>(static_cast<size_t>(w) * h);
+  if (!block || !reader.ReadInto(reinterpret_cast<png_bytep>(block.get()))) return -1;
   reader.Close();
   width = w;
   height = h;
@@ -70,15 +67,12 @@ int PictureFormatPNG::LoadRows(const char *fileName, int &width, std::vector<std
   if (!reader.Open(fileName)) return -1;
   int w = reader.Width(), h = reader.Height();
   std::vector<std::unique_ptr<PackedColor[]>> own(h);
-  std::unique_ptr<png_bytep[]> pointers(new (std::nothrow) png_bytep[h]);
-  if (!pointers) return -1;
-  for (int y = 0; y < h; ++y)
-  {
+  // Each row is made as the reader comes to it.
+  auto rowAt = [&](int y) {
     own[y].reset(new (std::nothrow) PackedColor[w]());
-    if (!own[y]) return -1;
-    pointers[y] = reinterpret_cast<png_bytep>(own[y].get());
-  }
-  if (!reader.ReadImage(pointers.get())) return -1;
+    return reinterpret_cast<png_bytep>(own[y].get());
+  };
+  if (!reader.ReadImage(rowAt)) return -1;
   reader.Close();
   width = w;
   rows = std::move(own);

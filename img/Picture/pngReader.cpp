@@ -2,15 +2,24 @@
 #include "img/Picture/picture.h"
 #include "img/Picture/pngMessages.h"
 #include "platform/osFile.h"
+#include "essentials/Memory/largeBlocks.h"
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
-// zlib's deflate cannot expand data by more than this factor, so a file can
-// never hold more raw image bytes than its size times this.
+// zlib's deflate cannot expand data by more than this factor, so image data
+// chunks can never give more raw image bytes than their size times this.
 constexpr long long MaxInflateRatio = 1032;
+
+// The pages of a picture buffer are populated this much at a time, as the
+// rows reach them: ahead of the data by no more than this.
+constexpr size_t PopulatedAhead = size_t(8) << 20;
 
 // A chunk that claims more bytes than the file holds is cut short, but
 // libpng allocates and clears the claimed size before it reads the data (it
@@ -63,9 +72,9 @@ bool PngReader::ReadHeader()
   int depth = 0, colorType = 0;
   png_get_IHDR(_png, _info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
   if (!Picture::SizeFits(w, h)) return false;
-  // The compressed data must be able to hold the rows it claims.
+  // The image data chunks must be able to hold the rows they claim.
   long long rowBytes = (static_cast<long long>(w) * png_get_channels(_png, _info) * depth + 7) / 8;
-  if (static_cast<long long>(h) * (rowBytes + 1) > _fileSize * MaxInflateRatio) return false;
+  if (!ImageDataCanFill(static_cast<long long>(h) * (rowBytes + 1))) return false;
 
   // 8-bit RGB rows are read as stored and made blue-green-red-alpha by
   // OrderRows, in less time than libpng's filler and swap take together;
@@ -94,17 +103,46 @@ bool PngReader::ReadHeader()
   return true;
 }
 
-// The row count is a member, so nothing of this frame changes after the
-// recovery point.
-bool PngReader::ReadImage(png_bytep *rows, const std::function<void(int)> &rowsDone)
+// libpng has just read the length and type of the first image data chunk.
+// The image data chunks follow one another; only their headers are read,
+// and only until they are seen to hold enough.
+bool PngReader::ImageDataCanFill(long long rawBytes) const
+{
+  const int fd = fileno(_file);
+  long long at = ftell(_file) - 8, held = 0;
+  while (held * MaxInflateRatio < rawBytes)
+  {
+    png_byte header[8];
+    if (at < 0 || pread(fd, header, sizeof header, at) != sizeof header || memcmp(header + 4, "IDAT", 4) != 0)
+      return false;
+    const long long length = png_get_uint_32(header);
+    // A chunk cut short by the end of the file holds only what is there.
+    held += std::min(length, _fileSize - (at + 8));
+    at += 12 + length;
+  }
+  return true;
+}
+
+// Nothing of this frame but the row pointer, which is not read after a jump
+// back, changes after the recovery point; the row count is a member.
+bool PngReader::ReadImage(const RowTarget &rowAt, const std::function<void(int)> &rowsDone)
 {
   if (!_png || !_info) return false;
   _rowsRead = 0;
+  // Every pass of an interlaced image writes rows all over the picture.
+  std::unique_ptr<png_bytep[]> all;
+  if (_interlaced)
+  {
+    all.reset(new (std::nothrow) png_bytep[_height]);
+    if (!all) return false;
+    for (int y = 0; y < _height; ++y)
+      if (!(all[y] = rowAt(y))) return false;
+  }
   if (setjmp(png_jmpbuf(_png))) return false;
   if (_interlaced)
   {
-    png_read_image(_png, rows);
-    for (; _rowsRead < _height; ++_rowsRead) OrderRow(rows[_rowsRead]);
+    png_read_image(_png, all.get());
+    for (; _rowsRead < _height; ++_rowsRead) OrderRow(all[_rowsRead]);
     if (rowsDone) rowsDone(_height);
   }
   else
@@ -112,13 +150,29 @@ bool PngReader::ReadImage(png_bytep *rows, const std::function<void(int)> &rowsD
     // can be used as soon as it is read.
     while (_rowsRead < _height)
     {
-      png_read_row(_png, rows[_rowsRead], nullptr);
-      OrderRow(rows[_rowsRead]);
+      png_bytep row = rowAt(_rowsRead);
+      if (!row) return false;
+      png_read_row(_png, row, nullptr);
+      OrderRow(row);
       ++_rowsRead;
       if (rowsDone) rowsDone(_rowsRead);
     }
   png_read_end(_png, _endInfo);
   return true;
+}
+
+bool PngReader::ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone)
+{
+  const size_t rowBytes = static_cast<size_t>(_width) * 4;
+  const int bandRows = static_cast<int>(std::max<size_t>(1, PopulatedAhead / std::max<size_t>(rowBytes, 1)));
+  return ReadImage(
+    [&](int y) {
+      png_bytep row = pixels + rowBytes * static_cast<size_t>(y);
+      if (!_interlaced && y % bandRows == 0)
+        PopulateBlock(row, rowBytes * static_cast<size_t>(std::min(bandRows, _height - y)));
+      return row;
+    },
+    rowsDone);
 }
 
 void PngReader::OrderRow(png_bytep row) const

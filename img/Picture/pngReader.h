@@ -24,6 +24,8 @@ class PngReader
   int _rowsRead = 0;
 
   bool ReadHeader();
+  // The image data chunks hold enough bytes to inflate to rawBytes.
+  bool ImageDataCanFill(long long rawBytes) const;
   // A stored RGB row made blue-green-red-alpha, in place.
   void OrderRow(png_bytep row) const;
 
@@ -40,12 +42,20 @@ public:
   int Height() const { return _height; }
   // The file has no alpha channel: every pixel is read opaque.
   bool Opaque() const { return _opaque; }
-  // Reads the whole image through Height() row pointers of Width() x 4
-  // bytes each, then the end of the file. rowsDone, when given, is called
-  // with the count of leading rows that are final as they are (an
-  // interlaced image has its rows final only after its last pass). False
-  // when the file fails anywhere, its end included.
-  bool ReadImage(png_bytep *rows, const std::function<void(int)> &rowsDone = {});
+  // Where row y, of Width() x 4 bytes, is to be read; null fails the read.
+  // Asked once a row, in order, just before the row is read (for every row
+  // before the first is read, in an interlaced image).
+  using RowTarget = std::function<png_bytep(int y)>;
+  // Reads the whole image into the rows rowAt gives, then the end of the
+  // file. rowsDone, when given, is called with the count of leading rows
+  // that are final as they are (an interlaced image has its rows final only
+  // after its last pass). False when the file fails anywhere, its end
+  // included.
+  bool ReadImage(const RowTarget &rowAt, const std::function<void(int)> &rowsDone = {});
+  // ReadImage into one block of Height() rows that is not yet backed (see
+  // NewUnpopulated): its pages are populated a part at a time as the rows
+  // reach them, so a file that gives out early has cost only what it filled.
+  bool ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone = {});
   // Rows read before ReadImage failed (all of them when it failed after).
   int RowsRead() const { return _rowsRead; }
   void Close();

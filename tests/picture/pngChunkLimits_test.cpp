@@ -5,7 +5,6 @@
 #include "pngFixture.h"
 #include "tests/support/testSupport.h"
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <zlib.h>
@@ -48,16 +47,6 @@ Bytes Claim(Bytes b, const char *type, uint32_t length)
   b.insert(b.end(), type, type + 4);
   b.insert(b.end(), {'a', 'b', 'c'});
   return b;
-}
-
-// The highest resident memory of this process so far, in bytes.
-long long PeakResidentBytes()
-{
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  return -1;
 }
 
 struct Hostile

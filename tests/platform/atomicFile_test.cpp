@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,8 +162,9 @@ TEST(AtomicFileNames, TargetsUpToTheFileNameLimitCanBeSaved)
 namespace
 {
 // Runs body in a child process that holds a save open when it ends; answers
-// the child's wait status. ready is written once the temporary exists.
-int InChild(const std::string &target, const std::function<void(int ready)> &end)
+// the child's wait status. ready is written once the temporary exists; sig,
+// when not 0, is then sent to the child.
+int InChild(const std::string &target, int sig, const std::function<void(int ready)> &end)
 {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return -1;
@@ -170,6 +172,9 @@ int InChild(const std::string &target, const std::function<void(int ready)> &end
   if (pid == 0)
   {
     close(pipeFds[0]);
+    // A signal that dumps core leaves no core file behind.
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     AtomicFileWriter w;
     if (!w.Open(target.c_str())) _exit(2);
     std::vector<char> big(1 << 20, 'x');
@@ -180,8 +185,7 @@ int InChild(const std::string &target, const std::function<void(int ready)> &end
   close(pipeFds[1]);
   char c;
   (void)!read(pipeFds[0], &c, 1); // the child's signal that it is mid-save
-  if (c == 'k') kill(pid, SIGTERM);
-  if (c == 'i') kill(pid, SIGINT);
+  if (sig) kill(pid, sig);
   int status = 0;
   waitpid(pid, &status, 0);
   close(pipeFds[0]);
@@ -197,23 +201,20 @@ TEST(AtomicFileInterrupted, SignalsAndExitRemoveTheTemporary)
   struct Case
   {
     const char *what;
-    char message;
     int signal; // 0: the child exits
   } cases[] = {
-    {"SIGTERM", 'k', SIGTERM},
-    {"SIGINT", 'i', SIGINT},
-    {"exit", 'e', 0},
+    {"SIGTERM", SIGTERM},
+    {"SIGINT", SIGINT},
+    {"SIGHUP (the terminal closed)", SIGHUP},
+    {"SIGQUIT", SIGQUIT},
+    {"exit", 0},
   };
   for (const Case &c : cases)
   {
-    char message = c.message;
-    int status = InChild(target, [message](int ready) {
-      if (message == 'e')
-      {
-        (void)!write(ready, "e", 1);
-        exit(0); // the writer's destructor never runs
-      }
-      (void)!write(ready, &message, 1);
+    const bool exits = c.signal == 0;
+    int status = InChild(target, c.signal, [exits](int ready) {
+      (void)!write(ready, "r", 1);
+      if (exits) exit(0); // the writer's destructor never runs
       for (;;) pause();
     });
     if (c.signal)

@@ -174,6 +174,15 @@ int RunWithMemoryLimit(unsigned long long extraBytes, const std::function<int()>
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
+long long PeakResidentBytes()
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return -1;
+}
+
 bool MemoryLimitsWork()
 {
 #if defined(__SANITIZE_ADDRESS__)

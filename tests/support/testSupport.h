@@ -93,6 +93,9 @@ int RunWithMemoryLimit(unsigned long long extraBytes, const std::function<int()>
 // Address-space limits cannot be used under the address sanitizer, whose
 // shadow memory alone passes any such limit.
 bool MemoryLimitsWork();
+// The highest resident memory of this process so far, in bytes; -1 when it
+// cannot be read.
+long long PeakResidentBytes();
 // Expects body to answer 0 in a freshly started copy of the current test (the
 // test program runs again up to this point), whose statics are as the
 // program's start left them, whatever tests ran before in this process.
