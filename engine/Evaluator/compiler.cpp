@@ -383,14 +383,25 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
 Ref<GameDataCode> Compiler::CompileCodeBlock(SourceDocPos &pos, GameDataNamespace *globals)
 {
   const SourceDocPos blockStart = pos;
-  RString text;
-  if (!pos.ReadCodeBlock(text))
+  // A block within the last one scanned was recorded by that scan; any other
+  // is scanned with the blocks within it.
+  const CodeBlockMap::Block *block = _blocks.Find(pos._content, pos._pos);
+  const bool scanned = !block;
+  if (scanned)
   {
-    _state.SetErrorAt(blockStart, EvalCloseBraces);
-    return nullptr;
+    if (!pos.ScanCodeBlock(_blocks, MaxCompileNesting))
+    {
+      _state.SetErrorAt(blockStart, EvalCloseBraces);
+      return nullptr;
+    }
+    block = _blocks.Find(blockStart._content, blockStart._pos);
   }
-  const SourceDocPos afterBlock = pos;
-  Ref<GameDataCode> code(new GameDataCode(text));
+  SourceDocPos afterBlock = blockStart;
+  afterBlock._pos = block->after;
+  afterBlock._sourceLine = block->lineAfter;
+  afterBlock._sourceFile = block->fileAfter;
+  Ref<GameDataCode> code(
+    new GameDataCode(SourceText(_blocks.Text(), block->textBegin, block->textEnd - block->textBegin)));
   // The block compiles in a context of its own; its error then reaches the
   // enclosing compile with its own code and position.
   GameVarSpace scope(_state.GetLocalVariables());
@@ -398,6 +409,7 @@ Ref<GameDataCode> Compiler::CompileCodeBlock(SourceDocPos &pos, GameDataNamespac
   SourceDocPos inner = blockStart;
   const bool compiled = CompileMultiple(inner, code->GetCode(), true, globals);
   _state.EndContext();
+  if (scanned) _blocks.Clear();
   if (!compiled)
   {
     code->GetCode().Clear();

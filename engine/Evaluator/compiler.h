@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/Evaluator/codeBlockMap.h"
 #include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/sourceDoc.h"
@@ -44,6 +45,7 @@ private:
 
   GameState &_state;
   int _nesting = 0; // constructs being compiled within one another
+  CodeBlockMap _blocks; // of the outermost code block being compiled
 
   bool Statements(SourceDocPos &pos, GameInstructionList &list, bool braced);
   const GameOperatorGroup *ReadOperator(const SourceDocPos &pos) const;
