@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Evaluator/gameFunctions.h"
 #include "engine/Evaluator/instructionPosition.h"
+#include "engine/Evaluator/instructionStorage.h"
 #include "essentials/Containers/refCount.h"
 
 class GameState;
@@ -34,6 +35,9 @@ public:
     : _stackChange(stackChange), _position(position), _newExpression(newExpression)
   {
   }
+
+  static void *operator new(size_t size) { return InstructionStorage::Alloc(size); }
+  static void operator delete(void *mem, size_t size) { InstructionStorage::Free(mem, size); }
 
   // Runs the instruction; true means it failed and the run ends.
   virtual bool Execute(GameState &state, VMContext &vm) = 0;
