@@ -177,7 +177,8 @@ bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
   int first = list.Size();
   if (!CompileBinary(pos, list, 0, entry)) return false;
   bool ofConstant = list.Size() == first + 1 && dynamic_cast<const GameInstructionConst *>(list[first].GetRef());
-  list.Add(Ref<GameInstruction>(new GameInstructionAssignment(_shared.At(equals), _shared.Name(name), local, ofConstant)));
+  list.Add(Ref<GameInstruction>(
+    new GameInstructionAssignment(_shared.At(equals), _shared.Name(name), local, ofConstant)));
   return true;
 }
 

@@ -18,7 +18,6 @@ public:
   explicit GameDataCode(const RString &source) : _source(source) {}
   explicit GameDataCode(const SourceText &source) : _source(source) {}
 
-  const SourceText &GetSourceText() const { return _source; }
   const RString &GetSource() const { return _source.String(); }
   const GameInstructionList &GetCode() const { return _code; }
   GameInstructionList &GetCode() { return _code; }

@@ -118,7 +118,8 @@ class GameInstructionArray : public GameInstruction
 {
 public:
   int _count;
-  GameInstructionArray(const InstructionPosition &position, int count) : GameInstruction(position, 1 - count), _count(count) {}
+  GameInstructionArray(const InstructionPosition &position, int count)
+    : GameInstruction(position, 1 - count), _count(count) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
   bool SetBreakpoint(const Breakpoint &) override { return false; }
@@ -132,7 +133,8 @@ public:
   unsigned _hash; // of the name, for the lookups
   bool _local;
   bool _ofConstant; // the value assigned is the constant just before
-  GameInstructionAssignment(const InstructionPosition &position, const RString &name, bool local, bool ofConstant = false)
+  GameInstructionAssignment(const InstructionPosition &position, const RString &name, bool local,
+                            bool ofConstant = false)
     : GameInstruction(position, -1), _name(name), _hash(HashStringValue(name)), _local(local),
       _ofConstant(ofConstant) {}
   bool Execute(GameState &state, VMContext &vm) override;

@@ -10,8 +10,8 @@ struct SourceOrigin : public RefCountPlain
   RString _file;
 };
 
-// Where an instruction's text starts: what a SourceDocPos holds, in a
-// quarter of its size, since every compiled instruction keeps one.
+// Where an instruction's text starts: what a SourceDocPos holds, in 16 bytes
+// rather than 40, since every compiled instruction keeps one.
 class InstructionPosition
 {
   Ref<SourceOrigin> _origin;
