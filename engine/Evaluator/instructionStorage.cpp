@@ -3,8 +3,16 @@
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+constexpr bool Sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool Sanitized = false;
+#endif
+
 constexpr size_t Granule = 8;
-constexpr size_t MaxBlock = 128; // larger instructions take the heap
+constexpr size_t MaxBlock = 128;
 constexpr size_t SlabBytes = 64 * 1024;
 
 struct FreeBlock
@@ -33,6 +41,10 @@ size_t LiveBlocks = 0;
 
 size_t Rounded(size_t size) { return (size + Granule - 1) / Granule * Granule; }
 
+// Larger instructions take the heap, and all do under the address
+// sanitizer, which then sees each one's life.
+bool FromHeap(size_t block) { return Sanitized || block > MaxBlock; }
+
 void FreeAllSlabs()
 {
   while (Slab *slab = LastSlab)
@@ -47,7 +59,7 @@ void FreeAllSlabs()
 void *InstructionStorage::Alloc(size_t size)
 {
   const size_t block = Rounded(size);
-  if (block > MaxBlock) return ::operator new(size);
+  if (FromHeap(block)) return ::operator new(size);
   SizeClass &c = Classes[block / Granule - 1];
   void *mem;
   if (c.free)
@@ -76,7 +88,7 @@ void InstructionStorage::Free(void *mem, size_t size)
 {
   if (!mem) return;
   const size_t block = Rounded(size);
-  if (block > MaxBlock)
+  if (FromHeap(block))
   {
     ::operator delete(mem);
     return;
