@@ -18,7 +18,7 @@ public:
   explicit GameDataCode(const RString &source) : _source(source) {}
   explicit GameDataCode(const SourceText &source) : _source(source) {}
 
-  const RString &GetSource() const { return _source.String(); }
+  RString GetSource() const { return _source.String(); }
   const GameInstructionList &GetCode() const { return _code; }
   GameInstructionList &GetCode() { return _code; }
   bool IsCompiled() const { return _compiled; }

@@ -1,11 +1,10 @@
 #include "engine/Evaluator/sourceText.h"
 #include <cstring>
 
-const RString &SourceText::String() const
+RString SourceText::String() const
 {
   if (_begin == 0 && Data()[_length] == 0) return _shared;
-  if (!_own.GetBody() && _length > 0) _own = RString(Data(), _length);
-  return _own;
+  return RString(Data(), _length);
 }
 
 RString SourceText::Braced() const

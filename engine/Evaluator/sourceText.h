@@ -9,8 +9,6 @@ class SourceText
   RString _shared;
   int _begin = 0;
   int _length = 0;
-  // The run as a string of its own, made the first time one is asked for.
-  mutable RString _own;
 
 public:
   SourceText() = default;
@@ -22,8 +20,8 @@ public:
   const char *Data() const { return _shared.Data() + _begin; }
   int Length() const { return _length; }
   // The text as a string: the shared string itself when the run is all of
-  // it, else a copy that is kept for the next call.
-  const RString &String() const;
+  // it (as for a text compiled whole), else a copy.
+  RString String() const;
   // The text between an opening and a closing brace.
   RString Braced() const;
   bool operator==(const SourceText &other) const;
