@@ -30,11 +30,16 @@ public:
   ~GlobalsBinding() { _state.SetGlobalVariables(_previous); }
 };
 
+// Lists longer than this keep their spare storage (at most a third of it,
+// by the growth rule): trimming would hold the old storage and the new at
+// once, more than the spare costs.
+constexpr int MaxTrimmedList = 65536;
+
 // Drops the statement boundaries at the end of a list and trims its storage.
 void FinishList(GameInstructionList &list)
 {
   while (!list.IsEmpty() && list.Last()->IsNewExpression()) list.Resize(list.Size() - 1);
-  list.Compact();
+  if (list.Size() <= MaxTrimmedList) list.Compact();
 }
 
 // An assignment statement: an optional "local" before an underscore name,
@@ -116,7 +121,7 @@ bool Compiler::Statements(SourceDocPos &pos, GameInstructionList &list, bool bra
   {
     pos.SkipBlanks();
     if (braced && pos.Current() == '}') return true;
-    list.Add(Ref<GameInstruction>(new GameInstructionNewExpression(pos)));
+    list.Add(Ref<GameInstruction>(new GameInstructionNewExpression(_shared.At(pos))));
     if (IsAssignmentStatement(pos.Text() + pos._pos))
     {
       if (!CompileStatement(pos, list)) return false;
@@ -172,7 +177,8 @@ bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
   int first = list.Size();
   if (!CompileBinary(pos, list, 0, entry)) return false;
   bool ofConstant = list.Size() == first + 1 && dynamic_cast<const GameInstructionConst *>(list[first].GetRef());
-  list.Add(Ref<GameInstruction>(new GameInstructionAssignment(equals, name, local, ofConstant)));
+  list.Add(Ref<GameInstruction>(
+    new GameInstructionAssignment(_shared.At(equals), _shared.Name(name), local, ofConstant)));
   return true;
 }
 
@@ -222,7 +228,7 @@ bool Compiler::CompileBinary(SourceDocPos &pos, GameInstructionList &list, int l
     }
     const GameOperatorGroup *next = nullptr;
     if (!CompileBinary(pos, list, level + 1, next)) return false;
-    list.Add(Ref<GameInstruction>(new GameInstructionOperator(at, entry)));
+    list.Add(Ref<GameInstruction>(new GameInstructionOperator(_shared.At(at), entry)));
     entry = next;
   }
   return true;
@@ -271,7 +277,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
     if (!nested) return false;
     pos.Advance(function->_name.GetLength());
     if (!CompileOperand(pos, list)) return false;
-    list.Add(Ref<GameInstruction>(new GameInstructionFunction(start, function)));
+    list.Add(Ref<GameInstruction>(new GameInstructionFunction(_shared.At(start), function)));
     return true;
   }
 
@@ -280,7 +286,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
     RString name = pos.ReadIdentifier();
     pos.Advance(name.GetLength());
     name.Lower();
-    list.Add(Ref<GameInstruction>(new GameInstructionVariable(start, name)));
+    list.Add(Ref<GameInstruction>(new GameInstructionVariable(_shared.At(start), _shared.Name(name))));
     return true;
   }
   switch (c)
@@ -294,7 +300,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
       _state.SetErrorAt(start, c == '"' ? EvalQuote : EvalSingleQuote);
       return false;
     }
-    list.Add(Ref<GameInstruction>(new GameInstructionConst(start, GameValue(text))));
+    list.Add(Ref<GameInstruction>(new GameInstructionConst(_shared.At(start), _shared.String(text))));
     return true;
   }
   case '(':
@@ -346,7 +352,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
         return false;
       }
     }
-    list.Add(Ref<GameInstruction>(new GameInstructionArray(start, count)));
+    list.Add(Ref<GameInstruction>(new GameInstructionArray(_shared.At(start), count)));
     return true;
   }
   case ']':
@@ -360,7 +366,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
     // A failed block has left its error in the current context.
     Ref<GameDataCode> code = CompileCodeBlock(pos, _state.GetGlobalVariables());
     if (!code) return false;
-    list.Add(Ref<GameInstruction>(new GameInstructionConst(start, GameValue(code.GetRef()))));
+    list.Add(Ref<GameInstruction>(new GameInstructionConst(_shared.At(start), GameValue(code.GetRef()))));
     return true;
   }
   case '}':
@@ -374,7 +380,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
       _state.SetErrorAt(pos, EvalNum);
       return false;
     }
-    list.Add(Ref<GameInstruction>(new GameInstructionConst(start, GameValue(value))));
+    list.Add(Ref<GameInstruction>(new GameInstructionConst(_shared.At(start), _shared.Number(value))));
     return true;
   }
   }
@@ -383,14 +389,25 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
 Ref<GameDataCode> Compiler::CompileCodeBlock(SourceDocPos &pos, GameDataNamespace *globals)
 {
   const SourceDocPos blockStart = pos;
-  RString text;
-  if (!pos.ReadCodeBlock(text))
+  // A block within the last one scanned was recorded by that scan; any other
+  // is scanned with the blocks within it.
+  const CodeBlockMap::Block *block = _blocks.Find(pos._content, pos._pos);
+  const bool scanned = !block;
+  if (scanned)
   {
-    _state.SetErrorAt(blockStart, EvalCloseBraces);
-    return nullptr;
+    if (!pos.ScanCodeBlock(_blocks, MaxCompileNesting))
+    {
+      _state.SetErrorAt(blockStart, EvalCloseBraces);
+      return nullptr;
+    }
+    block = _blocks.Find(blockStart._content, blockStart._pos);
   }
-  const SourceDocPos afterBlock = pos;
-  Ref<GameDataCode> code(new GameDataCode(text));
+  SourceDocPos afterBlock = blockStart;
+  afterBlock._pos = block->after;
+  afterBlock._sourceLine = block->lineAfter;
+  afterBlock._sourceFile = block->fileAfter;
+  Ref<GameDataCode> code(
+    new GameDataCode(SourceText(_blocks.Text(), block->textBegin, block->textEnd - block->textBegin)));
   // The block compiles in a context of its own; its error then reaches the
   // enclosing compile with its own code and position.
   GameVarSpace scope(_state.GetLocalVariables());
@@ -398,6 +415,7 @@ Ref<GameDataCode> Compiler::CompileCodeBlock(SourceDocPos &pos, GameDataNamespac
   SourceDocPos inner = blockStart;
   const bool compiled = CompileMultiple(inner, code->GetCode(), true, globals);
   _state.EndContext();
+  if (scanned) _blocks.Clear();
   if (!compiled)
   {
     code->GetCode().Clear();

@@ -1,6 +1,8 @@
 #pragma once
+#include "engine/Evaluator/codeBlockMap.h"
 #include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/sharedPieces.h"
 #include "engine/Evaluator/sourceDoc.h"
 
 class GameState;
@@ -44,6 +46,8 @@ private:
 
   GameState &_state;
   int _nesting = 0; // constructs being compiled within one another
+  CodeBlockMap _blocks; // of the outermost code block being compiled
+  SharedPieces _shared;
 
   bool Statements(SourceDocPos &pos, GameInstructionList &list, bool braced);
   const GameOperatorGroup *ReadOperator(const SourceDocPos &pos) const;

@@ -15,8 +15,8 @@ bool DebugBeforeInstruction(GameState &state, VMContext &vm, IDebugScript *debug
 {
   vm._lastInstruction = instruction._position;
   CallStackItem *frame = vm._callStack[top];
-  frame->_debugFile = instruction._position._sourceFile;
-  frame->_debugLine = instruction._position._sourceLine;
+  frame->_debugFile = instruction._position.File();
+  frame->_debugLine = instruction._position.Line();
 
   if (instruction._breakpointId != 0 && instruction._breakpointEnabled)
     DebugEngineFunctionsHook->OnBreakpoint(debug, instruction._breakpointId);

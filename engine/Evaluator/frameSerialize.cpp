@@ -247,7 +247,9 @@ int VMContext::Serialize(ParamArchive &ar)
   CurrentMachine current(*state, *this);
   if (!ar.IsSaving()) HoldCurrent(); // the load replaces the frames
   ARCHIVE_CALL(ar.Serialize("doc", _doc, 1));
-  ARCHIVE_CALL(ar.Serialize("lastInstruction", _lastInstruction, 1));
+  SourceDocPos last = _lastInstruction;
+  ARCHIVE_CALL(ar.Serialize("lastInstruction", last, 1));
+  if (!ar.IsSaving()) _lastInstruction = InstructionPosition(last);
   ARCHIVE_CALL(SerializeCallStack(ar, *this));
   ARCHIVE_CALL(SerializeStack(ar, *this));
   ARCHIVE_CALL(CheckFrameIndices(ar, *this));

@@ -1,29 +1,31 @@
 #pragma once
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/gameValue.h"
+#include "engine/Evaluator/sourceText.h"
 
 // A piece of compiled code: its source text (without the braces), its
 // instructions and whether it compiled.
 class GameDataCode : public GameData
 {
 protected:
-  RString _string;
+  SourceText _source;
   GameInstructionList _code;
   bool _compiled = false;
 
 public:
   GameDataCode() = default;
   // A code value with the source text only; nothing compiled yet.
-  explicit GameDataCode(const RString &source) : _string(source) {}
+  explicit GameDataCode(const RString &source) : _source(source) {}
+  explicit GameDataCode(const SourceText &source) : _source(source) {}
 
-  const RString &GetSource() const { return _string; }
+  RString GetSource() const { return _source.String(); }
   const GameInstructionList &GetCode() const { return _code; }
   GameInstructionList &GetCode() { return _code; }
   bool IsCompiled() const { return _compiled; }
   void SetCompiled(bool compiled) { _compiled = compiled; }
 
   const GameType &GetType() const override { return GameCode; }
-  RString GetString() const override { return _string; }
+  RString GetString() const override { return _source.String(); }
   // Shares the source and the instructions.
   GameData *Clone() const override { return new GameDataCode(*this); }
   // The source between braces.

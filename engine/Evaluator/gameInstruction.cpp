@@ -21,7 +21,7 @@ static RString FullPath(const char *name)
 // value, the value is empty and the value-size error is recorded; the run
 // goes on.
 template <class Call>
-static void CallBuiltin(GameState &state, const SourceDocPos &position, GameValue &result, Call call)
+static void CallBuiltin(GameState &state, const InstructionPosition &position, GameValue &result, Call call)
 {
   try
   {
@@ -36,10 +36,10 @@ static void CallBuiltin(GameState &state, const SourceDocPos &position, GameValu
 
 bool GameInstruction::SetBreakpoint(const Breakpoint &bp)
 {
-  if (AsciiCompareNoCase(FullPath(_position._sourceFile), bp._file) != 0) return false;
+  if (AsciiCompareNoCase(FullPath(_position.File()), bp._file) != 0) return false;
   // The line comes 0-based from the debugger, any int: compared in a wider
   // type, so that adding one cannot overflow.
-  if (_position._sourceLine != static_cast<long long>(bp._line) + 1) return false;
+  if (_position.Line() != static_cast<long long>(bp._line) + 1) return false;
   _breakpointId = bp._id;
   _breakpointEnabled = bp._enabled;
   LogMessage("Breakpoint %d set.", bp._id);
@@ -70,7 +70,7 @@ bool GameInstructionConst::Execute(GameState &, VMContext &vm)
 RString GameInstructionConst::GetDebugName() const { return RString("const ") + _value.GetText(); }
 
 // Reports a global name read or written while no namespace is bound.
-static void ReportNoGlobals(GameState &state, const SourceDocPos &position, int line)
+static void ReportNoGlobals(GameState &state, const InstructionPosition &position, int line)
 {
   ReportAssertionFailed("Evaluator/expressCompiler", line, "globals");
   state.SetErrorAt(position, EvalNamespace);

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Evaluator/gameFunctions.h"
-#include "engine/Evaluator/sourceDoc.h"
+#include "engine/Evaluator/instructionPosition.h"
+#include "engine/Evaluator/instructionStorage.h"
 #include "essentials/Containers/refCount.h"
 
 class GameState;
@@ -19,17 +20,24 @@ struct Breakpoint
 // above the base of the frame that gave them, in postfix order.
 class GameInstruction : public RefCountPlain
 {
+  // First, to fill the space the count leaves: an instruction is small, as
+  // compiled code holds one for every few characters of its text.
+  int _stackChange;
+
 public:
-  SourceDocPos _position;
+  InstructionPosition _position;
   int _breakpointId = 0;
   bool _breakpointEnabled = false;
 
   // stackChange: how the instruction changes the value-stack size; a
   // statement boundary works its change out from the stack.
-  GameInstruction(const SourceDocPos &position, int stackChange, bool newExpression = false)
-    : _position(position), _stackChange(stackChange), _newExpression(newExpression)
+  GameInstruction(const InstructionPosition &position, int stackChange, bool newExpression = false)
+    : _stackChange(stackChange), _position(position), _newExpression(newExpression)
   {
   }
+
+  static void *operator new(size_t size) { return InstructionStorage::Alloc(size); }
+  static void operator delete(void *mem, size_t size) { InstructionStorage::Free(mem, size); }
 
   // Runs the instruction; true means it failed and the run ends.
   virtual bool Execute(GameState &state, VMContext &vm) = 0;
@@ -53,7 +61,6 @@ public:
 private:
   static int StatementEndStackChange(const VMContext &vm);
 
-  int _stackChange;
   bool _newExpression;
 };
 
@@ -64,7 +71,7 @@ class GameInstructionConst : public GameInstruction
 {
 public:
   GameValue _value;
-  GameInstructionConst(const SourceDocPos &position, const GameValue &value)
+  GameInstructionConst(const InstructionPosition &position, const GameValue &value)
     : GameInstruction(position, 1), _value(value) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
@@ -78,7 +85,7 @@ class GameInstructionVariable : public GameInstruction
 public:
   RString _name; // lower case
   unsigned _hash; // of the name, for the lookups
-  GameInstructionVariable(const SourceDocPos &position, const RString &name)
+  GameInstructionVariable(const InstructionPosition &position, const RString &name)
     : GameInstruction(position, 1), _name(name), _hash(HashStringValue(name)) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
@@ -89,7 +96,7 @@ class GameInstructionOperator : public GameInstruction
 {
 public:
   const GameOperatorGroup *_tableEntry;
-  GameInstructionOperator(const SourceDocPos &position, const GameOperatorGroup *entry)
+  GameInstructionOperator(const InstructionPosition &position, const GameOperatorGroup *entry)
     : GameInstruction(position, -1), _tableEntry(entry) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
@@ -100,7 +107,7 @@ class GameInstructionFunction : public GameInstruction
 {
 public:
   const GameFunctionGroup *_tableEntry;
-  GameInstructionFunction(const SourceDocPos &position, const GameFunctionGroup *entry)
+  GameInstructionFunction(const InstructionPosition &position, const GameFunctionGroup *entry)
     : GameInstruction(position, 0), _tableEntry(entry) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
@@ -111,7 +118,8 @@ class GameInstructionArray : public GameInstruction
 {
 public:
   int _count;
-  GameInstructionArray(const SourceDocPos &position, int count) : GameInstruction(position, 1 - count), _count(count) {}
+  GameInstructionArray(const InstructionPosition &position, int count)
+    : GameInstruction(position, 1 - count), _count(count) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
   bool SetBreakpoint(const Breakpoint &) override { return false; }
@@ -125,7 +133,8 @@ public:
   unsigned _hash; // of the name, for the lookups
   bool _local;
   bool _ofConstant; // the value assigned is the constant just before
-  GameInstructionAssignment(const SourceDocPos &position, const RString &name, bool local, bool ofConstant = false)
+  GameInstructionAssignment(const InstructionPosition &position, const RString &name, bool local,
+                            bool ofConstant = false)
     : GameInstruction(position, -1), _name(name), _hash(HashStringValue(name)), _local(local),
       _ofConstant(ofConstant) {}
   bool Execute(GameState &state, VMContext &vm) override;
@@ -136,7 +145,7 @@ public:
 class GameInstructionNewExpression : public GameInstruction
 {
 public:
-  explicit GameInstructionNewExpression(const SourceDocPos &position) : GameInstruction(position, 0, true) {}
+  explicit GameInstructionNewExpression(const InstructionPosition &position) : GameInstruction(position, 0, true) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override { return "new command"; }
   bool IsStepPoint(int) const override { return true; }

@@ -228,11 +228,13 @@ int GameDataNil::Serialize(ParamArchive &ar)
 int GameDataCode::Serialize(ParamArchive &ar)
 {
   ARCHIVE_CALL(CommonPart(ar, *this));
-  ARCHIVE_CALL(ar.Serialize("value", _string, 1));
+  RString text = _source.String();
+  ARCHIVE_CALL(ar.Serialize("value", text, 1));
   if (ar.IsSaving() || ar.GetPass() != 1) return 0;
+  _source = SourceText(text);
   GameState *state = ArchiveState(ar, 2846);
   if (!state) return ParamArchive::StructureCode();
-  Ref<GameDataCode> compiled = state->CompileCode(_string, state->GetGlobalVariables());
+  Ref<GameDataCode> compiled = state->CompileCode(text, state->GetGlobalVariables());
   _code = compiled->GetCode();
   _compiled = compiled->IsCompiled();
   return 0;

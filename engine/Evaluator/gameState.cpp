@@ -140,7 +140,7 @@ GameDataNamespace *GameState::FindNamespace(const char *name) const
   return nullptr;
 }
 
-VMContext *GameState::SetVMContext(VMContext *vm, const SourceDocPos *position)
+VMContext *GameState::SetVMContext(VMContext *vm, const InstructionPosition *position)
 {
   VMContext *previous = _vmContext;
   _vmContext = vm;

@@ -72,7 +72,7 @@ protected:
 
   // The running machine and the position of the instruction it executes.
   VMContext *_vmContext = nullptr;
-  const SourceDocPos *_vmPosition = nullptr;
+  const InstructionPosition *_vmPosition = nullptr;
 
   // position null: the running machine's position.
   void VSetError(const SourceDocPos *position, EvalError code, va_list args);
@@ -206,13 +206,13 @@ public:
 
   // The running machine; errors reported without a position take *position,
   // which stays valid while the machine is bound. Returns the machine bound before.
-  VMContext *SetVMContext(VMContext *vm, const SourceDocPos *position);
+  VMContext *SetVMContext(VMContext *vm, const InstructionPosition *position);
   VMContext *GetVMContext() const { return _vmContext; }
   // Changes whenever the budget is set or a machine is bound.
   unsigned MachineSettings() const { return _machineSettings; }
   // Errors reported without a position now take *position.
-  void SetVMPosition(const SourceDocPos *position) { _vmPosition = position; }
-  const SourceDocPos *GetVMPosition() const { return _vmPosition; }
+  void SetVMPosition(const InstructionPosition *position) { _vmPosition = position; }
+  const InstructionPosition *GetVMPosition() const { return _vmPosition; }
 
   // Variables. Names are looked up in lower case.
   GameVarSpace *GetLocalVariables() const { return _e ? _e->_localVariables : nullptr; }

@@ -58,7 +58,7 @@ GameValue GameState::RunMachine(VMContext &vm, GameDataNamespace *globals)
   NestedEvaluation nested(*this);
   GameValue result;
   Ref<GameDataNamespace> previousGlobals = SetGlobalVariables(globals);
-  const SourceDocPos *previousPosition = GetVMPosition();
+  const InstructionPosition *previousPosition = GetVMPosition();
   VMContext *previousVM = SetVMContext(&vm, &vm._lastInstruction);
   bool finished = vm.Run(*this, 0, nullptr, NeverInterrupt);
   if (GetLastError() == EvalOK && finished)

@@ -1,8 +1,10 @@
 #include "engine/Evaluator/sourceDoc.h"
+#include "engine/Evaluator/codeBlockMap.h"
 #include "essentials/Strings/charTests.h"
 #include "essentials/Strings/numberScan.h"
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 static unsigned char At(const char *text, int pos) { return static_cast<unsigned char>(text[pos]); }
 
@@ -108,9 +110,9 @@ bool SourceDocPos::ReadNumber(float &value)
   return true;
 }
 
-void SourceDocPos::AppendSpan(RString &result, int from, int to) const
+void SourceDocPos::AppendSpan(RString &result, const char *text, int from, int to)
 {
-  if (to > from) result = result + RString(Text() + from, to - from);
+  if (to > from) result = result + RString(text + from, to - from);
 }
 
 bool SourceDocPos::SkipLineDirectiveIn(RString &result, int &from)
@@ -121,7 +123,7 @@ bool SourceDocPos::SkipLineDirectiveIn(RString &result, int &from)
     ++_pos; // an ordinary '#' belongs to the text
     return false;
   }
-  AppendSpan(result, from, hash); // the directive itself is left out
+  AppendSpan(result, Text(), from, hash); // the directive itself is left out
   from = _pos;
   return true;
 }
@@ -137,7 +139,7 @@ bool SourceDocPos::ReadString(RString &result)
     if (c == 0) return false;
     if (c == quote)
     {
-      AppendSpan(result, from, _pos);
+      AppendSpan(result, Text(), from, _pos);
       ++_pos;
       if (Current() != quote) return true;
       from = _pos; // the second quote of a pair is kept
@@ -154,16 +156,51 @@ bool SourceDocPos::ReadString(RString &result)
 
 bool SourceDocPos::ReadCodeBlock(RString &result)
 {
+  const int start = _pos;
+  CodeBlockMap blocks;
+  if (!ScanCodeBlock(blocks, 1)) return false;
+  const CodeBlockMap::Block *block = blocks.Find(_content, start);
+  AppendSpan(result, blocks.Text().Data(), block->textBegin, block->textEnd);
+  return true;
+}
+
+bool SourceDocPos::ScanCodeBlock(CodeBlockMap &blocks, int maxDepth)
+{
+  blocks.Clear();
+  blocks._source = _content;
+  const int start = _pos;
+  // Offsets into the block's text count the characters of the directives
+  // left out before them.
+  int removed = 0;
+  std::vector<std::pair<int, int>> directives; // [from, to) in the source
+  std::vector<size_t> unclosed; // recorded blocks whose brace is still open
+  auto open = [&](int offset)
+  {
+    unclosed.push_back(blocks._blocks.size());
+    CodeBlockMap::Block &block = blocks._blocks.emplace_back();
+    block.open = offset;
+    block.textBegin = offset - removed;
+  };
+  open(start);
   int depth = 1;
-  int from = _pos;
   char quote = 0; // the quote of a string being skipped
   for (;;)
   {
     char c = Current();
-    if (c == 0) return false;
+    if (c == 0)
+    {
+      blocks.Clear();
+      return false;
+    }
     if (c == '#')
     {
-      SkipLineDirectiveIn(result, from);
+      const int hash = _pos;
+      if (ParseLineDirective())
+      {
+        directives.emplace_back(hash, _pos);
+        removed += _pos - hash;
+      }
+      else ++_pos; // an ordinary '#' belongs to the text
       continue;
     }
     if (c == '\n') NextLine();
@@ -172,13 +209,47 @@ bool SourceDocPos::ReadCodeBlock(RString &result)
       if (c == quote) quote = 0;
     }
     else if (c == '"' || c == '\'') quote = c;
-    else if (c == '{') ++depth;
-    else if (c == '}' && --depth == 0)
+    else if (c == '{')
     {
-      AppendSpan(result, from, _pos);
-      ++_pos;
-      return true;
+      if (++depth <= maxDepth) open(_pos + 1);
+    }
+    else if (c == '}')
+    {
+      if (depth <= maxDepth)
+      {
+        CodeBlockMap::Block &block = blocks._blocks[unclosed.back()];
+        unclosed.pop_back();
+        block.textEnd = _pos - removed;
+        block.after = _pos + 1;
+        block.lineAfter = _sourceLine;
+        block.fileAfter = _sourceFile;
+      }
+      if (--depth == 0) break;
     }
     ++_pos;
   }
+  const int end = _pos++;
+  if (directives.empty())
+  {
+    blocks._text = _content;
+    return true;
+  }
+  // The block's text without its directives, which the blocks within share.
+  RString text(nullptr, end - start - removed);
+  char *out = text.MutableData();
+  int from = start;
+  directives.emplace_back(end, end);
+  for (const auto &[hash, next] : directives)
+  {
+    if (hash > from) memcpy(out, Text() + from, static_cast<size_t>(hash - from));
+    out += hash - from;
+    from = next;
+  }
+  blocks._text = text;
+  for (CodeBlockMap::Block &block : blocks._blocks)
+  {
+    block.textBegin -= start;
+    block.textEnd -= start;
+  }
+  return true;
 }

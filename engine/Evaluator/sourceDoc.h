@@ -3,6 +3,8 @@
 #include "engine/ParamArchive/serializeClass.h"
 #include "essentials/Strings/rString.h"
 
+class CodeBlockMap;
+
 // A script's source: the file it came from (empty for text that did not come
 // from a file) and the whole text.
 class SourceDoc : public SerializeClass
@@ -67,6 +69,10 @@ public:
   // matching closing brace to result and moves past that brace. Braces in
   // quotes do not count. False when there is no matching brace.
   bool ReadCodeBlock(RString &result);
+  // ReadCodeBlock's scan, recording in blocks the block and those within it
+  // down to maxDepth levels (the block itself is level 1). False, with blocks
+  // empty, when there is no matching brace.
+  bool ScanCodeBlock(CodeBlockMap &blocks, int maxDepth);
 
 private:
   // Counts one newline; a `#line` near the int limit stops there instead of
@@ -75,7 +81,7 @@ private:
   {
     if (_sourceLine < INT32_MAX) ++_sourceLine;
   }
-  void AppendSpan(RString &result, int from, int to) const;
+  static void AppendSpan(RString &result, const char *text, int from, int to);
   // With the cursor on a '#': consumes a `#line` directive, appending the
   // text before it to result and restarting the collected span after it;
   // an ordinary '#' is stepped over and stays in the span.

@@ -51,7 +51,7 @@ public:
   // _currentHeld keeps it once its frame may go.
   GameInstruction *_current = nullptr;
   Ref<GameInstruction> _currentHeld;
-  SourceDocPos _lastInstruction;
+  InstructionPosition _lastInstruction;
   AutoArray<GameValue, MemAllocLocal<GameValue, 32>> _stack;
   RString _scriptName;
   bool _canSuspend = false;
@@ -88,7 +88,7 @@ public:
   // Names the top frame's scope; true when there is no frame.
   bool SetScopeName(const RString &name);
 
-  const SourceDocPos &LastPosition() const { return _current ? _current->_position : _lastInstruction; }
+  const InstructionPosition &LastPosition() const { return _current ? _current->_position : _lastInstruction; }
   CallStackItem *TopFrame() const { return _callStack.IsEmpty() ? nullptr : _callStack.Last().GetRef(); }
   GameVarSpace *TopScope() const;
   // The value-stack index at which the top frame's values begin.

@@ -225,7 +225,7 @@ TEST_F(Errors, PositionComesFromTheCallOrTheRunningMachine)
 
   // With a machine bound, its current position is taken.
   GlobalGameState.SetError(EvalOK);
-  SourceDocPos running = Position("running text", 8, "f.txt", 4);
+  const InstructionPosition running(Position("running text", 8, "f.txt", 4));
   int machine = 0;
   VMContext *vm = reinterpret_cast<VMContext *>(&machine);
   EXPECT_EQ(GlobalGameState.SetVMContext(vm, &running), nullptr);

@@ -34,6 +34,9 @@ TEST_F(ValueArchive, EachValueKindComesBack)
     {"[]", "ARRAY", "[]"},
     {"[1,[2,\"a\",[true]],[]]", "ARRAY", "[1,[2,\"a\",[true]],[]]"},
     {"{x = 1 + 2}", "CODE", "{x = 1 + 2}"},
+    // Blocks within a block, whose texts are part of the enclosing one.
+    {"call {1; {y = 2}}", "CODE", "{y = 2}"},
+    {"call {1;\n#line 3 \"f\"\n{y = \"}\"\n#line 4 \"g\"\n}}", "CODE", "{y = \"}\"\n}"},
   };
   for (const Case &c : cases)
   {
@@ -274,4 +277,19 @@ TEST_F(ValueArchive, SourcePositionOutsideItsContentIsRefused)
     ParamArchiveLoadEntry ar(file.Root(), &state);
     EXPECT_EQ(back.Serialize(ar), ParamArchive::StructureCode()) << bad;
   }
+}
+
+TEST_F(ValueArchive, CodeOfABlockWithinABlockComesBackCompiled)
+{
+  GameValue saved = state.Evaluate("call {1; {2 + 3}; }");
+  ASSERT_EQ(state.GetLastError(), EvalOK);
+  ASSERT_EQ(SaveValue(saved), 0);
+  GameValue loaded;
+  ASSERT_EQ(LoadValue(loaded), 0);
+  ASSERT_EQ(loaded.GetType(), GameCode);
+  auto *code = static_cast<GameDataCode *>(loaded.GetData());
+  EXPECT_TRUE(code->IsCompiled());
+  EXPECT_STREQ(code->GetSource().Data(), "2 + 3");
+  EXPECT_EQ(static_cast<float>(state.EvaluateCode(*code)), 5.0f);
+  EXPECT_EQ(state.GetLastError(), EvalOK);
 }
