@@ -30,7 +30,7 @@ static void CallBuiltin(GameState &state, const SourceDocPos &position, GameValu
   catch (const std::bad_alloc &)
   {
     result = GameValue();
-    state.SetErrorAt(position, EvalValueSize);
+    state.ReportOutOfMemory(&position);
   }
 }
 

@@ -233,6 +233,7 @@ int GameDataCode::Serialize(ParamArchive &ar)
   GameState *state = ArchiveState(ar, 2846);
   if (!state) return ParamArchive::StructureCode();
   Ref<GameDataCode> compiled = state->CompileCode(_string, state->GetGlobalVariables());
+  if (!compiled) return ParamArchive::StructureCode(); // memory ran out
   _code = compiled->GetCode();
   _compiled = compiled->IsCompiled();
   return 0;
