@@ -460,8 +460,7 @@ void GameState::CompileOperand(const SourceDoc &, SourceDocPos &pos, GameInstruc
 Ref<GameDataCode> GameState::CompileCodeBlock(const SourceDoc &, SourceDocPos &pos, GameDataNamespace *globals)
 {
   Ref<GameDataCode> code;
-  if (!WithinMemory(nullptr, &pos, false, [&] { code = Compiler(*this).CompileCodeBlock(pos, globals); }))
-    code = nullptr;
+  WithinMemory(nullptr, &pos, false, [&] { code = Compiler(*this).CompileCodeBlock(pos, globals); });
   return code;
 }
 
@@ -471,7 +470,6 @@ Ref<GameDataCode> GameState::CompileCode(const RString &text, GameDataNamespace 
   const SourceDoc doc(RString(), text);
   const SourceDocPos start(doc);
   Ref<GameDataCode> code;
-  if (!WithinMemory(nullptr, &start, true, [&] { code = Compiler::CompileCode(*this, text, globals); }))
-    code = nullptr;
+  WithinMemory(nullptr, &start, true, [&] { code = Compiler::CompileCode(*this, text, globals); });
   return code;
 }

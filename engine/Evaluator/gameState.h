@@ -328,7 +328,8 @@ public:
   // error is then the current context's.
   Ref<GameDataCode> CompileCodeBlock(const SourceDoc &doc, SourceDocPos &pos, GameDataNamespace *globals);
   // A whole text compiled as statements (the "compile" built-in); the code
-  // is not compiled (IsCompiled false, no instructions) when it failed.
+  // is not compiled (IsCompiled false, no instructions) when it failed, and
+  // null when memory ran out.
   Ref<GameDataCode> CompileCode(const RString &text, GameDataNamespace *globals);
 
   // Evaluation. No namespace means DefaultNamespace. Errors are left in the

@@ -24,9 +24,10 @@ void *MemFunctions::Realloc(void *mem, size_t size)
 {
   MemoryBudget *budget = MemoryBudget::Current();
   if (!budget) return realloc(mem, size);
+  // Refused when the growth would pass the budget; charged by the change of
+  // the usable size.
   const long long before = mem ? static_cast<long long>(malloc_usable_size(mem)) : 0;
-  if (!budget->Charge(static_cast<long long>(size) - before)) return nullptr;
-  budget->Release(static_cast<long long>(size) - before);
+  if (static_cast<long long>(size) - before > budget->Limit() - budget->Held()) return nullptr;
   void *moved = realloc(mem, size);
   if (moved) budget->Release(before - static_cast<long long>(malloc_usable_size(moved)));
   return moved;
