@@ -14,20 +14,6 @@ MemoryBudgetPause::MemoryBudgetPause() : _paused(MemoryBudgetDetail::InForce) { 
 
 MemoryBudgetPause::~MemoryBudgetPause() { MemoryBudgetDetail::InForce = _paused; }
 
-void *BudgetedNew(size_t size)
-{
-  ChargeMemory(size);
-  try
-  {
-    return ::operator new(size);
-  }
-  catch (const std::bad_alloc &)
-  {
-    ReleaseMemory(size);
-    throw;
-  }
-}
-
 bool ChargeHeapBlock(void *mem)
 {
   MemoryBudget *budget = MemoryBudget::Current();

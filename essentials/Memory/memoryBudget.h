@@ -72,7 +72,19 @@ inline void ReleaseMemory(size_t bytes)
 }
 
 // The global operator new and delete, within the budget in force.
-void *BudgetedNew(size_t size);
+inline void *BudgetedNew(size_t size)
+{
+  ChargeMemory(size);
+  try
+  {
+    return ::operator new(size);
+  }
+  catch (const std::bad_alloc &)
+  {
+    ReleaseMemory(size);
+    throw;
+  }
+}
 inline void BudgetedDelete(void *mem, size_t size)
 {
   if (!mem) return;
