@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RegisterTestRows(*s);
     // Small limits of its own, so that every input ends quickly.
     s->SetMaxLoopPasses(10000);
+    s->SetMemoryBudget(256LL << 20);
     return s;
   }();
   std::string text(reinterpret_cast<const char *>(data), size);
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   state->EvaluateMultiple(text.c_str());
   // The same text compiled once and run as code.
   Ref<GameDataCode> code = state->CompileCode(text.c_str(), nullptr);
-  if (code->IsCompiled()) state->EvaluateCode(*code);
+  if (code && code->IsCompiled()) state->EvaluateCode(*code);
   state->VarResetGlobals();
   state->SetInstructionBudget(-1);
   if (state->GetContextDepth() != 1 || state->GetGlobalVariables() || state->GetVMContext()) __builtin_trap();

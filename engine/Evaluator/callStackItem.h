@@ -103,6 +103,8 @@ public:
 class CallStackItemSimple : public CallStackItem, public Recycled<CallStackItemSimple>
 {
 public:
+  using Recycled::operator new;
+  using Recycled::operator delete;
   GameInstructionList _instructions;
   int _ip = 0;
   SourceDoc _content;
@@ -134,6 +136,8 @@ public:
 class CallStackItemData : public CallStackItem, public Recycled<CallStackItemData>
 {
 public:
+  using Recycled::operator new;
+  using Recycled::operator delete;
   Ref<GameDataCode> _code;
   int _ip = 0;
   // A pass of the loop below it, which may run its next pass in this frame

@@ -2,6 +2,7 @@
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/withinMemory.h"
 #include "essentials/appFrame.h"
 #include "essentials/Strings/charTests.h"
 
@@ -441,40 +442,52 @@ Ref<GameDataCode> Compiler::CompileCode(GameState &state, const RString &text, G
 }
 
 // The engine's entry points. The cursor reads the document it is given.
+// When memory runs out, the compile ends with the error at the cursor and
+// nothing compiled; the compiles that show their errors show it.
 
 void GameState::Compile(const SourceDoc &, SourceDocPos &pos, GameInstructionList &list, GameDataNamespace *globals)
 {
-  Compiler(*this).Compile(pos, list, globals);
+  if (!WithinMemory(nullptr, &pos, true, [&] { Compiler(*this).Compile(pos, list, globals); })) list.Clear();
 }
 
 void GameState::CompileMultiple(const SourceDoc &, SourceDocPos &pos, GameInstructionList &list, bool braced,
                                 GameDataNamespace *globals)
 {
-  Compiler(*this).CompileMultiple(pos, list, braced, globals);
+  if (!WithinMemory(nullptr, &pos, !braced, [&] { Compiler(*this).CompileMultiple(pos, list, braced, globals); }))
+    list.Clear();
 }
 
 bool GameState::CompileStatement(const SourceDoc &, SourceDocPos &pos, GameInstructionList &list)
 {
-  return Compiler(*this).CompileStatement(pos, list);
+  bool compiled = false;
+  WithinMemory(nullptr, &pos, false, [&] { compiled = Compiler(*this).CompileStatement(pos, list); });
+  return compiled;
 }
 
 void GameState::CompileBinary(const SourceDoc &, SourceDocPos &pos, GameInstructionList &list, int level,
                               const GameOperatorGroup *&entry)
 {
-  Compiler(*this).CompileBinary(pos, list, level, entry);
+  WithinMemory(nullptr, &pos, false, [&] { Compiler(*this).CompileBinary(pos, list, level, entry); });
 }
 
 void GameState::CompileOperand(const SourceDoc &, SourceDocPos &pos, GameInstructionList &list)
 {
-  Compiler(*this).CompileOperand(pos, list);
+  WithinMemory(nullptr, &pos, false, [&] { Compiler(*this).CompileOperand(pos, list); });
 }
 
 Ref<GameDataCode> GameState::CompileCodeBlock(const SourceDoc &, SourceDocPos &pos, GameDataNamespace *globals)
 {
-  return Compiler(*this).CompileCodeBlock(pos, globals);
+  Ref<GameDataCode> code;
+  WithinMemory(nullptr, &pos, false, [&] { code = Compiler(*this).CompileCodeBlock(pos, globals); });
+  return code;
 }
 
 Ref<GameDataCode> GameState::CompileCode(const RString &text, GameDataNamespace *globals)
 {
-  return Compiler::CompileCode(*this, text, globals);
+  EvaluationMemory memory(*this);
+  const SourceDoc doc(RString(), text);
+  const SourceDocPos start(doc);
+  Ref<GameDataCode> code;
+  WithinMemory(nullptr, &start, true, [&] { code = Compiler::CompileCode(*this, text, globals); });
+  return code;
 }

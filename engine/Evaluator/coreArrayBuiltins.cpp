@@ -9,7 +9,8 @@
 
 namespace
 {
-GameValue NewArray(const GameArrayType &items) { return GameValue(new GameDataArray(items)); }
+// The items are taken, not copied: a copy would hold the array twice.
+GameValue NewArray(GameArrayType &&items) { return GameValue(new GameDataArray(std::move(items))); }
 
 bool Contains(const GameArrayType &items, const GameValue &x)
 {
@@ -71,7 +72,7 @@ GameValue &ArrayPlus(GameValue &result, GameState &state, const GameValue &a, co
   items.Realloc(left.Size() + right.Size());
   for (const GameValue &item : left) items.Add(item);
   for (const GameValue &item : right) items.Add(item);
-  return result = NewArray(items);
+  return result = NewArray(std::move(items));
 }
 
 // Items of a equal to no item of b; an empty or nil item equals nothing.
@@ -81,7 +82,8 @@ GameValue &ArrayMinus(GameValue &result, GameState &, const GameValue &a, const 
   const GameArrayType &right = b.GetArray();
   for (const GameValue &item : a.GetArray())
     if (!Contains(right, item)) items.Add(item);
-  return result = NewArray(items);
+  items.Compact();
+  return result = NewArray(std::move(items));
 }
 
 // The item at the rounded index; one past the end is the empty value

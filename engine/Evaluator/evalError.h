@@ -54,7 +54,8 @@ enum EvalError : int
   // a loop past the engine's pass limit (evalLimits.h).
   EvalLoopIterations = 37,
   // A value that a built-in builds would exceed MaxValueSize (evalLimits.h),
-  // or memory ran out while it was built.
+  // or memory ran out, or the evaluation's memory budget, anywhere in the
+  // language (compile, literals, frames, built-ins).
   EvalValueSize = 38,
   // The instruction budget that the caller set ran out (gameState.h).
   EvalInstructionBudget = 39,

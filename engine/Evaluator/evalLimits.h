@@ -21,3 +21,8 @@ constexpr long long MaxValueSize = 4000000;
 // keeps growing its array) when the host sets no other limit
 // (GameState::SetMaxLoopPasses); past it the loop ends with EvalLoopIterations.
 constexpr long long DefaultMaxLoopPasses = 1000000000;
+// Bytes that one top-level evaluation (its compile included) may hold in
+// its values, frames and compiled code when the host sets no other budget
+// (GameState::SetMemoryBudget); past it the evaluation ends with
+// EvalValueSize, as when memory runs out.
+constexpr long long DefaultMemoryBudget = 2LL << 30;

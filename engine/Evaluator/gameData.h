@@ -7,6 +7,11 @@
 
 class GameDataScalar : public GameData, public Recycled<GameDataScalar>
 {
+public:
+  using Recycled::operator new;
+  using Recycled::operator delete;
+
+private:
   float _value;
 
 public:
@@ -24,6 +29,10 @@ public:
 
 class GameDataBool : public GameData, public Recycled<GameDataBool>
 {
+public:
+  using Recycled::operator new;
+  using Recycled::operator delete;
+
 protected:
   bool _value;
 
@@ -51,6 +60,11 @@ public:
 
 class GameDataString : public GameData, public Recycled<GameDataString>
 {
+public:
+  using Recycled::operator new;
+  using Recycled::operator delete;
+
+private:
   RString _value;
 
 public:
@@ -67,6 +81,11 @@ public:
 
 class GameDataArray : public GameData, public Recycled<GameDataArray>
 {
+public:
+  using Recycled::operator new;
+  using Recycled::operator delete;
+
+private:
   GameArrayType _value;
   bool _readOnly = false;
 
@@ -74,6 +93,7 @@ public:
   GameDataArray() = default;
   // The items share the given items' data objects.
   explicit GameDataArray(const GameArrayType &value) : _value(value) {}
+  explicit GameDataArray(GameArrayType &&value) : _value(std::move(value)) {}
   const GameType &GetType() const override { return GameArray; }
   GameArrayType &GetArray() override { return _value; }
   const GameArrayType &GetArrayAlt() const override { return _value; }
@@ -105,6 +125,11 @@ public:
 // Nil: no value, but a type (the type the value would have had).
 class GameDataNil : public GameData, public Recycled<GameDataNil>
 {
+public:
+  using Recycled::operator new;
+  using Recycled::operator delete;
+
+private:
   GameType _type;
 
 public:

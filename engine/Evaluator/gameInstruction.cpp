@@ -30,7 +30,7 @@ static void CallBuiltin(GameState &state, const InstructionPosition &position, G
   catch (const std::bad_alloc &)
   {
     result = GameValue();
-    state.SetErrorAt(position, EvalValueSize);
+    state.ReportOutOfMemory(&position);
   }
 }
 

@@ -235,6 +235,7 @@ int GameDataCode::Serialize(ParamArchive &ar)
   GameState *state = ArchiveState(ar, 2846);
   if (!state) return ParamArchive::StructureCode();
   Ref<GameDataCode> compiled = state->CompileCode(text, state->GetGlobalVariables());
+  if (!compiled) return ParamArchive::StructureCode(); // memory ran out
   _code = compiled->GetCode();
   _compiled = compiled->IsCompiled();
   return 0;

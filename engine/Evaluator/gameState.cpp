@@ -2,6 +2,7 @@
 #include "engine/Evaluator/gameData.h"
 #include "essentials/Strings/charTests.h"
 #include "essentials/appFrame.h"
+#include <cstdlib>
 
 namespace
 {
@@ -24,6 +25,7 @@ GameState::~GameState()
   _globals.Free();
   _contextStack.Clear();
   _e = nullptr;
+  free(_memoryReserve);
 }
 
 const GameTypeType *GameState::FindTypeByName(const char *text) const

@@ -41,6 +41,8 @@ using GameNularTable = NameHashMap<GameNular, GameNularTraits>;
 class GameEvaluator : public RefCountPlain, public Recycled<GameEvaluator>
 {
 public:
+  using Recycled::operator new;
+  using Recycled::operator delete;
   GameVarSpace *_localVariables;
   EvalError _error = EvalOK;
   RString _errorText;
@@ -80,6 +82,7 @@ protected:
   void ReportError(const SourceDocPos *position, int code, ...);
   void ReportTypeError(const SourceDocPos *position, const GameType &expected, const GameType &found,
                        const char *context);
+  void ShowErrorText();
 
   // Tables of built-ins: function and operator groups by lower-case name
   // (held through pointers, so compiled instructions keep theirs while more
@@ -93,6 +96,12 @@ protected:
   int _evaluationDepth = 0;
   // Passes one loop that may run without end may make (evalLimits.h).
   long long _maxLoopPasses = DefaultMaxLoopPasses;
+  // Bytes one top-level evaluation may hold (evalLimits.h).
+  long long _memoryBudget = DefaultMemoryBudget;
+  // Heap kept aside from the first evaluation on and let go when memory runs
+  // out, so that the error can still be recorded and shown; taken again by
+  // the next top-level evaluation.
+  void *_memoryReserve = nullptr;
 
   // The core language is registered on the first use of the types or of the
   // tables of built-ins, not when the engine is made: a program that never
@@ -106,6 +115,15 @@ protected:
   }
 
   class NestedEvaluation;
+  class EvaluationMemory;
+  class RestorePoint;
+  // Runs work, one entry into the engine from outside (an evaluation or a
+  // compile; withinMemory.h). When memory runs out in it: drops vm's frames
+  // (when given), puts the contexts and bindings back as they were at the
+  // entry, records EvalValueSize at the position vm reached (without vm: at
+  // pos, or null for the running machine's), shows it when asked, and
+  // answers false.
+  template <class Work> bool WithinMemory(VMContext *vm, const SourceDocPos *pos, bool show, Work work);
   // Empties the tables and takes the frame factory table.
   void ResetTables();
   // Clears a top-level call's error; false when the evaluation must not run.
@@ -153,6 +171,16 @@ public:
   // Whether a loop may make its pass number passes: false, after recording
   // EvalLoopIterations, past the limit.
   bool LoopPassAllowed(long long passes);
+  // The bytes that each top-level evaluation or compile may hold in its
+  // values, frames and compiled code; past them it ends with EvalValueSize.
+  // A budget already in force on the thread (an enclosing evaluation's, or
+  // the host's own, memoryBudget.h) bounds an evaluation instead.
+  void SetMemoryBudget(long long bytes) { _memoryBudget = bytes; }
+  long long GetMemoryBudget() const { return _memoryBudget; }
+  // Records EvalValueSize at position (null: the running machine's) after
+  // memory ran out, first letting go of the reserve so that the report
+  // itself finds memory.
+  void ReportOutOfMemory(const SourceDocPos *position);
   virtual void Log(const char *text) const;
 
   // Contexts.
@@ -300,7 +328,8 @@ public:
   // error is then the current context's.
   Ref<GameDataCode> CompileCodeBlock(const SourceDoc &doc, SourceDocPos &pos, GameDataNamespace *globals);
   // A whole text compiled as statements (the "compile" built-in); the code
-  // is not compiled (IsCompiled false, no instructions) when it failed.
+  // is not compiled (IsCompiled false, no instructions) when it failed, and
+  // null when memory ran out.
   Ref<GameDataCode> CompileCode(const RString &text, GameDataNamespace *globals);
 
   // Evaluation. No namespace means DefaultNamespace. Errors are left in the

@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <string>
 #include "engine/Evaluator/gameState.h"
+#include "essentials/Memory/memoryBudget.h"
 #include "essentials/appFrame.h"
+#include <new>
 
 void GameState::VSetError(const SourceDocPos *position, EvalError code, va_list args)
 {
@@ -14,12 +16,21 @@ void GameState::VSetError(const SourceDocPos *position, EvalError code, va_list 
   }
   if (_e->_error != EvalOK) return; // the first error wins
   _e->_error = code;
-  RString key = RString("STR_EVAL_") + RString(EvalErrorName(code));
-  RString format = LocalizeStringFunctionsHook->Localize(key);
-  char text[1024];
-  vsnprintf(text, sizeof text, format.Data(), args);
-  text[sizeof text - 1] = 0;
-  _e->_errorText = text;
+  // The report is made after memory ran out, or past the memory budget:
+  // what it takes is not refused, and without even that it has no text.
+  MemoryBudgetPause unbounded;
+  try
+  {
+    RString key = RString("STR_EVAL_") + RString(EvalErrorName(code));
+    RString format = LocalizeStringFunctionsHook->Localize(key);
+    char text[1024];
+    vsnprintf(text, sizeof text, format.Data(), args);
+    text[sizeof text - 1] = 0;
+    _e->_errorText = text;
+  }
+  catch (const std::bad_alloc &)
+  {
+  }
   if (position) _e->_errorPosition = *position;
   else if (_vmPosition) _e->_errorPosition = *_vmPosition;
   else ReportAssertionFailed("Evaluator/express", 390, "_context");
@@ -98,6 +109,20 @@ constexpr int WindowSide = 40;
 void GameState::ShowError()
 {
   if (!_e || _e->_error == EvalOK || _e->_error == EvalHandled) return;
+  // As for the report: not refused by the budget, and dropped when even
+  // that memory is not there.
+  MemoryBudgetPause unbounded;
+  try
+  {
+    ShowErrorText();
+  }
+  catch (const std::bad_alloc &)
+  {
+  }
+}
+
+void GameState::ShowErrorText()
+{
   const SourceDocPos &where = _e->_errorPosition;
   const char *text = where._content.Data();
   int length = where._content.GetLength();

@@ -4,11 +4,17 @@
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
+#include "engine/Evaluator/withinMemory.h"
 #include "essentials/appFrame.h"
+#include <cstdlib>
 
 namespace
 {
 EvalDoNotInterrupt NeverInterrupt;
+
+// Heap kept aside for the report after memory ran out: enough for the heap
+// to grow again by its smallest step when its top cannot.
+constexpr size_t MemoryReserveBytes = 4u << 20;
 
 GameDataNamespace *NamespaceOrDefault(const GameState &state, GameDataNamespace *ns, const char *source, int line)
 {
@@ -28,6 +34,19 @@ public:
   explicit NestedEvaluation(GameState &state) : _state(state) { ++_state._evaluationDepth; }
   ~NestedEvaluation() { --_state._evaluationDepth; }
 };
+
+GameState::EvaluationMemory::EvaluationMemory(GameState &state)
+{
+  if (!state._memoryReserve) state._memoryReserve = malloc(MemoryReserveBytes);
+  if (!MemoryBudget::Current()) _budget.emplace(state._memoryBudget);
+}
+
+void GameState::ReportOutOfMemory(const SourceDocPos *position)
+{
+  free(_memoryReserve);
+  _memoryReserve = nullptr;
+  ReportError(position, EvalValueSize);
+}
 
 bool GameState::BeginEvaluation()
 {
@@ -81,14 +100,19 @@ GameValue GameState::EvaluateText(const char *text, const EvalOptions &options, 
 {
   ns = NamespaceOrDefault(*this, ns, "Evaluator/express", multiple ? 3764 : 3638);
   if (!BeginEvaluation()) return GameValue();
+  EvaluationMemory memory(*this);
   VMContext vm;
-  vm._doc = SourceDoc(RString(), RString(text));
-  vm._localOnly = options.localOnly;
-  vm._undefinedIsNil = options.undefinedIsNil;
-  vm.PushFrame(*this, new CallStackItemSimple(ns, FrameOrigin::Bottom(*this), ExpressionEvaluationName, vm._doc,
-                                              multiple));
-  if (GetLastError() != EvalOK) return GameValue(); // the compiler has shown its error
-  return RunMachine(vm, ns);
+  GameValue result;
+  WithinMemory(&vm, nullptr, true, [&] {
+    vm._doc = SourceDoc(RString(), RString(text));
+    vm._localOnly = options.localOnly;
+    vm._undefinedIsNil = options.undefinedIsNil;
+    vm.PushFrame(*this, new CallStackItemSimple(ns, FrameOrigin::Bottom(*this), ExpressionEvaluationName,
+                                                vm._doc, multiple));
+    if (GetLastError() != EvalOK) return; // the compiler has shown its error
+    result = RunMachine(vm, ns);
+  });
+  return result;
 }
 
 GameValue GameState::Evaluate(const char *text, const EvalOptions &options, GameDataNamespace *ns)
@@ -111,10 +135,16 @@ GameValue GameState::EvaluateCode(const GameDataCode &code, GameDataNamespace *n
 {
   ns = NamespaceOrDefault(*this, ns, "Evaluator/expressCompiler", 3229);
   if (!BeginEvaluation()) return GameValue();
+  EvaluationMemory memory(*this);
   VMContext vm;
-  vm._doc = SourceDoc(RString(name), code.GetSource());
-  vm._localOnly = options.localOnly;
-  vm._undefinedIsNil = options.undefinedIsNil;
-  vm.PushFrame(*this, new CallStackItemSimple(FrameOrigin::Bottom(*this), ExpressionEvaluationName, vm._doc, code));
-  return RunMachine(vm, ns);
+  GameValue result;
+  WithinMemory(&vm, nullptr, true, [&] {
+    vm._doc = SourceDoc(RString(name), code.GetSource());
+    vm._localOnly = options.localOnly;
+    vm._undefinedIsNil = options.undefinedIsNil;
+    vm.PushFrame(*this,
+                 new CallStackItemSimple(FrameOrigin::Bottom(*this), ExpressionEvaluationName, vm._doc, code));
+    result = RunMachine(vm, ns);
+  });
+  return result;
 }

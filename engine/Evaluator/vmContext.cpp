@@ -72,22 +72,6 @@ void VMContext::ClearFrames(GameState &state)
 
 namespace
 {
-// Runs one step of the machine; false, after recording EvalValueSize, when
-// memory ran out in it (no exception leaves the machine).
-template <class Step> bool WithinMemory(GameState &state, Step step)
-{
-  try
-  {
-    step();
-    return true;
-  }
-  catch (const std::bad_alloc &)
-  {
-    state.SetError(EvalValueSize);
-    return false;
-  }
-}
-
 // Instruction times of one run, kept only while the timing flag is on.
 class EvaluationTiming
 {
@@ -201,7 +185,18 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
   ActiveRun run(*this, state, contextBase);
   const bool debuggedBefore = _debugged;
   _debugged = debug != nullptr;
-  const bool finished = RunFrames(state, run, debug, interrupt);
+  // Memory that runs out anywhere in the run (an instruction, a frame, a
+  // context) ends it with the error at the running instruction; no
+  // exception leaves the machine.
+  bool finished = true;
+  try
+  {
+    finished = RunFrames(state, run, debug, interrupt);
+  }
+  catch (const std::bad_alloc &)
+  {
+    state.ReportOutOfMemory(nullptr);
+  }
   _debugged = debuggedBefore;
   run.Exit();
   return finished;
@@ -287,8 +282,7 @@ bool VMContext::RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug,
     int top = _callStack.Size() - 1;
     run.BeginContexts(top);
 
-    Step step = Step::Stop;
-    if (!WithinMemory(state, [&] { step = RunTopFrame(state, run, debug, interrupt, top); })) return true;
+    Step step = RunTopFrame(state, run, debug, interrupt, top);
     if (step == Step::Stop) return true;
     if (step == Step::Dropped) run.DropTop();
     if (step != Step::Suspend) continue;

@@ -52,7 +52,9 @@ public:
       count = N;
       return _local;
     }
-    return MemFunctionsHook->New(static_cast<size_t>(count) * sizeof(T));
+    void *mem = MemFunctionsHook->New(static_cast<size_t>(count) * sizeof(T));
+    if (!mem) throw std::bad_alloc();
+    return mem;
   }
   void Free(void *mem)
   {

@@ -1,12 +1,14 @@
 #pragma once
 #include <cstddef>
 #include <new>
+#include "essentials/Memory/memoryBudget.h"
 
 // Storage for small objects that are made and freed in great numbers (the
 // expression language's numbers, frames and contexts): a freed block is
 // kept in a list and handed out again for the next object of its size
 // instead of going back to the heap. At most KeptBlocks blocks of a size
-// are kept. One thread, like the objects that use it.
+// are kept. One thread, like the objects that use it. Every block handed
+// out counts against the memory budget in force, kept or not.
 template <size_t Size>
 class RecycledBlocks
 {
@@ -22,7 +24,8 @@ class RecycledBlocks
 public:
   static void *Alloc(size_t size)
   {
-    if (size != Size || !_kept) return ::operator new(size);
+    if (size != Size || !_kept) return BudgetedNew(size);
+    ChargeMemory(size);
     Block *block = _kept;
     _kept = block->next;
     --_count;
@@ -33,9 +36,10 @@ public:
     if (!mem) return;
     if (size != Size || _count >= KeptBlocks)
     {
-      ::operator delete(mem);
+      BudgetedDelete(mem, size);
       return;
     }
+    ReleaseMemory(size);
     Block *block = static_cast<Block *>(mem);
     block->next = _kept;
     _kept = block;
@@ -44,7 +48,9 @@ public:
 };
 
 // Gives a class (and the classes derived from it) recycled storage; a
-// derived class of another size takes the heap as before.
+// derived class of another size takes the heap as before. A class whose
+// other base has an operator new of its own (RefCountPlain) picks these with
+// using-declarations.
 template <class T>
 class Recycled
 {

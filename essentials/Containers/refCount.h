@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include "essentials/Memory/memoryBudget.h"
 
 // Base of shared objects: a reference count and a hook called when the
 // count reaches zero (deletes the object by default). A copy starts unshared.
@@ -32,9 +33,13 @@ class RefCount : public RefCountOf<std::atomic<int>>
 };
 
 // Plain count, for objects that only one thread ever uses (the expression
-// language's values, code and frames).
+// language's values, code and frames), which count against the memory
+// budget in force (memoryBudget.h).
 class RefCountPlain : public RefCountOf<int>
 {
+public:
+  static void *operator new(size_t size) { return BudgetedNew(size); }
+  static void operator delete(void *mem, size_t size) { BudgetedDelete(mem, size); }
 };
 
 // Empty base without a count.

@@ -1,14 +1,18 @@
 #include "essentials/Strings/rString.h"
 #include "essentials/Strings/charTests.h"
+#include "essentials/Memory/memoryBudget.h"
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+// Bodies are charged to the memory budget in force by the size they were made with.
+static size_t BodyBytes(int size) { return offsetof(RString::Body, text) + static_cast<size_t>(size); }
+
 RString::Body *RString::AllocBody(const char *text, int length)
 {
-  void *mem = ::operator new(offsetof(Body, text) + static_cast<size_t>(length) + 1);
+  void *mem = BudgetedNew(BodyBytes(length + 1));
   Body *body = static_cast<Body *>(mem);
   body->refCount = 0;
   body->size = length + 1;
@@ -18,9 +22,11 @@ RString::Body *RString::AllocBody(const char *text, int length)
   return body;
 }
 
+void RString::FreeBody(Body *body) { BudgetedDelete(body, BodyBytes(body->size)); }
+
 void RString::ReleaseBody()
 {
-  if (_body && --_body->refCount == 0) ::operator delete(_body);
+  if (_body && --_body->refCount == 0) FreeBody(_body);
   _body = nullptr;
 }
 
@@ -46,7 +52,7 @@ RString &RString::operator=(const RString &src)
   Body *old = _body;
   _body = src._body;
   AddRefBody();
-  if (old && --old->refCount == 0) ::operator delete(old);
+  if (old && --old->refCount == 0) FreeBody(old);
   return *this;
 }
 

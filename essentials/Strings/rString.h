@@ -18,6 +18,7 @@ protected:
   Body *_body = nullptr;
 
   static Body *AllocBody(const char *text, int length);
+  static void FreeBody(Body *body);
   void AddRefBody() const { if (_body) ++_body->refCount; }
   void ReleaseBody();
   explicit RString(Body *body) : _body(body) { AddRefBody(); }

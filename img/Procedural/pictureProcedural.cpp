@@ -127,19 +127,26 @@ public:
   }
 };
 
-// The pass limit of one pixel's run, the engine's own limit back afterwards.
-class PixelLoopPasses
+// The pass limit and the memory budget of one pixel's run (and of the
+// script's compile), the engine's own back afterwards.
+class PixelLimits
 {
-  long long _previous;
+  long long _previousPasses, _previousMemory;
 
 public:
-  PixelLoopPasses() : _previous(GlobalGameState.GetMaxLoopPasses())
+  explicit PixelLimits(long long memoryBudget = DefaultPixelMemoryBudget)
+    : _previousPasses(GlobalGameState.GetMaxLoopPasses()), _previousMemory(GlobalGameState.GetMemoryBudget())
   {
     GlobalGameState.SetMaxLoopPasses(PixelScriptLoopPasses);
+    GlobalGameState.SetMemoryBudget(memoryBudget);
   }
-  ~PixelLoopPasses() { GlobalGameState.SetMaxLoopPasses(_previous); }
-  PixelLoopPasses(const PixelLoopPasses &) = delete;
-  PixelLoopPasses &operator=(const PixelLoopPasses &) = delete;
+  ~PixelLimits()
+  {
+    GlobalGameState.SetMaxLoopPasses(_previousPasses);
+    GlobalGameState.SetMemoryBudget(_previousMemory);
+  }
+  PixelLimits(const PixelLimits &) = delete;
+  PixelLimits &operator=(const PixelLimits &) = delete;
 };
 
 std::string ErrorLine(const RString &errorText, const char *script)
@@ -169,6 +176,7 @@ class PixelScript
   void RunOnce(EvalError &code, RString &errorText)
   {
     GameState &state = GlobalGameState;
+    PixelLimits limits(_options.memoryBudget);
     if (_options.compileOnce && !_compileTried)
     {
       // Compiled with the per-pixel variables in place: a global variable
@@ -180,7 +188,6 @@ class PixelScript
       if (code && code->IsCompiled()) _code = code;
     }
     state.SetInstructionBudget(_options.budget);
-    PixelLoopPasses passes;
     if (_code)
     {
       state.EvaluateCode(*_code, &DefaultNamespace, PixelScriptEvalOptions);
@@ -254,7 +261,7 @@ int EvaluatePixelScript(const PictureColorStats *stats, const char *script, floa
   RString text(script ? script : "");
   EvalError code;
   RString errorText;
-  PixelLoopPasses passes;
+  PixelLimits limits;
   ExecuteExpression(text.Data(), code, errorText);
   if (errorText.IsEmpty()) return 0;
   fputs(ErrorLine(errorText, text.Data()).c_str(), stderr);

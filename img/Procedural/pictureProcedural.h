@@ -25,6 +25,9 @@ using ProceduralProgress = void (*)(int row, int rows, void *context);
 constexpr long long DefaultPixelScriptBudget = 1000000;
 // Passes of one loop that could run without end, in one pixel's run.
 constexpr long long PixelScriptLoopPasses = 1000000;
+// Bytes that one pixel's run (and the compile of the script) may hold in its
+// values, frames and compiled code.
+constexpr long long DefaultPixelMemoryBudget = 64LL << 20;
 
 // How a procedural operation runs its script.
 struct ProceduralOptions
@@ -33,6 +36,7 @@ struct ProceduralOptions
   // for every pixel (the same results, only slower).
   bool compileOnce = true;
   long long budget = DefaultPixelScriptBudget;
+  long long memoryBudget = DefaultPixelMemoryBudget;
 };
 
 // Runs statements in the default namespace of the program's engine; the

@@ -176,6 +176,29 @@ TEST(Driver, PrintsResultOrError)
   EXPECT_EQ(RunDriver(dir.Path()).status, 1); // a folder is no file
 }
 
+// Memory that runs out in the compile or at run time, under an address-space
+// limit: the error line and exit 1, no abort.
+TEST(Driver, MemoryThatRunsOutPrintsTheError)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  TempDir dir;
+  std::string statements;
+  for (int i = 0; i < 3000000; ++i) statements += "x=1;";
+  const std::string scripts[] = {
+    statements,
+    "a = []; a resize 4000000; for \"_i\" from 0 to 3999999 do {a set [_i, [_i, 2, 3, 4, 5, 6, 7, 8]]}; 1",
+  };
+  for (const std::string &script : scripts)
+  {
+    std::string file = dir.File("script.txt");
+    ASSERT_TRUE(WriteFileText(file, script));
+    DriverRun run = RunDriver(file, "prlimit --as=300000000 ");
+    EXPECT_EQ(run.status, 1) << run.err.substr(0, 200);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, 20), "error 38 VALUE_SIZE ") << run.err.substr(0, 200);
+  }
+}
+
 // At exit the engine's tables release their strings before the string banks
 // go: a clean run logs no late release.
 TEST(Driver, CleanRunLogsNoLateRelease)

@@ -60,6 +60,30 @@ TEST(ProceduralDrivers, FilterRecomputesAFile)
       EXPECT_EQ(p.GetPixel(x, y).value, 0xFF000000u | 7u << 16 | (y * 200u) << 8 | x * 100u) << x << "," << y;
 }
 
+// A script whose values pass the per-pixel memory budget, and one whose
+// compile runs out of memory under an address-space limit: the error line
+// and exit 1, no abort.
+TEST(ProceduralDrivers, MemoryThatRunsOutFailsTheScript)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  TempDir dir;
+  std::string statements;
+  for (int i = 0; i < 3000000; ++i) statements += "x=1;";
+  const std::string scripts[] = {"big = []; big resize 3999999; c1 = big + [1]; c2 = big + [2]; r = 1", statements};
+  for (const std::string &script : scripts)
+  {
+    ASSERT_TRUE(WriteFileText(dir.File("script.txt"), script));
+    std::string errors;
+    EXPECT_EQ(RunTool("prlimit --as=300000000 " + std::string(MORWICK_GENERATE_PATH) + " 4 4 " +
+                        Quote(dir.File("script.txt")) + " " + Quote(dir.File("a.tga")),
+                      dir, errors),
+              1);
+    const std::string start = "Error STR_EVAL_VALUE_SIZE in expression " + script.substr(0, 20);
+    EXPECT_EQ(errors.substr(0, start.size()), start);
+  }
+  EXPECT_FALSE(FileExists(dir.File("a.tga")));
+}
+
 TEST(ProceduralDrivers, Failures)
 {
   TempDir dir;

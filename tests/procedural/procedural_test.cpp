@@ -225,6 +225,34 @@ TEST_F(Procedural, BudgetStopsTheOperation)
   EXPECT_EQ(Generate(8, 8, script, enough).result, 0);
 }
 
+// Each pixel's run holds at most the operation's memory budget: a script
+// whose values take about 96 MB fails in the trial run under the default
+// budget, in the generator and the filter alike, and is drawn under a
+// larger one.
+TEST_F(Procedural, MemoryBudgetBoundsEachPixelsRun)
+{
+  ASSERT_LT(DefaultPixelMemoryBudget, 96LL << 20);
+  const char *script = "big = []; big resize 3999999; c1 = big + [1]; c2 = big + [2]; r = 1; a = 1; c = 1";
+  const std::string error = std::string("Error STR_EVAL_VALUE_SIZE in expression ") + script + "\n";
+  Generated g = Generate(2, 2, script);
+  EXPECT_EQ(g.result, -1);
+  EXPECT_FALSE(g.picture.HasPixels());
+  EXPECT_EQ(g.errors, error);
+  Picture p = MakePicture(2, 2, [](int, int) { return 0xFF000000u; });
+  Filtered f = Filter(p, script);
+  EXPECT_EQ(f.result, -1);
+  EXPECT_EQ(f.errors, error);
+  EXPECT_EQ(PixelsOf(p), std::vector<uint32_t>(4, 0xFF000000u));
+
+  ProceduralOptions larger;
+  larger.memoryBudget = 256LL << 20;
+  g = Generate(2, 2, script, larger);
+  EXPECT_EQ(g.result, 0) << g.errors;
+  EXPECT_EQ(PixelsOf(g.picture), std::vector<uint32_t>(4, 0xFFFF0000u));
+  // The engine's own budget is back afterwards.
+  EXPECT_EQ(state.GetMemoryBudget(), DefaultMemoryBudget);
+}
+
 TEST_F(Procedural, ProgressAfterEveryRow)
 {
   std::vector<std::pair<int, int>> rows;

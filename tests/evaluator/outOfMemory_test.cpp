@@ -1,0 +1,168 @@
+// Memory that runs out inside an evaluation, and the memory budget that the
+// host sets for one: the evaluation ends with VALUE_SIZE instead of an
+// abort, and the engine is left ready for the next one.
+#include "engine/Evaluator/evalLimits.h"
+#include "essentials/Memory/memoryBudget.h"
+#include "tests/evaluator/flowTest.h"
+#include "tests/support/testSupport.h"
+#include <climits>
+#include <cstdio>
+#include <string>
+
+using OutOfMemoryTest = FlowEngineTest;
+
+namespace
+{
+constexpr long long MB = 1LL << 20;
+
+std::string Repeated(const char *piece, int times)
+{
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// The engine as a new evaluation expects it: the outermost context only,
+// nothing bound, and an evaluation that gives its value.
+bool EngineWorks(GameState &state)
+{
+  state.SetError(EvalOK);
+  state.VarResetGlobals();
+  if (state.GetContextDepth() != 1 || state.GetGlobalVariables() || state.GetVMContext()) return false;
+  GameValue value = state.EvaluateMultiple("x = [1, 2]; (count x) + 1");
+  return state.GetLastError() == EvalOK && value.GetText() == "3";
+}
+
+// The peak of the process's resident memory so far, in bytes (VmHWM).
+long long PeakResidentBytes()
+{
+  long long kb = -1;
+  if (FILE *f = fopen("/proc/self/status", "r"))
+  {
+    char line[256];
+    while (fgets(line, sizeof line, f))
+      if (sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
+    fclose(f);
+  }
+  return kb * 1024;
+}
+} // namespace
+
+// Each road on which memory can run out, in a child whose address space may
+// grow only by the row's headroom (no budget of the engine's stands in the
+// way): the compile of a long text, array literals made at run time, frames
+// nested by recursion once values hold the memory, and a built-in that
+// builds a large value.
+TEST_F(OutOfMemoryTest, RunningOutEndsTheEvaluationOnEveryRoad)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  // Values fill the memory first, in ever smaller arrays (the run goes on
+  // after a built-in ran out), until what is left cannot hold the frames of
+  // the recursion that follows.
+  const std::string frames =
+    "b1 = []; b1 resize 1000000; b2 = []; b2 resize 60000; b3 = []; b3 resize 4000; a = []; "
+    "for \"_i\" from 0 to 1000 do {a set [count a, b1 + [1]]}; "
+    "for \"_i\" from 0 to 1000 do {a set [count a, b2 + [1]]}; "
+    "for \"_i\" from 0 to 1000 do {a set [count a, b3 + [1]]}; "
+    "f = {if (_this > 0) then {(_this - 1) call f}}; 4900 call f; count a";
+  struct Case
+  {
+    const char *road;
+    std::string text;
+    long long headroom;
+  } cases[] = {
+    // 12 MB of statements: hundreds of megabytes of compiled code.
+    {"compile", Repeated("x=1;", 3000000), 200 * MB},
+    // Four million arrays of eight items, hundreds of bytes each.
+    {"literal",
+     "a = []; a resize 4000000; for \"_i\" from 0 to 3999999 do {a set [_i, [_i, 2, 3, 4, 5, 6, 7, 8]]}; 1",
+     64 * MB},
+    {"frame", frames, 64 * MB},
+    // A thousand copies of an array of four million items.
+    {"built-in",
+     "big = []; big resize 3999999; a = []; for \"_i\" from 0 to 1000 do {a set [_i, big + [1]]}; count a",
+     200 * MB},
+  };
+  for (const Case &c : cases)
+    ExpectZeroUnderMemoryLimitInFreshProcess(
+      static_cast<unsigned long long>(c.headroom),
+      [&] {
+        state.SetMemoryBudget(LLONG_MAX);
+        state.EvaluateMultiple(c.text.c_str());
+        if (state.GetLastError() != EvalValueSize) return 1;
+        return EngineWorks(state) ? 0 : 2;
+      },
+      c.road);
+}
+
+// Every allocation of an evaluation refused in turn: with the budget raised
+// step by step from nothing, each run ends either with VALUE_SIZE (in the
+// compile, a literal, a frame or a built-in, wherever the budget ran out)
+// or, once the budget suffices, with the script's value; the engine works
+// after each.
+TEST_F(OutOfMemoryTest, EachRefusedAllocationEndsTheEvaluationCleanly)
+{
+  const char *text = "a = [1, 2, 3]; n = 0; {n = n + _x} forEach a; t = (str n) + \"!\"; "
+                     "r = [n] call {_this + [count _this]}; [t, r]";
+  int refused = 0;
+  bool finished = false;
+  for (long long budget = 0; budget < 4 * MB && !finished; budget += 8)
+  {
+    state.SetMemoryBudget(budget);
+    std::string result = Run(text);
+    if (Error() == EvalOK)
+    {
+      EXPECT_EQ(result, "[\"6!\",[6,1]]") << budget;
+      finished = true;
+    }
+    else
+    {
+      ASSERT_EQ(Error(), EvalValueSize) << budget;
+      EXPECT_EQ(result, "<null>") << budget;
+      ++refused;
+    }
+    state.SetMemoryBudget(DefaultMemoryBudget);
+    ASSERT_TRUE(EngineWorks(state)) << budget;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(refused, 0);
+}
+
+// The values a script makes are bounded together: a thousand arrays of four
+// million items (tens of gigabytes) end with VALUE_SIZE once they hold the
+// budget, and the process's memory peaks near it. The address-space limit
+// only keeps a budget that failed from taking the machine.
+TEST_F(OutOfMemoryTest, ABudgetBoundsWhatTheValuesHoldTogether)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  const long long budget = 256 * MB;
+  ExpectZeroUnderMemoryLimitInFreshProcess(
+    1024 * MB,
+    [&] {
+      const long long before = PeakResidentBytes();
+      state.SetMemoryBudget(budget);
+      state.EvaluateMultiple(
+        "big = []; big resize 3999999; a = []; for \"_i\" from 0 to 1000 do {a set [_i, big + [1]]}; count a");
+      const long long growth = PeakResidentBytes() - before;
+      if (state.GetLastError() != EvalValueSize) return 1;
+      // Each copy holds 32 MB: the budget takes several before it refuses.
+      if (growth < budget / 2 || growth > budget + 64 * MB) return 2;
+      return EngineWorks(state) ? 0 : 3;
+    },
+    "a thousand large arrays");
+}
+
+// A budget already in force on the thread (the host's own) bounds the
+// evaluation in place of the engine's.
+TEST_F(OutOfMemoryTest, TheHostsBudgetInForceBoundsTheEvaluation)
+{
+  const char *text = "big = []; big resize 3999999; c = big + [1]; 1";
+  {
+    MemoryBudget host(16 * MB);
+    Run(text);
+    EXPECT_EQ(Error(), EvalValueSize);
+  }
+  state.VarResetGlobals();
+  EXPECT_EQ(Run(text), "1");
+  EXPECT_EQ(Error(), EvalOK);
+}
