@@ -30,7 +30,8 @@ static void CallBuiltin(GameState &state, const InstructionPosition &position, G
   catch (const std::bad_alloc &)
   {
     result = GameValue();
-    state.ReportOutOfMemory(&position);
+    const SourceDocPos at = position;
+    state.ReportOutOfMemory(&at);
   }
 }
 

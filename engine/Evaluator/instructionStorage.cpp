@@ -1,4 +1,5 @@
 #include "engine/Evaluator/instructionStorage.h"
+#include "essentials/Memory/memoryBudget.h"
 #include <new>
 
 namespace
@@ -59,7 +60,9 @@ void FreeAllSlabs()
 void *InstructionStorage::Alloc(size_t size)
 {
   const size_t block = Rounded(size);
-  if (FromHeap(block)) return ::operator new(size);
+  if (FromHeap(block)) return BudgetedNew(size);
+  // Each block is charged to the budget in force, as a heap block would be.
+  ChargeMemory(block);
   SizeClass &c = Classes[block / Granule - 1];
   void *mem;
   if (c.free)
@@ -71,7 +74,12 @@ void *InstructionStorage::Alloc(size_t size)
   {
     if (static_cast<size_t>(c.end - c.next) < block)
     {
-      Slab *slab = static_cast<Slab *>(::operator new(SlabBytes));
+      Slab *slab = static_cast<Slab *>(::operator new(SlabBytes, std::nothrow));
+      if (!slab)
+      {
+        ReleaseMemory(block);
+        throw std::bad_alloc();
+      }
       slab->previous = LastSlab;
       LastSlab = slab;
       c.next = reinterpret_cast<char *>(slab) + sizeof(Slab);
@@ -90,9 +98,10 @@ void InstructionStorage::Free(void *mem, size_t size)
   const size_t block = Rounded(size);
   if (FromHeap(block))
   {
-    ::operator delete(mem);
+    BudgetedDelete(mem, size);
     return;
   }
+  ReleaseMemory(block);
   SizeClass &c = Classes[block / Granule - 1];
   FreeBlock *freed = static_cast<FreeBlock *>(mem);
   freed->next = c.free;

@@ -27,7 +27,7 @@ class GameState::RestorePoint
   const int _contexts;
   const Ref<GameDataNamespace> _globals;
   VMContext *const _vm;
-  const SourceDocPos *const _position;
+  const InstructionPosition *const _position;
 
 public:
   explicit RestorePoint(GameState &state)
@@ -60,7 +60,13 @@ template <class Work> bool GameState::WithinMemory(VMContext *vm, const SourceDo
     // Frames restore the bindings they hold as they go, so they go first.
     if (vm) vm->ClearFrames(*this);
     entry.Restore();
-    ReportOutOfMemory(vm ? &vm->LastPosition() : pos);
+    // The position shares its texts: making it takes no memory.
+    if (vm)
+    {
+      const SourceDocPos at = vm->LastPosition();
+      ReportOutOfMemory(&at);
+    }
+    else ReportOutOfMemory(pos);
     if (show) ShowError();
     return false;
   }

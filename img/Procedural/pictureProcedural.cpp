@@ -149,6 +149,16 @@ public:
   PixelLimits &operator=(const PixelLimits &) = delete;
 };
 
+// The text of a failed run, empty when the run succeeded. A handled
+// exception is no failure; any other error is one, and an error that came
+// without a text (memory ran out even for the report) is named by its code.
+RString FailureText(GameState &state, EvalError code)
+{
+  if (code == EvalOK || code == EvalHandled) return RString();
+  RString text = state.GetLastErrorText();
+  return text.IsEmpty() ? RString(EvalErrorName(code)) : text;
+}
+
 std::string ErrorLine(const RString &errorText, const char *script)
 {
   std::string line = "Error ";
@@ -192,7 +202,7 @@ class PixelScript
     {
       state.EvaluateCode(*_code, &DefaultNamespace, PixelScriptEvalOptions);
       code = state.GetLastError();
-      errorText = code != EvalOK ? state.GetLastErrorText() : RString();
+      errorText = FailureText(state, code);
     }
     else ExecuteExpression(_text.Data(), code, errorText);
     state.SetInstructionBudget(-1);
@@ -251,7 +261,7 @@ void ExecuteExpression(const char *text, EvalError &code, RString &errorText)
   GameState &state = GlobalGameState;
   state.Execute(text, PixelScriptEvalOptions);
   code = state.GetLastError();
-  errorText = code != EvalOK ? state.GetLastErrorText() : RString();
+  errorText = FailureText(state, code);
 }
 
 int EvaluatePixelScript(const PictureColorStats *stats, const char *script, float u, float v, float ux, float vy,

@@ -40,7 +40,8 @@ struct ProceduralOptions
 };
 
 // Runs statements in the default namespace of the program's engine; the
-// error code of the run and, when it is not 0, its text.
+// error code of the run and, when the run failed, its text (the code's name
+// when the error has no text of its own); a handled exception is no failure.
 void ExecuteExpression(const char *text, EvalError &code, RString &errorText);
 
 // One per-pixel run: empties the default namespace, sets the per-pixel

@@ -33,19 +33,6 @@ bool EngineWorks(GameState &state)
   return state.GetLastError() == EvalOK && value.GetText() == "3";
 }
 
-// The peak of the process's resident memory so far, in bytes (VmHWM).
-long long PeakResidentBytes()
-{
-  long long kb = -1;
-  if (FILE *f = fopen("/proc/self/status", "r"))
-  {
-    char line[256];
-    while (fgets(line, sizeof line, f))
-      if (sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
-    fclose(f);
-  }
-  return kb * 1024;
-}
 } // namespace
 
 // Each road on which memory can run out, in a child whose address space may

@@ -1,5 +1,6 @@
 // The procedural generator and the per-pixel filter.
 #include "img/Procedural/pictureProcedural.h"
+#include "essentials/appFrame.h"
 #include "tests/procedural/proceduralTestUtil.h"
 #include "tests/support/testSupport.h"
 
@@ -178,6 +179,30 @@ TEST_F(Procedural, TrialRunFailures)
     EXPECT_EQ(f.errors, g.errors) << c.script;
     EXPECT_EQ(PixelsOf(p), PixelsOf(expanded)) << c.script;
   }
+}
+
+// An error whose text comes back empty still fails the run, and its line
+// names the error by its code.
+TEST_F(Procedural, AnErrorWithoutATextFails)
+{
+  struct NoTexts : LocalizeStringFunctions
+  {
+    RString Localize(const char *) override { return RString(); }
+  } noTexts;
+  LocalizeStringFunctions *old = LocalizeStringFunctionsHook;
+  LocalizeStringFunctionsHook = &noTexts;
+  Generated g = Generate(4, 4, "r = color [1, 1]");
+  Picture p = MakePicture(2, 2, [](int, int) { return 0xFF204060u; });
+  Picture expanded = p;
+  expanded.ApplyMaxColor();
+  Filtered f = Filter(p, "c = color [1, 1]");
+  LocalizeStringFunctionsHook = old;
+  EXPECT_EQ(g.result, -1);
+  EXPECT_FALSE(g.picture.HasPixels());
+  EXPECT_EQ(g.errors, "Error DIM in expression r = color [1, 1]\n");
+  EXPECT_EQ(f.result, -1);
+  EXPECT_EQ(f.errors, "Error DIM in expression c = color [1, 1]\n");
+  EXPECT_EQ(PixelsOf(p), PixelsOf(expanded));
 }
 
 TEST_F(Procedural, SizesThatAreRefused)
