@@ -25,8 +25,6 @@ public:
   // Blocks until rows leading rows are final (true) or the decoder has given
   // up before them (false: they are never to be read).
   bool WaitFor(int rows) const { return _rows.WaitFor(static_cast<size_t>(std::max(rows, 0))); }
-  // The decoder has given up: nothing more is to be made from the rows.
-  bool Failed() const { return _rows.Failed(); }
   // Blocks until the decoder has finished; true when the file was read whole.
   bool WaitForEnd() const
   {

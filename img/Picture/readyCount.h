@@ -43,8 +43,7 @@ public:
     }
     _changed.notify_all();
   }
-  // The writer has given up; asked without a lock by readers that would
-  // rather stop than go on with parts of something that failed.
+  // The writer has given up (asked without a lock).
   bool Failed() const { return _failed.load(std::memory_order_acquire); }
   // Blocks until at least n leading parts are final; once it has to block,
   // until resumeAt are (when more than n), so that a reader that keeps up
