@@ -14,27 +14,26 @@ public:
   // At least rows leading rows are final.
   void Set(int rows) { _rows.Set(static_cast<size_t>(std::max(rows, 0))); }
   // The decoder is done with the pixels: ok when the whole file was read and
-  // checked. After a failure every row is still written (the decoder clears
-  // the ones it did not reach), so readers never see indeterminate bytes:
-  // every row is final from here on.
+  // checked. After a failure the rows it did not reach are left unwritten:
+  // they never become final, and whoever waits for them is woken and told.
   void Finish(bool ok)
   {
-    _ok = ok;
-    _rows.Set(ReadyCount::All);
+    if (ok) _rows.Set(ReadyCount::All);
+    else _rows.Fail();
     _end.Set(1);
   }
-  // Blocks until rows leading rows are final or the decoder has finished.
-  void WaitFor(int rows) const { _rows.WaitFor(static_cast<size_t>(std::max(rows, 0))); }
+  // Blocks until rows leading rows are final (true) or the decoder has given
+  // up before them (false: they are never to be read).
+  bool WaitFor(int rows) const { return _rows.WaitFor(static_cast<size_t>(std::max(rows, 0))); }
   // Blocks until the decoder has finished; true when the file was read whole.
   bool WaitForEnd() const
   {
     _end.WaitFor(1);
-    return _ok;
+    return !_rows.Failed();
   }
 
 private:
   const bool _opaque;
   // Those who wait for the end are not woken by the rows before it.
   ReadyCount _rows, _end;
-  bool _ok = false; // written before the end is set, read after waiting for it
 };

@@ -43,12 +43,13 @@ void ReportStrip(LevelJob &job, int s)
   job.ready->Set(bytes);
 }
 
-// What each worker keeps of its own: the pair-search counts and, with the
-// alpha pre-pass, the strip it makes.
+// What each worker keeps of its own: the pair-search counts, whether it met
+// rows that never came and, with the alpha pre-pass, the strip it makes.
 struct alignas(64) WorkerState
 {
   int searched = 0;
   int64_t cubedSum = 0;
+  bool rowsMissing = false;
   std::vector<PackedColor> strip;
 };
 
@@ -56,7 +57,13 @@ struct alignas(64) WorkerState
 void EncodeStrip(LevelJob &job, WorkerState &state, int s)
 {
   const int y0 = s * job.stripRows, rows = std::min(job.stripRows, job.height - y0);
-  if (job.rows) job.rows->WaitFor(y0 + rows);
+  // Rows the decoder gave up before are never read: the strip is left
+  // unwritten and unreported, and so is every strip after it.
+  if (job.rows && !job.rows->WaitFor(y0 + rows))
+  {
+    state.rowsMissing = true;
+    return;
+  }
   const PackedColor *src = job.pixels + static_cast<size_t>(y0) * job.width;
   if (job.alphaOnOff)
   {
@@ -122,11 +129,13 @@ bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int heig
   // The counters are plain sums: add them here, on the calling thread.
   int blocks = 0;
   int64_t sum = 0;
+  bool rowsMissing = false;
   for (const WorkerState &state : states)
   {
     blocks += state.searched;
     sum += state.cubedSum;
+    rowsMissing = rowsMissing || state.rowsMissing;
   }
   CountDXTPairSearches(blocks, sum);
-  return true;
+  return !rowsMissing;
 }

@@ -12,7 +12,8 @@ class BytesReady;
 // 16 bytes. Blocks are independent, so they are shared among `threads`
 // workers (0: one per core) on kept threads; the bytes are the same for any
 // thread count.
-// False for another format or a size that is not a multiple of 4.
+// False for another format or a size that is not a multiple of 4, and when
+// the rows stopped coming (see rows below).
 // alphaOnOff (DXT1): the blocks are encoded from the pixels as
 // MakeDXT1AlphaOnOff leaves them, made one strip of 8 rows at a time so that
 // no copy of the whole level is needed.
@@ -20,7 +21,9 @@ class BytesReady;
 // of blocks are done (all of them at the end), so that they can be packed
 // while the rest is encoded.
 // rows, when given, tells how many leading pixel rows are final: each row of
-// blocks waits for its own.
+// blocks waits for its own. When the decoder gives up, every strip whose rows
+// never come is passed over at once: the rows it never wrote are never read,
+// and their blocks are left unwritten and not reported to ready.
 bool EncodeDXTLevel(uint8_t *out, const PackedColor *pixels, int width, int height, TexFormat format,
                     const ErrorWeights &w, int threads, bool alphaOnOff = false, BytesReady *ready = nullptr,
                     const ArrivingRows *rows = nullptr);

@@ -27,7 +27,8 @@ constexpr int PaaLzoMinWidth = 256;
 
 // LZO1X-999 of size bytes; false when the library check or the compression
 // fails. With ready, the bytes may still be in the making: it reads only
-// those that ready says are final, waiting for the rest.
+// those that ready says are final, waiting for the rest, and fails as soon as
+// ready is told they will never all come.
 bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesReady *ready = nullptr);
 
 // One level's data as it is packed: little-endian 16-bit words or palette

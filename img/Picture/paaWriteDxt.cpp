@@ -27,8 +27,10 @@ int AllocateDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
   {
     return -1;
   }
-  // The encoder threads write it whole.
-  PopulateBlock(level.bytes.data(), level.bytes.size());
+  // The encoder threads write it whole: backed now, in one call, unless the
+  // rows still arrive. Those may stop coming, so the blocks are backed as
+  // they are written.
+  if (!pic.RowsArriving()) PopulateBlock(level.bytes.data(), level.bytes.size());
   return 0;
 }
 

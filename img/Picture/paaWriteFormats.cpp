@@ -108,7 +108,8 @@ struct PackedLevel
   std::atomic<bool> packed{false};
 
   bool IsDxt() const { return ::IsDxt(data.format); }
-  // Packs the level; packed is then set, once the level data is final too.
+  // Packs the level; packed is then set, once the level data is final too
+  // (or known never to be, in a level that fails to build).
   void Pack()
   {
     if (IsDxt())
@@ -164,14 +165,22 @@ int BuildLevel(const Picture &pic, TexFormat format, PackedLevel &level, int thr
   else
   {
     if (AllocateDxtLevel(pic, format, level.data) < 0) return -1;
-    // Whatever becomes of the blocks, the packer is let through to its end.
+    // Whatever becomes of the blocks, the packer is let through to its end:
+    // told that they are all there, or that they never will be, so that it
+    // stops without reading the blocks that were never encoded.
     struct ReleasePacker
     {
       PackedLevel &level;
-      ~ReleasePacker() { level.ready.Set(level.data.bytes.size()); }
+      bool filled = false;
+      ~ReleasePacker()
+      {
+        if (filled) level.ready.Set(level.data.bytes.size());
+        else level.ready.Fail();
+      }
     } release{level};
     started = packerThread && level.StartPacker();
     if (FillDxtLevel(pic, level.data, threads, &level.ready) < 0) return -1;
+    release.filled = true;
   }
   if (!started && !(packerThread && level.StartPacker())) level.Pack();
   return 0;

@@ -1,5 +1,6 @@
 #include <lzo/lzo1x.h>
 #include <algorithm>
+#include <csetjmp>
 #include <mutex>
 #include "essentials/Containers/unclearedStorage.h"
 #include "img/Picture/bytesReady.h"
@@ -25,15 +26,37 @@ struct Progress
 {
   const BytesReady *ready;
   size_t size;
-  void WaitPast(size_t consumed) const
+  // Where a packing whose bytes will never all be final is left.
+  std::jmp_buf stopped;
+  bool WaitPast(size_t consumed) const
   {
-    ready->WaitFor(std::min(size, consumed + LzoReadAhead), std::min(size, consumed + 2 * LzoReadAhead));
+    return ready->WaitFor(std::min(size, consumed + LzoReadAhead), std::min(size, consumed + 2 * LzoReadAhead));
   }
 };
 
+// LZO has no way to stop a compression part-way, so one whose bytes will
+// never come jumps back out of it. The library holds nothing of its own
+// (its work memory is ours), and no frame in between has anything to
+// destroy.
 void OnProgress(lzo_callback_p self, lzo_uint consumed, lzo_uint, int)
 {
-  static_cast<const Progress *>(self->user1)->WaitPast(consumed);
+  Progress *progress = static_cast<Progress *>(self->user1);
+  if (!progress->WaitPast(consumed)) std::longjmp(progress->stopped, 1);
+}
+
+// Level 8 without a dictionary is what lzo1x_999_compress does; the callback
+// only makes it wait for the bytes. LZO_E_ERROR when the bytes stop coming.
+int CompressAsReady(const uint8_t *data, size_t size, uint8_t *out, lzo_uint *outSize, uint8_t *work,
+                    const BytesReady *ready)
+{
+  Progress progress{ready, size, {}};
+  lzo_callback_t callback{};
+  callback.nprogress = OnProgress;
+  callback.user1 = &progress;
+  if (!progress.WaitPast(0)) return LZO_E_ERROR;
+  // Nothing in this frame changes after this point.
+  if (setjmp(progress.stopped)) return LZO_E_ERROR;
+  return lzo1x_999_compress_level(data, static_cast<lzo_uint>(size), out, outSize, work, nullptr, 0, &callback, 8);
 }
 
 // Work memories four to a huge page (made on first use and kept for the
@@ -113,20 +136,8 @@ bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesR
     return false;
   }
   lzo_uint outSize = room;
-  int rc;
-  if (!ready) rc = lzo1x_999_compress(data, static_cast<lzo_uint>(size), out.data(), &outSize, work.Get());
-  else
-  {
-    // Level 8 without a dictionary is what lzo1x_999_compress does; the
-    // callback only makes it wait for the bytes.
-    Progress progress{ready, static_cast<size_t>(size)};
-    lzo_callback_t callback{};
-    callback.nprogress = OnProgress;
-    callback.user1 = &progress;
-    progress.WaitPast(0);
-    rc = lzo1x_999_compress_level(data, static_cast<lzo_uint>(size), out.data(), &outSize, work.Get(), nullptr, 0,
-                                  &callback, 8);
-  }
+  const int rc = ready ? CompressAsReady(data, static_cast<size_t>(size), out.data(), &outSize, work.Get(), ready)
+                       : lzo1x_999_compress(data, static_cast<lzo_uint>(size), out.data(), &outSize, work.Get());
   if (rc != LZO_E_OK || outSize > room)
   {
     out.clear();

@@ -205,7 +205,9 @@ public:
   // save to PAA or PAC (SavePaa) may then be called: it encodes level 0 as
   // the rows arrive where nothing before it needs the whole picture, and else
   // first waits for all of them. The decoder must have finished before the
-  // picture is changed or destroyed otherwise.
+  // picture is changed or destroyed otherwise. A decoder that gives up leaves
+  // the rows it did not reach unwritten: the save then fails without reading
+  // them, and the picture is only fit to be destroyed.
   void SetArrivingRows(const ArrivingRows *rows) { _arriving = rows; }
   const ArrivingRows *RowsArriving() const { return _arriving; }
 

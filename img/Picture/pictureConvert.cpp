@@ -5,7 +5,6 @@
 #include "img/Picture/arrivingRows.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/pngReader.h"
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -25,7 +24,9 @@ ConversionResult ConvertPngToPaa(const char *source, const char *destination)
   PngReader reader;
   if (!reader.Open(source)) return ConversionResult::LoadFailed;
   const int w = reader.Width(), h = reader.Height();
-  // Not cleared: the decoder writes every row, those it does not reach too.
+  // Not cleared: a row is read only once it is decoded. When the decoding
+  // fails, the readers stop at the first row that never came (see
+  // ArrivingRows) and the picture is dropped unread.
   PixelArray pixels = NewUnpopulated<PackedColor>(static_cast<size_t>(w) * h);
   if (!pixels) return ConversionResult::LoadFailed;
   PackedColor *first = pixels.get();
@@ -37,16 +38,9 @@ ConversionResult ConvertPngToPaa(const char *source, const char *destination)
     // Rows are let out in batches: every batch wakes all the encoders that
     // wait for rows, so one a row would keep them and the decoder busy
     // waking instead of working.
-    bool ok = reader.ReadInto(reinterpret_cast<png_bytep>(first), [&](int done) {
+    arriving.Finish(reader.ReadInto(reinterpret_cast<png_bytep>(first), [&](int done) {
       if (done % RowsABatch == 0 || done == h) arriving.Set(done);
-    });
-    if (!ok)
-    {
-      const int done = reader.RowsRead();
-      memset(static_cast<void *>(first + static_cast<size_t>(done) * w), 0,
-             static_cast<size_t>(h - done) * w * sizeof(PackedColor));
-    }
-    arriving.Finish(ok);
+    }));
   };
   // Destroyed first, so the decoder is done before the picture goes.
   KeptThreads::Group decoder;

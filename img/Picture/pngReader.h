@@ -56,7 +56,5 @@ public:
   // NewUnpopulated): its pages are populated a part at a time as the rows
   // reach them, so a file that gives out early has cost only what it filled.
   bool ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone = {});
-  // Rows read before ReadImage failed (all of them when it failed after).
-  int RowsRead() const { return _rowsRead; }
   void Close();
 };

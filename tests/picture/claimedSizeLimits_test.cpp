@@ -5,7 +5,9 @@
 // data fills them.
 #include "img/Picture/picture.h"
 #include "img/Picture/pictureConvert.h"
+#include "img/Picture/textureHints.h"
 #include "pngFixture.h"
+#include "tests/support/hintsList.h"
 #include "tests/support/testSupport.h"
 #include <gtest/gtest.h>
 #include <random>
@@ -76,7 +78,9 @@ Bytes PngPaddedInAChunk()
   return b;
 }
 
-// Image data chunks that could give the rows, but are junk.
+// Image data chunks that could give the rows, but are junk: the decoder
+// gives up within the first rows. Converted, its first level is encoded and
+// packed as the rows come, so the encoder and the packer must stop there.
 Bytes PngOfJunkData()
 {
   Bytes b = PngStart(PngSide, PngSide);
@@ -150,7 +154,7 @@ std::vector<Shape> Shapes()
   return {
     {"PNG with padding after its end", ".png", PngPaddedAfterTheEnd(), true},
     {"PNG with padding in an ancillary chunk", ".png", PngPaddedInAChunk(), true},
-    {"PNG whose image data is junk", ".png", PngOfJunkData(), false},
+    {"PNG whose image data is junk", ".png", PngOfJunkData(), true},
     {"PAA DXT5 level of LZO junk", ".paa", PaaLevel(0xFF05, Lzo | 16384, 8192, lzoJunk), false},
     {"PAC DXT1 level of LZO junk", ".pac", PaaLevel(0xFF01, Lzo | 16384, 16384, lzoJunk), false},
     {"PAA ARGB4444 level cut short", ".paa", PaaLevel(0x4444, 4096, 2048, zeros), false},
@@ -170,6 +174,8 @@ TEST(ClaimedSizeLimits, SmallFilesClaimingHugePicturesFailInLittleMemory)
 {
   if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
   TempDir dir;
+  // The conversion's DXT5 level is encoded from the rows as they come.
+  HintsList hints({Hint("*_dxt5.paa", [](TextureHints &h) { h._format = TexFormDXT5; })});
   for (const Shape &s : Shapes())
   {
     std::string path = dir.File(std::string("hostile") + s.extension);

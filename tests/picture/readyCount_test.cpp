@@ -60,23 +60,27 @@ TEST(ArrivingRows, WaitersForRowsAndForTheEndAllReturn)
     SCOPED_TRACE(ok);
     ArrivingRows rows(true);
     std::atomic<int> returned{0};
-    bool whole = !ok;
+    bool whole = !ok, pastThere = !ok;
     std::thread end([&] {
       whole = rows.WaitForEnd();
       ++returned;
     });
-    // A reader of rows the decoder never reaches comes back at the end.
+    // A reader of rows the decoder never reaches comes back at the end, told
+    // whether they are there (all rows are, after a whole file).
     std::thread past([&] {
-      rows.WaitFor(1000);
+      pastThere = rows.WaitFor(1000);
       ++returned;
     });
     for (int r = 1; r <= 100; ++r) rows.Set(r);
-    rows.WaitFor(100);
+    EXPECT_TRUE(rows.WaitFor(100));
     rows.Finish(ok);
     end.join();
     past.join();
     EXPECT_EQ(returned, 2);
     EXPECT_EQ(whole, ok);
+    EXPECT_EQ(pastThere, ok);
+    // Rows final before a failure stay so.
+    EXPECT_TRUE(rows.WaitFor(100));
     EXPECT_TRUE(rows.Opaque());
   }
 }
