@@ -11,11 +11,10 @@
 #include "tests/support/testSupport.h"
 #include <gtest/gtest.h>
 #include <random>
-#include <zlib.h>
 
 namespace
 {
-using Bytes = std::vector<unsigned char>;
+using Bytes = PngBytes;
 constexpr long long MB = 1 << 20;
 
 Bytes Random(size_t size, uint32_t seed)
@@ -23,33 +22,6 @@ Bytes Random(size_t size, uint32_t seed)
   std::mt19937 rng(seed);
   Bytes b(size);
   for (unsigned char &c : b) c = static_cast<unsigned char>(rng());
-  return b;
-}
-
-// PNG numbers are big-endian.
-void PutBig32(Bytes &b, uint32_t v)
-{
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<unsigned char>(v >> shift));
-}
-
-void PngChunk(Bytes &b, const char *type, const Bytes &data)
-{
-  PutBig32(b, static_cast<uint32_t>(data.size()));
-  size_t start = b.size();
-  b.insert(b.end(), type, type + 4);
-  b.insert(b.end(), data.begin(), data.end());
-  PutBig32(b, static_cast<uint32_t>(crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
-}
-
-// The signature and the header of an 8-bit RGBA image.
-Bytes PngStart(uint32_t width, uint32_t height)
-{
-  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes header;
-  PutBig32(header, width);
-  PutBig32(header, height);
-  header.insert(header.end(), {8, 6, 0, 0, 0});
-  PngChunk(b, "IHDR", header);
   return b;
 }
 
@@ -61,9 +33,9 @@ constexpr size_t PngPadding = 300 << 10; // more than that, but not image data
 // One image data chunk of 100 bytes, the end, then padding after the end.
 Bytes PngPaddedAfterTheEnd()
 {
-  Bytes b = PngStart(PngSide, PngSide);
-  PngChunk(b, "IDAT", Random(100, 1));
-  PngChunk(b, "IEND", {});
+  Bytes b = PngSignatureAndHeader(PngSide, PngSide);
+  PutPngChunk(b, "IDAT", Random(100, 1));
+  PutPngChunk(b, "IEND", {});
   b.resize(b.size() + PngPadding);
   return b;
 }
@@ -71,10 +43,10 @@ Bytes PngPaddedAfterTheEnd()
 // The padding in an unknown ancillary chunk before 100 bytes of image data.
 Bytes PngPaddedInAChunk()
 {
-  Bytes b = PngStart(PngSide, PngSide);
-  PngChunk(b, "quUx", Bytes(PngPadding));
-  PngChunk(b, "IDAT", Random(100, 2));
-  PngChunk(b, "IEND", {});
+  Bytes b = PngSignatureAndHeader(PngSide, PngSide);
+  PutPngChunk(b, "quUx", Bytes(PngPadding));
+  PutPngChunk(b, "IDAT", Random(100, 2));
+  PutPngChunk(b, "IEND", {});
   return b;
 }
 
@@ -83,9 +55,9 @@ Bytes PngPaddedInAChunk()
 // packed as the rows come, so the encoder and the packer must stop there.
 Bytes PngOfJunkData()
 {
-  Bytes b = PngStart(PngSide, PngSide);
-  PngChunk(b, "IDAT", Random(PngPadding, 3));
-  PngChunk(b, "IEND", {});
+  Bytes b = PngSignatureAndHeader(PngSide, PngSide);
+  PutPngChunk(b, "IDAT", Random(PngPadding, 3));
+  PutPngChunk(b, "IEND", {});
   return b;
 }
 

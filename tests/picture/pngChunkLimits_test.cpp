@@ -7,43 +7,15 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
-#include <zlib.h>
 
 namespace
 {
-using Bytes = std::vector<unsigned char>;
-
-void Put32(Bytes &b, uint32_t v)
-{
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<unsigned char>(v >> shift));
-}
-
-// A whole chunk: length, type, data and CRC.
-void Chunk(Bytes &b, const char *type, const Bytes &data)
-{
-  Put32(b, static_cast<uint32_t>(data.size()));
-  size_t start = b.size();
-  b.insert(b.end(), type, type + 4);
-  b.insert(b.end(), data.begin(), data.end());
-  Put32(b, static_cast<uint32_t>(crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
-}
-
-// The signature and a header of an 8-bit RGBA image.
-Bytes Header(uint32_t width, uint32_t height)
-{
-  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes ihdr;
-  Put32(ihdr, width);
-  Put32(ihdr, height);
-  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-  Chunk(b, "IHDR", ihdr);
-  return b;
-}
+using Bytes = PngBytes;
 
 // A chunk that claims length bytes and ends after three.
 Bytes Claim(Bytes b, const char *type, uint32_t length)
 {
-  Put32(b, length);
+  PutPngWord(b, length);
   b.insert(b.end(), type, type + 4);
   b.insert(b.end(), {'a', 'b', 'c'});
   return b;
@@ -61,17 +33,17 @@ std::vector<Hostile> HostileFiles(const Bytes &validImage)
   // The valid image without its end chunk, so that a claim follows the pixels.
   Bytes image(validImage.begin(), validImage.end() - 12);
   return {
-    {"text claiming 2 GB", Claim(Header(16, 16), "tEXt", TwoGB)},
-    {"text claiming 192 MB", Claim(Header(16, 16), "tEXt", Large)},
-    {"compressed text", Claim(Header(16, 16), "zTXt", Large)},
-    {"international text", Claim(Header(16, 16), "iTXt", Large)},
-    {"colour profile", Claim(Header(16, 16), "iCCP", Large)},
-    {"exif", Claim(Header(16, 16), "eXIf", Large)},
-    {"unknown ancillary claiming 2 GB", Claim(Header(16, 16), "quUx", TwoGB)},
-    {"unknown ancillary claiming 192 MB", Claim(Header(16, 16), "quUx", Large)},
-    {"image data claiming 2 GB", Claim(Header(16, 16), "IDAT", TwoGB)},
-    {"image data claiming 192 MB", Claim(Header(16, 16), "IDAT", Large)},
-    {"image data of a large header", Claim(Header(8192, 8192), "IDAT", TwoGB)},
+    {"text claiming 2 GB", Claim(PngSignatureAndHeader(16, 16), "tEXt", TwoGB)},
+    {"text claiming 192 MB", Claim(PngSignatureAndHeader(16, 16), "tEXt", Large)},
+    {"compressed text", Claim(PngSignatureAndHeader(16, 16), "zTXt", Large)},
+    {"international text", Claim(PngSignatureAndHeader(16, 16), "iTXt", Large)},
+    {"colour profile", Claim(PngSignatureAndHeader(16, 16), "iCCP", Large)},
+    {"exif", Claim(PngSignatureAndHeader(16, 16), "eXIf", Large)},
+    {"unknown ancillary claiming 2 GB", Claim(PngSignatureAndHeader(16, 16), "quUx", TwoGB)},
+    {"unknown ancillary claiming 192 MB", Claim(PngSignatureAndHeader(16, 16), "quUx", Large)},
+    {"image data claiming 2 GB", Claim(PngSignatureAndHeader(16, 16), "IDAT", TwoGB)},
+    {"image data claiming 192 MB", Claim(PngSignatureAndHeader(16, 16), "IDAT", Large)},
+    {"image data of a large header", Claim(PngSignatureAndHeader(8192, 8192), "IDAT", TwoGB)},
     {"text after the pixels", Claim(image, "tEXt", Large)},
   };
 }

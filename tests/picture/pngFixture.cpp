@@ -2,6 +2,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <png.h>
+#include <zlib.h>
 
 namespace
 {
@@ -43,4 +44,29 @@ bool PngFixture::Write(const std::string &path) const
                      text.empty() ? nullptr : &chunk);
   png_destroy_write_struct(&png, &info);
   return fclose(f) == 0 && ok;
+}
+
+void PutPngWord(PngBytes &b, uint32_t v)
+{
+  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void PutPngChunk(PngBytes &b, const char *type, const PngBytes &data)
+{
+  PutPngWord(b, static_cast<uint32_t>(data.size()));
+  size_t start = b.size();
+  b.insert(b.end(), type, type + 4);
+  b.insert(b.end(), data.begin(), data.end());
+  PutPngWord(b, static_cast<uint32_t>(crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
+}
+
+PngBytes PngSignatureAndHeader(uint32_t width, uint32_t height)
+{
+  PngBytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PngBytes header;
+  PutPngWord(header, width);
+  PutPngWord(header, height);
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  PutPngChunk(b, "IHDR", header);
+  return b;
 }

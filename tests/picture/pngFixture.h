@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <png.h>
 #include <string>
@@ -22,3 +23,12 @@ struct PngFixture
 
   bool Write(const std::string &path) const;
 };
+
+// PNG files byte by byte, for files that libpng would not write.
+using PngBytes = std::vector<unsigned char>;
+// PNG numbers are big-endian.
+void PutPngWord(PngBytes &b, uint32_t v);
+// A whole chunk: length, type, data and CRC.
+void PutPngChunk(PngBytes &b, const char *type, const PngBytes &data);
+// The signature and the header of an 8-bit RGBA image.
+PngBytes PngSignatureAndHeader(uint32_t width, uint32_t height);
