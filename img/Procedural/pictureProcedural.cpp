@@ -4,6 +4,8 @@
 #include "engine/Evaluator/gameState.h"
 #include "img/Picture/picture.h"
 #include "img/Procedural/pictureScriptTypes.h"
+#include "essentials/Memory/memoryBudget.h"
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -178,25 +180,34 @@ class PixelScript
   PixelVariables _variables;
   const ProceduralOptions &_options;
   Ref<GameDataCode> _code;
+  long long _heldThroughRuns = 0; // what a pixel's own compile would hold
   bool _compileTried = false;
   std::set<std::string> _written;
   long long _failedPixels = 0;
   bool _budgetSpent = false;
 
+  // Compiled with the per-pixel variables in place: a global variable hides
+  // a function of its name while compiling, so the code is what every
+  // pixel's own compile would give. When the compile fails, every run falls
+  // back to the text, which reports the compiler's error.
+  void Compile()
+  {
+    _compileTried = true;
+    PixelLimits limits(_options.memoryBudget);
+    MemoryBudget compile(_options.memoryBudget);
+    Ref<GameDataCode> code = GlobalGameState.CompileCode(_text, &DefaultNamespace);
+    if (!code || !code->IsCompiled()) return;
+    _code = code;
+    // A pixel's own compile holds a copy of the text and the code through
+    // its run: the code compiled once and the text kept here stand for them.
+    _heldThroughRuns = std::max(compile.Held(), 0LL) + _text.GetLength() + 1;
+  }
+
   void RunOnce(EvalError &code, RString &errorText)
   {
     GameState &state = GlobalGameState;
-    PixelLimits limits(_options.memoryBudget);
-    if (_options.compileOnce && !_compileTried)
-    {
-      // Compiled with the per-pixel variables in place: a global variable
-      // hides a function of its name while compiling, so the code is what
-      // every pixel's own compile would give. When the compile fails, every
-      // run falls back to the text, which reports the compiler's error.
-      _compileTried = true;
-      Ref<GameDataCode> code = state.CompileCode(_text, &DefaultNamespace);
-      if (code && code->IsCompiled()) _code = code;
-    }
+    if (_options.compileOnce && !_compileTried) Compile();
+    PixelLimits limits(_options.memoryBudget - _heldThroughRuns);
     state.SetInstructionBudget(_options.budget);
     if (_code)
     {

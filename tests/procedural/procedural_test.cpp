@@ -360,6 +360,26 @@ TEST_F(Procedural, CompiledOnceEqualsCompiledPerPixel)
   }
 }
 
+// A pixel's own compile holds its copy of the script and the code, literals
+// and all, through its run; the code compiled once stands for them in every
+// run's memory budget. A 2 MB text in the script, held as script, as literal
+// and as the run's copy of it, does not fit in 5 MiB either way and fits in
+// 8 MiB either way.
+TEST_F(Procedural, CompiledCodeCountsInEachPixelsMemoryBudget)
+{
+  const std::string script = "s = \"" + std::string(2 << 20, 'a') + "\"; t = s + \"b\"; r = 1; a = 1";
+  for (long long budget : {5LL << 20, 8LL << 20})
+  {
+    ProceduralOptions once, perPixel;
+    once.memoryBudget = perPixel.memoryBudget = budget;
+    perPixel.compileOnce = false;
+    Generated a = Generate(2, 2, script.c_str(), once), b = Generate(2, 2, script.c_str(), perPixel);
+    EXPECT_EQ(a.result, budget < (6LL << 20) ? -1 : 0) << budget;
+    EXPECT_EQ(b.result, a.result) << budget;
+    EXPECT_TRUE(a.errors == b.errors) << budget;
+  }
+}
+
 // Each pixel's run starts from the per-pixel variables alone, with their
 // values for that pixel: what a script created or changed in one pixel is
 // gone in the next, also after a pixel that made the namespace grow.
