@@ -153,3 +153,21 @@ TEST_F(OutOfMemoryTest, TheHostsBudgetInForceBoundsTheEvaluation)
   EXPECT_EQ(Run(text), "1");
   EXPECT_EQ(Error(), EvalOK);
 }
+
+// Compiled code counts in the budget: each statement of `x = 1;` holds at
+// least a statement boundary, a constant and an assignment instruction, and
+// all of it is given back with the code.
+TEST_F(OutOfMemoryTest, CompiledInstructionsAreCharged)
+{
+  constexpr int Statements = 10000;
+  const std::string text = Repeated("x = 1; ", Statements);
+  const long long least = Statements * static_cast<long long>(sizeof(GameInstructionNewExpression) +
+                                                              sizeof(GameInstructionConst) +
+                                                              sizeof(GameInstructionAssignment));
+  MemoryBudget host(1024 * MB);
+  Ref<GameDataCode> code = state.CompileCode(RString(text.c_str()), nullptr);
+  ASSERT_TRUE(code && code->IsCompiled());
+  EXPECT_GE(host.Held(), least);
+  code = nullptr;
+  EXPECT_LT(host.Held(), 1024);
+}
