@@ -8,37 +8,36 @@ namespace
 constexpr int MaxSharedLength = 64;
 constexpr size_t MaxSharedPieces = 4096;
 
-template <class Value, class Make>
-Value Shared(std::unordered_map<std::string, Value> &table, const RString &text, Make make)
+// The value shared under key, made (and kept while the table has room) when
+// there is none yet.
+template <class Key, class Value, class Make>
+Value Shared(std::unordered_map<Key, Value> &table, Key key, Make make)
 {
-  const int length = text.GetLength();
-  if (length > MaxSharedLength) return make();
-  std::string key(text.Data(), static_cast<size_t>(length));
   auto found = table.find(key);
   if (found != table.end()) return found->second;
   Value value = make();
   if (table.size() < MaxSharedPieces) table.emplace(std::move(key), value);
   return value;
 }
+
+std::string KeyOf(const RString &text) { return std::string(text.Data(), static_cast<size_t>(text.GetLength())); }
 } // namespace
 
 RString SharedPieces::Name(const RString &name)
 {
-  return Shared(_names, name, [&] { return name; });
+  if (name.GetLength() > MaxSharedLength) return name;
+  return Shared(_names, KeyOf(name), [&] { return name; });
 }
 
 GameValue SharedPieces::Number(float value)
 {
   uint32_t bits;
   memcpy(&bits, &value, sizeof bits);
-  auto found = _numbers.find(bits);
-  if (found != _numbers.end()) return found->second;
-  GameValue constant(value);
-  if (_numbers.size() < MaxSharedPieces) _numbers.emplace(bits, constant);
-  return constant;
+  return Shared(_numbers, bits, [&] { return GameValue(value); });
 }
 
 GameValue SharedPieces::String(const RString &text)
 {
-  return Shared(_strings, text, [&] { return GameValue(text); });
+  if (text.GetLength() > MaxSharedLength) return GameValue(text);
+  return Shared(_strings, KeyOf(text), [&] { return GameValue(text); });
 }
