@@ -104,7 +104,19 @@ public:
       return;
     }
     int got = capacity;
-    T *mem = static_cast<T *>(Allocator::Alloc(got, sizeof(T)));
+    T *mem;
+    try
+    {
+      mem = static_cast<T *>(Allocator::Alloc(got, sizeof(T)));
+    }
+    catch (const std::bad_alloc &)
+    {
+      // Trimming only gives memory back: without room for the smaller
+      // block the elements stay where they are (also while memory that ran
+      // out is being given back).
+      if (capacity < _maxN) return;
+      throw;
+    }
     MoveTo(mem);
     Allocator::Free(_data);
     _data = mem;

@@ -4,6 +4,7 @@
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rString.h"
 #include "tests/support/testSupport.h"
+#include "essentials/Memory/memoryBudget.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,22 @@ TEST(AutoArray, GrowthRule)
   b.Resize(10);
   EXPECT_EQ(b.MaxSize(), 41);
   for (int v : b) EXPECT_EQ(v, 0);
+}
+
+// Trimming needs a new, smaller block; without memory for it the array keeps
+// its storage and its elements, and growing still fails as it must.
+TEST(AutoArray, TrimmingWithoutMemoryKeepsTheStorage)
+{
+  AutoArray<int> items;
+  for (int i = 0; i < 1000; ++i) items.Add(i);
+  items.Resize(10);
+  const int capacity = items.MaxSize();
+  MemoryBudget none(0);
+  items.Compact();
+  EXPECT_EQ(items.MaxSize(), capacity);
+  ASSERT_EQ(items.Size(), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(items[i], i);
+  EXPECT_THROW(items.Realloc(capacity + 1), std::bad_alloc);
 }
 
 TEST(AutoArray, DeleteOutOfRangeIsRefused)
