@@ -3,28 +3,11 @@
 // (nothing for an empty result). An error prints
 // "error CODE NAME at POSITION: TEXT" on standard error and exits 1.
 #include "engine/Evaluator/gameState.h"
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
-static bool ReadAll(FILE *file, std::string &text)
-{
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  return !ferror(file);
-}
+#include "tools/scriptText.h"
 
 static bool ReadInput(const char *name, std::string &text)
 {
-  if (std::string(name) == "-") return ReadAll(stdin, text);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(name, error)) return false;
-  FILE *file = fopen(name, "rb");
-  if (!file) return false;
-  bool ok = ReadAll(file, text);
-  fclose(file);
-  return ok;
+  return std::string(name) == "-" ? ReadAll(stdin, text) : ReadRegularFile(name, text);
 }
 
 int main(int argc, char **argv)

@@ -11,7 +11,7 @@ int main(int argc, char **argv)
     return 1;
   }
   std::string script;
-  if (!ReadScriptFile(argv[2], script))
+  if (!ReadRegularFile(argv[2], script))
   {
     fprintf(stderr, "Cannot read %s\n", argv[2]);
     return 1;

@@ -25,7 +25,7 @@ int main(int argc, char **argv)
     return 1;
   }
   std::string script;
-  if (!ReadScriptFile(argv[3], script))
+  if (!ReadRegularFile(argv[3], script))
   {
     fprintf(stderr, "Cannot read %s\n", argv[3]);
     return 1;

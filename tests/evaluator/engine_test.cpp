@@ -199,6 +199,23 @@ TEST(Driver, MemoryThatRunsOutPrintsTheError)
   }
 }
 
+// A script file larger than the memory the driver may take is refused as one
+// it cannot read, from a file and from standard input alike, without an abort.
+TEST(Driver, AScriptTooLargeForMemoryCannotBeRead)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  TempDir dir;
+  const std::string file = dir.File("huge.txt");
+  ASSERT_TRUE(WriteFileText(file, std::string(120 << 20, ' ')));
+  for (const std::string &args : {file, "- <" + file})
+  {
+    DriverRun run = RunDriver(args, "prlimit --as=100000000 ");
+    EXPECT_EQ(run.status, 1) << args;
+    EXPECT_EQ(run.out, "") << args;
+    EXPECT_EQ(run.err.substr(0, 12), "cannot read ") << args << ": " << run.err.substr(0, 200);
+  }
+}
+
 // At exit the engine's tables release their strings before the string banks
 // go: a clean run logs no late release.
 TEST(Driver, CleanRunLogsNoLateRelease)
