@@ -1,13 +1,16 @@
 // Page Down and Page Up through the document core in a folder of 20,000
 // files: once with every file a texture, once with 200 textures among 19,800
-// files of other kinds. The textures are 1 x 1 TGA files, so that opening one
-// costs little beside finding it in its folder. The folder is left unchanged
-// for a few seconds before the keys are pressed, as a folder that is only
-// being looked at.
+// files of other kinds; and the first look of a document into such a folder,
+// which lists it. The textures are 1 x 1 TGA files, so that opening one costs
+// little beside finding it in its folder. The folder is left unchanged for a
+// few seconds before the keys are pressed, as a folder that is only being
+// looked at.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -63,9 +66,19 @@ public:
   std::string First() const { return Name(0); }
 };
 
+// One folder for each count of textures, made at its first use and removed
+// when the program ends.
+const BrowsedFolder &FolderWith(int textures)
+{
+  static std::map<int, std::unique_ptr<BrowsedFolder>> folders;
+  std::unique_ptr<BrowsedFolder> &folder = folders[textures];
+  if (!folder) folder = std::make_unique<BrowsedFolder>(textures);
+  return *folder;
+}
+
 void BM_PageDownAndUp(benchmark::State &state)
 {
-  BrowsedFolder folder(int(state.range(0)));
+  const BrowsedFolder &folder = FolderWith(int(state.range(0)));
   ConsoleViewerHost host;
   CMorwickDoc doc(host);
   if (!doc.OpenDocumentFile(folder.First())) abort();
@@ -80,6 +93,26 @@ void BM_PageDownAndUp(benchmark::State &state)
   state.counters["textures"] = double(doc.FolderList().Size());
 }
 BENCHMARK(BM_PageDownAndUp)->ArgName("textures")->Arg(FolderFiles)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The first look of a document into the folder, which lists it.
+void BM_FirstListing(benchmark::State &state)
+{
+  const BrowsedFolder &folder = FolderWith(int(state.range(0)));
+  ConsoleViewerHost host;
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    {
+      CMorwickDoc doc(host);
+      if (!doc.OpenDocumentFile(folder.First())) abort();
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(doc.ScanFolder());
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstListing)->ArgName("textures")->Arg(FolderFiles)->Arg(200)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
