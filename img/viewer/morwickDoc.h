@@ -3,6 +3,7 @@
 #include <string>
 #include "essentials/Containers/array.h"
 #include "essentials/Strings/rString.h"
+#include "img/viewer/folderTextureList.h"
 #include "img/viewer/layerItem.h"
 
 class ViewerHost;
@@ -64,7 +65,7 @@ class CMorwickDoc
   AutoArray<LayerItem> _layers;
   int _fileSize = 0;          // of the path as it was when opened; 0 without a file
   unsigned _fileTimeStamp = 0;
-  AutoArray<RString> _folderList;
+  FolderTextureList _folderList;
   std::unique_ptr<ProceduralDialogHandle> _generatorDialog;
   RString _lastFilterScript;
   RString _lastFilterInitScript; // shown again with the last script; never run
@@ -103,7 +104,7 @@ public:
   void SetModifiedFlag(bool modified = true) { _modified = modified; }
   int StoredFileSize() const { return _fileSize; }
   unsigned StoredFileTimeStamp() const { return _fileTimeStamp; }
-  const AutoArray<RString> &FolderList() const { return _folderList; }
+  const AutoArray<RString> &FolderList() const { return _folderList.Files(); }
 
   // --- the application's roads
   // Opens a file as the current document (the same path loads again from
@@ -139,7 +140,8 @@ public:
   // without a picture.
   int AddGeneratedLayer(PictureData *picture);
 
-  // Lists the textures of the document's folder; true when there are any.
+  // Lists the textures of the document's folder, anew only when it has
+  // changed since the last look; true when there are any.
   bool ScanFolder();
   void PreviewMipmaps(MipmapPreviewKind kind);
 
@@ -191,7 +193,3 @@ struct GenerationProgressContext
 // The progress of a generation or filter: "Generating row+1 of rows" in the
 // status bar of the context's frame.
 void GenerationProgress(int row, int rows, void *context);
-
-// The order of the folder list: by extension ignoring case, then by the
-// whole path ignoring case, then exactly.
-int CompareFileNamesByExtension(const RString *a, const RString *b);
