@@ -3,6 +3,7 @@
 // events ran, read from its backing store (a grab would paint afresh).
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -135,6 +136,34 @@ TEST(ViewRefresh, EveryChangeEndsWithTheViewPaintedFromTheNewPicture)
        QTest::mouseClick(rig.Frame().findChild<ProcedTex *>("ProcedTex")->ExecuteButton(), Qt::LeftButton);
      },
      [](const Shown &s) { ExpectSolid(s, PackedColor(0xFF, 0xFF, 0xFF, 0xFF)); }}, // the default script's white
+    // What a script makes or changes is on the top level: shown there, not
+    // on the level shown before.
+    {"generate at level 3", "checker.paa",
+     [](FrameRig &rig) {
+       for (int i = 0; i < 3; ++i) Key(rig, Qt::Key_Down);
+       rig.Frame().RunCommand(IdProceduralTexture);
+       auto *dialog = rig.Frame().findChild<ProcedTex *>("ProcedTex");
+       ASSERT_NE(dialog, nullptr);
+       dialog->WidthEdit()->setText("16");
+       dialog->HeightEdit()->setText("16");
+     },
+     [](FrameRig &rig) {
+       QTest::mouseClick(rig.Frame().findChild<ProcedTex *>("ProcedTex")->ExecuteButton(), Qt::LeftButton);
+     },
+     [](const Shown &s) { ExpectSolid(s, PackedColor(0xFF, 0xFF, 0xFF, 0xFF)); }},
+    {"filter at level 3", "checker.paa",
+     [](FrameRig &rig) {
+       for (int i = 0; i < 3; ++i) Key(rig, Qt::Key_Down);
+     },
+     [](FrameRig &rig) {
+       AcceptFilterWhenShown("c = (color [1,1,1,2]) - (src pixel [u,v])");
+       rig.Frame().RunCommand(IdProceduralFilter);
+     },
+     // The checkerboard inverted: white, then black.
+     [](const Shown &s) {
+       EXPECT_EQ(s.first, qRgb(255, 255, 255));
+       EXPECT_EQ(s.second, qRgb(0, 0, 0));
+     }},
     {"filter", "a.tga", nothing,
      [](FrameRig &rig) {
        AcceptFilterWhenShown("c = (color [1,1,1,2]) - (src pixel [u,v])");
@@ -142,9 +171,13 @@ TEST(ViewRefresh, EveryChangeEndsWithTheViewPaintedFromTheNewPicture)
      },
      // 1 - x of each channel.
      [](const Shown &s) { ExpectSolid(s, PackedColor(0xFF - 0x20, 0xFF - 0x60, 0xFF - 0xA0, 0xFF)); }},
-    // Saving loads the file back, and the panes return to its own format
-    // from the ARGB4444 the left one showed.
-    {"save", "a.tga", [](FrameRig &rig) { rig.Frame().ViewWidget().View().SetLeftFormat(TexFormARGB4444); },
+    // Saving a changed document loads the file back, and the panes return to
+    // its own format from the ARGB4444 the left one showed.
+    {"save", "a.tga",
+     [](FrameRig &rig) {
+       rig.Doc().SetModifiedFlag();
+       rig.Frame().ViewWidget().View().SetLeftFormat(TexFormARGB4444);
+     },
      [](FrameRig &rig) { rig.Frame().RunCommand(IdFileSave); }, [](const Shown &s) { ExpectSolid(s, ColourA); }},
   };
   for (const auto &c : cases)
@@ -166,6 +199,9 @@ TEST(ViewRefresh, EveryChangeEndsWithTheViewPaintedFromTheNewPicture)
     EXPECT_NE(after, before);
     // A fresh paint shows the same.
     EXPECT_EQ(after, rig.GrabView());
+    // The info bar speaks of the texture shown, and the status bar is idle.
+    EXPECT_NE(rig.Frame().InfoLine(1011)->text(), "Max: -");
+    EXPECT_EQ(rig.Frame().MessagePane()->text(), "Ready");
     // A generated or filtered texture closes without asking.
     rig.Doc().SetModifiedFlag(false);
   }
