@@ -85,7 +85,7 @@ void CMorwickDoc::OnProceduralTexture()
 
 void CMorwickDoc::OnProceduralFilter()
 {
-  if (_layers.IsEmpty() || !_layers[0].GetPicture() || !_proceduralDialogs) return;
+  if (!HasPicture() || !_proceduralDialogs) return;
   ProcedFilterData data;
   data.script = _lastFilterScript;
   data.initScript = _lastFilterInitScript;

@@ -89,6 +89,7 @@ void CMorwickView::OnRButtonDown(int x, int y)
 void CMorwickView::OnRButtonUp(int x, int y)
 {
   if (!_panning) return;
+  TrackPointer(x, y);
   PanTo(_panStartX - x, _panStartY - y);
   _panning = false;
   _window.SetCursorShape(ViewCursor::Probe);
