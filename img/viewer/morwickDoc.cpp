@@ -3,6 +3,7 @@
 #include "essentials/Strings/pathNames.h"
 #include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
+#include "img/viewer/formatString.h"
 #include "img/viewer/viewerHost.h"
 
 // The deepest mipmap level an open looks for (levels 0 to 11).
@@ -55,7 +56,7 @@ LayerItem &CMorwickDoc::TakeFreeLayer()
 int CMorwickDoc::LoadLevel(const char *path, int level)
 {
   LayerItem &layer = TakeFreeLayer();
-  layer.Load(_host, path, level);
+  if (!layer.Load(path, level) && level == 0) _loadError = FormatString2(DocText::ErrorLoading, path, nullptr);
   layer._levelShift = level;
   if (layer.GetPicture())
   {
@@ -74,7 +75,16 @@ int CMorwickDoc::LoadAllLevels(const char *path)
   ClearLayers();
   int result = -1;
   for (int level = 0; level < MaxOpenLevels; ++level) result = LoadLevel(path, level);
+  ShowLoadError();
   return result;
+}
+
+void CMorwickDoc::ShowLoadError()
+{
+  if (_loadError.empty()) return;
+  std::string message = std::move(_loadError);
+  _loadError.clear();
+  _host.ShowMessage(message);
 }
 
 void CMorwickDoc::ClearLayers()
@@ -126,11 +136,13 @@ bool CMorwickDoc::OpenDocumentFile(const std::string &path)
   std::string full = AbsoluteNormalPath(path);
   if (!SaveModified()) return false;
   // A file whose top level fails is the document all the same, shown empty:
-  // its name, its folder and its stamps are what the frame speaks of.
+  // its name, its folder and its stamps are what the frame speaks of, and
+  // the window shows it so before the error is reported.
   OnOpenDocument(full.c_str());
   SetModifiedFlag(false);
   SetPathName(full, true);
   _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
+  ShowLoadError();
   return true;
 }
 

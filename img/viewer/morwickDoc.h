@@ -47,7 +47,8 @@ public:
   virtual std::unique_ptr<ProceduralDialogHandle> CreateGeneratorDialog(CMorwickDoc &doc,
                                                                         const ProcedTexData &values) = 0;
   // The modal filter dialog over data; true when it was accepted (data then
-  // holds what it showed).
+  // holds what it showed). The script file chosen last is handed back also
+  // when it is cancelled.
   virtual bool RunFilterDialog(ProcedFilterData &data) = 0;
 };
 
@@ -69,7 +70,12 @@ class CMorwickDoc
   std::unique_ptr<ProceduralDialogHandle> _generatorDialog;
   RString _lastFilterScript;
   RString _lastFilterInitScript; // shown again with the last script; never run
+  std::string _lastFilterScriptFile; // where the filter dialog's file prompts start
   ProceduralDialogs *_proceduralDialogs = nullptr;
+
+  // The error of a top level that did not load, reported once the window
+  // shows the document as the load left it.
+  std::string _loadError;
 
   std::string _pathName;      // absolute and normalised; empty for an untitled document
   std::string _title;
@@ -77,6 +83,8 @@ class CMorwickDoc
 
   void ResetLayers();
   LayerItem &TakeFreeLayer();
+  // Shows the error that the last load left, once.
+  void ShowLoadError();
   void OpenNeighbour(int step);
 
 public:
@@ -121,7 +129,8 @@ public:
   // --- document operations
   bool OnNewDocument();
   // Loads the levels of the file and keeps its size and time stamp; always
-  // true (a file whose top level fails leaves one empty layer).
+  // true (a file whose top level fails leaves one empty layer, and its error
+  // for the caller to show).
   bool OnOpenDocument(const char *path);
   bool OnSaveDocument(const char *path);
   void OnCloseDocument();
@@ -133,6 +142,8 @@ public:
   // views or frame; the result of the last level load.
   int LoadAllLevels(const char *path);
   // 0 with a picture, else -1 (a failed level above 0 removes its layer).
+  // A top level that cannot be read leaves "Error loading file '%1'." to
+  // be shown once the caller has shown the document.
   int LoadLevel(const char *path, int level);
   // Leaves one fresh layer, zero stamps, no generator dialog.
   void ClearLayers();
@@ -147,10 +158,18 @@ public:
 
   // --- commands
   void OnFileOpen();
+  // Saves over the document's file, or asks for a name when it has none or
+  // its extension has no writer. An unchanged document whose file is as it
+  // was opened writes nothing.
   void OnFileSave();
   void OnFileSaveAs();
   void OnFileReload();
   bool OnUpdateFileReload() const;
+  // The file is on disk with the time stamp and size it had when it was
+  // opened or saved.
+  bool IsFileAsOpened() const;
+  // The first layer holds a picture (what a save writes).
+  bool HasPicture() const;
   void OnNextFile();
   void OnPrevFile();
   // Runs a command of the document's table; false when it has none of that id.
