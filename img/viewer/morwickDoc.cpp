@@ -45,6 +45,7 @@ void CMorwickDoc::ResetLayers()
 {
   _layers.Clear();
   _layers.Append();
+  _topPreviewed = false;
 }
 
 LayerItem &CMorwickDoc::TakeFreeLayer()

@@ -80,6 +80,9 @@ class CMorwickDoc
   std::string _pathName;      // absolute and normalised; empty for an untitled document
   std::string _title;
   bool _modified = false;
+  // A mipmap preview filtered the top level in place: the file no longer
+  // holds what is shown, though the document is not marked modified.
+  bool _topPreviewed = false;
 
   void ResetLayers();
   LayerItem &TakeFreeLayer();

@@ -164,6 +164,9 @@ TEST_F(DocumentTest, CtrlSWritesOnlyWhatTheFileDoesNotHold)
      true},
     {"filtered, 3 of its 7 levels", TexFormARGB4444, 3,
      [&](CMorwickDoc &d, const std::string &) { d.ApplyProceduralFilter(invert); }, true},
+    // A preview filters the shown top level in place.
+    {"previewed", TexFormDXT1, 0,
+     [](CMorwickDoc &d, const std::string &) { d.PreviewMipmaps(MipmapPreviewFadeOut); }, true},
     // The file changed on disk since it was opened.
     {"file touched", TexFormDXT1, 0, [&](CMorwickDoc &, const std::string &path) { SetFileTime(path, opened + 9); },
      true},
