@@ -32,9 +32,16 @@ void LayerItem::TakeLevel(const char *name, int level)
 
 void LayerItem::Load(ViewerHost &host, const char *path, int level)
 {
+  LoadedLevel loaded;
+  loaded.result = loaded.picture.Load(path, level);
+  Load(host, path, level, std::move(loaded));
+}
+
+void LayerItem::Load(ViewerHost &host, const char *path, int level, LoadedLevel &&loaded)
+{
   TakeLevel(path, level);
-  Ref<PictureData> picture = new PictureData;
-  if (picture->Load(path, level) < 0)
+  Ref<PictureData> picture = new PictureData(std::move(loaded.picture));
+  if (loaded.result < 0)
   {
     picture.Free();
     if (level == 0) host.ShowMessage(FormatString2(DocText::ErrorLoading, path, nullptr));

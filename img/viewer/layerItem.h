@@ -2,6 +2,7 @@
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rString.h"
 #include "img/Picture/picture.h"
+#include "img/Picture/pictureLevels.h"
 
 class ViewerHost;
 
@@ -34,6 +35,8 @@ public:
   // fails shows "Error loading file '%1'." through the host; a level the
   // file does not have leaves the layer without a picture silently.
   void Load(ViewerHost &host, const char *path, int level);
+  // The same with the level read already (see LoadAllLevels).
+  void Load(ViewerHost &host, const char *path, int level, LoadedLevel &&loaded);
   // Holds a deep copy of the picture under that name and level.
   void SetPicture(const char *name, int level, const Picture &picture);
   // Shares the picture data, with an empty name and level 0.

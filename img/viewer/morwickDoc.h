@@ -76,6 +76,8 @@ class CMorwickDoc
 
   void ResetLayers();
   LayerItem &TakeFreeLayer();
+  // LoadLevel with the level read already (loaded), or read now (null).
+  int PlaceLevel(const char *path, int level, LoadedLevel *loaded);
   void OpenNeighbour(int step);
 
 public:
