@@ -7,9 +7,10 @@
 
 namespace
 {
-// Below this many pixels the colours are sorted; from it on, one counter for
-// every 24-bit colour (64 MiB) costs no more than sorting them.
-constexpr uint64_t CountedPixels = uint64_t(1) << 20;
+// Below this many pixels (4096 x 2048) the colours are sorted; from it on,
+// one counter for every 24-bit colour (64 MiB, filled and walked whole) costs
+// no more than sorting them, and no more memory.
+constexpr uint64_t CountedPixels = uint64_t(1) << 23;
 
 // The colour a pixel counts as: premultiplied colours are made straight.
 // Sets transparent for a pixel that counts as transparent.
