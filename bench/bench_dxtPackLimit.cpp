@@ -50,9 +50,17 @@ void BM_PackDxtLevel(benchmark::State &state)
   state.counters["kept"] = lzo.empty() ? 0 : 1;
   state.counters["MiB"] = double(level.bytes.size()) / (1 << 20);
 }
-// 2048 x 2048 (4 MiB) packs and is kept; 4096 x 4096 (16 MiB) and 8192 x 4096
+// 2048 x 2048 (4 MiB) and 4096 x 4096 (16 MiB) pack and are kept; 8192 x 4096
 // (32 MiB) and 8192 x 8192 (64 MiB) pack past the 24-bit length.
-BENCHMARK(BM_PackDxtLevel)->Args({2048, 2048})->Args({4096, 4096})->Args({8192, 4096})->Args({8192, 8192})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PackDxtLevel)
+    ->Args({2048, 2048})
+    ->Args({4096, 4096})
+    ->Args({8192, 4096})
+    ->Args({8192, 8192})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -31,7 +31,8 @@ struct Progress
   std::jmp_buf stopped;
   bool WaitPast(size_t consumed) const
   {
-    return !ready || ready->WaitFor(std::min(size, consumed + LzoReadAhead), std::min(size, consumed + 2 * LzoReadAhead));
+    return !ready ||
+           ready->WaitFor(std::min(size, consumed + LzoReadAhead), std::min(size, consumed + 2 * LzoReadAhead));
   }
 };
 
