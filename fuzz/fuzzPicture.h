@@ -2,6 +2,7 @@
 // Shared steps of the picture-reader fuzz targets.
 #include "engine/QStream/qstream.h"
 #include "img/Picture/picture.h"
+#include "img/Picture/pictureLevels.h"
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -44,4 +45,8 @@ inline void FuzzPaaStream(const uint8_t *data, size_t size, bool isPaa)
     TouchPicture(pic);
     pic.ExpandToArgb();
   }
+  // All levels in one pass, as the viewer opens a file.
+  QIStrStream all(data, static_cast<int>(size));
+  for (LoadedLevel &level : LoadPaaLevels(all, 0, 12, isPaa))
+    if (level.result == 0) TouchPicture(level.picture);
 }

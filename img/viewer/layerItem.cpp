@@ -29,9 +29,16 @@ void LayerItem::TakeLevel(const char *name, int level)
 
 bool LayerItem::Load(const char *path, int level)
 {
+  LoadedLevel loaded;
+  loaded.result = loaded.picture.Load(path, level);
+  return Load(path, level, std::move(loaded));
+}
+
+bool LayerItem::Load(const char *path, int level, LoadedLevel &&loaded)
+{
   TakeLevel(path, level);
-  Ref<PictureData> picture = new PictureData;
-  bool read = picture->Load(path, level) >= 0;
+  Ref<PictureData> picture = new PictureData(std::move(loaded.picture));
+  bool read = loaded.result >= 0;
   if (!read || picture->Width() <= 0 || picture->Height() <= 0) picture.Free(); // unreadable, or no such level
   _picture = picture;
   TakeSize();

@@ -2,6 +2,7 @@
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rString.h"
 #include "img/Picture/picture.h"
+#include "img/Picture/pictureLevels.h"
 
 // One layer of the document: a mipmap level of the opened file, a generated
 // texture or a mipmap preview.
@@ -32,6 +33,8 @@ public:
   // could not be read. A level the file does not have leaves the layer
   // without a picture and answers true.
   bool Load(const char *path, int level);
+  // The same with the level read already (see LoadAllLevels).
+  bool Load(const char *path, int level, LoadedLevel &&loaded);
   // Holds a deep copy of the picture under that name and level.
   void SetPicture(const char *name, int level, const Picture &picture);
   // Shares the picture data, with an empty name and level 0.

@@ -54,10 +54,13 @@ LayerItem &CMorwickDoc::TakeFreeLayer()
   return _layers.Last();
 }
 
-int CMorwickDoc::LoadLevel(const char *path, int level)
+int CMorwickDoc::LoadLevel(const char *path, int level) { return PlaceLevel(path, level, nullptr); }
+
+int CMorwickDoc::PlaceLevel(const char *path, int level, LoadedLevel *loaded)
 {
   LayerItem &layer = TakeFreeLayer();
-  if (!layer.Load(path, level) && level == 0) _loadError = FormatString2(DocText::ErrorLoading, path, nullptr);
+  bool read = loaded ? layer.Load(path, level, std::move(*loaded)) : layer.Load(path, level);
+  if (!read && level == 0) _loadError = FormatString2(DocText::ErrorLoading, path, nullptr);
   layer._levelShift = level;
   if (layer.GetPicture())
   {
@@ -74,8 +77,9 @@ int CMorwickDoc::LoadLevel(const char *path, int level)
 int CMorwickDoc::LoadAllLevels(const char *path)
 {
   ClearLayers();
+  std::vector<LoadedLevel> levels = ::LoadAllLevels(path, MaxOpenLevels);
   int result = -1;
-  for (int level = 0; level < MaxOpenLevels; ++level) result = LoadLevel(path, level);
+  for (int level = 0; level < MaxOpenLevels; ++level) result = PlaceLevel(path, level, &levels[level]);
   ShowLoadError();
   return result;
 }
@@ -123,8 +127,10 @@ bool CMorwickDoc::OnOpenDocument(const char *path)
   // so that the reload is offered once that file changes on disk.
   _fileSize = FileSize(path);
   _fileTimeStamp = FileTimeStamp(path);
+  // All levels in one pass of the file, each decoded once.
+  std::vector<LoadedLevel> levels = ::LoadAllLevels(path, MaxOpenLevels);
   for (int level = 0; level < MaxOpenLevels; ++level)
-    if (LoadLevel(path, level) < 0) break;
+    if (PlaceLevel(path, level, &levels[level]) < 0) break;
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
   return true;
 }

@@ -88,6 +88,8 @@ class CMorwickDoc
   LayerItem &TakeFreeLayer();
   // Shows the error that the last load left, once.
   void ShowLoadError();
+  // LoadLevel with the level read already (loaded), or read now (null).
+  int PlaceLevel(const char *path, int level, LoadedLevel *loaded);
   void OpenNeighbour(int step);
 
 public:
