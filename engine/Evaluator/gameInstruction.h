@@ -1,7 +1,6 @@
 #pragma once
 #include "engine/Evaluator/gameFunctions.h"
 #include "engine/Evaluator/instructionPosition.h"
-#include "engine/Evaluator/instructionStorage.h"
 #include "essentials/Containers/refCount.h"
 
 class GameState;
@@ -17,7 +16,10 @@ struct Breakpoint
 };
 
 // One step of compiled code. Instructions work on the machine's value stack
-// above the base of the frame that gave them, in postfix order.
+// above the base of the frame that gave them, in postfix order. Each is a
+// block of the heap charged to the memory budget in force, as every counted
+// object is (RefCountPlain), and goes back to the heap with its last
+// reference.
 class GameInstruction : public RefCountPlain
 {
   // First, to fill the space the count leaves: an instruction is small, as
@@ -35,9 +37,6 @@ public:
     : _stackChange(stackChange), _position(position), _newExpression(newExpression)
   {
   }
-
-  static void *operator new(size_t size) { return InstructionStorage::Alloc(size); }
-  static void operator delete(void *mem, size_t size) { InstructionStorage::Free(mem, size); }
 
   // Runs the instruction; true means it failed and the run ends.
   virtual bool Execute(GameState &state, VMContext &vm) = 0;
