@@ -41,8 +41,8 @@ public:
 
 // The growable owning array. Grows by 32 elements while the capacity is
 // below 64 and by half the capacity from then on; an allocator with a buffer
-// of its own keeps a capacity that fits it in place. Elements are moved (never byte-copied) when the
-// storage changes.
+// of its own keeps a capacity that fits it in place. Elements are moved
+// (never byte-copied) when the storage changes.
 template <class T, class Allocator = MemAllocD>
 class AutoArray : public Array<T>, private Allocator
 {
@@ -99,7 +99,7 @@ public:
     if (capacity < 0) throw std::bad_alloc();
     if (capacity == _maxN) return;
     if (capacity < _n) Resize(capacity);
-    if constexpr (requires(Allocator &a) { a.ResizeInPlace(_data, size_t()); })
+    if constexpr (requires { &Allocator::ResizeInPlace; })
       if (_data && capacity > 0 && Allocator::ResizeInPlace(_data, static_cast<size_t>(capacity) * sizeof(T)))
       {
         _maxN = capacity;
