@@ -18,8 +18,9 @@ struct Breakpoint
 // One step of compiled code. Instructions work on the machine's value stack
 // above the base of the frame that gave them, in postfix order. Each is a
 // block of the heap charged to the memory budget in force, as every counted
-// object is (RefCountPlain), and goes back to the heap with its last
-// reference.
+// object is; a freed one is recycled for the next instruction of its size
+// (a few hundred of each size at most, see RecycledBlocks), the rest goes
+// back to the heap.
 class GameInstruction : public RefCountPlain
 {
   // First, to fill the space the count leaves: an instruction is small, as
@@ -37,6 +38,9 @@ public:
     : _stackChange(stackChange), _position(position), _newExpression(newExpression)
   {
   }
+
+  static void *operator new(size_t size);
+  static void operator delete(void *mem, size_t size);
 
   // Runs the instruction; true means it failed and the run ends.
   virtual bool Execute(GameState &state, VMContext &vm) = 0;
