@@ -1,4 +1,5 @@
 #pragma once
+#include "essentials/Memory/budgetedAllocator.h"
 #include "essentials/Strings/rString.h"
 #include <vector>
 
@@ -7,7 +8,8 @@
 // text as a run of one string that all of them share. The text of a block
 // leaves out the `#line` directives in it; without any, the shared string is
 // the source text itself. Compiling a block nested in others then neither
-// scans nor copies the text around it again.
+// scans nor copies the text around it again. The map counts against the
+// memory budget in force.
 class CodeBlockMap
 {
 public:
@@ -34,5 +36,5 @@ private:
 
   RString _source; // the text scanned
   RString _text; // the blocks' texts
-  std::vector<Block> _blocks; // by opening offset, the scanned block first
+  std::vector<Block, BudgetedAllocator<Block>> _blocks; // by opening offset, the scanned block first
 };

@@ -30,6 +30,21 @@ GameArrayType *Writable(GameState &state, const GameValue &a)
   }
   return &a.GetData()->GetArray();
 }
+
+// The size that a script's number asks for (a count, or an index to grow
+// to), checked before it is rounded: RoundToInt's whole number where that is
+// exact, and past that range a size past the limit with the number's sign,
+// where the rounding would wrap to a smaller size (NaN rounds to 0, as it
+// always has).
+long long SizeAskedFor(float x)
+{
+  constexpr float ExactRange = 4194304.0f; // 2^22
+  static_assert(MaxValueSize < 4194304);
+  if (x >= ExactRange) return MaxValueSize + 1;
+  if (x <= -ExactRange) return -1;
+  return RoundToInt(x);
+}
+
 // Items of an array and of the arrays within it, counted until the count
 // passes cap (arrays may share items, so the copy can be far larger than
 // the value).
@@ -112,7 +127,7 @@ GameValue &ArraySet(GameValue &result, GameState &state, const GameValue &a, con
     state.TypeError(GameScalar, pair[0].GetType());
     return result;
   }
-  int k = RoundToInt(pair[0].GetScalar());
+  const long long k = SizeAskedFor(pair[0].GetScalar());
   // Held apart: the pair may be a itself, whose storage moves when it grows.
   GameValue value = pair[1];
   if (k < 0)
@@ -121,8 +136,8 @@ GameValue &ArraySet(GameValue &result, GameState &state, const GameValue &a, con
     return result;
   }
   GameArrayType *items = Writable(state, a);
-  if (!items || !ValueSizeAllowed(state, k + 1LL)) return result;
-  if (items->Size() < k + 1) items->Resize(k + 1);
+  if (!items || !ValueSizeAllowed(state, k + 1)) return result;
+  if (items->Size() < k + 1) items->Resize(static_cast<int>(k + 1));
   // An array must never hold itself, not even deep inside.
   if (ArrayContainsArray(*items, value))
   {
@@ -130,7 +145,7 @@ GameValue &ArraySet(GameValue &result, GameState &state, const GameValue &a, con
     state.SetError(EvalDim, 2, 2);
     return result;
   }
-  (*items)[k] = value;
+  (*items)[static_cast<int>(k)] = value;
   return result;
 }
 
@@ -139,13 +154,13 @@ GameValue &ArrayResize(GameValue &result, GameState &state, const GameValue &a, 
   result = GameValue();
   GameArrayType *items = Writable(state, a);
   if (!items) return result;
-  int n = RoundToInt(count.GetScalar());
+  const long long n = SizeAskedFor(count.GetScalar());
   if (n < 0)
   {
     state.SetError(EvalDivZero);
     return result;
   }
-  if (ValueSizeAllowed(state, n)) items->Resize(n);
+  if (ValueSizeAllowed(state, n)) items->Resize(static_cast<int>(n));
   return result;
 }
 

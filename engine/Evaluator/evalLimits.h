@@ -12,9 +12,10 @@ constexpr int MaxCallStackDepth = 10000;
 // Evaluations started from inside a running evaluation.
 constexpr int MaxNestedEvaluations = 64;
 // Items of an array and characters of a string that a built-in builds
-// (EvalValueSize); sizes are checked before anything is allocated. Below
-// 2^22, where RoundToInt is exact, so an index names the size it says (past
-// 2^22 the rounding wraps to a smaller index, as it always has).
+// (EvalValueSize); sizes are checked before anything is allocated, and a
+// size that a script gives as a number before it is rounded. Below 2^22,
+// where RoundToInt is exact, so an index names the size it says (an index
+// that only selects wraps past 2^22 to a smaller one, as it always has).
 constexpr long long MaxValueSize = 4000000;
 // Passes of one loop that may run without end (a C-form for, a counted for
 // whose body keeps moving its variable back, a forEach or count whose body

@@ -3,10 +3,56 @@
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/appFrame.h"
+#include "essentials/Containers/recycledBlocks.h"
 #include "essentials/Strings/charTests.h"
+#include <array>
 #include <filesystem>
 #include <new>
 #include <typeinfo>
+#include <utility>
+
+// Recycled blocks for each size up to 128 bytes in steps of 8 (an
+// instruction's size is a multiple of its alignment); larger instructions
+// take the heap.
+namespace
+{
+constexpr size_t InstructionGranule = 8;
+
+struct InstructionBlocks
+{
+  void *(*alloc)(size_t);
+  void (*free)(void *, size_t);
+};
+
+template <size_t... I>
+constexpr auto MakeInstructionBlocks(std::index_sequence<I...>)
+{
+  return std::array<InstructionBlocks, sizeof...(I)>{
+    InstructionBlocks{RecycledBlocks<(I + 1) * InstructionGranule>::Alloc,
+                      RecycledBlocks<(I + 1) * InstructionGranule>::Free}...};
+}
+
+constexpr auto InstructionSizes = MakeInstructionBlocks(std::make_index_sequence<16>());
+
+const InstructionBlocks *BlocksOf(size_t size)
+{
+  if (size % InstructionGranule || size / InstructionGranule - 1 >= InstructionSizes.size()) return nullptr;
+  return &InstructionSizes[size / InstructionGranule - 1];
+}
+} // namespace
+
+void *GameInstruction::operator new(size_t size)
+{
+  const InstructionBlocks *blocks = BlocksOf(size);
+  return blocks ? blocks->alloc(size) : BudgetedNew(size);
+}
+
+void GameInstruction::operator delete(void *mem, size_t size)
+{
+  const InstructionBlocks *blocks = BlocksOf(size);
+  if (blocks) blocks->free(mem, size);
+  else BudgetedFree(mem, size);
+}
 
 // The instruction's file name made absolute; the name itself when that fails.
 static RString FullPath(const char *name)

@@ -1,7 +1,6 @@
 #pragma once
 #include "engine/Evaluator/gameFunctions.h"
 #include "engine/Evaluator/instructionPosition.h"
-#include "engine/Evaluator/instructionStorage.h"
 #include "essentials/Containers/refCount.h"
 
 class GameState;
@@ -17,7 +16,11 @@ struct Breakpoint
 };
 
 // One step of compiled code. Instructions work on the machine's value stack
-// above the base of the frame that gave them, in postfix order.
+// above the base of the frame that gave them, in postfix order. Each is a
+// block of the heap charged to the memory budget in force, as every counted
+// object is; a freed one is recycled for the next instruction of its size
+// (a few hundred of each size at most, see RecycledBlocks), the rest goes
+// back to the heap.
 class GameInstruction : public RefCountPlain
 {
   // First, to fill the space the count leaves: an instruction is small, as
@@ -36,8 +39,8 @@ public:
   {
   }
 
-  static void *operator new(size_t size) { return InstructionStorage::Alloc(size); }
-  static void operator delete(void *mem, size_t size) { InstructionStorage::Free(mem, size); }
+  static void *operator new(size_t size);
+  static void operator delete(void *mem, size_t size);
 
   // Runs the instruction; true means it failed and the run ends.
   virtual bool Execute(GameState &state, VMContext &vm) = 0;

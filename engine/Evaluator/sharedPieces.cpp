@@ -10,23 +10,21 @@ constexpr size_t MaxSharedPieces = 4096;
 
 // The value shared under key, made (and kept while the table has room) when
 // there is none yet.
-template <class Key, class Value, class Make>
-Value Shared(std::unordered_map<Key, Value> &table, Key key, Make make)
+template <class Table, class Key, class Make>
+auto Shared(Table &table, const Key &key, Make make)
 {
   auto found = table.find(key);
   if (found != table.end()) return found->second;
-  Value value = make();
-  if (table.size() < MaxSharedPieces) table.emplace(std::move(key), value);
+  auto value = make();
+  if (table.size() < MaxSharedPieces) table.emplace(key, value);
   return value;
 }
-
-std::string KeyOf(const RString &text) { return std::string(text.Data(), static_cast<size_t>(text.GetLength())); }
 } // namespace
 
 RString SharedPieces::Name(const RString &name)
 {
   if (name.GetLength() > MaxSharedLength) return name;
-  return Shared(_names, KeyOf(name), [&] { return name; });
+  return Shared(_names, name, [&] { return name; });
 }
 
 GameValue SharedPieces::Number(float value)
@@ -39,5 +37,5 @@ GameValue SharedPieces::Number(float value)
 GameValue SharedPieces::String(const RString &text)
 {
   if (text.GetLength() > MaxSharedLength) return GameValue(text);
-  return Shared(_strings, KeyOf(text), [&] { return GameValue(text); });
+  return Shared(_strings, text, [&] { return GameValue(text); });
 }

@@ -1,7 +1,11 @@
 #pragma once
 #include "engine/Evaluator/instructionPosition.h"
 #include "engine/Evaluator/gameValue.h"
-#include <string>
+#include "essentials/Memory/budgetedAllocator.h"
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 // What the instructions of one compile share instead of each holding its
@@ -10,6 +14,7 @@
 // once made (a number changes in place only for the holder of its one
 // reference), so a shared one reads as a copy would. Short texts only, and
 // a bounded number of each, so that the tables stay small beside the code.
+// The tables count against the memory budget in force.
 class SharedPieces
 {
 public:
@@ -19,8 +24,26 @@ public:
   GameValue String(const RString &text);
 
 private:
+  // Texts as keys by their characters.
+  struct TextHash
+  {
+    size_t operator()(const RString &text) const
+    {
+      return std::hash<std::string_view>()(std::string_view(text.Data(), static_cast<size_t>(text.GetLength())));
+    }
+  };
+  struct TextEqual
+  {
+    bool operator()(const RString &a, const RString &b) const
+    {
+      return a.GetLength() == b.GetLength() && memcmp(a.Data(), b.Data(), static_cast<size_t>(a.GetLength())) == 0;
+    }
+  };
+  template <class Key, class Value, class Hash = std::hash<Key>, class Equal = std::equal_to<Key>>
+  using Table = std::unordered_map<Key, Value, Hash, Equal, BudgetedAllocator<std::pair<const Key, Value>>>;
+
   Ref<SourceOrigin> _origin;
-  std::unordered_map<std::string, RString> _names;
-  std::unordered_map<uint32_t, GameValue> _numbers;
-  std::unordered_map<std::string, GameValue> _strings;
+  Table<RString, RString, TextHash, TextEqual> _names;
+  Table<uint32_t, GameValue> _numbers;
+  Table<RString, GameValue, TextHash, TextEqual> _strings;
 };

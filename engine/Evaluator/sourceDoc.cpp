@@ -172,8 +172,8 @@ bool SourceDocPos::ScanCodeBlock(CodeBlockMap &blocks, int maxDepth)
   // Offsets into the block's text count the characters of the directives
   // left out before them.
   int removed = 0;
-  std::vector<std::pair<int, int>> directives; // [from, to) in the source
-  std::vector<size_t> unclosed; // recorded blocks whose brace is still open
+  std::vector<std::pair<int, int>, BudgetedAllocator<std::pair<int, int>>> directives; // [from, to) in the source
+  std::vector<size_t, BudgetedAllocator<size_t>> unclosed; // recorded blocks whose brace is still open
   auto open = [&](int offset)
   {
     unclosed.push_back(blocks._blocks.size());

@@ -40,15 +40,17 @@ public:
 };
 
 // The growable owning array. Grows by 32 elements while the capacity is
-// below 64 and by half the capacity from then on; asks the allocator to
-// resize in place first. Elements are moved (never byte-copied) when the
-// storage changes.
+// below 64 and by half the capacity from then on; an allocator with a buffer
+// of its own keeps a capacity that fits it in place. Elements are moved
+// (never byte-copied) when the storage changes.
 template <class T, class Allocator = MemAllocD>
 class AutoArray : public Array<T>, private Allocator
 {
   using Array<T>::_data;
   using Array<T>::_n;
   int _maxN = 0;
+
+  size_t StorageBytes() const { return static_cast<size_t>(_maxN) * sizeof(T); }
 
   void MoveTo(T *dst)
   {
@@ -97,12 +99,12 @@ public:
     if (capacity < 0) throw std::bad_alloc();
     if (capacity == _maxN) return;
     if (capacity < _n) Resize(capacity);
-    if (_data && capacity > 0 &&
-        Allocator::ResizeInPlace(_data, static_cast<size_t>(capacity) * sizeof(T)))
-    {
-      _maxN = capacity;
-      return;
-    }
+    if constexpr (requires { &Allocator::ResizeInPlace; })
+      if (_data && capacity > 0 && Allocator::ResizeInPlace(_data, static_cast<size_t>(capacity) * sizeof(T)))
+      {
+        _maxN = capacity;
+        return;
+      }
     int got = capacity;
     T *mem;
     try
@@ -118,7 +120,7 @@ public:
       throw;
     }
     MoveTo(mem);
-    Allocator::Free(_data);
+    Allocator::Free(_data, StorageBytes());
     _data = mem;
     _maxN = got;
   }
@@ -221,7 +223,7 @@ public:
   void Clear()
   {
     Resize(0);
-    Allocator::Free(_data);
+    Allocator::Free(_data, StorageBytes());
     _data = nullptr;
     _maxN = 0;
   }

@@ -41,8 +41,8 @@ void *MemAllocInline::Alloc(int &count, size_t elemSize)
   return mem;
 }
 
-void MemAllocInline::Free(void *mem)
+void MemAllocInline::Free(void *mem, size_t bytes)
 {
   if (mem && mem == _buffer && _size < 0) _size = -_size;
-  else if (mem) MemFunctionsHook->Delete(mem);
+  else if (mem) MemFunctionsHook->Delete(mem, bytes);
 }

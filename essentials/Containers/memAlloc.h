@@ -5,15 +5,15 @@
 #include "essentials/Memory/memFunctions.h"
 
 // Allocators of AutoArray. Each may raise the element count it is asked for
-// (an inline buffer is taken whole).
+// (an inline buffer is taken whole); Free is told the bytes of the capacity
+// the storage was taken for.
 
 // Storage through the memory hook.
 struct MemAllocD
 {
   static int Grow(int capacity) { return capacity / 2 > 32 ? capacity / 2 : 32; }
   void *Alloc(int &count, size_t elemSize);
-  void Free(void *mem) { if (mem) MemFunctionsHook->Delete(mem); }
-  bool ResizeInPlace(void *mem, size_t bytes) { return MemFunctionsHook->ResizeInPlace(mem, bytes); }
+  void Free(void *mem, size_t bytes) { if (mem) MemFunctionsHook->Delete(mem, bytes); }
 };
 
 // Uses a buffer owned by the caller (a local array, say) until it is too
@@ -29,8 +29,7 @@ public:
   ~MemAllocInline();
   static int Grow(int capacity) { return MemAllocD::Grow(capacity); }
   void *Alloc(int &count, size_t elemSize);
-  void Free(void *mem);
-  bool ResizeInPlace(void *, size_t) { return false; }
+  void Free(void *mem, size_t bytes);
   bool BufferInUse() const { return _size < 0; }
 };
 
@@ -56,14 +55,11 @@ public:
     if (!mem) throw std::bad_alloc();
     return mem;
   }
-  void Free(void *mem)
+  void Free(void *mem, size_t bytes)
   {
     if (mem == _local) _inUse = false;
-    else if (mem) MemFunctionsHook->Delete(mem);
+    else if (mem) MemFunctionsHook->Delete(mem, bytes);
   }
-  bool ResizeInPlace(void *mem, size_t bytes)
-  {
-    if (mem == _local) return bytes <= N * sizeof(T);
-    return MemFunctionsHook->ResizeInPlace(mem, bytes);
-  }
+  // The buffer holds any capacity up to N in place.
+  bool ResizeInPlace(void *mem, size_t bytes) const { return mem == _local && bytes <= N * sizeof(T); }
 };

@@ -8,7 +8,8 @@
 // kept in a list and handed out again for the next object of its size
 // instead of going back to the heap. At most KeptBlocks blocks of a size
 // are kept. One thread, like the objects that use it. Every block handed
-// out counts against the memory budget in force, kept or not.
+// out counts against the memory budget in force as a heap block of its size
+// does, kept or not.
 template <size_t Size>
 class RecycledBlocks
 {
@@ -25,7 +26,7 @@ public:
   static void *Alloc(size_t size)
   {
     if (size != Size || !_kept) return BudgetedNew(size);
-    ChargeMemory(size);
+    if (!ChargeBlock(0, size)) throw std::bad_alloc();
     Block *block = _kept;
     _kept = block->next;
     --_count;
@@ -36,10 +37,10 @@ public:
     if (!mem) return;
     if (size != Size || _count >= KeptBlocks)
     {
-      BudgetedDelete(mem, size);
+      BudgetedFree(mem, size);
       return;
     }
-    ReleaseMemory(size);
+    ChargeBlock(size, 0);
     Block *block = static_cast<Block *>(mem);
     block->next = _kept;
     _kept = block;

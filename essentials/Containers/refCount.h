@@ -39,7 +39,7 @@ class RefCountPlain : public RefCountOf<int>
 {
 public:
   static void *operator new(size_t size) { return BudgetedNew(size); }
-  static void operator delete(void *mem, size_t size) { BudgetedDelete(mem, size); }
+  static void operator delete(void *mem, size_t size) { BudgetedFree(mem, size); }
 };
 
 // Empty base without a count.

@@ -2,19 +2,16 @@
 #include <cstddef>
 
 // The memory hook: every allocation of the engine libraries' containers goes
-// through the installed object. The default is the C runtime heap.
+// through the installed object. The default is the C runtime heap within the
+// memory budget in force (memoryBudget.h).
 class MemFunctions
 {
 public:
   virtual ~MemFunctions() = default;
-  virtual void *NewAt(size_t size, const char *file, int line);
+  // Null when there is no room (or the budget refuses the block).
   virtual void *New(size_t size);
-  virtual void DeleteAt(void *mem, const char *file, int line);
-  virtual void Delete(void *mem);
-  virtual void *ReallocAt(void *mem, size_t size, const char *file, int line);
-  virtual void *Realloc(void *mem, size_t size);
-  // Grow or shrink a block without moving it; false when that is not possible.
-  virtual bool ResizeInPlace(void *mem, size_t size);
+  // Frees a block that New gave for size bytes.
+  virtual void Delete(void *mem, size_t size);
 };
 
 extern MemFunctions *MemFunctionsHook;

@@ -22,7 +22,7 @@ RString::Body *RString::AllocBody(const char *text, int length)
   return body;
 }
 
-void RString::FreeBody(Body *body) { BudgetedDelete(body, BodyBytes(body->size)); }
+void RString::FreeBody(Body *body) { BudgetedFree(body, BodyBytes(body->size)); }
 
 void RString::ReleaseBody()
 {

@@ -24,9 +24,7 @@ struct Kept : RefCountPlain, Recycled<Kept>
   char payload[40];
 };
 
-// One kind of storage: makes a block of at least `bytes` (kept until
-// release) and says how many bytes the budget must be charged for it at
-// least.
+// One kind of storage: makes a block of `bytes` (kept until release).
 struct Storage
 {
   const char *what;
@@ -56,12 +54,16 @@ TEST(MemoryBudget, StorageIsChargedAndGivenBack)
   for (const Storage &s : kinds)
   {
     {
+      // Made twice: the second time a recycled block comes from the kept
+      // ones, and costs the same.
       MemoryBudget budget(1 << 20);
-      s.make();
-      EXPECT_GE(budget.Held(), s.bytes) << s.what;
-      EXPECT_LT(budget.Held(), s.bytes + 64) << s.what;
-      s.release();
-      EXPECT_EQ(budget.Held(), 0) << s.what;
+      for (int time = 0; time < 2; ++time)
+      {
+        s.make();
+        EXPECT_EQ(budget.Held(), BlockCost(static_cast<size_t>(s.bytes))) << s.what;
+        s.release();
+        EXPECT_EQ(budget.Held(), 0) << s.what;
+      }
     }
     {
       MemoryBudget budget(s.bytes - 1);
@@ -69,6 +71,37 @@ TEST(MemoryBudget, StorageIsChargedAndGivenBack)
       EXPECT_EQ(budget.Held(), 0) << s.what;
     }
   }
+}
+
+// Every block costs what the C heap sets aside for it: its size and one
+// word, in steps of 16 bytes, at least 32.
+TEST(MemoryBudget, ABlockCostsWhatTheHeapSetsAside)
+{
+  const struct
+  {
+    size_t size;
+    long long cost;
+  } cases[] = {{0, 0}, {1, 32}, {24, 32}, {25, 48}, {40, 48}, {41, 64}, {1000, 1008}, {1001, 1024}, {16000, 16016}};
+  for (const auto &c : cases) EXPECT_EQ(BlockCost(c.size), c.cost) << c.size;
+  // A size no heap can give is beyond every budget.
+  MemoryBudget budget(1LL << 60);
+  EXPECT_FALSE(ChargeBlock(0, static_cast<size_t>(-1) / 2));
+  EXPECT_EQ(budget.Held(), 0);
+}
+
+// The allocator that fails once: the n-th charge is refused whatever its
+// size, the ones before and after are taken.
+TEST(MemoryBudget, TheNamedChargeIsRefusedWhateverItsSize)
+{
+  MemoryBudget budget(1 << 20);
+  budget.RefuseCharge(3);
+  RString first("a"), second(std::string(500, 'b').c_str());
+  EXPECT_TRUE(budget.RefusalPending());
+  EXPECT_THROW(RString("c"), std::bad_alloc);
+  EXPECT_FALSE(budget.RefusalPending());
+  EXPECT_EQ(budget.Held(), BlockCost(offsetof(RString::Body, text) + 2) + BlockCost(offsetof(RString::Body, text) + 501));
+  RString third("d");
+  EXPECT_EQ(third, "d");
 }
 
 TEST(MemoryBudget, InnermostBudgetIsInForceAndPausesLetEverythingThrough)

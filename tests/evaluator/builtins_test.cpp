@@ -340,10 +340,9 @@ TEST_F(Builtins, SetAndResize)
     {"a = [1, 2, 3]; a resize 1; a", "[1]", "OK"},
     {"a = [1]; a resize 3; a", "[1,<null>,<null>]", "OK"},
     {"a = [1]; a resize -1; a", "<null>", "DIV_ZERO"},
-    // Past 2^22 the index formula leaves its exact range: 5000000 reads as
-    // -3791456, so no single call can ask for millions of items.
-    {"a = [1]; a resize 5000000; a", "<null>", "DIV_ZERO"},
-    {"a = [1]; a set [5000000, 1]; a", "<null>", "DIV_ZERO"},
+    // Sizes past the item limit, which the rounding alone would wrap.
+    {"a = [1]; a resize 5000000; a", "<null>", "VALUE_SIZE"},
+    {"a = [1]; a set [5000000, 1]; a", "<null>", "VALUE_SIZE"},
     {"a = [1, 2]; a set a; a", "[1,2]", "OK"}, // the pair is a itself: a select 1 becomes 2
   };
   for (const TextCase &c : cases)

@@ -115,6 +115,61 @@ TEST_F(OutOfMemoryTest, EachRefusedAllocationEndsTheEvaluationCleanly)
   EXPECT_GT(refused, 0);
 }
 
+// The memory of compiled code goes back as the code is dropped, also while
+// other code lives (a small script kept, as a host keeps the script it runs
+// per pixel): in a child whose address space may grow by a little more than
+// either holds alone, arrays as large as half a million statements of code
+// are built after that code was compiled and dropped.
+TEST_F(OutOfMemoryTest, DroppedCodeGivesItsMemoryBackWhileOtherCodeLives)
+{
+  if (!MemoryLimitsWork()) GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+  const std::string text = Repeated("x=1;", 500000);
+  ExpectZeroUnderMemoryLimitInFreshProcess(
+    140 * MB,
+    [&] {
+      Ref<GameDataCode> kept = state.CompileCode("r = 1; g = 1;", nullptr);
+      if (!state.CompileCode(RString(text.c_str()), nullptr)) return 1;
+      GameValue count = state.EvaluateMultiple(
+        "a = []; for \"_i\" from 1 to 600000 do {a set [count a, [_i, 2, 3, 4]]}; count a");
+      if (state.GetLastError() != EvalOK || count.GetScalar() != 600000.0f) return 2;
+      return kept && kept->IsCompiled() ? 0 : 3;
+    },
+    "arrays after dropped code");
+}
+
+// An allocator that refuses one allocation, whatever its size: for every n,
+// the n-th allocation of a compile and evaluation fails; each such run ends
+// with VALUE_SIZE and no value, and the engine works after it. The loop
+// ends with the first n past the run's last allocation.
+TEST_F(OutOfMemoryTest, EachAllocationRefusedInTurnEndsTheEvaluationCleanly)
+{
+  const char *text = "a = [1, 2, 3]; n = 0; {n = n + _x} forEach a; t = (str n) + \"!\"; "
+                     "r = [n] call {if (_this select 0 > 1) then {_this + [count _this]} else {[]}}; [t, r]";
+  bool finished = false;
+  int refused = 0;
+  for (long long n = 1; n < 100000 && !finished; ++n)
+  {
+    GameValue value;
+    {
+      MemoryBudget refusing(DefaultMemoryBudget);
+      refusing.RefuseCharge(n);
+      value = state.EvaluateMultiple(text);
+      finished = refusing.RefusalPending();
+    }
+    const std::string result = value.GetText().Data();
+    if (finished || Error() == EvalOK) EXPECT_EQ(result, "[\"6!\",[6,1]]") << n;
+    else
+    {
+      ASSERT_EQ(Error(), EvalValueSize) << n;
+      EXPECT_EQ(result, "<null>") << n;
+      ++refused;
+    }
+    ASSERT_TRUE(EngineWorks(state)) << n;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(refused, 20);
+}
+
 // The values a script makes are bounded together: a thousand arrays of four
 // million items (tens of gigabytes) end with VALUE_SIZE once they hold the
 // budget, and the process's memory peaks near it. The address-space limit

@@ -60,6 +60,45 @@ TEST_F(ValueSizeTest, BuiltInsRefuseValuesPastTheLimit)
   state.VarResetGlobals();
 }
 
+// A size that a script gives as a number is checked against the limit
+// before it is rounded: past the range where rounding is exact (2^22) the
+// number must not wrap to a smaller size or to a negative one. Every case
+// leaves the array as it was.
+TEST_F(ValueSizeTest, SizesAskedForAreCheckedBeforeTheyAreRounded)
+{
+  struct Case
+  {
+    const char *call; // applied to a = [1]
+    EvalError error;
+    const char *count; // of a afterwards
+  } cases[] = {
+    {"a resize 4000000", EvalOK, "4e+06"},
+    {"a resize 4000000.5", EvalOK, "4e+06"}, // halves to even
+    {"a resize 4000000.75", EvalValueSize, "1"},
+    {"a resize 4194304", EvalValueSize, "1"},
+    {"a resize 5000000", EvalValueSize, "1"},
+    {"a resize 20000000", EvalValueSize, "1"},
+    {"a resize 1e30", EvalValueSize, "1"},
+    {"a resize -0.5", EvalOK, "0"},
+    {"a resize -5000000", EvalDivZero, "1"},
+    {"a resize -1e30", EvalDivZero, "1"},
+    {"a set [3999999, 2]", EvalOK, "4e+06"},
+    {"a set [3999999.5, 2]", EvalValueSize, "1"},
+    {"a set [5000000, 2]", EvalValueSize, "1"},
+    {"a set [20000000, 2]", EvalValueSize, "1"},
+    {"a set [1e30, 2]", EvalValueSize, "1"},
+    {"a set [-20000000, 2]", EvalDivZero, "1"},
+  };
+  for (const Case &c : cases)
+  {
+    const std::string text = std::string("a = [1]; ") + c.call;
+    state.EvaluateMultiple(text.c_str());
+    EXPECT_EQ(Error(), c.error) << c.call;
+    EXPECT_EQ(Run("count a"), c.count) << c.call;
+    state.VarResetGlobals();
+  }
+}
+
 // Within the limit the same built-ins build their values.
 TEST_F(ValueSizeTest, ValuesUpToTheLimitAreBuilt)
 {
