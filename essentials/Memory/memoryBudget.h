@@ -27,7 +27,6 @@ public:
   MemoryBudget(const MemoryBudget &) = delete;
   MemoryBudget &operator=(const MemoryBudget &) = delete;
 
-  long long Limit() const { return _limit; }
   long long Held() const { return _held; }
   // Takes bytes more; false, taking nothing, past the limit.
   bool Charge(long long bytes)
