@@ -37,10 +37,7 @@ PerfCounters::~PerfCounters()
 
 int PerfCounters::UsedSlots() const
 {
-  int used = _usedSlots.load(std::memory_order_acquire);
-  // A refused registration still counts in _usedSlots: never walk past the
-  // table.
-  return std::clamp(used, 0, _slotCapacity);
+  return _usedSlots.load(std::memory_order_acquire);
 }
 
 int PerfCounters::UsedEvents() const
@@ -85,13 +82,13 @@ int PerfCounters::New(const char *name, const char *group, int64_t scale)
   if (!IsCounting()) return -1;
   int found = Find(name);
   if (found >= 0) return found;
-  // The slot's block is made before the slot is counted in, so that a
-  // reader never meets a counted slot without its block.
-  int index = _usedSlots.load(std::memory_order_acquire);
+  // The slot's block is made before the slot is claimed, so that its claimer
+  // never meets it without its block.
+  int index = _claimedSlots.load(std::memory_order_acquire);
   do
     if (index >= 0 && index < _slotCapacity) MakeBlockOf(index);
-  while (!_usedSlots.compare_exchange_weak(index, static_cast<int>(static_cast<unsigned>(index) + 1u),
-                                           std::memory_order_acq_rel));
+  while (!_claimedSlots.compare_exchange_weak(index, static_cast<int>(static_cast<unsigned>(index) + 1u),
+                                              std::memory_order_acq_rel));
   if (index < 0 || index >= _slotCapacity)
   {
     LogError("No more counters enabled %d/%d, %s ignored", static_cast<int>(static_cast<unsigned>(index) + 1u),
@@ -103,6 +100,11 @@ int PerfCounters::New(const char *name, const char *group, int64_t scale)
   CopyCut(slot.group, sizeof slot.group, group);
   slot.scale = scale;
   slot.starGroup = group[0] == '*';
+  // Counted in once written, and in order: the slots claimed before it are
+  // counted in first (their claimers are writing them just now).
+  for (int used; (used = _usedSlots.load(std::memory_order_acquire)) != index;) _usedSlots.wait(used);
+  _usedSlots.store(index + 1, std::memory_order_release);
+  _usedSlots.notify_all();
   return index;
 }
 

@@ -61,6 +61,9 @@ class PerfCounters
   // costs nothing for the slots it never uses. A slot never moves.
   static constexpr int SlotsPerBlock = 32;
   std::unique_ptr<std::atomic<PerfCounterSlot *>[]> _blocks;
+  // Slots taken by registrations (a refused one counts too), and the
+  // leading ones among them that are written and may be read.
+  std::atomic<int> _claimedSlots{0};
   std::atomic<int> _usedSlots{0};
   int _eventCapacity;
   std::unique_ptr<PerfEvent[]> _events; // made on the first event

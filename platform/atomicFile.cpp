@@ -101,8 +101,9 @@ bool AtomicFileWriter::Open(const char *target)
     return false;
   }
   // The temporary lives beside the target so that the rename stays on one
-  // file system. No signal may come between its creation and its entry
-  // among the live temporaries.
+  // file system. No terminating signal may come between its creation and
+  // its entry among the live temporaries: blocked here, and for their life
+  // on the program's other threads (see SignalBlock).
   std::string tmpl = TempTemplate(_target);
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back(0);

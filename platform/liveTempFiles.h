@@ -8,8 +8,12 @@
 // or removed.
 namespace LiveTempFiles
 {
-// Blocks those signals while it lives, so that no signal falls between the
-// creation of a temporary and its registration.
+// Blocks those signals on the calling thread while it lives, so that no
+// signal falls between the creation of a temporary and its registration.
+// A signal sent to the process goes to any thread that does not block it:
+// the other threads of the program block them for their whole life (the
+// kept threads start inside a SignalBlock and keep its mask), so it waits
+// until the block ends.
 class SignalBlock
 {
   sigset_t _saved;

@@ -2,6 +2,7 @@
 // input) in the program's engine and prints the result's text, one line
 // (nothing for an empty result). An error prints
 // "error CODE NAME at POSITION: TEXT" on standard error and exits 1.
+#include "essentials/Memory/largeBlocks.h"
 #include "engine/Evaluator/gameState.h"
 #include "tools/scriptText.h"
 
@@ -12,6 +13,7 @@ static bool ReadInput(const char *name, std::string &text)
 
 int main(int argc, char **argv)
 {
+  KeepHeapForOneJob(); // one job, as a conversion
   if (argc != 2)
   {
     fprintf(stderr, "usage: morwick-eval FILE (- reads standard input)\n");

@@ -1,10 +1,12 @@
 // morwick-filter IN SCRIPT_FILE OUT: recomputes every pixel of IN from a
 // per-pixel script and writes the result to OUT by its extension. Errors go
 // to standard error; exit 1 on a failed script or file.
+#include "essentials/Memory/largeBlocks.h"
 #include "tools/proceduralDriver.h"
 
 int main(int argc, char **argv)
 {
+  KeepHeapForOneJob(); // one job, as a conversion
   if (argc != 4)
   {
     fprintf(stderr, "usage: morwick-filter IN SCRIPT_FILE OUT\n");

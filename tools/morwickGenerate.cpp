@@ -1,6 +1,7 @@
 // morwick-generate WIDTH HEIGHT SCRIPT_FILE OUT: makes a texture from a
 // per-pixel script and writes it to OUT by its extension. Errors go to
 // standard error; exit 1 on a failed script or file.
+#include "essentials/Memory/largeBlocks.h"
 #include "essentials/Strings/numberScan.h"
 #include "tools/proceduralDriver.h"
 
@@ -13,6 +14,7 @@ static bool ReadSide(const char *text, int &side)
 
 int main(int argc, char **argv)
 {
+  KeepHeapForOneJob(); // one job, as a conversion
   if (argc != 5)
   {
     fprintf(stderr, "usage: morwick-generate WIDTH HEIGHT SCRIPT_FILE OUT\n");

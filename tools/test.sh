@@ -12,6 +12,31 @@ ninja -C "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 300 | tee "$root/build/ctest.log"
 summary="$(grep -E 'tests passed, [0-9]+ tests failed' "$root/build/ctest.log" | tail -1)"
 
+# --- ThreadSanitizer over the code that runs on several threads ---
+# The kept threads, the counters, the picture writer's encoders and packer,
+# the decoder thread and the conversions built on them: only the two test
+# programs that hold those tests are built, and only those tests run.
+tsan_start=$SECONDS
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=None \
+  -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only -fsanitize=thread" -DCMAKE_C_FLAGS="-O1 -gline-tables-only -fsanitize=thread" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+  -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" -DMORWICK_TESTS=ON > /dev/null
+ninja -C "$root/build-tsan" -j "$jobs" test_essentials test_picture
+tsan_failed=0
+run_tsan() {
+  local program="$1" filter="$2" log="$root/build-tsan/$1.tsan.log"
+  if TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" MORWICK_NO_SHELL_REGISTRATION=1 \
+      MORWICK_SOURCE_DIR="$root" "$root/build-tsan/tests/$program" --gtest_filter="$filter" > "$log" 2>&1; then
+    echo "tsan $program: ok"
+  else
+    echo "tsan $program: FAILED"; tail -60 "$log"; tsan_failed=1
+  fi
+}
+run_tsan test_essentials 'KeptThreads.*:PerfCounters.*:PerfScope.*:PerfTimer.*'
+run_tsan test_picture 'ReadyCount.*:ArrivingRows.*:PaaWriteThreads.*:DxtLevelThreads.*:PictureConvert.*:RowsStopComing.*:MipmapHalve.*'
+echo "thread sanitizer: $((SECONDS - tsan_start)) s"
+# --- end of the ThreadSanitizer block ---
+
 # -O1 with line tables: quick to build, and findings still show file and line.
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DCMAKE_C_FLAGS="-O1 -gline-tables-only" \
@@ -43,4 +68,4 @@ failed="$(find "$root/build-fuzz" -maxdepth 1 -name '*.failed' | wc -l)"
 echo "fuzzing: $ran targets run, $failed with findings"
 # The test run's own summary closes the output.
 echo "$summary"
-exit $((failed > 0))
+exit $((failed > 0 || tsan_failed))

@@ -106,7 +106,8 @@ protected:
   // The core language is registered on the first use of the types or of the
   // tables of built-ins, not when the engine is made: a program that never
   // evaluates (a conversion) never pays for it. The registrations asked for
-  // before that run right after the core's, in their order.
+  // before that run right after the core's, in their order. It is charged to
+  // no budget, and it completes or leaves nothing registered (see Init).
   bool _coreRegistered = false;
   AutoArray<void (*)(GameState &)> _afterCore;
   void RegisterCoreOnFirstUse() const
@@ -138,7 +139,10 @@ public:
   GameState(const GameState &) = delete;
   GameState &operator=(const GameState &) = delete;
 
-  // Registers the core language (again: what was registered before goes).
+  // Registers the core language (again: what was registered before goes),
+  // outside any memory budget. When memory runs out part-way it throws
+  // std::bad_alloc and leaves nothing registered, the core's first use still
+  // to come.
   void Init();
   // Runs registration once the core language is registered: now when it is.
   void RegisterAfterCore(void (*registration)(GameState &));

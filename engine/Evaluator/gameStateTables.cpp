@@ -3,17 +3,26 @@
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/appFrame.h"
+#include "essentials/Memory/memoryBudget.h"
 
 namespace
 {
+// The empty groups are the process's, made on the first lookup of a missing
+// name: charged to no evaluation's budget, although one may make them.
+template <class Group>
+Ref<Group> MadeUncharged()
+{
+  MemoryBudgetPause uncharged;
+  return Ref<Group>(new Group);
+}
 const Ref<GameFunctionGroup> &EmptyFunctionGroup()
 {
-  static const Ref<GameFunctionGroup> empty(new GameFunctionGroup);
+  static const Ref<GameFunctionGroup> empty = MadeUncharged<GameFunctionGroup>();
   return empty;
 }
 const Ref<GameOperatorGroup> &EmptyOperatorGroup()
 {
-  static const Ref<GameOperatorGroup> empty(new GameOperatorGroup);
+  static const Ref<GameOperatorGroup> empty = MadeUncharged<GameOperatorGroup>();
   return empty;
 }
 const GameNular &EmptyNular()

@@ -54,12 +54,37 @@ bool PopulateBlock(void *block, size_t bytes)
   return madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE) == 0;
 }
 
+namespace
+{
+// Blocks up to the largest threshold glibc takes come from the heap, and the
+// heap is never trimmed.
+void KeepFreedBlocks()
+{
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+}
+
+// Jobs of HeapKeptForJob in progress.
+std::atomic<int> KeptForJobs{0};
+} // namespace
+
 void KeepHeapForOneJob()
 {
   mallopt(M_ARENA_MAX, 1);
-  // Blocks up to the largest threshold glibc takes come from the heap, and
-  // the heap is never trimmed.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+  KeepFreedBlocks();
   if (!JobPool.load()) JobPool.store(new BlockPool, std::memory_order_release);
+}
+
+HeapKeptForJob::HeapKeptForJob()
+{
+  if (KeptForJobs.fetch_add(1) == 0 && !JobPool.load(std::memory_order_acquire)) KeepFreedBlocks();
+}
+
+HeapKeptForJob::~HeapKeptForJob()
+{
+  if (KeptForJobs.fetch_sub(1) != 1 || JobPool.load(std::memory_order_acquire)) return;
+  // glibc's own starting thresholds.
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
+  malloc_trim(0);
 }

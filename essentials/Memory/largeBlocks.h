@@ -32,3 +32,17 @@ bool PopulateBlock(void *block, size_t bytes);
 // the worker threads share the main heap instead of each setting up a heap
 // of its own, and blocks come from a pool of huge-page regions.
 void KeepHeapForOneJob();
+
+// For one job among many of a process that goes on (a script run in the
+// window): while it lives, freed blocks stay in the heap for the next taker
+// instead of going back to the system, as in a process that does one job;
+// when it goes, what the job left free is given back and the heap gives back
+// freed memory again. Nests; does nothing after KeepHeapForOneJob.
+class HeapKeptForJob
+{
+public:
+  HeapKeptForJob();
+  ~HeapKeptForJob();
+  HeapKeptForJob(const HeapKeptForJob &) = delete;
+  HeapKeptForJob &operator=(const HeapKeptForJob &) = delete;
+};

@@ -1,4 +1,5 @@
 #include "essentials/Threads/keptThreads.h"
+#include "platform/liveTempFiles.h"
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -7,13 +8,16 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace
 {
 struct Task
 {
   std::function<void()> run;
-  std::function<void()> parked; // when set, called once the thread is parked again
+  // Called once the thread is parked again, with what left run (null when
+  // it returned).
+  std::function<void(std::exception_ptr)> parked;
 };
 
 struct Parked
@@ -37,7 +41,18 @@ void Serve(Task task)
   Parked &p = Threads();
   for (;;)
   {
-    task.run();
+    // An exception that leaves the task (memory running out, say) goes to
+    // whoever waits for it, not out of the thread, which would end the
+    // process.
+    std::exception_ptr failure;
+    try
+    {
+      task.run();
+    }
+    catch (...)
+    {
+      failure = std::current_exception();
+    }
     task.run = nullptr; // what it holds goes before the thread parks
     std::unique_lock<std::mutex> hold(p.lock);
     ++p.parked;
@@ -46,7 +61,7 @@ void Serve(Task task)
       // Counted as parked first, so that whoever waits for this task and
       // then starts another hands it to this thread.
       hold.unlock();
-      task.parked();
+      task.parked(std::move(failure));
       task.parked = nullptr;
       hold.lock();
     }
@@ -72,6 +87,11 @@ bool Hand(Task task)
   }
   try
   {
+    // The thread starts with the signals that end the process blocked and
+    // keeps them so for its life: such a signal goes to a thread that takes
+    // it, which holds it back while it makes a temporary and registers it
+    // (LiveTempFiles::SignalBlock), instead of to a kept thread at any time.
+    LiveTempFiles::SignalBlock blocked;
     std::thread([task = std::move(task)]() mutable { Serve(std::move(task)); }).detach();
     return true;
   }
@@ -93,6 +113,10 @@ int KeptThreads::Count(int asked)
 struct KeptThreads::Group::Done
 {
   std::atomic<int> running{0}; // tasks started and not yet through
+  // The first exception that left a task: written by the task that set
+  // failed, before it counts itself through.
+  std::atomic<bool> failed{false};
+  std::exception_ptr failure;
 };
 
 KeptThreads::Group::Group() : _done(std::make_shared<Done>()) {}
@@ -104,7 +128,8 @@ bool KeptThreads::Group::Start(std::function<void()> task)
   {
     // The count is held by the thread too: it outlasts the group when the
     // group goes as soon as it has seen the last task through.
-    if (Hand({std::move(task), [done = _done] {
+    if (Hand({std::move(task), [done = _done](std::exception_ptr failure) {
+                if (failure && !done->failed.exchange(true)) done->failure = std::move(failure);
                 if (done->running.fetch_sub(1) == 1) done->running.notify_all();
               }}))
       return true;
@@ -117,16 +142,33 @@ bool KeptThreads::Group::Start(std::function<void()> task)
   return false;
 }
 
-void KeptThreads::Group::Wait()
+void KeptThreads::Group::WaitForAll() noexcept
 {
   for (int n; (n = _done->running.load()) > 0;) _done->running.wait(n);
+}
+
+void KeptThreads::Group::Wait()
+{
+  WaitForAll();
+  if (!_done->failed) return;
+  _done->failed = false;
+  std::rethrow_exception(std::exchange(_done->failure, nullptr));
 }
 
 void KeptThreads::ForEach(int items, int threads, const std::function<void(int worker, int item)> &work)
 {
   std::atomic<int> next{0};
   auto run = [&](int worker) {
-    for (int item; (item = next.fetch_add(1)) < items;) work(worker, item);
+    try
+    {
+      for (int item; (item = next.fetch_add(1)) < items;) work(worker, item);
+    }
+    catch (...)
+    {
+      // The items not yet handed out are left: the whole call fails.
+      next = items;
+      throw;
+    }
   };
   Group helpers;
   for (int worker = 1; worker < std::min(threads, items); ++worker)

@@ -15,15 +15,18 @@ int Count(int asked);
 
 // Tasks started together and waited for together. Wait returns once every
 // task started has returned, what it held is gone and its thread is parked
-// again, ready for the next task.
+// again, ready for the next task. An exception that leaves a task (memory
+// running out, say) is thrown again by Wait, on the thread that waits: the
+// first one, once all are through. The group's end waits too, but drops it.
 class Group
 {
   struct Done;
   std::shared_ptr<Done> _done;
+  void WaitForAll() noexcept;
 
 public:
   Group();
-  ~Group() { Wait(); }
+  ~Group() { WaitForAll(); }
   Group(const Group &) = delete;
   Group &operator=(const Group &) = delete;
   // Runs task on a thread; false (and the task dropped) when no thread can
@@ -37,6 +40,7 @@ public:
 // done. Worker 0 is the calling thread, the others run on kept threads;
 // worker is below threads, for state of each worker's own. A worker whose
 // thread cannot be had leaves its items to the others. Items must not wait
-// for each other.
+// for each other. An exception that leaves work stops the handing out of
+// items, and ForEach throws it once every worker is through.
 void ForEach(int items, int threads, const std::function<void(int worker, int item)> &work);
 } // namespace KeptThreads

@@ -44,4 +44,3 @@ PackedColor Picture::CalcAverageColorLinear()
   return PackedColor(out[0], out[1], out[2], alpha);
 }
 
-void Picture::UpdateAverageColorLinear() { _averageColor = CalcAverageColorLinear(); }

@@ -104,8 +104,10 @@ struct PackedLevel
   // those: a stream starts with a cleared 64 KiB buffer).
   std::optional<QOStrStream> bytes;
   int rc = 0;
-  KeptThreads::Group packer;
   std::atomic<bool> packed{false};
+  // The last member, so that it goes first, once the packing that uses the
+  // others is through.
+  KeptThreads::Group packer;
 
   bool IsDxt() const { return ::IsDxt(data.format); }
   // Packs the level; packed is then set, once the level data is final too
@@ -122,9 +124,8 @@ struct PackedLevel
   }
   // The packing runs on a thread of its own; false when none can be had.
   bool StartPacker() { return packer.Start([this] { Pack(); }); }
+  // Throws what left the packing (memory running out).
   void Finish() { packer.Wait(); }
-  // Before the members go: the packing uses them.
-  ~PackedLevel() { Finish(); }
   // The header and the packed data, once Finish has returned.
   int Write(QOStream &f) const
   {
@@ -195,6 +196,9 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   // while level 0 is built: both only read the picture, and the levels go to
   // the stream after them.
   int offsetsAt = 0, headerRc = 0;
+  // The average colour goes into a value of the header's own: level 0 may
+  // copy the picture meanwhile. The picture takes it once the header is done.
+  PackedColor average = _averageColor;
   auto writeHeader = [&] {
     // Rows that still arrive are waited for here, while level 0 is encoded
     // from them.
@@ -207,7 +211,7 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
       }
       if (hints._enableDynRange) CheckDynamicRange();
     }
-    headerRc = WriteTags(f, hints, alphaKind);
+    headerRc = WriteTags(f, hints, alphaKind, average);
     if (headerRc < 0) return;
     offsetsAt = f.TellP();
     WriteOffsets(f, nullptr, PaaOffsetCount);
@@ -216,6 +220,10 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
   };
   KeptThreads::Group header;
   if (threads == 1 || !header.Start(writeHeader)) writeHeader();
+  auto finishHeader = [&] {
+    header.Wait();
+    _averageColor = average;
+  };
 
   // Each level is built here (halving, filters, swizzle, DXT blocks on
   // several cores) and packed (LZSS, LZO) on a thread of its own, a DXT
@@ -245,7 +253,7 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
     if (level > 0)
     {
       // Halving changes the picture that the header is made from.
-      header.Wait();
+      finishHeader();
       if (headerRc < 0)
       {
         failed = true;
@@ -279,7 +287,7 @@ int Picture::WritePaaLevels(QOStream &f, const TextureHints &hints, TexFormat fo
       break;
     }
   }
-  header.Wait();
+  finishHeader();
   _arriving = nullptr;
   failed = failed || headerRc < 0;
   if (!failed)

@@ -31,12 +31,11 @@ void PutTagHeader(QOStream &f, uint32_t name, uint32_t length)
 }
 } // namespace
 
-int Picture::WriteTags(QOStream &f, const TextureHints &hints, int alphaKind)
+int Picture::WriteTags(QOStream &f, const TextureHints &hints, int alphaKind, PackedColor &average)
 {
-  if (hints._enableDynRange) UpdateAverageColorLinear();
-  else UpdateAverageColor();
+  average = hints._enableDynRange ? CalcAverageColorLinear() : CalcAverageColor();
   PutTagHeader(f, PaaLayout::TagAverageColor, 4);
-  PutWord32(f, _averageColor.value);
+  PutWord32(f, average.value);
   PutTagHeader(f, PaaLayout::TagMaxColor, 4);
   PutWord32(f, _maxColor.value);
   if (!IsOpaque())

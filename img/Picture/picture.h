@@ -144,7 +144,6 @@ public:
   // As CalcAverageColor, averaged in linear light.
   PackedColor CalcAverageColorLinear();
   void UpdateAverageColor();
-  void UpdateAverageColorLinear();
   // The stored average, scaled by the maximum colour.
   PackedColor GetAverageColor() const;
   // CalcAverageColor scaled by the maximum colour; 0 without pixels.
@@ -221,7 +220,9 @@ public:
   // DXT2 to DXT5 by format; any other value writes DXT5.
   int SavePaaDXT2to5(QOStream &f, const TextureHints &hints, TexFormat format = TexFormDXT5);
   int SavePaaP8(QOStream &f, const TextureHints &hints);
-  int WriteTags(QOStream &f, const TextureHints &hints, int alphaKind);
+  // The tags, with the average colour as it is computed into average (left
+  // to the caller to keep: the picture is not written to).
+  int WriteTags(QOStream &f, const TextureHints &hints, int alphaKind, PackedColor &average);
   // OFFS with count values, or sixteen 0xFFFFFFFF when values is null.
   static int WriteOffsets(QOStream &f, const int *values, int count);
   int WritePalette(QOStream &f) const;

@@ -38,9 +38,18 @@ ConversionResult ConvertPngToPaa(const char *source, const char *destination)
     // Rows are let out in batches: every batch wakes all the encoders that
     // wait for rows, so one a row would keep them and the decoder busy
     // waking instead of working.
-    arriving.Finish(reader.ReadInto(reinterpret_cast<png_bytep>(first), [&](int done) {
-      if (done % RowsABatch == 0 || done == h) arriving.Set(done);
-    }));
+    try
+    {
+      arriving.Finish(reader.ReadInto(reinterpret_cast<png_bytep>(first), [&](int done) {
+        if (done % RowsABatch == 0 || done == h) arriving.Set(done);
+      }));
+    }
+    catch (...)
+    {
+      // Memory ran out: the rows still to come never will.
+      arriving.Finish(false);
+      throw;
+    }
   };
   // Destroyed first, so the decoder is done before the picture goes.
   KeptThreads::Group decoder;

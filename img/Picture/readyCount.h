@@ -48,18 +48,18 @@ public:
   // Blocks until at least n leading parts are final; once it has to block,
   // until resumeAt are (when more than n), so that a reader that keeps up
   // with the writer is woken once for a stretch instead of for every piece.
-  // False, at once, when they are not there and the writer has given up.
+  // Once the writer has given up: whether the n parts are there (at once).
   bool WaitFor(size_t n, size_t resumeAt = 0) const
   {
     if (_ready.load(std::memory_order_acquire) >= n) return true;
     std::unique_lock<std::mutex> lock(_mutex);
-    n = std::max(n, resumeAt);
+    const size_t until = std::max(n, resumeAt);
     // Each waiter leaves the least it waits for, again after every wake-up:
     // the writer wakes them all when that is reached, or when it gives up.
-    while (_ready.load(std::memory_order_relaxed) < n)
+    while (_ready.load(std::memory_order_relaxed) < until)
     {
-      if (_failed.load(std::memory_order_relaxed)) return false;
-      _wanted = std::min(_wanted, n);
+      if (_failed.load(std::memory_order_relaxed)) return _ready.load(std::memory_order_relaxed) >= n;
+      _wanted = std::min(_wanted, until);
       _changed.wait(lock);
     }
     return true;

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include "essentials/Memory/largeBlocks.h"
 #include "img/Procedural/pictureScript.h"
 #include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
@@ -40,7 +41,13 @@ template <class Script>
 bool RunReportingErrors(ViewerHost &host, Script run)
 {
   StandardErrorCapture capture;
-  int result = run();
+  int result;
+  {
+    // Freed blocks stay in the heap while the script runs, as in the
+    // script tools; given back once it is done.
+    HeapKeptForJob heap;
+    result = run();
+  }
   std::string errors = capture.Finish();
   // The row count gives way to the idle text, whatever the views show next.
   host.SetStatusText(DocText::Ready);

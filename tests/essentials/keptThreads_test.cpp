@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <new>
+#include <pthread.h>
 #include <filesystem>
 #include <mutex>
 #include <memory>
@@ -214,3 +217,113 @@ TEST(KeptThreads, ForEachRunsOnThreadsKeptFromEarlierCalls)
     }
 }
 } // namespace
+
+namespace
+{
+struct TaskFailure
+{
+  int code;
+};
+} // namespace
+
+// An exception that leaves a task reaches the thread that waits: Wait throws
+// the first one once every task is through, the threads stay for the next
+// tasks, and a group that is only ended drops it.
+TEST(KeptThreads, AnExceptionLeavingATaskIsThrownByWait)
+{
+  KeptThreads::Group group;
+  std::atomic<int> through{0};
+  ASSERT_TRUE(group.Start([] { throw std::bad_alloc(); }));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(group.Start([&] { ++through; }));
+  EXPECT_THROW(group.Wait(), std::bad_alloc);
+  EXPECT_EQ(through, 3);
+  // Taken once: the group works again as before.
+  EXPECT_NO_THROW(group.Wait());
+  ASSERT_TRUE(group.Start([] { throw TaskFailure{7}; }));
+  try
+  {
+    group.Wait();
+    ADD_FAILURE() << "no exception";
+  }
+  catch (const TaskFailure &f)
+  {
+    EXPECT_EQ(f.code, 7);
+  }
+  {
+    KeptThreads::Group ended;
+    ASSERT_TRUE(ended.Start([] { throw std::bad_alloc(); }));
+  }
+  std::atomic<bool> ran{false};
+  KeptThreads::Group after;
+  ASSERT_TRUE(after.Start([&] { ran = true; }));
+  after.Wait();
+  EXPECT_TRUE(ran);
+}
+
+// An item that throws, on a kept thread or on the calling one, ends ForEach
+// with its exception once every worker is through; the items not yet handed
+// out are left.
+TEST(KeptThreads, ForEachThrowsWhatLeftAnItem)
+{
+  constexpr int Items = 100000;
+  struct Case
+  {
+    int threads, thrower;
+  } cases[] = {{1, 0}, {4, 1}};
+  for (const Case &c : cases)
+  {
+    std::atomic<int> done{0}, inside{0};
+    std::atomic<bool> thrown{false};
+    int caught = -1;
+    try
+    {
+      KeptThreads::ForEach(Items, c.threads, [&](int worker, int item) {
+        // The calling thread lets the thrower go first.
+        for (int spins = 0; worker != c.thrower && !thrown && spins < 1000000; ++spins) std::this_thread::yield();
+        ++inside;
+        if (worker == c.thrower)
+        {
+          thrown = true;
+          throw TaskFailure{item};
+        }
+        ++done;
+        --inside;
+      });
+    }
+    catch (const TaskFailure &f)
+    {
+      caught = f.code;
+    }
+    EXPECT_GE(caught, 0) << c.threads;
+    EXPECT_LT(done, Items - 1) << c.threads;
+    EXPECT_EQ(inside, 1) << "a worker still in an item after ForEach returned";
+  }
+}
+
+// Kept threads block the signals that end the process for their whole life,
+// whatever the thread that starts them has blocked, so that such a signal
+// goes to a thread that takes it; the second run may take a parked thread.
+TEST(KeptThreads, KeptThreadsBlockTheTerminatingSignals)
+{
+  sigset_t none, saved;
+  sigemptyset(&none);
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &none, &saved), 0);
+  bool blocked[2] = {};
+  for (int run = 0; run < 2; ++run)
+  {
+    KeptThreads::Group group;
+    ASSERT_TRUE(group.Start([&, run] {
+      sigset_t mask;
+      pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      blocked[run] = sigismember(&mask, SIGINT) == 1 && sigismember(&mask, SIGQUIT) == 1 &&
+                     sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGHUP) == 1;
+    }));
+    group.Wait();
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  EXPECT_TRUE(blocked[0]);
+  EXPECT_TRUE(blocked[1]);
+  sigset_t mine;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mine);
+  EXPECT_EQ(sigismember(&mine, SIGTERM), sigismember(&saved, SIGTERM)) << "the starting thread's mask is its own again";
+}

@@ -1,9 +1,12 @@
 #include "essentials/Containers/unclearedStorage.h"
 #include "essentials/Memory/largeBlocks.h"
+#include "tests/support/testSupport.h"
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <unistd.h>
 #include <new>
 
 namespace
@@ -58,4 +61,48 @@ TEST(LargeBlocks, UnclearedVectorKeepsItsElementsAcrossBlockKinds)
   v.shrink_to_fit();
   ASSERT_EQ(v.size(), 100u);
   for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(v[i], i * 2654435761u);
+}
+
+namespace
+{
+long long ResidentBytes()
+{
+  long long pages = 0, resident = 0;
+  if (FILE *f = fopen("/proc/self/statm", "r"))
+  {
+    if (fscanf(f, "%lld %lld", &pages, &resident) != 2) resident = 0;
+    fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+void *volatile Kept; // so that the compiler keeps the block's allocation
+} // namespace
+
+// A job among others of a process that goes on: while it lasts, a freed
+// block past glibc's usual mapping threshold stays in the process (also when
+// a nested job ends); once the job is done it is given back. In a fresh
+// process: one that did KeepHeapForOneJob keeps its heap whatever the job.
+TEST(LargeBlocks, AHeapKeptForAJobIsGivenBackAfterIt)
+{
+  ExpectZeroInFreshProcess(
+    [] {
+      constexpr long long Block = 16LL << 20;
+      long long held;
+      {
+        HeapKeptForJob job;
+        const long long before = ResidentBytes();
+        Kept = malloc(Block);
+        if (!Kept) return 1;
+        memset(Kept, 1, Block);
+        free(Kept);
+        {
+          HeapKeptForJob nested;
+        }
+        held = ResidentBytes();
+        if (held < before + Block / 2) return 2;
+      }
+      return ResidentBytes() < held - Block / 2 ? 0 : 3;
+    },
+    "a job's heap");
 }

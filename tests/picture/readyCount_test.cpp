@@ -53,6 +53,28 @@ TEST(ReadyCount, EveryWaiterReturnsOnceItsPartsAreFinal)
   EXPECT_EQ(early, 0);
 }
 
+// A waiter asleep for a stretch beyond the parts it asked for, when the
+// writer makes those parts final and then gives up, is told that they are
+// there; so is any wait for final parts afterwards, and only for those.
+TEST(ReadyCount, AWaitAfterTheWriterGaveUpAnswersForThePartsAskedFor)
+{
+  ReadyCount ready;
+  std::atomic<int> answer{-1};
+  std::thread waiter([&] { answer = ready.WaitFor(150, 300); });
+  // Most often asleep by then; awake or not, the answer must be the same.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ready.Set(200);
+  ready.Fail();
+  waiter.join();
+  EXPECT_EQ(answer, 1);
+  struct Case
+  {
+    size_t n, resumeAt;
+    bool final;
+  } cases[] = {{150, 300, true}, {200, 0, true}, {0, 1000, true}, {201, 0, false}, {201, 201, false}};
+  for (const Case &c : cases) EXPECT_EQ(ready.WaitFor(c.n, c.resumeAt), c.final) << c.n << " " << c.resumeAt;
+}
+
 TEST(ArrivingRows, WaitersForRowsAndForTheEndAllReturn)
 {
   for (bool ok : {true, false})

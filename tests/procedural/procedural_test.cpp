@@ -278,6 +278,28 @@ TEST_F(Procedural, MemoryBudgetBoundsEachPixelsRun)
   EXPECT_EQ(state.GetMemoryBudget(), DefaultMemoryBudget);
 }
 
+// The engine's first use in a process is a per-pixel run whose budget is far
+// too small for the core language (some 300 KB): the core is registered
+// outside it, the run fails with VALUE_SIZE as its own memory runs out, and
+// the next run, with the default budget, has the whole language, the
+// picture rows with it.
+TEST_F(Procedural, AFirstRunOutOfMemorySpoilsNoLaterRun)
+{
+  const char *script = "c = color [1, 0, 0, 1]; r = 1; a = 1; g = 2 - 1";
+  ExpectZeroInFreshProcess(
+    [&] {
+      ProceduralOptions tiny;
+      tiny.memoryBudget = 1 << 10;
+      Generated g = Generate(2, 2, script, tiny);
+      if (g.result != -1 || g.picture.HasPixels()) return 1;
+      if (g.errors != std::string("Error STR_EVAL_VALUE_SIZE in expression ") + script + "\n") return 2;
+      g = Generate(2, 2, script);
+      if (g.result != 0 || g.errors != "") return 3;
+      return PixelsOf(g.picture) == std::vector<uint32_t>(4, 0xFFFFFF00u) ? 0 : 4;
+    },
+    "first run within 1 KiB");
+}
+
 TEST_F(Procedural, ProgressAfterEveryRow)
 {
   std::vector<std::pair<int, int>> rows;

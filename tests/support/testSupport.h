@@ -100,8 +100,8 @@ public:
 // child's exit status (body's result), or 128 + the signal that ended it
 // (134: an abort, as an uncaught exception gives).
 int RunWithMemoryLimit(unsigned long long extraBytes, const std::function<int()> &body);
-// Address-space limits cannot be used under the address sanitizer, whose
-// shadow memory alone passes any such limit.
+// Address-space limits cannot be used under the address or thread
+// sanitizer, whose shadow memory alone passes any such limit.
 bool MemoryLimitsWork();
 // The highest resident memory of this process so far, in bytes; -1 when it
 // cannot be read.

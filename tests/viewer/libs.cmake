@@ -18,3 +18,9 @@ add_dependencies(test_${name} scc_test_provider scc_incomplete_provider)
 target_compile_definitions(test_${name} PRIVATE
   SCC_TEST_PROVIDER="$<TARGET_FILE:scc_test_provider>"
   SCC_INCOMPLETE_PROVIDER="$<TARGET_FILE:scc_incomplete_provider>")
+# A shim that the tests preload into the converter: memory runs out on its
+# worker threads.
+add_library(fail_worker_malloc MODULE ${CMAKE_CURRENT_LIST_DIR}/workerMallocShim/failWorkerMalloc.c)
+set_target_properties(fail_worker_malloc PROPERTIES C_STANDARD 11 C_VISIBILITY_PRESET default)
+add_dependencies(test_${name} fail_worker_malloc)
+target_compile_definitions(test_${name} PRIVATE FAIL_WORKER_MALLOC_SHIM="$<TARGET_FILE:fail_worker_malloc>")
