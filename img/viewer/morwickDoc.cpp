@@ -3,6 +3,7 @@
 #include "essentials/Strings/pathNames.h"
 #include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
+#include "img/viewer/formatString.h"
 #include "img/viewer/viewerHost.h"
 
 // The deepest mipmap level an open looks for (levels 0 to 11).
@@ -106,6 +107,8 @@ bool CMorwickDoc::OnNewDocument()
 bool CMorwickDoc::OnOpenDocument(const char *path)
 {
   WaitCursor wait(_host);
+  // A big texture takes seconds to read: the status bar says what is going on.
+  _host.SetStatusText(FormatString2(DocText::Loading, GetFileName(path), nullptr));
   ClearLayers();
   // Taken after the layers are cleared (which zeroes them), so that a file
   // just opened does not offer a reload; kept also when its top level fails,
@@ -115,6 +118,7 @@ bool CMorwickDoc::OnOpenDocument(const char *path)
   for (int level = 0; level < MaxOpenLevels; ++level)
     if (LoadLevel(path, level) < 0) break;
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
+  _host.SetStatusText(DocText::Ready);
   return true;
 }
 
