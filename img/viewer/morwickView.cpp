@@ -1,7 +1,9 @@
 #include "img/viewer/morwickView.h"
 #include <cstring>
 #include "img/Picture/errorMetric.h"
+#include "essentials/Containers/enumNames.h"
 #include "img/viewer/documentStrings.h"
+#include "img/viewer/formatString.h"
 #include "img/viewer/viewBarLists.h"
 #include "img/viewer/viewerHost.h"
 
@@ -97,6 +99,17 @@ void CMorwickView::ComputeDifferences()
   _diffXYZ = right.Difference(left, MetricWeights(TexErrDistance));
 }
 
+void CMorwickView::PreparePane(PanePicture &pane, TexFormat format, PictureData &layer)
+{
+  // A big texture takes seconds through the writer: the status bar says so.
+  if (PanePicture::Converts(format, layer))
+  {
+    const char *name = FindEnumName(GetEnumNames(format), format).Data();
+    _doc->Host().SetStatusText(FormatString2(DocText::Converting, name, nullptr));
+  }
+  pane.Prepare(format, layer);
+}
+
 void CMorwickView::RebuildBitmaps(bool left, bool right)
 {
   PictureData *layer = GetShownPicture();
@@ -113,13 +126,13 @@ void CMorwickView::RebuildBitmaps(bool left, bool right)
   PictureData *pic = &PrepareStraightPicture(*layer, left && right);
   if (left)
   {
-    if (_leftMode != ChannelNone) _leftPicture.Prepare(_leftFormat, *pic);
+    if (_leftMode != ChannelNone) PreparePane(_leftPicture, _leftFormat, *pic);
     else _leftPicture.Clear();
     BuildDisplayBitmap(_leftBitmap, _leftPicture.Get(), _rightPicture.Get(), _leftMode);
   }
   if (right)
   {
-    if (_rightMode != ChannelNone) _rightPicture.Prepare(_rightFormat, *pic);
+    if (_rightMode != ChannelNone) PreparePane(_rightPicture, _rightFormat, *pic);
     else _rightPicture.Clear();
   }
   // A difference pane compares with the left pane as it is now.

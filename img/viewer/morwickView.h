@@ -167,6 +167,7 @@ private:
   // fresh is set (the picture may have changed in place); answers the
   // picture the panes are made from.
   PictureData &PrepareStraightPicture(PictureData &layer, bool fresh);
+  void PreparePane(PanePicture &pane, TexFormat format, PictureData &layer);
 
   ViewWindow &_window;
   ViewFrame &_frame;
