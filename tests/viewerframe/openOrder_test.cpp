@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include "engine/QStream/fileServer.h"
 #include "img/viewer/commandTable.h"
 #include "img/viewer/qt/morwickViewWidget.h"
