@@ -8,11 +8,37 @@
 
 namespace
 {
-// Folds each channel of the pixels that show (alpha above 0) into r, g, b, a.
-template <class Fold>
-void FoldVisibleChannels(const PackedColor *pixels, uint64_t n, int &r, int &g, int &b, int &a, Fold fold)
+// The least (or the greatest) of each channel over the pixels that show
+// (alpha above 0), folded into r, g, b, a: byte by byte, four pixels at a
+// time in one vector, a hidden pixel made neutral (all ones for the least,
+// zero for the greatest).
+template <bool Greatest>
+void VisibleExtremes(const PackedColor *pixels, uint64_t n, int &r, int &g, int &b, int &a)
 {
-  for (uint64_t i = 0; i < n; ++i)
+  typedef uint32_t U4 __attribute__((vector_size(16)));
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+  Bytes16 acc = Greatest ? Bytes16{} : ~Bytes16{};
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4)
+  {
+    U4 v;
+    memcpy(&v, pixels + i, sizeof v);
+    const U4 hidden = U4((v >> 24) == 0);
+    v = Greatest ? v & ~hidden : v | hidden;
+    Bytes16 bytes;
+    memcpy(&bytes, &v, sizeof bytes);
+    acc = Greatest ? (bytes > acc ? bytes : acc) : (bytes < acc ? bytes : acc);
+  }
+  auto fold = [](int x, int y) { return Greatest ? std::max(x, y) : std::min(x, y); };
+  // Bytes 0-3 of each lane are blue, green, red, alpha.
+  for (int k = 0; k < 16; k += 4)
+  {
+    b = fold(b, acc[k]);
+    g = fold(g, acc[k + 1]);
+    r = fold(r, acc[k + 2]);
+    a = fold(a, acc[k + 3]);
+  }
+  for (; i < n; ++i)
   {
     PackedColor c = pixels[i];
     if (c.A8() == 0) continue;
@@ -120,7 +146,7 @@ int Picture::GetMinChannels(int &r, int &g, int &b, int &a) const
     return 0;
   }
   r = g = b = a = 255;
-  FoldVisibleChannels(_pixels.get(), PixelCount(), r, g, b, a, [](int x, int y) { return std::min(x, y); });
+  VisibleExtremes<false>(_pixels.get(), PixelCount(), r, g, b, a);
   return std::min(r, std::min(g, b));
 }
 
@@ -132,7 +158,7 @@ int Picture::GetMaxChannels(int &r, int &g, int &b, int &a) const
     return 255;
   }
   r = g = b = a = 0;
-  FoldVisibleChannels(_pixels.get(), PixelCount(), r, g, b, a, [](int x, int y) { return std::max(x, y); });
+  VisibleExtremes<true>(_pixels.get(), PixelCount(), r, g, b, a);
   return std::max(r, std::max(g, b));
 }
 

@@ -1,4 +1,5 @@
 #include "img/viewer/displayBitmap.h"
+#include <cstring>
 #include <new>
 #include "img/Picture/picture.h"
 #include "img/viewer/channelDisplayMode.h"
@@ -46,6 +47,46 @@ uint32_t DisplayPixel(PackedColor v)
   }
 }
 
+// The RGBA mode's pixels of a row, four at a time: DisplayPixel<ChannelRGBA>
+// in vector lanes (the blend of a translucent pixel never passes 253, so it
+// needs no clamp).
+void BlendRow(uint32_t *row, const PackedColor *src, int w)
+{
+  typedef uint32_t U4 __attribute__((vector_size(16)));
+  typedef int32_t I4 __attribute__((vector_size(16)));
+  int x = 0;
+  for (; x + 4 <= w; x += 4)
+  {
+    U4 v;
+    memcpy(&v, src + x, sizeof v);
+    const U4 a = v >> 24, grey = (255 - a) * 128;
+    const U4 r = (((v >> 16) & 0xFF) * a + grey) >> 8, g = (((v >> 8) & 0xFF) * a + grey) >> 8,
+             b = ((v & 0xFF) * a + grey) >> 8;
+    const U4 blended = OpaqueTop | r << 16 | g << 8 | b;
+    const I4 opaque = a == 255;
+    const U4 out = (v & U4(opaque)) | (blended & ~U4(opaque));
+    memcpy(row + x, &out, sizeof out);
+  }
+  for (; x < w; ++x) row[x] = DisplayPixel<ChannelRGBA>(src[x]);
+}
+
+// A picture of 32-bit pixels shown as stored (white maximum colour), outside
+// the difference mode: a row at a time, without a test per pixel.
+template <int Mode>
+void FillPlainRows(uint32_t *bits, const PackedColor *pixels, int w, int h)
+{
+  for (int y = 0; y < h; ++y)
+  {
+    uint32_t *row = bits + static_cast<size_t>(y) * w;
+    const PackedColor *src = pixels + static_cast<size_t>(y) * w;
+    if (Mode == ChannelRGBA) BlendRow(row, src, w);
+    else
+      for (int x = 0; x < w; ++x) row[x] = DisplayPixel<Mode>(src[x]);
+    if (Mode == ChannelDXTSectors && (y & 3) == 0)
+      for (int x = 0; x < w; x += 4) row[x] = LightenSectorCorner(row[x]);
+  }
+}
+
 // Every pixel of the bitmap in one mode, which is fixed here so that the
 // loop does not ask for it again at each pixel.
 template <int Mode>
@@ -55,6 +96,7 @@ void FillBitmap(uint32_t *bits, const Picture &picture, const Picture &other)
   const PackedColor *pixels = picture.Pixels();
   const uint8_t *indices = picture.Indices();
   const bool scale = Mode != ChannelRGBCompressed && picture.GetMaxColorRaw() != PackedWhite;
+  if (Mode != ChannelDifference && pixels && !scale) return FillPlainRows<Mode>(bits, pixels, w, h);
   for (int y = 0; y < h; ++y)
   {
     uint32_t *row = bits + static_cast<size_t>(y) * w;

@@ -36,6 +36,11 @@ constexpr const char *Untitled = "Untitled";
 constexpr const char *AskToSave = "Save changes to %1?";
 constexpr const char *Busy = "Busy";
 constexpr const char *Ready = "Ready";
+// The status bar while a file is read; %1 is its name without the folder.
+constexpr const char *Loading = "Loading %1";
+// The status bar while a pane is converted to the format it simulates; %1 is
+// the format's name.
+constexpr const char *Converting = "Converting to %1";
 // The status bar while a procedural script runs.
 constexpr const char *Generating = "Generating";
 constexpr const char *GeneratingRows = "Generating %d of %d";

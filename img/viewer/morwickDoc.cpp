@@ -121,6 +121,8 @@ bool CMorwickDoc::OnNewDocument()
 bool CMorwickDoc::OnOpenDocument(const char *path)
 {
   WaitCursor wait(_host);
+  // A big texture takes seconds to read: the status bar says what is going on.
+  _host.SetStatusText(FormatString2(DocText::Loading, GetFileName(path), nullptr));
   ClearLayers();
   // Taken after the layers are cleared (which zeroes them), so that a file
   // just opened does not offer a reload; kept also when its top level fails,
@@ -132,6 +134,7 @@ bool CMorwickDoc::OnOpenDocument(const char *path)
   for (int level = 0; level < MaxOpenLevels; ++level)
     if (PlaceLevel(path, level, &levels[level]) < 0) break;
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
+  _host.SetStatusText(DocText::Ready);
   return true;
 }
 

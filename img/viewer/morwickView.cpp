@@ -1,7 +1,11 @@
 #include "img/viewer/morwickView.h"
 #include <cstring>
 #include "img/Picture/errorMetric.h"
+#include "essentials/Containers/enumNames.h"
 #include "img/viewer/documentStrings.h"
+#include "img/viewer/formatString.h"
+#include "img/viewer/viewBarLists.h"
+#include "img/viewer/viewerHost.h"
 
 // Without a toolkit: a fixed pitch of 8 pixels.
 int ViewWindow::TextWidth(const char *text) { return static_cast<int>(strlen(text)) * 8; }
@@ -16,6 +20,29 @@ PictureData *CMorwickView::GetShownPicture() const
 {
   LayerItem *layer = GetCurrentLayer();
   return layer && layer->IsFilled() ? layer->GetPicture() : nullptr;
+}
+
+const Picture *CMorwickView::GetStraightPicture() const
+{
+  PictureData *pic = GetShownPicture();
+  return pic && pic == _straightOf.GetRef() ? _straight.GetRef() : pic;
+}
+
+PictureData &CMorwickView::PrepareStraightPicture(PictureData &layer, bool fresh)
+{
+  if (layer.IsPremultipliedByFormat() && !fresh && _straightOf.GetRef() == &layer) return *_straight;
+  _straightOf.Free();
+  _straight.Free();
+  if (!layer.IsPremultipliedByFormat()) return layer;
+  // Straight as the converter exports it, so that a DXT2 and a DXT3 copy of
+  // one texture look alike and the RGBA blend darkens only once.
+  Ref<PictureData> straight = new PictureData(layer);
+  // Memory short: the layer as it is.
+  if (!straight->HasPixels()) return layer;
+  straight->Unpremultiply();
+  _straight = straight;
+  _straightOf = &layer;
+  return *_straight;
 }
 
 ViewLayout CMorwickView::Layout() const
@@ -40,14 +67,15 @@ void CMorwickView::OnInitialUpdate()
 {
   _layer = 0;
   ClearPixelInfo();
-  if (Picture *pic = GetShownPicture()) _leftFormat = _rightFormat = pic->GetFormat();
   OnUpdate();
   if (LayerItem *first = _doc ? _doc->GetLayer(0) : nullptr) _doc->Host().SelectSourceFormat(first->GetSourceFormat());
 }
 
 void CMorwickView::OnUpdate()
 {
-  if (Picture *pic = GetShownPicture()) _leftFormat = _rightFormat = pic->GetFormat();
+  // The format the view bar's lists show for the layer: a source format they
+  // do not offer (P8, DXT2, DXT4, a TGA's) is shown, and sized, as ARGB8888.
+  if (Picture *pic = GetShownPicture()) _leftFormat = _rightFormat = TexFormat(ListedFormat(pic->GetFormat()));
   ClearPixelInfo();
   Refresh(true);
 }
@@ -84,26 +112,40 @@ void CMorwickView::ComputeDifferences()
   _diffXYZ = right.Difference(left, MetricWeights(TexErrDistance));
 }
 
+void CMorwickView::PreparePane(PanePicture &pane, TexFormat format, PictureData &layer)
+{
+  // A big texture takes seconds through the writer: the status bar says so.
+  if (PanePicture::Converts(format, layer))
+  {
+    const char *name = FindEnumName(GetEnumNames(format), format).Data();
+    _doc->Host().SetStatusText(FormatString2(DocText::Converting, name, nullptr));
+  }
+  pane.Prepare(format, layer);
+}
+
 void CMorwickView::RebuildBitmaps(bool left, bool right)
 {
-  PictureData *pic = GetShownPicture();
-  if (!pic)
+  PictureData *layer = GetShownPicture();
+  if (!layer)
   {
     _leftBitmap.Clear();
     _rightBitmap.Clear();
+    _straightOf.Free();
+    _straight.Free();
     return;
   }
   WaitCursor wait(_doc->Host());
   _doc->Host().SetStatusText(DocText::Busy);
+  PictureData *pic = &PrepareStraightPicture(*layer, left && right);
   if (left)
   {
-    if (_leftMode != ChannelNone) _leftPicture.Prepare(_leftFormat, *pic);
+    if (_leftMode != ChannelNone) PreparePane(_leftPicture, _leftFormat, *pic);
     else _leftPicture.Clear();
     BuildDisplayBitmap(_leftBitmap, _leftPicture.Get(), _rightPicture.Get(), _leftMode);
   }
   if (right)
   {
-    if (_rightMode != ChannelNone) _rightPicture.Prepare(_rightFormat, *pic);
+    if (_rightMode != ChannelNone) PreparePane(_rightPicture, _rightFormat, *pic);
     else _rightPicture.Clear();
   }
   // A difference pane compares with the left pane as it is now.
@@ -217,6 +259,7 @@ void CMorwickView::PreviewMipmaps(MipmapPreviewKind kind)
 void CMorwickView::UpdateColorInfo()
 {
   Picture *pic = GetShownPicture();
+  const Picture *straight = GetStraightPicture();
   if (!pic)
   {
     // Nothing shown: no colours of an earlier texture stay.
@@ -225,7 +268,7 @@ void CMorwickView::UpdateColorInfo()
     return;
   }
   int r, g, b, a;
-  pic->GetMaxChannelsScaled(r, g, b, a);
+  straight->GetMaxChannelsScaled(r, g, b, a);
   _frame.SetMaxColor(r, g, b);
   PackedColor avg = pic->GetAverageColor();
   if ((avg.R8() == 0 && avg.G8() == 0 && avg.B8() == 0) || _layer > 0) avg = pic->ComputeAverageColor();
@@ -235,7 +278,7 @@ void CMorwickView::UpdateColorInfo()
 void CMorwickView::GetCursorPixel(int &a, int &r, int &g, int &b) const
 {
   a = r = g = b = -1;
-  const Picture *pic = GetShownPicture();
+  const Picture *pic = GetStraightPicture();
   if (!pic || _cursorX < 0 || _cursorY < 0) return;
   // The cursor pixel is in full-size texels; the layer is halved shift times.
   int shift = GetCurrentLayer()->LevelShift();

@@ -137,6 +137,10 @@ public:
   LayerItem *GetCurrentLayer() const;
   // The current layer's picture when the layer is filled and has one.
   PictureData *GetShownPicture() const;
+  // That picture with straight colour, as the panes show it and the probe
+  // reads it: the layer's own, or the copy of a texture stored premultiplied
+  // (DXT2, DXT4) made when its panes were built.
+  const Picture *GetStraightPicture() const;
   // The current layer's pixel under the cursor; all -1 without one.
   void GetCursorPixel(int &a, int &r, int &g, int &b) const;
 
@@ -169,6 +173,11 @@ private:
   void PaintPane(uint32_t *dst, int stride, const ViewRect &clip, const ViewRect &pane,
                  const DisplayBitmap &bitmap) const;
   void ComputeDifferences();
+  // Makes the straight copy of a premultiplied layer picture, anew when
+  // fresh is set (the picture may have changed in place); answers the
+  // picture the panes are made from.
+  PictureData &PrepareStraightPicture(PictureData &layer, bool fresh);
+  void PreparePane(PanePicture &pane, TexFormat format, PictureData &layer);
 
   ViewWindow &_window;
   ViewFrame &_frame;
@@ -182,6 +191,7 @@ private:
   TexFormat _leftFormat = TexFormARGB8888;
   TexFormat _rightFormat = TexFormARGB8888;
   PanePicture _leftPicture, _rightPicture;
+  Ref<PictureData> _straightOf, _straight;
   double _diffXYZ = 0, _diffRGB = 0;
   DisplayBitmap _leftBitmap, _rightBitmap;
   bool _panning = false;

@@ -4,7 +4,7 @@
 void PanePicture::Prepare(TexFormat format, PictureData &layer)
 {
   Clear();
-  if (format == layer.GetFormat() || format == TexFormARGB8888)
+  if (!Converts(format, layer))
   {
     _shared = &layer;
     _format = format;

@@ -15,6 +15,12 @@ class PanePicture
   TexFormat _format = TexFormDefault;
 
 public:
+  // True when the pane in that format is a copy through the PAA writer (the
+  // slow case), false when it shares the layer's picture.
+  static bool Converts(TexFormat format, const Picture &layer)
+  {
+    return format != layer.GetFormat() && format != TexFormARGB8888;
+  }
   void Prepare(TexFormat format, PictureData &layer);
   void Clear();
   // The pixels shown (an empty picture after Clear).

@@ -42,6 +42,8 @@ int SourceFormatListIndex(int texFormat)
   return 0;
 }
 
+int ListedFormat(int texFormat) { return FormatOrder[SourceFormatListIndex(texFormat)]; }
+
 int SelectedMode(int data) { return data < 0 ? ChannelNone : data; }
 
 int SelectedFormat(int data) { return data < 0 ? TexFormARGB8888 : data; }

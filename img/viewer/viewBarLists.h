@@ -29,6 +29,8 @@ std::vector<ViewBarItem> FormatListItems();
 // The index of the format list item that shows a texture's source format,
 // or 0 (ARGB8888) when the list does not offer it.
 int SourceFormatListIndex(int texFormat);
+// The TexFormat of that item: the source format, or ARGB8888.
+int ListedFormat(int texFormat);
 
 // What a selection change hands to the view: the selected item's data (-1
 // when nothing is selected); a mode falls back to None, a format to ARGB8888.

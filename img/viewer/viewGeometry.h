@@ -7,6 +7,13 @@ const int MaxZoom = 4;
 
 // A full-size length on screen at zoom z.
 inline int ZoomLength(int size, int z) { return z >= 0 ? size << z : size >> -z; }
+// A pane side on screen at zoom z: at least one pixel, so that a texture
+// shorter than 2^-z texels still shows (and can be probed) at every zoom-out.
+inline int PaneLength(int size, int z)
+{
+  int length = ZoomLength(size, z);
+  return length < 1 && size > 0 ? 1 : length;
+}
 // A screen offset into a pane to a texel offset; an arithmetic shift, so
 // offsets left of or above a pane give negative texels.
 inline int ScreenToTexel(int offset, int z) { return z > 0 ? offset >> z : offset << -z; }
@@ -47,7 +54,7 @@ struct ViewLayout
 
   ViewLayout() = default;
   ViewLayout(int fullWidth, int fullHeight, int z, bool two)
-    : W(ZoomLength(fullWidth, z)), H(ZoomLength(fullHeight, z)), twoPanes(two)
+    : W(PaneLength(fullWidth, z)), H(PaneLength(fullHeight, z)), twoPanes(two)
   {
   }
   // Left edge of the right pane.

@@ -239,6 +239,24 @@ TEST(ColorStats, ExtremesSkipTransparentPixels)
   EXPECT_EQ(p.GetMaxColor().value, PackedColor(0x40, 0x50 * 0x80 / 255, 0, 0x80).value);
 }
 
+// Long enough to be taken several pixels at a time, with hidden pixels of
+// the extreme values at every place of a group and in the tail.
+TEST(ColorStats, ExtremesSkipTransparentPixelsAtEveryPlace)
+{
+  for (int place = 0; place < 9; ++place)
+  {
+    std::vector<uint32_t> pixels(9, 0x80405060u);
+    pixels[(place + 3) % 9] = 0xC0304070u;
+    pixels[place] = place % 2 ? 0x00FFFFFFu : 0x00000000u;
+    Picture p = MakePictureBy(9, 1, [&](int x, int) { return PackedColor(pixels[x]); });
+    int r, g, b, a;
+    EXPECT_EQ(p.GetMinChannels(r, g, b, a), 0x30) << place;
+    EXPECT_EQ(PackedColor(r, g, b, a).value, 0x80304060u) << place;
+    EXPECT_EQ(p.GetMaxChannels(r, g, b, a), 0x70) << place;
+    EXPECT_EQ(PackedColor(r, g, b, a).value, 0xC0405070u) << place;
+  }
+}
+
 TEST(ColorStats, ExtremesWithoutPixels)
 {
   Picture p;

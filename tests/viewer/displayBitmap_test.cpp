@@ -1,6 +1,7 @@
 // The pixel rules of the display modes, one stored pixel at a time, and the
 // block and difference rules over small pictures.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "img/viewer/channelDisplayMode.h"
 #include "img/viewer/displayBitmap.h"
 #include "tests/viewer/viewFixtures.h"
@@ -81,6 +82,25 @@ INSTANTIATE_TEST_SUITE_P(
       if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return s;
   });
+
+// A row of every alpha, wider than a few pixels and not a multiple of four
+// long, with colours that reach both ends of a channel.
+TEST(DisplayBitmap, RgbaBlendsEveryAlphaOverGrey)
+{
+  const int w = 259;
+  Picture pic = Uniform(w, 2, PackedColor(0, 0, 0, 0));
+  for (int i = 0; i < 2 * w; ++i)
+    pic.Pixels()[i] = PackedColor(255 - i % 256, i % 256, (i * 7) % 256, i % 256);
+  DisplayBitmap bmp;
+  ASSERT_TRUE(BuildDisplayBitmap(bmp, pic, Picture(), ChannelRGBA));
+  for (int i = 0; i < 2 * w; ++i)
+  {
+    PackedColor c = pic.Pixels()[i];
+    int a = c.A8();
+    auto over = [a](int v) { return a == 255 ? v : std::min(255, (v * a + (255 - a) * 128) / 256); };
+    ASSERT_EQ(bmp.At(i % w, i / w), Rgb(over(c.R8()), over(c.G8()), over(c.B8()))) << "pixel " << i;
+  }
+}
 
 TEST(DisplayBitmap, SectorModeChangesOnlyBlockCorners)
 {

@@ -21,7 +21,8 @@ TEST(ViewGeometry, ScrollSizesAndRightPane)
     {256, 0, true, 526, 281, 269, 262},
     {256, -2, false, 66, 89, 77, 70},
     {256, 4, false, 4098, 4121, 4109, 4102},
-    {8, -4, true, 14, 25, 13, 6},
+    // 8 >> 4 is 0, but a pane keeps one pixel a side.
+    {8, -4, true, 16, 26, 14, 7},
   };
   for (const LayoutCase &c : cases)
   {

@@ -94,8 +94,11 @@ TEST(View, PanesThatNeedNoConversionShareTheLayerPicture)
   const PackedColor *layerPixels = rig.LayerPicture(0).Pixels();
   EXPECT_EQ(rig.view.GetLeftPanePicture().Pixels(), layerPixels);
   EXPECT_EQ(rig.view.GetRightPanePicture().Pixels(), layerPixels);
+  rig.host.statusTexts.clear();
   rig.view.SetLeftFormat(TexFormARGB8888);
   EXPECT_EQ(rig.view.GetLeftPanePicture().Pixels(), layerPixels);
+  // Nothing converted, nothing to name.
+  EXPECT_EQ(rig.host.statusTexts, (std::vector<std::string>{"Busy", "Ready"}));
   rig.view.SetLeftFormat(TexFormDXT1);
   EXPECT_NE(rig.view.GetLeftPanePicture().Pixels(), layerPixels);
   EXPECT_EQ(rig.view.GetLeftPaneFormat(), TexFormDXT1);
@@ -107,10 +110,13 @@ TEST(View, OtherFormatsGoThroughTheWriterWithTheirLosses)
   struct FormatCase
   {
     TexFormat format;
-    const char *size;
+    const char *size, *status;
   } cases[] = {
-    {TexFormDXT1, "Size: 512 B"}, {TexFormDXT5, "Size: 1.0 KB"}, {TexFormARGB4444, "Size: 2.0 KB"},
-    {TexFormARGB1555, "Size: 2.0 KB"}, {TexFormAI88, "Size: 2.0 KB"},
+    {TexFormDXT1, "Size: 512 B", "Converting to DXT1"},
+    {TexFormDXT5, "Size: 1.0 KB", "Converting to DXT5"},
+    {TexFormARGB4444, "Size: 2.0 KB", "Converting to ARGB4444"},
+    {TexFormARGB1555, "Size: 2.0 KB", "Converting to ARGB1555"},
+    {TexFormAI88, "Size: 2.0 KB", "Converting to AI88"},
   };
   for (const FormatCase &c : cases)
   {
@@ -118,9 +124,12 @@ TEST(View, OtherFormatsGoThroughTheWriterWithTheirLosses)
     Picture layer = Gradient(32, 32);
     rig.AddLayer(layer);
     rig.view.OnInitialUpdate();
+    rig.host.statusTexts.clear();
     rig.view.SetLeftFormat(c.format);
     const Picture &pane = rig.view.GetLeftPanePicture();
     SCOPED_TRACE(c.size);
+    // The status bar names the conversion while it runs.
+    EXPECT_EQ(rig.host.statusTexts, (std::vector<std::string>{"Busy", c.status, "Ready"}));
     EXPECT_EQ(pane.GetFormat(), c.format);
     ASSERT_EQ(pane.Width(), 32);
     ASSERT_TRUE(pane.HasPixels());

@@ -56,9 +56,12 @@ TEST(Program, OpensTheFileAndQuitsThroughFileExit)
 
   std::string shownPath, sizePane;
   bool exited = false;
-  QTimer::singleShot(0, [&] {
+  // Once the window shows the file (it is on screen before the file is read).
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     CMainFrame *frame = ShownFrame();
-    if (!frame) return;
+    if (!frame || frame->Document().GetPathName().empty()) return;
+    poll.stop();
     shownPath = frame->Document().GetPathName();
     sizePane = frame->SizePane()->text().toStdString();
     if (QAction *exit = MenuItem(*frame, "&File", "E&xit"))
@@ -67,6 +70,7 @@ TEST(Program, OpensTheFileAndQuitsThroughFileExit)
       exit->trigger();
     }
   });
+  poll.start(10);
   int argc = 2;
   char arg0[] = "morwick";
   std::string arg1 = tga;

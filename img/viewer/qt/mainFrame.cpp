@@ -19,6 +19,7 @@
 #include "img/viewer/docTemplate.h"
 #include "img/viewer/frameTexts.h"
 #include "img/viewer/qt/morwickViewWidget.h"
+#include "img/viewer/qt/paintNow.h"
 #include "img/viewer/qt/procedFilter.h"
 #include "img/viewer/qt/procedTex.h"
 #include "img/viewer/qt/staticColorRect.h"
@@ -156,6 +157,8 @@ void CMainFrame::CreateViewBar()
       _lists[id] = list;
       bool mode = row == 0;
       connect(list, &QComboBox::activated, this, [this, id, mode](int) {
+        // A pane of a big texture takes a while to convert: the list closed first.
+        PaintNow(*this);
         if (mode) OnModeSelected(id);
         else OnFormatSelected(id);
       });

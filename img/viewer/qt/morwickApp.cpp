@@ -8,6 +8,7 @@
 #include "img/viewer/qt/aboutDlg.h"
 #include "img/viewer/qt/mainFrame.h"
 #include "img/viewer/qt/morwickViewWidget.h"
+#include "img/viewer/qt/paintNow.h"
 #include "img/viewer/sccConnection.h"
 
 CMorwickApp::CMorwickApp(int &argc, char **argv) : _argc(argc), _argv(argv) {}
@@ -41,13 +42,18 @@ bool CMorwickApp::InitInstance(const std::string &fileToOpen)
     _frame.reset();
     return false;
   }
-  // The shell command: the file (shown empty when its top level does not
-  // load), or an empty document.
-  if (fileToOpen.empty()) _doc->NewDocument();
-  else OpenDocumentFile(fileToOpen);
   _frame->show();
   _frame->setAcceptDrops(true);
   _frame->ViewWidget().setFocus();
+  // The shell command: the file (shown empty when its top level does not
+  // load), or an empty document. A big file takes seconds to read: the
+  // window is on screen first.
+  if (fileToOpen.empty()) _doc->NewDocument();
+  else
+  {
+    PaintNow(*_frame);
+    OpenDocumentFile(fileToOpen);
+  }
   return true;
 }
 

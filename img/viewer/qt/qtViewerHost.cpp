@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include "img/viewer/fileFilter.h"
+#include "img/viewer/qt/paintNow.h"
 
 namespace
 {
@@ -69,6 +70,9 @@ bool QtViewerHost::PromptFileName(const FilePrompt &prompt, std::string &path)
   if (!prompt.defaultExtension.empty()) dialog.setDefaultSuffix(Text(prompt.defaultExtension));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   path = dialog.selectedFiles().first().toStdString();
+  // The file is read or written next: the dialog is gone from the screen first.
+  dialog.hide();
+  if (_window) PaintNow(*_window);
   return true;
 }
 
