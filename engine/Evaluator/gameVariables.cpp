@@ -84,7 +84,7 @@ class ScopeShortcuts
       return none;
     }
   };
-  NameHashMap<Shortcut, Traits, 2> _shortcuts;
+  NameHashMap<Shortcut, Traits> _shortcuts;
 
 public:
   // True with the holder (null for none) when an answer for the name holds.

@@ -309,14 +309,14 @@ public:
   // the HashString bucket that ForEach shows it in.
   int Add(T item)
   {
-    const char *key = Traits::GetKey(item);
-    int shown = HashString(key, _bucketCount);
-    if (T *present = Find(NameKey(key)))
+    const NameKey name(Traits::GetKey(item));
+    if (T *present = Find(name))
     {
+      int shown = HashString(name.Text(), _bucketCount);
       Traits::Replace(*present, std::move(item));
       return shown;
     }
-    return AddAbsent(std::move(item), NameHash(key));
+    return AddAbsent(std::move(item), name.Hash());
   }
   // Add for an item whose name the caller has just looked up in vain; hash
   // is the name's NameHash.
