@@ -115,19 +115,24 @@ void GameVarSpace::Reset()
   if (_shortcuts) _shortcuts->Clear();
 }
 
-GameVarSpace *GameVarSpace::Holder(const NameKey &name) const
+GameVariable *GameVarSpace::Holder(const NameKey &name) const
 {
+  GameVariable *found = nullptr;
   const GameVarSpace *holder = nullptr, *end = nullptr;
   int walked = 0;
   for (const GameVarSpace *scope = this; scope; scope = scope->_parent, ++walked)
   {
     end = scope;
-    if (scope->_vars.Find(name))
+    if ((found = const_cast<GameVarSpace *>(scope)->_vars.Find(name)))
     {
       holder = scope;
       break;
     }
-    if (scope->_shortcuts && scope->_shortcuts->Find(name, holder)) break;
+    if (scope->_shortcuts && scope->_shortcuts->Find(name, holder))
+    {
+      if (holder) found = const_cast<GameVarSpace *>(holder)->_vars.Find(name);
+      break;
+    }
     end = nullptr;
   }
   // A long walk is remembered in every scope it passed, so that the walks
@@ -146,14 +151,10 @@ GameVarSpace *GameVarSpace::Holder(const NameKey &name) const
     catch (const std::bad_alloc &)
     {
     }
-  return const_cast<GameVarSpace *>(holder);
+  return found;
 }
 
-const GameVariable *GameVarSpace::Find(const NameKey &name) const
-{
-  const GameVarSpace *holder = Holder(name);
-  return holder ? holder->_vars.Find(name) : nullptr;
-}
+const GameVariable *GameVarSpace::Find(const NameKey &name) const { return Holder(name); }
 
 bool GameVarSpace::VarGet(const NameKey &name, GameValue &value) const
 {
@@ -193,9 +194,10 @@ void GameVarSpace::VarLocal(const NameKey &name)
 
 bool GameVarSpace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
 {
-  if (GameVarSpace *holder = Holder(name))
+  if (GameVariable *v = Holder(name))
   {
-    TableChange(holder->_vars, name, value, readOnly);
+    v->_value = value;
+    v->_readOnly = readOnly;
     return false;
   }
   Add(name, value, readOnly);

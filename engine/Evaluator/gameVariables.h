@@ -89,6 +89,7 @@ private:
 
   static void NoteName(const char *name);
   void Add(const NameKey &name, const GameValue &value, bool readOnly);
-  // The nearest scope, this one or a parent, that holds the name; else null.
-  GameVarSpace *Holder(const NameKey &name) const;
+  // The variable of the nearest scope, this one or a parent, that holds the
+  // name; else null.
+  GameVariable *Holder(const NameKey &name) const;
 };
