@@ -10,8 +10,9 @@ namespace
 bool TypeBefore(const GameValue *a, const GameValue *b) { return a->GetType().Compare(b->GetType()) < 0; }
 } // namespace
 
-// Only these exact classes are hashed; a value of any other class (a nil of
-// type SCALAR, a class derived from these) is compared as IsEqualTo does.
+// Only these exact classes are hashed. No other class has their types but
+// nil, which equals nothing, so a value of another class is compared, as
+// IsEqualTo does, with the items of its own type that are not hashed.
 GameValueSet::Kind GameValueSet::KindOf(const GameValue &value)
 {
   const GameData *data = value.GetData();
