@@ -147,7 +147,7 @@ private:
   {
     if (!_varHashed)
     {
-      _varHash = HashStringValue(_varName);
+      _varHash = NameHash(_varName);
       _varHashed = true;
     }
     return NameKey(_varName, _varHash);

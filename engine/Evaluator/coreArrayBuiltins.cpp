@@ -4,6 +4,7 @@
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/gameValueSet.h"
 #include "essentials/appFrame.h"
 #include "essentials/mathRound.h"
 
@@ -94,9 +95,9 @@ GameValue &ArrayPlus(GameValue &result, GameState &state, const GameValue &a, co
 GameValue &ArrayMinus(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
   GameArrayType items;
-  const GameArrayType &right = b.GetArray();
+  const GameValueSet right(b.GetArray());
   for (const GameValue &item : a.GetArray())
-    if (!Contains(right, item)) items.Add(item);
+    if (!right.Contains(item)) items.Add(item);
   items.Compact();
   return result = NewArray(std::move(items));
 }

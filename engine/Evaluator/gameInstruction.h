@@ -89,7 +89,7 @@ public:
   RString _name; // lower case
   unsigned _hash; // of the name, for the lookups
   GameInstructionVariable(const InstructionPosition &position, const RString &name)
-    : GameInstruction(position, 1), _name(name), _hash(HashStringValue(name)) {}
+    : GameInstruction(position, 1), _name(name), _hash(NameHash(name)) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
 };
@@ -138,7 +138,7 @@ public:
   bool _ofConstant; // the value assigned is the constant just before
   GameInstructionAssignment(const InstructionPosition &position, const RString &name, bool local,
                             bool ofConstant = false)
-    : GameInstruction(position, -1), _name(name), _hash(HashStringValue(name)), _local(local),
+    : GameInstruction(position, -1), _name(name), _hash(NameHash(name)), _local(local),
       _ofConstant(ofConstant) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;

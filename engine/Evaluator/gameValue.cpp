@@ -1,6 +1,8 @@
 #include "engine/Evaluator/gameValue.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameNamespace.h"
 #include "engine/Evaluator/gameState.h"
@@ -39,7 +41,6 @@ constinit PendingDeletes Pending;
 // How deep a walk over nested values is; one counter a kind of walk.
 int TextDepth = 0;
 int CopyDepth = 0;
-int SearchDepth = 0;
 
 class ValueNesting
 {
@@ -161,14 +162,56 @@ GameDataNamespace *GetNamespaceArg(const GameValue &value)
   return dynamic_cast<GameDataNamespace *>(value.GetData());
 }
 
+namespace
+{
+// Depth-first search below an array for the array items, as deep as
+// MaxValueNesting. Arrays may share sub-arrays: one searched in vain is
+// not searched again. Its height (the longest chain of arrays below it)
+// tells whether searching it again from where it is met now would pass
+// the limit, which the search then reports as it would have on the way.
+class ArraySearch
+{
+  const GameArrayType &_items;
+  std::unordered_map<const GameArrayType *, int> _heights;
+
+  bool PastLimit(int depth) const
+  {
+    if (depth <= MaxValueNesting) return false;
+    GlobalGameState.SetError(EvalValueNesting);
+    return true;
+  }
+
+public:
+  explicit ArraySearch(const GameArrayType &items) : _items(items) {}
+
+  // True when inner is items, holds it, or passes the limit; else false
+  // with the height of inner.
+  bool Holds(const GameArrayType &inner, int depth, int &height)
+  {
+    if (&inner == &_items || PastLimit(depth)) return true;
+    auto known = _heights.find(&inner);
+    if (known != _heights.end())
+    {
+      height = known->second;
+      return PastLimit(depth + height);
+    }
+    height = 0;
+    for (const GameValue &item : inner)
+    {
+      if (!(item.GetType() == GameArray)) continue;
+      int below;
+      if (Holds(item.GetArray(), depth + 1, below)) return true;
+      height = std::max(height, below + 1);
+    }
+    _heights.emplace(&inner, height);
+    return false;
+  }
+};
+} // namespace
+
 bool ArrayContainsArray(const GameArrayType &items, const GameValue &value)
 {
   if (!(value.GetType() == GameArray)) return false;
-  const GameArrayType &inner = value.GetArray();
-  if (&inner == &items) return true;
-  ValueNesting nesting(SearchDepth);
-  if (nesting.TooDeep()) return true;
-  for (const GameValue &item : inner)
-    if (ArrayContainsArray(items, item)) return true;
-  return false;
+  int height;
+  return ArraySearch(items).Holds(value.GetArray(), 1, height);
 }

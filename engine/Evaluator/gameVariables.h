@@ -3,6 +3,8 @@
 #include "essentials/Containers/nameHashMap.h"
 #include "engine/Evaluator/gameValue.h"
 #include <atomic>
+#include <cstdint>
+#include <memory>
 
 // A named variable. The engine stores names in lower case.
 class GameVariable : public IDebugVariable
@@ -34,15 +36,23 @@ struct GameVariableTraits : ReplaceByAssignment
 // A call's scope or a loop's holds a few names: they stay in the table itself.
 using GameVariableMap = NameHashMap<GameVariable, GameVariableTraits, 4>;
 
+class ScopeShortcuts;
+
 // One local scope with its enclosing scope (not owned; null for the
-// outermost). Names are compared exactly: callers pass lower case.
+// outermost, and it outlives this one). Names are compared exactly: callers
+// pass lower case. A name is looked up in this scope, then in each parent;
+// a lookup that walks far remembers where it ended, so that recursion deep
+// in scopes finds its names in a time that does not grow with the depth.
 class GameVarSpace : public IEvaluatorVariables
 {
 public:
   GameVariableMap _vars;
   GameVarSpace *_parent;
 
-  explicit GameVarSpace(GameVarSpace *parent = nullptr) : _parent(parent) {}
+  explicit GameVarSpace(GameVarSpace *parent = nullptr);
+  ~GameVarSpace() override;
+  GameVarSpace(const GameVarSpace &) = delete;
+  GameVarSpace &operator=(const GameVarSpace &) = delete;
 
   // The variable of that name in this scope or the nearest parent, else null.
   const GameVariable *Find(const NameKey &name) const;
@@ -54,7 +64,7 @@ public:
   bool VarSet(const NameKey &name, const GameValue &value, bool readOnly);
   // VarLocal, then VarSet: the name is set in this scope, never in a parent.
   void VarSetHere(const NameKey &name, const GameValue &value, bool readOnly);
-  void Reset() { _vars.Reset(); }
+  void Reset();
 
   // Whether any scope has held a name without a leading underscore since the
   // program started (a loop's variable may have any name). Until one has, a
@@ -64,12 +74,22 @@ public:
   static bool PlainNamesHeld() { return _plainNamesHeld.load(std::memory_order_relaxed); }
   static void NoteNames(const GameVariableMap &vars);
 
+  // Changes with every Reset: what was remembered about the names this
+  // scope held no longer holds.
+  uint64_t Life() const { return _life; }
+
 private:
   static std::atomic<bool> _plainNamesHeld;
 
-  static void NoteName(const char *name)
-  {
-    if (name[0] != '_') _plainNamesHeld.store(true, std::memory_order_relaxed);
-  }
+  uint64_t _life;
+  mutable std::unique_ptr<ScopeShortcuts> _shortcuts;
+  // A remembered lookup walked through this scope: a name it gains may
+  // change that lookup's answer.
+  mutable bool _watched = false;
+
+  static void NoteName(const char *name);
   void Add(const NameKey &name, const GameValue &value, bool readOnly);
+  // The variable of the nearest scope, this one or a parent, that holds the
+  // name; else null.
+  GameVariable *Holder(const NameKey &name) const;
 };

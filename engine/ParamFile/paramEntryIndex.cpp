@@ -1,6 +1,8 @@
 #include "engine/ParamFile/paramEntryIndex.h"
 #include "essentials/Strings/charTests.h"
 
+int ParamEntryIndex::BucketOf(const char *name, int buckets) { return HashStringModulo(NameHashNoCase(name), buckets); }
+
 void ParamEntryIndex::AddToBucket(Bucket &bucket, Slot slot)
 {
   if (bucket.Size() + 1 > bucket.MaxSize())
@@ -28,7 +30,7 @@ void ParamEntryIndex::Rehash(int buckets)
     for (int b = 0; b < _bucketCount; ++b)
       for (Slot &slot : _table[b])
       {
-        Bucket &to = table[HashStringNoCase(slot.name.Data(), buckets)]; // before the slot is moved
+        Bucket &to = table[BucketOf(slot.name.Data(), buckets)]; // before the slot is moved
         AddToBucket(to, std::move(slot));
       }
     delete[] _table;
@@ -61,7 +63,7 @@ void ParamEntryIndex::Compact()
 int ParamEntryIndex::Find(const char *name) const
 {
   if (!_table || _stored == 0) return -1;
-  const Bucket &bucket = _table[HashStringNoCase(name, _bucketCount)];
+  const Bucket &bucket = _table[BucketOf(name, _bucketCount)];
   for (const Slot &slot : bucket)
     if (AsciiCompareNoCase(slot.name.Data(), name) == 0) return slot.position;
   return -1;
@@ -70,7 +72,7 @@ int ParamEntryIndex::Find(const char *name) const
 bool ParamEntryIndex::Remove(const char *name)
 {
   if (!_table || _stored == 0) return false;
-  Bucket &bucket = _table[HashStringNoCase(name, _bucketCount)];
+  Bucket &bucket = _table[BucketOf(name, _bucketCount)];
   for (int i = 0; i < bucket.Size(); ++i)
   {
     if (AsciiCompareNoCase(bucket[i].name.Data(), name) == 0)
@@ -87,7 +89,7 @@ void ParamEntryIndex::Add(const RStringB &name, int position)
 {
   if (_table && _stored > 0)
   {
-    Bucket &bucket = _table[HashStringNoCase(name.Data(), _bucketCount)];
+    Bucket &bucket = _table[BucketOf(name.Data(), _bucketCount)];
     for (Slot &slot : bucket)
       if (AsciiCompareNoCase(slot.name.Data(), name.Data()) == 0)
       {
@@ -97,6 +99,6 @@ void ParamEntryIndex::Add(const RStringB &name, int position)
   }
   if (16 * _bucketCount < _stored + 1) Rehash(BucketsFor(_stored + 1, 2 * (_bucketCount + 1) - 1));
   if (!_table) _table = new Bucket[static_cast<size_t>(_bucketCount)];
-  AddToBucket(_table[HashStringNoCase(name.Data(), _bucketCount)], Slot{name, position});
+  AddToBucket(_table[BucketOf(name.Data(), _bucketCount)], Slot{name, position});
   ++_stored;
 }

@@ -28,6 +28,8 @@ class ParamEntryIndex : public IParamEntryIndex
   int _bucketCount = 15;
   int _stored = 0;
 
+  // The bucket of a name among buckets, by NameHashNoCase.
+  static int BucketOf(const char *name, int buckets);
   static void AddToBucket(Bucket &bucket, Slot slot);
   void Rehash(int buckets);
   void Reset();

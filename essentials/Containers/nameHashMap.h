@@ -1,7 +1,12 @@
 #pragma once
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
+#include <type_traits>
+#include <vector>
 #include "essentials/Containers/array.h"
 #include "essentials/Strings/rStringBank.h"
 
@@ -13,8 +18,8 @@ struct ReplaceByAssignment
   static void Replace(T &present, T &&item) { present = std::move(item); }
 };
 
-// A key of the tables below with its hash value (HashStringValue) worked out
-// once: compiled code keeps the keys of its names. A key made from an RString
+// A key of the tables below with its hash value (NameHash) worked out once:
+// compiled code keeps the keys of its names. A key made from an RString
 // shares that string's text with an item added under it, so later lookups
 // through the same text compare one pointer.
 class NameKey
@@ -24,9 +29,9 @@ class NameKey
   unsigned _hash;
 
 public:
-  NameKey(const char *text) : _text(text), _hash(HashStringValue(text)) {}
+  NameKey(const char *text) : _text(text), _hash(NameHash(text)) {}
   NameKey(const char *text, unsigned hash) : _text(text), _hash(hash) {}
-  NameKey(const RString &text) : _shared(&text), _text(text.Data()), _hash(HashStringValue(_text)) {}
+  NameKey(const RString &text) : _shared(&text), _text(text.Data()), _hash(NameHash(_text)) {}
   NameKey(const RString &text, unsigned hash) : _shared(&text), _text(text.Data()), _hash(hash) {}
   const char *Text() const { return _text; }
   unsigned Hash() const { return _hash; }
@@ -36,15 +41,19 @@ public:
 };
 
 // Hash table of items stored by value, keyed by a name compared byte for
-// byte. The bucket of a name is HashString modulo the bucket count: 15 when
-// built and after every reset, grown to 31, 63, ... once there would be more
-// than 16 items a bucket. Bucket storage is allocated with the first item.
-// Every item keeps the hash value of its name, so that a lookup compares
-// texts only where the values are equal, and growing hashes no text again.
+// byte. The bucket count is 15 when built and after every reset, grown to
+// 31, 63, ... once there would be more than 16 items a bucket. Bucket storage
+// is allocated with the first item. An item is stored in the bucket of its
+// name's NameHash, which chosen names cannot crowd into one bucket; every
+// item keeps that value, so that a lookup compares texts only where the
+// values are equal, and growing hashes no text again. ForEach (and Add's
+// answer) still follow the buckets of HashString, as saved files and
+// listings have them: bucket by bucket, each bucket's items in the order
+// that table would hold them (the order added, and after growing the order
+// of the buckets they came from), which every item keeps as a rank.
 // With InlineItems, the first items live in the table itself until one more
-// is added (a call's scope holds one or two): no allocation, and ForEach
-// still visits them bucket by bucket, as if they were in their buckets. The
-// bucket storage, once taken, serves until a reset that shrinks the table.
+// is added (a call's scope holds one or two): no allocation. The bucket
+// storage, once taken, serves until a reset that shrinks the table.
 //
 // Traits: static const char *GetKey(const T &);
 //         static const T &NotFound()              what Get yields for a missing name;
@@ -55,11 +64,14 @@ class NameHashMap
   struct Entry
   {
     T item;
-    unsigned hash = 0;
+    unsigned hash = 0;      // NameHash: where the item is stored
+    unsigned plainHash = 0; // HashStringValue: where ForEach shows it
+    unsigned rank = 0;      // its place among the items ForEach shows in that bucket
 
     Entry() = default;
     template <class... A>
-    explicit Entry(unsigned h, A &&...args) : item(std::forward<A>(args)...), hash(h)
+    explicit Entry(unsigned h, A &&...args)
+      : item(std::forward<A>(args)...), hash(h), plainHash(HashStringValue(Traits::GetKey(item)))
     {
     }
   };
@@ -76,6 +88,7 @@ public:
 private:
   int _bucketCount = StartBuckets;
   int _count = 0;
+  unsigned _nextRank = 0;
 
   // Builds an entry at the end of the bucket.
   template <class... A>
@@ -91,8 +104,42 @@ private:
     return bucket.Emplace(std::forward<A>(args)...);
   }
 
+  // Every item, in no particular order.
+  template <class Self, class F>
+  static void ForEachStored(Self &self, F callback)
+  {
+    if (self.IsInline())
+      for (int i = 0; i < self._count; ++i) callback(self.Inline()[i]);
+    for (auto &bucket : self._buckets)
+      for (auto &entry : bucket) callback(entry);
+  }
+
+  // The items in the order ForEach visits them.
+  template <class Self>
+  static auto InShownOrder(Self &self)
+  {
+    using E = std::conditional_t<std::is_const_v<Self>, const Entry, Entry>;
+    std::vector<E *> entries;
+    entries.reserve(static_cast<size_t>(self._count));
+    ForEachStored(self, [&](E &entry) { entries.push_back(&entry); });
+    auto key = [&](const E *e) {
+      return static_cast<uint64_t>(HashStringModulo(e->plainHash, self._bucketCount)) << 32 | e->rank;
+    };
+    std::sort(entries.begin(), entries.end(), [&](const E *a, const E *b) { return key(a) < key(b); });
+    return entries;
+  }
+
+  // Ranks from 0 in the order ForEach visits the items.
+  void Rerank()
+  {
+    _nextRank = 0;
+    for (Entry *entry : InShownOrder(*this)) entry->rank = _nextRank++;
+  }
+
   void Rehash(int buckets)
   {
+    // A grown HashString table takes the items bucket by bucket in order.
+    Rerank();
     AutoArray<Bucket> old;
     old.Swap(_buckets);
     _buckets.Resize(buckets);
@@ -140,6 +187,7 @@ private:
     _buckets.Swap(other._buckets);
     _bucketCount = other._bucketCount;
     _count = other._count;
+    _nextRank = other._nextRank;
     if (IsInline())
       for (int i = 0; i < _count; ++i)
       {
@@ -148,18 +196,41 @@ private:
       }
     other._bucketCount = StartBuckets;
     other._count = 0;
+    other._nextRank = 0;
   }
 
   template <class... A>
-  T &AddToBuckets(unsigned hash, A &&...args)
+  Entry &AddToBuckets(unsigned hash, A &&...args)
   {
     if (_buckets.IsEmpty()) _buckets.Resize(_bucketCount);
-    T &item = AddToBucket(_buckets[HashStringModulo(hash, _bucketCount)], hash, std::forward<A>(args)...).item;
-    ++_count;
-    return item;
+    return Ranked(AddToBucket(_buckets[HashStringModulo(hash, _bucketCount)], hash, std::forward<A>(args)...));
   }
 
-  // Moves the inline items to their buckets, in the order they were added.
+  // A new item goes after every other of its ForEach bucket.
+  Entry &Ranked(Entry &entry)
+  {
+    ++_count;
+    if (_nextRank == UINT_MAX) Rerank();
+    entry.rank = _nextRank++;
+    return entry;
+  }
+
+  template <class... A>
+  Entry &EmplaceAbsentEntry(unsigned hash, A &&...args)
+  {
+    Grow();
+    if (IsInline())
+    {
+      if (_count < InlineItems) return Ranked(*new (Inline() + _count) Entry(hash, std::forward<A>(args)...));
+      // The arguments may refer to an inline item, which is about to move.
+      T item(std::forward<A>(args)...);
+      MoveInlineToBuckets();
+      return AddToBuckets(hash, std::move(item));
+    }
+    return AddToBuckets(hash, std::forward<A>(args)...);
+  }
+
+  // Moves the inline items to their buckets, keeping their ranks.
   void MoveInlineToBuckets()
   {
     _buckets.Resize(_bucketCount);
@@ -185,21 +256,10 @@ private:
     _count = kept;
   }
 
-  // The inline items bucket by bucket, each bucket's in the order added.
-  template <class Self, class F>
-  static void ForEachInline(Self &self, F &callback)
-  {
-    int bucket[InlineItems > 0 ? InlineItems : 1];
-    for (int i = 0; i < self._count; ++i) bucket[i] = HashStringModulo(self.Inline()[i].hash, self._bucketCount);
-    for (int b = 0; b < self._bucketCount; ++b)
-      for (int i = 0; i < self._count; ++i)
-        if (bucket[i] == b) callback(self.Inline()[i].item);
-  }
-
 public:
   NameHashMap() = default;
   NameHashMap(const NameHashMap &other)
-    : _buckets(other._buckets), _bucketCount(other._bucketCount), _count(other._count)
+    : _buckets(other._buckets), _bucketCount(other._bucketCount), _count(other._count), _nextRank(other._nextRank)
   {
     if (IsInline())
       for (int i = 0; i < _count; ++i) new (Inline() + i) Entry(other.Inline()[i]);
@@ -245,43 +305,30 @@ public:
     return item ? *item : Traits::NotFound();
   }
 
-  // Adds the item, or replaces the one under its name; returns the bucket index.
+  // Adds the item, or replaces the one under its name; returns the index of
+  // the HashString bucket that ForEach shows it in.
   int Add(T item)
   {
-    unsigned hash = HashStringValue(Traits::GetKey(item));
-    if (T *present = Find(NameKey(Traits::GetKey(item), hash)))
+    const NameKey name(Traits::GetKey(item));
+    if (T *present = Find(name))
     {
+      int shown = HashString(name.Text(), _bucketCount);
       Traits::Replace(*present, std::move(item));
-      return HashStringModulo(hash, _bucketCount);
+      return shown;
     }
-    return AddAbsent(std::move(item), hash);
+    return AddAbsent(std::move(item), name.Hash());
   }
   // Add for an item whose name the caller has just looked up in vain; hash
-  // is the name's hash value.
+  // is the name's NameHash.
   int AddAbsent(T item, unsigned hash)
   {
-    EmplaceAbsent(hash, std::move(item));
-    return HashStringModulo(hash, _bucketCount);
+    return HashStringModulo(EmplaceAbsentEntry(hash, std::move(item)).plainHash, _bucketCount);
   }
   // AddAbsent for an item built in its place from args; returns the item.
   template <class... A>
   T &EmplaceAbsent(unsigned hash, A &&...args)
   {
-    Grow();
-    if (IsInline())
-    {
-      if (_count < InlineItems)
-      {
-        Entry *entry = new (Inline() + _count) Entry(hash, std::forward<A>(args)...);
-        ++_count;
-        return entry->item;
-      }
-      // The arguments may refer to an inline item, which is about to move.
-      T item(std::forward<A>(args)...);
-      MoveInlineToBuckets();
-      return AddToBuckets(hash, std::move(item));
-    }
-    return AddToBuckets(hash, std::forward<A>(args)...);
+    return EmplaceAbsentEntry(hash, std::forward<A>(args)...).item;
   }
 
   // False when the name is not present. Removing the last item resets the table.
@@ -355,21 +402,19 @@ public:
     else _buckets.Clear();
     _bucketCount = StartBuckets;
     _count = 0;
+    _nextRank = 0;
   }
 
-  // Every item, bucket by bucket.
+  // Every item, HashString bucket by bucket (see above). The callback must
+  // not add or remove items.
   template <class F>
   void ForEach(F callback) const
   {
-    if (IsInline()) ForEachInline(*this, callback);
-    for (const Bucket &bucket : _buckets)
-      for (const Entry &entry : bucket) callback(entry.item);
+    for (const Entry *entry : InShownOrder(*this)) callback(entry->item);
   }
   template <class F>
   void ForEach(F callback)
   {
-    if (IsInline()) ForEachInline(*this, callback);
-    for (Bucket &bucket : _buckets)
-      for (Entry &entry : bucket) callback(entry.item);
+    for (Entry *entry : InShownOrder(*this)) callback(entry->item);
   }
 };

@@ -23,7 +23,7 @@ int HashStringNoCase(const char *text, int modulo) { return HashStringModulo(Has
 int RStringBank::Hash(const char *text, int modulo) const
 {
   if (modulo <= 0) modulo = _bucketCount;
-  return _noCase ? HashStringNoCase(text, modulo) : HashString(text, modulo);
+  return HashStringModulo(_noCase ? NameHashNoCase(text) : NameHash(text), modulo);
 }
 
 bool RStringBank::Equal(const char *a, const char *b) const

@@ -3,7 +3,8 @@
 #include "essentials/Strings/rString.h"
 
 // Hash set of shared string bodies: the bank keeps one reference to every
-// body and drops a body when only the bank still holds it.
+// body and drops a body when only the bank still holds it. Its buckets are
+// chosen by NameHash (NameHashNoCase for a bank that ignores case).
 class RStringBank
 {
 public:
@@ -62,6 +63,12 @@ inline int HashStringModulo(unsigned value, int modulo)
   return static_cast<int>(value % static_cast<unsigned>(modulo > 0 ? modulo : 1));
 }
 int HashStringNoCase(const char *text, int modulo);
+// A hash value keyed by a secret drawn once per process (nameHash.cpp), for
+// tables whose order nothing sees: names chosen to share one value under
+// HashString (h * 33 + c has many such) spread over the buckets. NoCase
+// lowers ASCII letters first.
+unsigned NameHash(const char *text);
+unsigned NameHashNoCase(const char *text);
 
 // A string interned in the case-sensitive bank: equal texts share one body.
 class RStringB : public RString

@@ -135,6 +135,37 @@ TEST(RStringBank, FindOrAddAnswersTheSlotThatHoldsTheText)
   bank.Clear(true);
 }
 
+// Texts whose h * 33 + c values are all equal ("c0" and "ar" hash alike)
+// are each held once, found, and removed as any others.
+TEST(RStringBank, TextsThatCollideUnderThePlainHash)
+{
+  auto text = [](int i, bool upper) {
+    std::string s = "t";
+    for (int bit = 0; bit < 11; ++bit) s += (i >> bit & 1) ? (upper ? "AR" : "ar") : "c0";
+    return s;
+  };
+  for (bool noCase : {false, true})
+  {
+    SCOPED_TRACE(noCase ? "ignoring case" : "exact");
+    RStringBank bank(noCase);
+    for (int i = 0; i < 2048; ++i) ASSERT_NE(bank.FindOrAdd(text(i, false).c_str()), bank.NotFound());
+    EXPECT_EQ(bank.Stored(), 2048);
+    EXPECT_EQ(bank.BucketCount(), 255);
+    for (int i = 0; i < 2048; ++i)
+    {
+      RString *slot = bank.Find(text(i, true).c_str());
+      if (noCase || (i & 0x7ff) == 0)
+      {
+        ASSERT_NE(slot, bank.NotFound()) << i;
+        EXPECT_STREQ(slot->Data(), text(i, false).c_str());
+      }
+      else EXPECT_EQ(slot, bank.NotFound()) << i;
+    }
+    for (int i = 0; i < 2048; ++i) ASSERT_TRUE(bank.Remove(text(i, false).c_str())) << i;
+    EXPECT_FALSE(bank.HasTable());
+  }
+}
+
 TEST(StringHash, Formula)
 {
   // h = h * 33 + byte, unsigned

@@ -366,6 +366,8 @@ TEST_F(Builtins, SetNeverMakesAnArrayHoldItself)
   } cases[] = {
     {"a = [1]; a set [0, a]", 1},
     {"a = [1]; a set [3, [[a]]]", 4},
+    // a below 2^40 paths through 41 arrays
+    {"a = [1]; x = [a]; for \"_i\" from 1 to 40 do { x = [x, x] }; a set [0, x]", 1},
   };
   for (const Case &c : cases)
   {
@@ -380,6 +382,9 @@ TEST_F(Builtins, SetNeverMakesAnArrayHoldItself)
   }
   // Another array holding a is fine.
   EXPECT_STREQ(Eval("a = [1]; b = [0]; b set [0, a]; b").GetText(), "[[1]]");
+  EXPECT_STREQ(Eval("x = []; for \"_i\" from 1 to 40 do { x = [x, x] }; a = []; a set [0, x]; count a").GetText(),
+               "1");
+  EXPECT_EQ(Error(), "OK");
 }
 
 TEST_F(Builtins, SupportInfo)

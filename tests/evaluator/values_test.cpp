@@ -345,6 +345,38 @@ TEST_F(Values, NestingPastTheLimitGivesItsError)
   EXPECT_EQ(GlobalGameState.GetLastError(), EvalValueNesting);
 }
 
+// Arrays that share their sub-arrays (x = [x, x] again and again) have far
+// more paths than arrays: the search ends in time, with the same answers,
+// and the depth limit still counts the longest chain, however it is reached.
+TEST_F(Values, SearchThroughSharedArraysEndsWithTheSameAnswers)
+{
+  auto doubled = [](GameValue x, int levels) {
+    for (int i = 0; i < levels; ++i) x = MakeArray({x, x});
+    return x;
+  };
+  GameValue other = MakeArray({});
+  GameValue target = MakeArray({GameValue(1.0f)});
+  EXPECT_FALSE(ArrayContainsArray(other.GetArray(), doubled(MakeArray({}), 60)));
+  EXPECT_TRUE(ArrayContainsArray(target.GetArray(), doubled(MakeArray({target}), 60)));
+  // Found on the last path of all.
+  GameValue last = MakeArray({doubled(MakeArray({}), 60), MakeArray({target})});
+  EXPECT_TRUE(ArrayContainsArray(target.GetArray(), last));
+  EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK);
+
+  // y is a chain of 990 arrays, met first right below the top, then again
+  // below `wraps` more arrays: the longest chain is 1 + wraps + 990.
+  GameValue y = Nested(990);
+  auto reachedTwice = [&](int wraps) {
+    GameValue w = y;
+    for (int i = 0; i < wraps; ++i) w = MakeArray({w});
+    return MakeArray({y, w});
+  };
+  EXPECT_FALSE(ArrayContainsArray(other.GetArray(), reachedTwice(9))); // 1000 arrays deep
+  EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK);
+  EXPECT_TRUE(ArrayContainsArray(other.GetArray(), reachedTwice(10))); // 1001
+  EXPECT_EQ(GlobalGameState.GetLastError(), EvalValueNesting);
+}
+
 TEST_F(Values, DeeplyNestedValuesAreDestroyedWithoutRecursion)
 {
   GameValue arrays = MakeArray({});

@@ -436,3 +436,111 @@ TEST_F(Variables, DebugViewOfAVariable)
   EXPECT_STREQ(buffer, "");
   EXPECT_EQ(unnamed.GetValue(), nullptr);
 }
+
+namespace
+{
+// The order in which a table that stores its items in the buckets of
+// h * 33 + c visits them: growth as the table's, each bucket's items in the
+// order added, a grown table filled from the old buckets in order.
+class PlainHashTableOrder
+{
+  std::vector<std::vector<std::string>> _buckets = std::vector<std::vector<std::string>>(15);
+  size_t _count = 0;
+
+public:
+  void Add(const std::string &name)
+  {
+    for (const std::vector<std::string> &bucket : _buckets)
+      if (std::find(bucket.begin(), bucket.end(), name) != bucket.end()) return;
+    long long n = static_cast<long long>(_buckets.size());
+    if (16 * n < static_cast<long long>(_count) + 1)
+    {
+      long long m = n + 1;
+      while (32 * m - 16 < static_cast<long long>(_count) + 1) m *= 2;
+      std::vector<std::vector<std::string>> grown(static_cast<size_t>(2 * m - 1));
+      for (const std::vector<std::string> &bucket : _buckets)
+        for (const std::string &s : bucket) grown[ExpectedBucket(s.c_str(), static_cast<int>(grown.size()))].push_back(s);
+      _buckets.swap(grown);
+    }
+    _buckets[ExpectedBucket(name.c_str(), static_cast<int>(_buckets.size()))].push_back(name);
+    ++_count;
+  }
+  void Remove(const std::string &name)
+  {
+    for (std::vector<std::string> &bucket : _buckets)
+    {
+      auto it = std::find(bucket.begin(), bucket.end(), name);
+      if (it == bucket.end()) continue;
+      bucket.erase(it);
+      if (--_count == 0) _buckets.assign(15, {});
+      return;
+    }
+  }
+  std::vector<std::string> Order() const
+  {
+    std::vector<std::string> all;
+    for (const std::vector<std::string> &bucket : _buckets) all.insert(all.end(), bucket.begin(), bucket.end());
+    return all;
+  }
+};
+
+std::vector<std::string> Visited(const GameVariableMap &map)
+{
+  std::vector<std::string> names;
+  map.ForEach([&](const GameVariable &v) { names.push_back(v._name.Data()); });
+  return names;
+}
+
+// The i-th of 2^12 names whose h * 33 + c values are all equal ("c0" and
+// "ar" hash alike).
+std::string Colliding(int i)
+{
+  std::string name = "x";
+  for (int bit = 0; bit < 12; ++bit) name += (i >> bit & 1) ? "ar" : "c0";
+  return name;
+}
+} // namespace
+
+// Saved variables and listings come out in the order of the h * 33 + c
+// buckets, whatever the table stores them by: through growth, removals,
+// replacements, copies and moves, for plain names and for names that all
+// share one such bucket.
+TEST_F(Variables, VisitOrderIsThatOfThePlainHashBuckets)
+{
+  for (bool colliding : {false, true})
+  {
+    SCOPED_TRACE(colliding ? "colliding names" : "plain names");
+    auto name = [&](int i) { return colliding ? Colliding(i) : Name(i * 7 % 1500); };
+    GameVariableMap map;
+    PlainHashTableOrder expected;
+    for (int step = 0; step < 3000; ++step)
+    {
+      std::string n = name(step * 37 % 1300);
+      if (step % 5 == 3)
+      {
+        map.Remove(n.c_str());
+        expected.Remove(n);
+      }
+      else
+      {
+        map.Add(GameVariable(n.c_str(), GameValue(float(step)), false));
+        expected.Add(n);
+      }
+      if (step % 250 == 0 || step == 2999)
+      {
+        ASSERT_EQ(Visited(map), expected.Order()) << "after step " << step;
+      }
+    }
+    const std::vector<std::string> present = expected.Order();
+    for (int i = 0; i < 1300; ++i)
+    {
+      std::string n = name(i);
+      bool held = std::find(present.begin(), present.end(), n) != present.end();
+      ASSERT_EQ(map.Find(n.c_str()) != nullptr, held) << n;
+    }
+    GameVariableMap copy(map);
+    EXPECT_EQ(Visited(copy), present);
+    GameVariableMap moved(std::move(copy));
+    EXPECT_EQ(Visited(moved), present);
+  }
+}

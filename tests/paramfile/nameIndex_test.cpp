@@ -88,3 +88,24 @@ TEST(NameIndex, LargeClassAndGrowth)
   index.Init(1000);
   EXPECT_EQ(index.BucketCount(), 63);
 }
+
+// Names whose h * 33 + c values are all equal, in either case ("c0" and
+// "ar" hash alike), are found, replaced and removed ignoring case as any
+// others, with the same growth.
+TEST(NameIndex, NamesThatCollideUnderThePlainHash)
+{
+  auto name = [](int i, bool upper) {
+    std::string s = upper ? "X" : "x";
+    for (int bit = 0; bit < 12; ++bit) s += (i >> bit & 1) ? (upper ? "AR" : "ar") : (upper ? "C0" : "c0");
+    return s;
+  };
+  ParamEntryIndex index;
+  for (int i = 0; i < 4096; ++i) index.Add(RStringB(name(i, i % 3 == 0).c_str()), i);
+  EXPECT_EQ(index.Stored(), 4096);
+  EXPECT_EQ(index.BucketCount(), 511); // the first of 15, 31, ... with 16 * 511 >= 4096
+  index.Add(RStringB(name(5, true).c_str()), -5); // present in the other case: replaced
+  EXPECT_EQ(index.Stored(), 4096);
+  for (int i = 0; i < 4096; i += 2) ASSERT_TRUE(index.Remove(name(i, i % 4 == 0).c_str())) << i;
+  for (int i = 0; i < 4096; ++i)
+    ASSERT_EQ(index.Find(name(i, i % 5 == 0).c_str()), i % 2 ? (i == 5 ? -5 : i) : -1) << i;
+}
