@@ -1,4 +1,5 @@
 #include "platform/osDirectory.h"
+#include "platform/osPath.h"
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -7,7 +8,7 @@ namespace OsDirectory
 {
 bool List(const char *path, const std::function<void(const char *name, EntryKind kind)> &visit)
 {
-  std::string folder = path && *path ? path : ".";
+  std::string folder = path && *path ? OsPath(path) : ".";
   DIR *dir = opendir(folder.c_str());
   if (!dir) return false;
   if (folder.back() != '/') folder += '/';

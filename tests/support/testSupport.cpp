@@ -12,14 +12,65 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-TempDir::TempDir()
+namespace
 {
-  std::string tmpl = std::filesystem::temp_directory_path().string() + "/morwick-test-XXXXXX";
+// A fresh folder from a mkdtemp template; aborts when none can be made.
+std::string MakeFolder(const std::string &parent, const char *prefix)
+{
+  std::string tmpl = parent + "/" + prefix + "XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
   if (!mkdtemp(buf.data())) abort();
-  _path = buf.data();
+  return buf.data();
 }
+
+// The temporary folder of a test program: made at its start and set as
+// TMPDIR, so that the program and whatever it starts (programs, scripts)
+// keep their temporary files in it, and removed with its content when the
+// program ends. A test re-run in a fresh copy of the program (the child of a
+// threadsafe death test) inherits TMPDIR and leaves the folder alone: it
+// ends with _exit or a signal, and the parent removes what it left. A forked
+// child that calls exit does not remove it either.
+const char *const TestTempVariable = "MORWICK_TEST_TEMP";
+
+class TestTempFolder
+{
+  std::string _path;
+  pid_t _owner = -1;
+
+public:
+  TestTempFolder()
+  {
+    const char *inherited = getenv(TestTempVariable);
+    if (inherited && *inherited)
+    {
+      _path = inherited;
+      return;
+    }
+    _path = MakeFolder(std::filesystem::temp_directory_path().string(), "morwick-test-");
+    _owner = getpid();
+    setenv(TestTempVariable, _path.c_str(), 1);
+    setenv("TMPDIR", _path.c_str(), 1);
+  }
+  ~TestTempFolder()
+  {
+    if (_owner != getpid()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+  }
+  const std::string &Path() const { return _path; }
+};
+
+const TestTempFolder &TestTemp()
+{
+  static TestTempFolder folder;
+  return folder;
+}
+// Made at the program's start, before any test or child runs.
+[[maybe_unused]] const TestTempFolder &StartTestTemp = TestTemp();
+} // namespace
+
+TempDir::TempDir() : _path(MakeFolder(TestTemp().Path(), "dir-")) {}
 
 TempDir::~TempDir()
 {
@@ -43,10 +94,12 @@ std::string LogCapture::Text() const
 
 StderrCapture::StderrCapture()
 {
-  char name[] = "/tmp/morwick-stderr-XXXXXX";
-  int fd = mkstemp(name);
+  std::string tmpl = TestTemp().Path() + "/stderr-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
   if (fd < 0) abort();
-  _file = name;
+  _file = name.data();
   fflush(stderr);
   _saved = dup(2);
   dup2(fd, 2);
