@@ -3,7 +3,6 @@
 #include "img/viewer/startup.h"
 #include "img/viewer/windowModule.h"
 #include "tests/viewer/convertFixtures.h"
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>

@@ -1,4 +1,5 @@
 #include "img/viewer/qt/platformStart.h"
+#include <QString>
 #include <QtGlobal>
 #include <cstdio>
 #include <string>
