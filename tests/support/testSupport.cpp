@@ -1,4 +1,5 @@
 #include "tests/support/testSupport.h"
+#include "tests/support/testTemp.h"
 #include <gtest/gtest.h>
 #include "platform/debugOutput.h"
 #include <cstdio>
@@ -12,65 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
-// A fresh folder from a mkdtemp template; aborts when none can be made.
-std::string MakeFolder(const std::string &parent, const char *prefix)
-{
-  std::string tmpl = parent + "/" + prefix + "XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  if (!mkdtemp(buf.data())) abort();
-  return buf.data();
-}
-
-// The temporary folder of a test program: made at its start and set as
-// TMPDIR, so that the program and whatever it starts (programs, scripts)
-// keep their temporary files in it, and removed with its content when the
-// program ends. A test re-run in a fresh copy of the program (the child of a
-// threadsafe death test) inherits TMPDIR and leaves the folder alone: it
-// ends with _exit or a signal, and the parent removes what it left. A forked
-// child that calls exit does not remove it either.
-const char *const TestTempVariable = "MORWICK_TEST_TEMP";
-
-class TestTempFolder
-{
-  std::string _path;
-  pid_t _owner = -1;
-
-public:
-  TestTempFolder()
-  {
-    const char *inherited = getenv(TestTempVariable);
-    if (inherited && *inherited)
-    {
-      _path = inherited;
-      return;
-    }
-    _path = MakeFolder(std::filesystem::temp_directory_path().string(), "morwick-test-");
-    _owner = getpid();
-    setenv(TestTempVariable, _path.c_str(), 1);
-    setenv("TMPDIR", _path.c_str(), 1);
-  }
-  ~TestTempFolder()
-  {
-    if (_owner != getpid()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(_path, ec);
-  }
-  const std::string &Path() const { return _path; }
-};
-
-const TestTempFolder &TestTemp()
-{
-  static TestTempFolder folder;
-  return folder;
-}
-// Made at the program's start, before any test or child runs.
-[[maybe_unused]] const TestTempFolder &StartTestTemp = TestTemp();
-} // namespace
-
-TempDir::TempDir() : _path(MakeFolder(TestTemp().Path(), "dir-")) {}
+TempDir::TempDir() : _path(MakeFolder(TestTempFolder(), "dir-")) {}
 
 TempDir::~TempDir()
 {
@@ -94,7 +37,7 @@ std::string LogCapture::Text() const
 
 StderrCapture::StderrCapture()
 {
-  std::string tmpl = TestTemp().Path() + "/stderr-XXXXXX";
+  std::string tmpl = TestTempFolder() + "/stderr-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back(0);
   int fd = mkstemp(name.data());
