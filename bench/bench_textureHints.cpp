@@ -2,6 +2,7 @@
 // code (with and without "items"), and matching file names against the list.
 #include <benchmark/benchmark.h>
 #include <string>
+#include "engine/QStream/qstream.h"
 #include "engine/ParamFile/paramFile.h"
 #include "img/Procedural/converterConfig.h"
 #include "img/Picture/textureHints.h"
@@ -38,6 +39,52 @@ static void BM_LoadHintsByName(benchmark::State &state) { LoadHints(state, true)
 static void BM_LoadHintsByEntry(benchmark::State &state) { LoadHints(state, false); }
 BENCHMARK(BM_LoadHintsByName)->Arg(10)->Arg(200);
 BENCHMARK(BM_LoadHintsByEntry)->Arg(10)->Arg(200);
+
+// Items that each inherit from the one before and set only their name:
+// every other key is found, or missed, through the chain of bases.
+static void BuildInheritingHints(ParamFile &file, int n)
+{
+  std::string text = "class textureHints\n{\n";
+  for (int i = 0; i < n; ++i)
+  {
+    text += "class Item" + std::to_string(i);
+    if (i > 0) text += ": Item" + std::to_string(i - 1);
+    text += " { name = \"*_k" + std::to_string(i) + ".*\";";
+    if (i == 0) text += " format = \"DXT5\"; limitSize = 1024;";
+    text += " };\n";
+  }
+  text += "};\n";
+  QIStrStream in(text.data(), static_cast<int>(text.size()));
+  file.Parse(in);
+}
+
+static void BM_LoadInheritingHints(benchmark::State &state)
+{
+  ParamFile file;
+  BuildInheritingHints(file, static_cast<int>(state.range(0)));
+  for (auto _ : state)
+  {
+    LoadTextureHints(ParamEntryHandle(&file, &file));
+    benchmark::DoNotOptimize(TextureHintsList.Data());
+    ClearTextureHints();
+  }
+  state.SetComplexityN(state.range(0));
+  file.Clear();
+}
+BENCHMARK(BM_LoadInheritingHints)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The parse of those items alone: each class is linked to its base.
+static void BM_ParseInheritingHints(benchmark::State &state)
+{
+  for (auto _ : state)
+  {
+    ParamFile file;
+    BuildInheritingHints(file, static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(file.GetEntryCount());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseInheritingHints)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 static void BM_FindHints(benchmark::State &state)
 {

@@ -3,6 +3,7 @@
 #include "engine/QStream/qstream.h"
 #include "fuzz/fuzzTempFile.h"
 #include "img/Picture/picture.h"
+#include "img/Picture/pictureLevels.h"
 #include <cstdint>
 #include <string>
 
@@ -39,4 +40,8 @@ inline void FuzzPaaStream(const uint8_t *data, size_t size, bool isPaa)
     TouchPicture(pic);
     pic.ExpandToArgb();
   }
+  // All levels in one pass, as the viewer opens a file.
+  QIStrStream all(data, static_cast<int>(size));
+  for (LoadedLevel &level : LoadPaaLevels(all, 0, 12, isPaa))
+    if (level.result == 0) TouchPicture(level.picture);
 }

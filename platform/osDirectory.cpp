@@ -3,12 +3,31 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace OsDirectory
 {
-bool List(const char *path, const std::function<void(const char *name, EntryKind kind)> &visit)
+namespace
+{
+ListingObserver &Observer()
+{
+  static ListingObserver observer;
+  return observer;
+}
+
+void Observe(const std::string &path)
+{
+  if (Observer()) Observer()(path.c_str());
+}
+
+int64_t Nanoseconds(const timespec &t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+} // namespace
+
+bool ListWanted(const char *path, const std::function<bool(const char *name)> &wanted,
+                const std::function<void(const char *name, EntryKind kind, bool isLink)> &visit)
 {
   std::string folder = path && *path ? OsPath(path) : ".";
+  Observe(folder);
   DIR *dir = opendir(folder.c_str());
   if (!dir) return false;
   if (folder.back() != '/') folder += '/';
@@ -16,7 +35,9 @@ bool List(const char *path, const std::function<void(const char *name, EntryKind
   {
     const char *name = entry->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    if (!wanted(name)) continue;
     std::string full = folder + name;
+    Observe(full);
     struct stat link;
     if (lstat(full.c_str(), &link) != 0) continue;
     EntryKind kind = EntryKind::Other;
@@ -29,9 +50,35 @@ bool List(const char *path, const std::function<void(const char *name, EntryKind
       struct stat target;
       if (stat(full.c_str(), &target) == 0 && S_ISREG(target.st_mode)) kind = EntryKind::File;
     }
-    visit(name, kind);
+    visit(name, kind, S_ISLNK(link.st_mode));
   }
   closedir(dir);
   return true;
 }
+
+bool List(const char *path, const std::function<void(const char *name, EntryKind kind)> &visit)
+{
+  return ListWanted(
+    path, [](const char *) { return true; }, [&](const char *name, EntryKind kind, bool) { visit(name, kind); });
+}
+
+bool ReadFolderState(const char *path, FolderState &state)
+{
+  struct stat folder;
+  if (stat(path && *path ? OsPath(path).c_str() : ".", &folder) != 0 || !S_ISDIR(folder.st_mode)) return false;
+  state.device = folder.st_dev;
+  state.inode = folder.st_ino;
+  state.modifiedNs = Nanoseconds(folder.st_mtim);
+  state.changedNs = Nanoseconds(folder.st_ctim);
+  return true;
+}
+
+int64_t FileSystemClockNs()
+{
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
+
+void SetListingObserver(ListingObserver observer) { Observer() = std::move(observer); }
 } // namespace OsDirectory

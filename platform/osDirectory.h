@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 
 // The entries of one folder on disk (POSIX here), so that the engine never
@@ -15,4 +16,31 @@ enum class EntryKind
 // Calls visit with every entry of path except "." and ".."; false when the
 // folder cannot be read.
 bool List(const char *path, const std::function<void(const char *name, EntryKind kind)> &visit);
+
+// As List, but every name is first offered to wanted, and only the entries
+// it takes are looked at and visited: the others cost no question to the
+// file system. isLink tells that the entry itself is a symbolic link.
+bool ListWanted(const char *path, const std::function<bool(const char *name)> &wanted,
+                const std::function<void(const char *name, EntryKind kind, bool isLink)> &visit);
+
+// Which folder a path leads to (through links) and when its entries last
+// changed, as the file system stamps them: equal states mean that no entry
+// was added, removed or renamed between two looks, unless the change fell
+// within the same tick of the file system's clock as the first look.
+struct FolderState
+{
+  uint64_t device = 0, inode = 0;
+  int64_t modifiedNs = 0, changedNs = 0; // nanoseconds since 1970
+  bool operator==(const FolderState &) const = default;
+};
+// False when the path leads to no folder that can be looked at.
+bool ReadFolderState(const char *path, FolderState &state);
+// The clock that stamps the folders, in nanoseconds since 1970.
+int64_t FileSystemClockNs();
+
+// Tests watch the file system's work here: the observer is called with the
+// folder when a listing opens it and with every entry it looks at; an empty
+// function turns it off.
+using ListingObserver = std::function<void(const char *path)>;
+void SetListingObserver(ListingObserver observer);
 } // namespace OsDirectory

@@ -1,4 +1,5 @@
 #include "engine/ParamFile/paramClass.h"
+#include "engine/ParamFile/paramBaseLookupMemo.h"
 #include "essentials/appFrame.h"
 #include <cstring>
 #include <string>
@@ -51,9 +52,14 @@ ParamEntryHandle ParamClass::Lookup(const char *name, bool searchParents, bool s
                                     const IParamVisibleTest &test)
 {
   // Each scope is searched with its base chain; the enclosing classes follow.
+  // A memo in force leads past the classes of a chain that lack the name.
+  ParamBaseLookupMemo *memo = searchBases ? ParamBaseLookupMemo::Active() : nullptr;
   for (ParamClass *scope = this; scope; scope = searchParents ? scope->_parent.Get() : nullptr)
     for (ParamClass *cls = scope; cls; cls = searchBases ? cls->_base.Get() : nullptr)
+    {
+      if (memo && !(cls = memo->FirstHolder(cls, name))) break;
       if (ParamEntryHandle found = cls->LookupHere(name, test)) return found;
+    }
   return ParamEntryHandle();
 }
 

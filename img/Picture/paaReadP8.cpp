@@ -2,6 +2,7 @@
 #include "engine/QStream/qstream.h"
 #include "img/Picture/paaLayout.h"
 #include "img/Picture/paaReadLevels.h"
+#include "img/Picture/paaReadWalk.h"
 #include "img/Picture/picture.h"
 
 using namespace PaaRead;
@@ -55,57 +56,51 @@ int ReadP8Level(QIStream &in, P8Level &out)
 
 // Palette files read as ".pac" without a type word: tags, the palette with
 // its colours, P8 levels. The stream stands where the file begins.
-static int LoadPalettised(Picture &pic, QIStream &in, int level)
+void PaaRead::ReadP8Levels(QIStream &in, LevelWalk &walk, const Picture &base)
 {
-  pic.ReadTags(in, nullptr);
+  Picture head(base);
+  head.Clear();
+  // A level that fails keeps what was read before it, without indices;
+  // palette colours count as premultiplied when they are expanded.
+  auto failFrom = [&](int level) {
+    Picture failed(head);
+    failed.SetPremultiplied(true);
+    walk.GiveRest(level, -1, failed);
+  };
+  head.ReadTags(in, nullptr);
   int count = GetWord16(in);
-  if (in.fail() || count > Picture::MaxPalette) return -1;
-  pic.SetPaletteCount(count);
-  PackedColor *palette = pic.Palette();
+  if (in.fail() || count > Picture::MaxPalette) return failFrom(0);
+  head.SetPaletteCount(count);
+  PackedColor *palette = head.Palette();
   for (int i = 0; i < count; ++i)
   {
     uint32_t rgb = static_cast<uint32_t>(GetWord24(in));
-    if (in.fail()) return -1;
+    if (in.fail()) return failFrom(0);
     palette[i] = rgb == 0xFF00FFu ? TransparentKey : PackedColor(rgb | 0xFF000000u);
   }
-  pic.SetFormat(TexFormP8);
-  P8Level current;
-  for (int i = 0; i <= level; ++i)
+  head.SetFormat(TexFormP8);
+  for (int i = 0; i <= walk.Last(); ++i)
   {
-    current = P8Level();
+    P8Level current;
     int step = ReadP8Level(in, current);
-    if (step != 0) return step;
+    if (step < 0) return failFrom(i);
+    if (step == 1)
+    {
+      // The file ends before this level: an empty picture.
+      Picture missing(head);
+      missing.Clear();
+      missing.SetPremultiplied(false);
+      return walk.GiveRest(i, 1, missing);
+    }
+    if (!walk.Wants(i)) continue;
+    Picture level(head);
+    level.SetPremultiplied(true);
+    if (!current.ok || !level.AllocIndices(current.width, current.height))
+    {
+      walk.Give(i, -1, std::move(level));
+      continue;
+    }
+    memcpy(level.Indices(), current.bytes.get(), static_cast<size_t>(current.width) * current.height);
+    walk.Give(i, 0, std::move(level));
   }
-  if (!current.ok) return -1;
-  if (!pic.AllocIndices(current.width, current.height)) return -1;
-  memcpy(pic.Indices(), current.bytes.get(), static_cast<size_t>(current.width) * current.height);
-  return 0;
-}
-
-int Picture::LoadPalettisedAt(QIStream &in, int start, int level)
-{
-  Clear();
-  in.clear();
-  in.SeekG(static_cast<unsigned>(start));
-  int result = LoadPalettised(*this, in, level);
-  if (result == 1)
-  {
-    // The file ends before the wanted level: an empty picture.
-    Clear();
-    _premultiplied = false;
-    return 1;
-  }
-  if (result < 0) _indices.reset();
-  // Palette colours count as premultiplied when they are expanded.
-  _premultiplied = true;
-  return result;
-}
-
-int Picture::LoadPac(QIStream &in, int level)
-{
-  int start = in.TellG();
-  int result = LoadPaaTyped(in, level);
-  // A typed file answers for itself; a level it lacks is missing (1).
-  if (result != -1 || level < 0) return result;
-  return LoadPalettisedAt(in, start, level);
 }

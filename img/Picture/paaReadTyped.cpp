@@ -2,6 +2,7 @@
 #include "img/Picture/dxtDecode.h"
 #include "img/Picture/paaLayout.h"
 #include "img/Picture/paaReadLevels.h"
+#include "img/Picture/paaReadWalk.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/pixelFormats.h"
 
@@ -26,90 +27,117 @@ TexFormat FormatOfType(int type)
   }
 }
 
+// The pixels of one DXT level whose data stands at the stream position;
+// false when it cannot be read.
+bool ReadDxtPixels(QIStream &in, Picture &level, TexFormat format, int width, int height, bool lzo, int packed,
+                   size_t rawSize)
+{
+  // Used only when read or unpacked whole. Raw blocks are in the stream
+  // already; unpacked ones back their pages as the decoder writes them,
+  // so data that gives out early has cost only what it filled.
+  HeapArray<uint8_t> raw = lzo ? NewUnpopulated<uint8_t>(rawSize) : NewUncleared<uint8_t>(rawSize);
+  if (!raw) return false;
+  bool ok = lzo ? ReadLzoLevel(in, packed, raw.get(), rawSize)
+                : in.Read(raw.get(), static_cast<int>(rawSize)) == static_cast<int>(rawSize);
+  if (!ok) return false;
+  PixelArray pixels = DecodeDXTLevel(format, raw.get(), width, height);
+  if (!pixels) return false;
+  level.AdoptPixels(std::move(pixels), width, height);
+  return true;
+}
 } // namespace
 
-int Picture::LoadPaaTyped(QIStream &in, int level)
+void PaaRead::ReadTypedLevels(QIStream &in, LevelWalk &walk, const Picture &base)
 {
-  Clear();
-  if (level < 0) return -1;
+  // A failed level is tried in the other layouts, which answer for it.
+  const Picture failed;
+  Picture head(base);
+  head.Clear();
   int type = GetWord16(in);
-  if (in.fail()) return -1;
-  TexFormat format = FormatOfType(type);
-  if (format == TexFormDefault) return -1;
+  TexFormat format = in.fail() ? TexFormDefault : FormatOfType(type);
   int recorded[4];
-  ReadTags(in, recorded);
-  if (!SkipPalette(in)) return -1;
-  _paletteCount = 0;
+  if (format != TexFormDefault) head.ReadTags(in, recorded);
+  if (format == TexFormDefault || !SkipPalette(in)) return walk.GiveRest(0, -1, failed);
+  head.SetPaletteCount(0);
+  int inverse[4];
+  BuildInverseSwizzle(recorded, inverse);
   const bool isDxt = format == TexFormDXT1 || format == TexFormDXT3 || format == TexFormDXT5;
-  int result = -1;
-  for (int i = 0; i <= level; ++i)
+  const bool premultiplied = type == PaaLayout::TypeDxt2 || type == PaaLayout::TypeDxt4;
+  // Every level up to the last wanted one is read; one that is not wanted is
+  // only passed over.
+  for (int i = 0; i <= walk.Last(); ++i)
   {
-    const bool wanted = i == level;
     int widthField = GetWord16(in);
     int height = GetWord16(in);
-    if (in.fail()) return -1;
+    if (in.fail()) return walk.GiveRest(i, -1, failed);
     if (widthField == 0 && height == 0)
     {
-      // The file ends before the wanted level.
-      Clear();
-      _premultiplied = false;
-      return 1;
+      // The file ends before this level.
+      Picture missing(head);
+      missing.Clear();
+      missing.SetPremultiplied(false);
+      return walk.GiveRest(i, 1, missing);
     }
     int width = widthField & ~PaaLayout::LevelLzoFlag;
     int packed = GetWord24(in);
-    if (in.fail() || !SizeFits(width, height)) return -1;
+    if (in.fail() || !Picture::SizeFits(width, height)) return walk.GiveRest(i, -1, failed);
+    Picture level(head);
+    bool read = false;
     if (isDxt)
     {
       // Blocks cover 4 x 4 pixels; other sides would decode past the data.
-      if (width % 4 != 0 || height % 4 != 0) return -1;
+      if (width % 4 != 0 || height % 4 != 0) return walk.GiveRest(i, -1, failed);
       size_t rawSize = static_cast<size_t>(width) * static_cast<size_t>(height);
       if (format == TexFormDXT1) rawSize /= 2;
       const bool lzo = (widthField & PaaLayout::LevelLzoFlag) != 0;
       // Nothing is allocated for data the rest of the stream cannot hold.
       const int64_t stored = lzo ? packed : static_cast<int64_t>(rawSize);
-      if (stored > BytesLeft(in) || (lzo && static_cast<int64_t>(rawSize) > LzoMaxOutput(packed))) return -1;
-      if (!wanted)
+      if (stored > BytesLeft(in) || (lzo && static_cast<int64_t>(rawSize) > LzoMaxOutput(packed)))
+        return walk.GiveRest(i, -1, failed);
+      const unsigned at = static_cast<unsigned>(in.TellG());
+      if (walk.Wants(i))
       {
-        // An earlier level is replaced by the next one: its size is known,
-        // so its data is passed over without decoding.
-        if (!SkipExactly(in, stored)) return -1;
-        continue;
+        read = ReadDxtPixels(in, level, format, width, height, lzo, packed, rawSize);
+        level.SetPremultiplied(premultiplied);
+        // The next level starts where the data ends, however the reading went.
+        in.SeekG(at);
       }
-      // Used only when read or unpacked whole. Raw blocks are in the stream
-      // already; unpacked ones back their pages as the decoder writes them,
-      // so data that gives out early has cost only what it filled.
-      HeapArray<uint8_t> raw = lzo ? NewUnpopulated<uint8_t>(rawSize) : NewUncleared<uint8_t>(rawSize);
-      if (!raw) return -1;
-      bool ok = lzo ? ReadLzoLevel(in, packed, raw.get(), rawSize)
-                    : in.Read(raw.get(), static_cast<int>(rawSize)) == static_cast<int>(rawSize);
-      if (!ok) return -1;
-      PixelArray pixels = DecodeDXTLevel(format, raw.get(), width, height);
-      if (!pixels) return -1;
-      AdoptPixels(std::move(pixels), width, height);
-      _premultiplied = type == PaaLayout::TypeDxt2 || type == PaaLayout::TypeDxt4;
-      result = 0;
+      // A level that is not wanted is passed over without decoding: its size
+      // is known, and the stream holds it (checked above).
+      SkipExactly(in, stored);
     }
     else
     {
       int64_t count = static_cast<int64_t>(width) * height;
       LzssLevel words = ReadLzssLevel(in, count * 2);
-      if (!words.bytes) return -1;
-      if (!wanted) continue;
-      // Data that gave out before the level was full fails it, and no
-      // picture is made for what the data never proved it holds.
-      if (!words.filled || !AllocPixelsUncleared(width, height)) return -1;
-      // The pixels are converted even when the sum fails; the answer says so.
-      ConvertFromLittleEndianWords(_pixels.get(), words.bytes.get(), static_cast<int>(count), format);
-      _premultiplied = false;
-      result = words.ok ? 0 : -1;
+      if (!words.bytes) return walk.GiveRest(i, -1, failed);
+      // A level whose data or sum fails is no picture of this layout.
+      read = walk.Wants(i) && words.ok && level.AllocPixelsUncleared(width, height);
+      if (read)
+      {
+        ConvertFromLittleEndianWords(level.Pixels(), words.bytes.get(), static_cast<int>(count), format);
+        level.SetPremultiplied(false);
+      }
     }
+    if (!walk.Wants(i)) continue;
+    if (!read)
+    {
+      walk.Give(i, -1, Picture(failed));
+      continue;
+    }
+    level.SetFormat(format);
+    level.ApplySwizzle(inverse);
+    walk.Give(i, 0, std::move(level));
   }
-  _format = format;
-  if (_pixels)
-  {
-    int inverse[4];
-    BuildInverseSwizzle(recorded, inverse);
-    ApplySwizzle(inverse);
-  }
-  return result;
+}
+
+int Picture::LoadPaaTyped(QIStream &in, int level)
+{
+  Clear();
+  if (level < 0) return -1;
+  std::vector<LoadedLevel> levels(1);
+  LevelWalk walk(level, levels);
+  ReadTypedLevels(in, walk, *this);
+  *this = std::move(levels[0].picture);
+  return levels[0].result;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 #include "img/Picture/levelBytes.h"
@@ -26,10 +27,16 @@ constexpr int PaaMaxSide = 0x7FFF;
 constexpr int PaaLzoMinWidth = 256;
 
 // LZO1X-999 of size bytes; false when the library check or the compression
-// fails. With ready, the bytes may still be in the making: it reads only
-// those that ready says are final, waiting for the rest, and fails as soon as
-// ready is told they will never all come.
-bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesReady *ready = nullptr);
+// fails, or when the output reaches limit bytes (the packing then stops
+// there instead of running to its end). With ready, the bytes may still be
+// in the making: it reads only those that ready says are final, waiting for
+// the rest, and fails as soon as ready is told they will never all come.
+bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesReady *ready = nullptr,
+                    size_t limit = SIZE_MAX);
+// The LZO form of a DXT level of rawSize bytes is kept only when it is
+// shorter than this: shorter than the raw blocks, and its length fits the
+// 24-bit field.
+constexpr size_t DxtPackLimit(size_t rawSize) { return rawSize < (size_t(1) << 24) ? rawSize : size_t(1) << 24; }
 
 // One level's data as it is packed: little-endian 16-bit words or palette
 // indices (LZSS) or DXT blocks (LZO when it pays). Packing needs nothing

@@ -61,10 +61,9 @@ int PrepareDxtLevel(const Picture &pic, TexFormat format, PaaLevelData &level)
 void PackDxtLevel(const PaaLevelData &level, LevelBytes &lzo, const BytesReady *ready)
 {
   const LevelBytes &raw = level.bytes;
-  // The LZO form is kept only when it is smaller and its size fits the
-  // 24-bit length.
-  if (level.width < PaaLzoMinWidth || !LzoCompress999(raw.data(), static_cast<int>(raw.size()), lzo, ready) ||
-      lzo.size() >= raw.size() || lzo.size() >= (1u << 24))
+  // A packing that cannot be kept is given up as soon as its output says so.
+  if (level.width < PaaLzoMinWidth ||
+      !LzoCompress999(raw.data(), static_cast<int>(raw.size()), lzo, ready, DxtPackLimit(raw.size())))
     LevelBytes().swap(lzo);
 }
 

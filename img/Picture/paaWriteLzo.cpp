@@ -26,30 +26,33 @@ struct Progress
 {
   const BytesReady *ready;
   size_t size;
-  // Where a packing whose bytes will never all be final is left.
+  size_t limit;
+  // Where a packing that cannot end well is left.
   std::jmp_buf stopped;
   bool WaitPast(size_t consumed) const
   {
-    return ready->WaitFor(std::min(size, consumed + LzoReadAhead), std::min(size, consumed + 2 * LzoReadAhead));
+    return !ready ||
+           ready->WaitFor(std::min(size, consumed + LzoReadAhead), std::min(size, consumed + 2 * LzoReadAhead));
   }
 };
 
-// LZO has no way to stop a compression part-way, so one whose bytes will
-// never come jumps back out of it. The library holds nothing of its own
-// (its work memory is ours), and no frame in between has anything to
-// destroy.
-void OnProgress(lzo_callback_p self, lzo_uint consumed, lzo_uint, int)
+// LZO has no way to stop a compression part-way, so one that cannot end well
+// jumps back out of it: its bytes will never come, or its output (which only
+// grows) has reached the limit. The library holds nothing of its own (its
+// work memory is ours), and no frame in between has anything to destroy.
+void OnProgress(lzo_callback_p self, lzo_uint consumed, lzo_uint produced, int)
 {
   Progress *progress = static_cast<Progress *>(self->user1);
-  if (!progress->WaitPast(consumed)) std::longjmp(progress->stopped, 1);
+  if (produced >= progress->limit || !progress->WaitPast(consumed)) std::longjmp(progress->stopped, 1);
 }
 
 // Level 8 without a dictionary is what lzo1x_999_compress does; the callback
-// only makes it wait for the bytes. LZO_E_ERROR when the bytes stop coming.
-int CompressAsReady(const uint8_t *data, size_t size, uint8_t *out, lzo_uint *outSize, uint8_t *work,
-                    const BytesReady *ready)
+// only makes it wait for the bytes and stop at the limit. LZO_E_ERROR when
+// it stops.
+int CompressWatched(const uint8_t *data, size_t size, uint8_t *out, lzo_uint *outSize, uint8_t *work,
+                    const BytesReady *ready, size_t limit)
 {
-  Progress progress{ready, size, {}};
+  Progress progress{ready, size, limit, {}};
   lzo_callback_t callback{};
   callback.nprogress = OnProgress;
   callback.user1 = &progress;
@@ -120,7 +123,7 @@ public:
 };
 } // namespace
 
-bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesReady *ready)
+bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesReady *ready, size_t limit)
 {
   out.clear();
   if (size <= 0 || !LzoReady()) return false;
@@ -136,9 +139,8 @@ bool LzoCompress999(const uint8_t *data, int size, LevelBytes &out, const BytesR
     return false;
   }
   lzo_uint outSize = room;
-  const int rc = ready ? CompressAsReady(data, static_cast<size_t>(size), out.data(), &outSize, work.Get(), ready)
-                       : lzo1x_999_compress(data, static_cast<lzo_uint>(size), out.data(), &outSize, work.Get());
-  if (rc != LZO_E_OK || outSize > room)
+  const int rc = CompressWatched(data, static_cast<size_t>(size), out.data(), &outSize, work.Get(), ready, limit);
+  if (rc != LZO_E_OK || outSize > room || outSize >= limit)
   {
     out.clear();
     return false;

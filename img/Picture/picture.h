@@ -192,9 +192,7 @@ public:
   int LoadPaaStream(QIStream &in, int level, bool isPaa);
   int LoadPaa(QIStream &in, int level);
   int LoadPac(QIStream &in, int level);
-  // The P8 layout from the stream position start: the fallback of both
-  // extensions when the other layouts fail.
-  int LoadPalettisedAt(QIStream &in, int start, int level);
+  // The typed layout alone (-1 for a file without a type word).
   int LoadPaaTyped(QIStream &in, int level);
   // The tag list: average and maximum colour, procedural text, swizzle.
   void ReadTags(QIStream &in, int swizzle[4]);
@@ -311,5 +309,6 @@ class PictureData : public RefCount, public Picture
 public:
   PictureData() = default;
   PictureData(const Picture &src) : Picture(src) {}
+  PictureData(Picture &&src) : Picture(std::move(src)) {}
   ~PictureData() override = default;
 };

@@ -1,6 +1,8 @@
 #include <cstring>
 #include <new>
+#include "engine/QStream/qstream.h"
 #include "img/Picture/picture.h"
+#include "img/Picture/pictureLevels.h"
 #include "img/Picture/pictureFormats.h"
 #include "img/Picture/tga.h"
 #include "essentials/Strings/charTests.h"
@@ -44,6 +46,28 @@ int Picture::Load(const char *fileName, int level)
     if (AsciiCompareNoCase(ext, ".png") == 0) return LoadPngFile(*this, fileName);
     return -1;
   });
+}
+
+std::vector<LoadedLevel> LoadAllLevels(const char *fileName, int count)
+{
+  const char *ext = GetFileNameExtension(fileName);
+  const bool isPaa = AsciiCompareNoCase(ext, ".paa") == 0;
+  if (isPaa || AsciiCompareNoCase(ext, ".pac") == 0)
+  {
+    try
+    {
+      QIFStream in;
+      in.Open(fileName);
+      return LoadPaaLevels(in, 0, count, isPaa);
+    }
+    catch (const std::bad_alloc &)
+    {
+      // Not all levels at once: each on its own, failing by itself.
+    }
+  }
+  std::vector<LoadedLevel> levels(static_cast<size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) levels[i].result = levels[i].picture.Load(fileName, i);
+  return levels;
 }
 
 int Picture::LoadTga(const char *fileName)

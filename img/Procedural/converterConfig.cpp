@@ -1,5 +1,6 @@
 #include "img/Procedural/converterConfig.h"
 #include "engine/ParamArchive/paramArchive.h"
+#include "engine/ParamFile/paramBaseLookupMemo.h"
 #include "engine/ParamFile/paramClassDb.h"
 #include "engine/ParamFile/paramFile.h"
 #include "engine/PreprocC/preprocC.h"
@@ -38,6 +39,8 @@ RString GetConverterConfigPath(RString &text)
 bool LoadTextureHints(const ParamEntryHandle &root)
 {
   RegisterPictureScript();
+  // Items often inherit from the one before: each chain is walked once.
+  ParamBaseLookupMemo memo;
   ParamArchiveLoadEntry ar(new ParamClassEntry(root), nullptr);
   if (ar.Serialize("textureHints", TextureHintsList, 0) != 0)
     ParamArchive::ReportStatementError("ar.Serialize(\"textureHints\",TextureHintsList,0)");

@@ -1,7 +1,4 @@
 #include "img/viewer/layerItem.h"
-#include "img/viewer/documentStrings.h"
-#include "img/viewer/formatString.h"
-#include "img/viewer/viewerHost.h"
 #include <cstring>
 
 void LayerItem::Clear()
@@ -30,19 +27,22 @@ void LayerItem::TakeLevel(const char *name, int level)
   }
 }
 
-void LayerItem::Load(ViewerHost &host, const char *path, int level)
+bool LayerItem::Load(const char *path, int level)
+{
+  LoadedLevel loaded;
+  loaded.result = loaded.picture.Load(path, level);
+  return Load(path, level, std::move(loaded));
+}
+
+bool LayerItem::Load(const char *path, int level, LoadedLevel &&loaded)
 {
   TakeLevel(path, level);
-  Ref<PictureData> picture = new PictureData;
-  if (picture->Load(path, level) < 0)
-  {
-    picture.Free();
-    if (level == 0) host.ShowMessage(FormatString2(DocText::ErrorLoading, path, nullptr));
-  }
-  else if (picture->Width() <= 0 || picture->Height() <= 0)
-    picture.Free(); // the file has no such level
+  Ref<PictureData> picture = new PictureData(std::move(loaded.picture));
+  bool read = loaded.result >= 0;
+  if (!read || picture->Width() <= 0 || picture->Height() <= 0) picture.Free(); // unreadable, or no such level
   _picture = picture;
   TakeSize();
+  return read;
 }
 
 void LayerItem::SetPicture(const char *name, int level, const Picture &picture)

@@ -2,8 +2,7 @@
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rString.h"
 #include "img/Picture/picture.h"
-
-class ViewerHost;
+#include "img/Picture/pictureLevels.h"
 
 // One layer of the document: a mipmap level of the opened file, a generated
 // texture or a mipmap preview.
@@ -30,10 +29,12 @@ public:
   // and the full size stay).
   void Clear();
 
-  // Loads one level of a file (see the document's open). A level 0 that
-  // fails shows "Error loading file '%1'." through the host; a level the
-  // file does not have leaves the layer without a picture silently.
-  void Load(ViewerHost &host, const char *path, int level);
+  // Loads one level of a file (see the document's open); false when the file
+  // could not be read. A level the file does not have leaves the layer
+  // without a picture and answers true.
+  bool Load(const char *path, int level);
+  // The same with the level read already (see LoadAllLevels).
+  bool Load(const char *path, int level, LoadedLevel &&loaded);
   // Holds a deep copy of the picture under that name and level.
   void SetPicture(const char *name, int level, const Picture &picture);
   // Shares the picture data, with an empty name and level 0.

@@ -3,6 +3,7 @@
 #include "essentials/Strings/pathNames.h"
 #include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
+#include "img/viewer/formatString.h"
 #include "img/viewer/viewerHost.h"
 
 // The deepest mipmap level an open looks for (levels 0 to 11).
@@ -44,6 +45,7 @@ void CMorwickDoc::ResetLayers()
 {
   _layers.Clear();
   _layers.Append();
+  _topPreviewed = false;
 }
 
 LayerItem &CMorwickDoc::TakeFreeLayer()
@@ -52,10 +54,13 @@ LayerItem &CMorwickDoc::TakeFreeLayer()
   return _layers.Last();
 }
 
-int CMorwickDoc::LoadLevel(const char *path, int level)
+int CMorwickDoc::LoadLevel(const char *path, int level) { return PlaceLevel(path, level, nullptr); }
+
+int CMorwickDoc::PlaceLevel(const char *path, int level, LoadedLevel *loaded)
 {
   LayerItem &layer = TakeFreeLayer();
-  layer.Load(_host, path, level);
+  bool read = loaded ? layer.Load(path, level, std::move(*loaded)) : layer.Load(path, level);
+  if (!read && level == 0) _loadError = FormatString2(DocText::ErrorLoading, path, nullptr);
   layer._levelShift = level;
   if (layer.GetPicture())
   {
@@ -72,9 +77,19 @@ int CMorwickDoc::LoadLevel(const char *path, int level)
 int CMorwickDoc::LoadAllLevels(const char *path)
 {
   ClearLayers();
+  std::vector<LoadedLevel> levels = ::LoadAllLevels(path, MaxOpenLevels);
   int result = -1;
-  for (int level = 0; level < MaxOpenLevels; ++level) result = LoadLevel(path, level);
+  for (int level = 0; level < MaxOpenLevels; ++level) result = PlaceLevel(path, level, &levels[level]);
+  ShowLoadError();
   return result;
+}
+
+void CMorwickDoc::ShowLoadError()
+{
+  if (_loadError.empty()) return;
+  std::string message = std::move(_loadError);
+  _loadError.clear();
+  _host.ShowMessage(message);
 }
 
 void CMorwickDoc::ClearLayers()
@@ -112,8 +127,10 @@ bool CMorwickDoc::OnOpenDocument(const char *path)
   // so that the reload is offered once that file changes on disk.
   _fileSize = FileSize(path);
   _fileTimeStamp = FileTimeStamp(path);
+  // All levels in one pass of the file, each decoded once.
+  std::vector<LoadedLevel> levels = ::LoadAllLevels(path, MaxOpenLevels);
   for (int level = 0; level < MaxOpenLevels; ++level)
-    if (LoadLevel(path, level) < 0) break;
+    if (PlaceLevel(path, level, &levels[level]) < 0) break;
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
   return true;
 }
@@ -126,11 +143,13 @@ bool CMorwickDoc::OpenDocumentFile(const std::string &path)
   std::string full = AbsoluteNormalPath(path);
   if (!SaveModified()) return false;
   // A file whose top level fails is the document all the same, shown empty:
-  // its name, its folder and its stamps are what the frame speaks of.
+  // its name, its folder and its stamps are what the frame speaks of, and
+  // the window shows it so before the error is reported.
   OnOpenDocument(full.c_str());
   SetModifiedFlag(false);
   SetPathName(full, true);
   _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
+  ShowLoadError();
   return true;
 }
 

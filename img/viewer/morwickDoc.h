@@ -3,6 +3,7 @@
 #include <string>
 #include "essentials/Containers/array.h"
 #include "essentials/Strings/rString.h"
+#include "img/viewer/folderTextureList.h"
 #include "img/viewer/layerItem.h"
 
 class ViewerHost;
@@ -46,7 +47,8 @@ public:
   virtual std::unique_ptr<ProceduralDialogHandle> CreateGeneratorDialog(CMorwickDoc &doc,
                                                                         const ProcedTexData &values) = 0;
   // The modal filter dialog over data; true when it was accepted (data then
-  // holds what it showed).
+  // holds what it showed). The script file chosen last is handed back also
+  // when it is cancelled.
   virtual bool RunFilterDialog(ProcedFilterData &data) = 0;
 };
 
@@ -64,18 +66,30 @@ class CMorwickDoc
   AutoArray<LayerItem> _layers;
   int _fileSize = 0;          // of the path as it was when opened; 0 without a file
   unsigned _fileTimeStamp = 0;
-  AutoArray<RString> _folderList;
+  FolderTextureList _folderList;
   std::unique_ptr<ProceduralDialogHandle> _generatorDialog;
   RString _lastFilterScript;
   RString _lastFilterInitScript; // shown again with the last script; never run
+  std::string _lastFilterScriptFile; // where the filter dialog's file prompts start
   ProceduralDialogs *_proceduralDialogs = nullptr;
+
+  // The error of a top level that did not load, reported once the window
+  // shows the document as the load left it.
+  std::string _loadError;
 
   std::string _pathName;      // absolute and normalised; empty for an untitled document
   std::string _title;
   bool _modified = false;
+  // A mipmap preview filtered the top level in place: the file no longer
+  // holds what is shown, though the document is not marked modified.
+  bool _topPreviewed = false;
 
   void ResetLayers();
   LayerItem &TakeFreeLayer();
+  // Shows the error that the last load left, once.
+  void ShowLoadError();
+  // LoadLevel with the level read already (loaded), or read now (null).
+  int PlaceLevel(const char *path, int level, LoadedLevel *loaded);
   void OpenNeighbour(int step);
 
 public:
@@ -103,7 +117,7 @@ public:
   void SetModifiedFlag(bool modified = true) { _modified = modified; }
   int StoredFileSize() const { return _fileSize; }
   unsigned StoredFileTimeStamp() const { return _fileTimeStamp; }
-  const AutoArray<RString> &FolderList() const { return _folderList; }
+  const AutoArray<RString> &FolderList() const { return _folderList.Files(); }
 
   // --- the application's roads
   // Opens a file as the current document (the same path loads again from
@@ -120,7 +134,8 @@ public:
   // --- document operations
   bool OnNewDocument();
   // Loads the levels of the file and keeps its size and time stamp; always
-  // true (a file whose top level fails leaves one empty layer).
+  // true (a file whose top level fails leaves one empty layer, and its error
+  // for the caller to show).
   bool OnOpenDocument(const char *path);
   bool OnSaveDocument(const char *path);
   void OnCloseDocument();
@@ -132,6 +147,8 @@ public:
   // views or frame; the result of the last level load.
   int LoadAllLevels(const char *path);
   // 0 with a picture, else -1 (a failed level above 0 removes its layer).
+  // A top level that cannot be read leaves "Error loading file '%1'." to
+  // be shown once the caller has shown the document.
   int LoadLevel(const char *path, int level);
   // Leaves one fresh layer, zero stamps, no generator dialog.
   void ClearLayers();
@@ -139,16 +156,25 @@ public:
   // without a picture.
   int AddGeneratedLayer(PictureData *picture);
 
-  // Lists the textures of the document's folder; true when there are any.
+  // Lists the textures of the document's folder, anew only when it has
+  // changed since the last look; true when there are any.
   bool ScanFolder();
   void PreviewMipmaps(MipmapPreviewKind kind);
 
   // --- commands
   void OnFileOpen();
+  // Saves over the document's file, or asks for a name when it has none or
+  // its extension has no writer. An unchanged document whose file is as it
+  // was opened writes nothing.
   void OnFileSave();
   void OnFileSaveAs();
   void OnFileReload();
   bool OnUpdateFileReload() const;
+  // The file is on disk with the time stamp and size it had when it was
+  // opened or saved.
+  bool IsFileAsOpened() const;
+  // The first layer holds a picture (what a save writes).
+  bool HasPicture() const;
   void OnNextFile();
   void OnPrevFile();
   // Runs a command of the document's table; false when it has none of that id.
@@ -191,7 +217,3 @@ struct GenerationProgressContext
 // The progress of a generation or filter: "Generating row+1 of rows" in the
 // status bar of the context's frame.
 void GenerationProgress(int row, int rows, void *context);
-
-// The order of the folder list: by extension ignoring case, then by the
-// whole path ignoring case, then exactly.
-int CompareFileNamesByExtension(const RString *a, const RString *b);

@@ -21,6 +21,10 @@ void CMorwickDoc::OnFileReload()
   if (!_pathName.empty()) OpenDocumentFile(_pathName);
 }
 
+bool CMorwickDoc::IsFileAsOpened() const { return _fileTimeStamp != 0 && !OnUpdateFileReload(); }
+
+bool CMorwickDoc::HasPicture() const { return !_layers.IsEmpty() && _layers[0].GetPicture(); }
+
 bool CMorwickDoc::OnUpdateFileReload() const
 {
   if (_pathName.empty()) return false;
@@ -50,9 +54,10 @@ bool CMorwickDoc::OnUpdateCommand(int id, bool &enabled) const
 {
   switch (id)
   {
-  case IdFileOpen:
+  // Without a picture there is nothing to save.
   case IdFileSave:
-  case IdFileSaveAs:
+  case IdFileSaveAs: enabled = HasPicture(); return true;
+  case IdFileOpen:
   case IdFileNext:
   case IdFilePrev:
   case IdProceduralTexture:

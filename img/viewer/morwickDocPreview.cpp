@@ -39,6 +39,7 @@ void CMorwickDoc::PreviewMipmaps(MipmapPreviewKind kind)
     // place and keeps it until the file is loaded again.
     Picture work(*top);
     top->ApplyMipmapFilter(0, hints);
+    _topPreviewed = true;
     for (int level = 1; work.Width() > 2 && work.Height() > 2; ++level)
     {
       if (!work.Reduce(1, 1, hints)) break;

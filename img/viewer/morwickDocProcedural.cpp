@@ -1,5 +1,6 @@
 #include <cstdio>
 #include "img/Procedural/pictureScript.h"
+#include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/morwickDoc.h"
 #include "img/viewer/proceduralDialogData.h"
@@ -41,9 +42,10 @@ bool RunReportingErrors(ViewerHost &host, Script run)
   StandardErrorCapture capture;
   int result = run();
   std::string errors = capture.Finish();
+  // The row count gives way to the idle text, whatever the views show next.
+  host.SetStatusText(DocText::Ready);
   if (result < 0)
   {
-    host.SetStatusText(DocText::Ready);
     host.ShowMessage(ScriptErrorMessage(host, errors));
     return false;
   }
@@ -83,11 +85,15 @@ void CMorwickDoc::OnProceduralTexture()
 
 void CMorwickDoc::OnProceduralFilter()
 {
-  if (_layers.IsEmpty() || !_layers[0].GetPicture() || !_proceduralDialogs) return;
+  if (!HasPicture() || !_proceduralDialogs) return;
   ProcedFilterData data;
   data.script = _lastFilterScript;
   data.initScript = _lastFilterInitScript;
-  if (!_proceduralDialogs->RunFilterDialog(data)) return;
+  data.scriptFile = _lastFilterScriptFile;
+  data.textureFolder = FolderPart(_pathName);
+  bool accepted = _proceduralDialogs->RunFilterDialog(data);
+  _lastFilterScriptFile = data.scriptFile;
+  if (!accepted) return;
   _lastFilterScript = data.script;
   _lastFilterInitScript = data.initScript;
   ApplyProceduralFilter(_lastFilterScript);
@@ -116,7 +122,7 @@ bool CMorwickDoc::GenerateProcedural(int width, int height, const char *script)
   ResetLayers(); // the generator dialog stays open
   AddGeneratedLayer(picture);
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
-  _host.UpdateViews(ViewerHost::ViewUpdate::Changed);
+  _host.UpdateViews(ViewerHost::ViewUpdate::TopLevel);
   return true;
 }
 
@@ -134,6 +140,6 @@ bool CMorwickDoc::ApplyProceduralFilter(const char *script)
   // The filtered texture is not on disk: it is not lost without a prompt.
   SetModifiedFlag(true);
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
-  _host.UpdateViews(ViewerHost::ViewUpdate::Changed);
+  _host.UpdateViews(ViewerHost::ViewUpdate::TopLevel);
   return true;
 }

@@ -1,3 +1,4 @@
+#include <cstring>
 #include "essentials/Strings/pathNames.h"
 #include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
@@ -12,13 +13,27 @@ void ReportSaveError(ViewerHost &host, const char *path)
   host.ShowMessage(FormatString2(DocText::ErrorSaving, GetFileName(path), nullptr));
 }
 
+// The document type's first extension (".paa").
+std::string DocumentExtension()
+{
+  std::string ext = DocText::FilterExtensions;
+  return ext.substr(0, ext.find(';'));
+}
+
 // An untitled document's proposed name: the title up to the first character
-// that a file name should not have, with the document type's first extension.
+// that a file name should not have, with the document type's extension.
 std::string ProposedName(const std::string &title)
 {
-  std::string name = title.substr(0, title.find_first_of(" #%;/\\"));
-  std::string ext = DocText::FilterExtensions;
-  return name + ext.substr(0, ext.find(';'));
+  return title.substr(0, title.find_first_of(" #%;/\\")) + DocumentExtension();
+}
+
+// A name whose extension has no writer (a .dds or .jpg opened) could not be
+// saved: the document type's extension takes the place of its own.
+std::string WritableName(const std::string &name)
+{
+  if (HasPictureWriter(name.c_str())) return name;
+  size_t extension = name.size() - strlen(GetFileNameExtension(name.c_str()));
+  return name.substr(0, extension) + DocumentExtension();
 }
 } // namespace
 
@@ -45,6 +60,7 @@ bool CMorwickDoc::OnSaveDocument(const char *path)
   // Show what was written.
   OnOpenDocument(path);
   _host.UpdateViews(ViewerHost::ViewUpdate::Changed);
+  ShowLoadError();
   return true;
 }
 
@@ -55,6 +71,7 @@ bool CMorwickDoc::DoSave(const char *path, bool replace)
   {
     name = _pathName;
     if (replace && name.empty()) name = ProposedName(_title);
+    else if (!name.empty()) name = WritableName(name);
     ViewerHost::FilePrompt prompt;
     prompt.open = false;
     prompt.title = replace ? DocText::SaveAsTitle : DocText::SaveCopyTitle;
@@ -80,8 +97,17 @@ void CMorwickDoc::OnFileSave()
 {
   // Without a writer for the extension (a .dds or .jpg opened), the bytes
   // would be another format's: ask for a name instead.
-  if (_pathName.empty() || !HasPictureWriter(_pathName.c_str())) DoSave(nullptr, true);
-  else DoSave(_pathName.c_str(), true);
+  if (_pathName.empty() || !HasPictureWriter(_pathName.c_str()))
+  {
+    DoSave(nullptr, true);
+    return;
+  }
+  // An unchanged document whose file is on disk as it was opened or saved:
+  // the file holds what is shown. Writing it again would only encode it
+  // anew, drifting a lossy format and replacing the levels it holds with a
+  // fresh chain.
+  if (!_modified && !_topPreviewed && IsFileAsOpened()) return;
+  DoSave(_pathName.c_str(), true);
 }
 
 void CMorwickDoc::OnFileSaveAs() { DoSave(nullptr, true); }

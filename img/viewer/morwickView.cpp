@@ -2,7 +2,6 @@
 #include <cstring>
 #include "img/Picture/errorMetric.h"
 #include "img/viewer/documentStrings.h"
-#include "img/viewer/viewerHost.h"
 
 // Without a toolkit: a fixed pitch of 8 pixels.
 int ViewWindow::TextWidth(const char *text) { return static_cast<int>(strlen(text)) * 8; }
@@ -51,6 +50,19 @@ void CMorwickView::OnUpdate()
   if (Picture *pic = GetShownPicture()) _leftFormat = _rightFormat = pic->GetFormat();
   ClearPixelInfo();
   Refresh(true);
+}
+
+void CMorwickView::OnDocumentUpdate(ViewerHost::ViewUpdate what)
+{
+  switch (what)
+  {
+  case ViewerHost::ViewUpdate::Opened: OnInitialUpdate(); return;
+  // What a script made or changed is on the top level: shown there, not on
+  // a level that may no longer exist or does not show the change.
+  case ViewerHost::ViewUpdate::TopLevel: _layer = 0; break;
+  case ViewerHost::ViewUpdate::Changed: break;
+  }
+  OnUpdate();
 }
 
 void CMorwickView::Refresh(bool rebuild)
@@ -158,14 +170,18 @@ bool CMorwickView::OnCommand(int id)
 
 void CMorwickView::OnNextLayer()
 {
-  if (_doc && _layer < _doc->LayerCount() - 1) ++_layer;
+  bool step = _doc && _layer < _doc->LayerCount() - 1;
+  if (step) ++_layer;
   Refresh(true);
+  if (step) ProbeUnderPointer();
 }
 
 void CMorwickView::OnPrevLayer()
 {
-  if (_layer > 0) --_layer;
+  bool step = _layer > 0;
+  if (step) --_layer;
   Refresh(true);
+  if (step) ProbeUnderPointer();
 }
 
 void CMorwickView::OnZoomIn()
@@ -175,6 +191,7 @@ void CMorwickView::OnZoomIn()
   {
     ++_zoom;
     Refresh(false);
+    ProbeUnderPointer();
   }
 }
 
@@ -185,6 +202,7 @@ void CMorwickView::OnZoomOut()
   {
     --_zoom;
     Refresh(false);
+    ProbeUnderPointer();
   }
 }
 

@@ -8,6 +8,7 @@
 #include "img/viewer/morwickDoc.h"
 #include "img/viewer/panePicture.h"
 #include "img/viewer/viewServices.h"
+#include "img/viewer/viewerHost.h"
 
 // Command ids that the view handles.
 enum ViewCommandId
@@ -52,6 +53,8 @@ public:
   void OnInitialUpdate();
   // Any change of the document: panes in the layer's own format, rebuilt.
   void OnUpdate();
+  // The update that the document asks for.
+  void OnDocumentUpdate(ViewerHost::ViewUpdate what);
 
   // --- the view bar; each does nothing when the value is unchanged
   void SetLeftMode(int mode);
@@ -85,6 +88,8 @@ public:
   void OnRButtonDown(int x, int y);
   void OnRButtonUp(int x, int y);
   void OnCaptureChanged() { _panning = false; }
+  // The pointer left the client area.
+  void OnMouseLeave() { _pointerInside = false; }
   // The cursor shape for the point under the mouse in the client area.
   ViewCursor CursorAt(int x, int y) const;
   // Positive delta rolls away from the user (zooms out), 120 a step.
@@ -153,6 +158,11 @@ private:
   // Inside the current layer's full size.
   bool InsideTexture(int px, int py) const;
   void ClearPixelInfo();
+  // After the layer, the zoom or the scroll position changed: the pixel
+  // line speaks of the texel now under the pointer, or is cleared when the
+  // pointer is not over the texture.
+  void ProbeUnderPointer();
+  void TrackPointer(int x, int y);
   void PanTo(int offsetX, int offsetY);
   void ScrollAndMoveCursor(int dx, int dy);
   void ZoomAround(int x, int y, int step);
@@ -178,6 +188,9 @@ private:
   int _panStartX = 0, _panStartY = 0;
   int _panLastX = 0, _panLastY = 0;
   int _cursorX = -1, _cursorY = -1;
+  // Where the pointer is in the client area, as the last mouse event had it.
+  bool _pointerInside = false;
+  int _pointerX = 0, _pointerY = 0;
 
   int _clientW = 0, _clientH = 0;
   int _scrollX = 0, _scrollY = 0;

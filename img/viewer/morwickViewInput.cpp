@@ -29,6 +29,7 @@ bool CMorwickView::HitTestPixel(int x, int y, int &px, int &py) const
 
 void CMorwickView::OnMouseMove(int x, int y)
 {
+  TrackPointer(x, y);
   if (_panning)
   {
     PanTo(_panStartX - x, _panStartY - y);
@@ -38,6 +39,29 @@ void CMorwickView::OnMouseMove(int x, int y)
   int px, py;
   HitTestPixel(x, y, px, py);
   if (!InsideTexture(px, py)) return;
+  _cursorX = px;
+  _cursorY = py;
+  UpdatePixelInfo();
+}
+
+void CMorwickView::TrackPointer(int x, int y)
+{
+  _pointerInside = true;
+  _pointerX = x;
+  _pointerY = y;
+}
+
+void CMorwickView::ProbeUnderPointer()
+{
+  // A pan does not probe; its end does.
+  if (_panning) return;
+  int px = -1, py = -1;
+  if (_pointerInside && GetShownPicture()) HitTestPixel(_pointerX, _pointerY, px, py);
+  if (px < 0 || !InsideTexture(px, py))
+  {
+    ClearPixelInfo();
+    return;
+  }
   _cursorX = px;
   _cursorY = py;
   UpdatePixelInfo();
@@ -65,10 +89,12 @@ void CMorwickView::OnRButtonDown(int x, int y)
 void CMorwickView::OnRButtonUp(int x, int y)
 {
   if (!_panning) return;
+  TrackPointer(x, y);
   PanTo(_panStartX - x, _panStartY - y);
   _panning = false;
   _window.SetCursorShape(ViewCursor::Probe);
   _window.CaptureMouse(false);
+  if (_panLastX != 0 || _panLastY != 0) ProbeUnderPointer();
 }
 
 void CMorwickView::PanTo(int offsetX, int offsetY)
@@ -86,11 +112,13 @@ void CMorwickView::ZoomAround(int x, int y, int step)
   UpdateScrollSizes();
   ClientToPixel(x, y, right, newX, newY);
   ScrollAndMoveCursor(ZoomLength(oldX - newX, _zoom), ZoomLength(oldY - newY, _zoom));
+  ProbeUnderPointer();
 }
 
 void CMorwickView::OnMouseWheel(int delta, int x, int y)
 {
   if (!GetShownPicture()) return;
+  TrackPointer(x, y);
   _wheel += delta;
   while (_wheel <= -WheelStep)
   {
@@ -134,6 +162,7 @@ bool CMorwickView::OnScrollBy(int dx, int dy)
   _scrollY = y;
   _window.ScrollStateChanged();
   _window.Invalidate(false);
+  ProbeUnderPointer();
   return true;
 }
 
@@ -147,6 +176,11 @@ void CMorwickView::ScrollAndMoveCursor(int dx, int dy)
   _window.ScrollStateChanged();
   // The part that could not be scrolled moves the pointer instead, so the
   // texel stays under it.
-  if (restX != 0 || restY != 0) _window.MoveCursorBy(restX, restY);
+  if (restX != 0 || restY != 0)
+  {
+    _window.MoveCursorBy(restX, restY);
+    _pointerX = std::clamp(_pointerX + restX, 0, std::max(_clientW - 1, 0));
+    _pointerY = std::clamp(_pointerY + restY, 0, std::max(_clientH - 1, 0));
+  }
   _window.Invalidate(false);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 #include "engine/QStream/qfstream.h"
+#include "img/viewer/documentPath.h"
 
 void ProcedTexData::OnInitDialog()
 {
@@ -15,6 +16,11 @@ void ProcedTexData::OnInitDialog()
 void ProcedFilterData::OnInitDialog()
 {
   if (script.IsEmpty()) script = DefaultFilterScript;
+}
+
+std::string ProcedFilterData::PromptFolder() const
+{
+  return scriptFile.empty() ? textureFolder : FolderPart(scriptFile);
 }
 
 bool ProcedFilterData::Load(const char *path)

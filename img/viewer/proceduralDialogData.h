@@ -41,6 +41,14 @@ struct ProcedFilterData
 {
   RString script;
   RString initScript;
+  // The script file chosen last in Load or Save as; empty before the first.
+  std::string scriptFile;
+  // The folder of the filtered texture; empty for an untitled one.
+  std::string textureFolder;
+
+  // Where Load and Save as start: the last script's folder, else the
+  // texture's (empty: the toolkit's own choice).
+  std::string PromptFolder() const;
 
   // When the dialog opens: the default script for an empty one.
   void OnInitDialog();

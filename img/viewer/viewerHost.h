@@ -51,8 +51,9 @@ public:
   virtual void SetStatusText(const std::string &text) = 0;
   enum class ViewUpdate
   {
-    Opened,  // a document was opened or created: views start at layer 0
-    Changed, // the layers changed in place (previews, generation, filter)
+    Opened,   // a document was opened or created: views start at layer 0
+    Changed,  // the layers changed in place (previews, a save's reload)
+    TopLevel, // the top level was made or changed (generation, filter): views show it
   };
   virtual void UpdateViews(ViewUpdate what) = 0;
   // The frame's format lists select the TexFormat value a texture was read

@@ -3,6 +3,7 @@
 #include "engine/ParamArchive/paramArchive.h"
 #include "engine/ParamFile/paramClassDb.h"
 #include "engine/ParamFile/paramFile.h"
+#include "engine/QStream/qstream.h"
 #include "img/Procedural/converterConfig.h"
 #include "img/Procedural/pictureScript.h"
 #include "img/Picture/textureHints.h"
@@ -275,4 +276,85 @@ TEST_F(HintsLoad, VersionAndMissingClass)
   EXPECT_EQ(cfg.GetLockCount(), locks);
   RegisterPictureScript();
   RegisterPictureScript(); // safe to call again
+}
+
+// Items inherit what they do not set from their bases, however long the
+// chain: the nearest base that sets a key gives it (names compare without
+// case), a key that no class sets takes its default, a branch off the chain
+// sees only its own bases, and a base may be a class outside the hints.
+TEST_F(HintsLoad, InheritedKeysComeFromTheNearestBaseThatSetsThem)
+{
+  const std::string text = R"(
+class Common { enableDXT = 0; };
+class textureHints
+{
+  class Item0 { name = "*_a.*"; format = "DXT5"; limitSize = 1024; };
+  class Item1: Item0 { name = "*_b.*"; mipmapFilter = "FadeOut"; };
+  class Item2: Item1 { name = "*_c.*"; FORMAT = "DXT1"; };
+  class Item3: Item2 { name = "*_d.*"; LimitSize = 256; };
+  class Item4: Item1 { name = "*_e.*"; };
+  class Item5: Common { name = "*_f.*"; };
+  class Item6: Item3 { };
+};
+)";
+  ParamFile file;
+  QIStrStream in(text.data(), static_cast<int>(text.size()));
+  ASSERT_EQ(file.Parse(in), LSNoError);
+  LoadTextureHints(ParamEntryHandle(&file, &file));
+  ASSERT_EQ(TextureHintsList.Size(), 7);
+  struct Expected
+  {
+    const char *name;
+    TexFormat format;
+    int limit;
+    TexMipmapFilter filter;
+    bool dxt;
+  };
+  const Expected expected[] = {
+      {"*_a.*", TexFormDXT5, 1024, TexMipDefault, true},  {"*_b.*", TexFormDXT5, 1024, TexMipFadeOut, true},
+      {"*_c.*", TexFormDXT1, 1024, TexMipFadeOut, true},  {"*_d.*", TexFormDXT1, 256, TexMipFadeOut, true},
+      {"*_e.*", TexFormDXT5, 1024, TexMipFadeOut, true},  {"*_f.*", TexFormDefault, 4096, TexMipDefault, false},
+      {"*_d.*", TexFormDXT1, 256, TexMipFadeOut, true},
+  };
+  for (int i = 0; i < 7; ++i)
+  {
+    const TextureHints &h = TextureHintsList[i];
+    EXPECT_STREQ(h._name.Data(), expected[i].name) << i;
+    EXPECT_EQ(h._format, expected[i].format) << i;
+    EXPECT_EQ(h._limitSize, expected[i].limit) << i;
+    EXPECT_EQ(h._mipmapFilter, expected[i].filter) << i;
+    EXPECT_EQ(h._enableDXT, expected[i].dxt) << i;
+    EXPECT_FALSE(h._autoreduce) << i;
+  }
+}
+
+// A long chain of items that each inherit from the one before: every item
+// gets the keys of the first and its own name.
+TEST_F(HintsLoad, LongChainOfInheritingItems)
+{
+  std::string text = "class textureHints {\n";
+  const int n = 3000;
+  for (int i = 0; i < n; ++i)
+  {
+    text += "class Item" + std::to_string(i);
+    if (i > 0) text += ": Item" + std::to_string(i - 1);
+    text += " { name = \"*_k" + std::to_string(i) + ".*\";";
+    if (i == 0) text += " format = \"DXT5\"; limitSize = 1024;";
+    if (i == n / 2) text += " limitSize = 64;";
+    text += " };\n";
+  }
+  text += "};\n";
+  ParamFile file;
+  QIStrStream in(text.data(), static_cast<int>(text.size()));
+  ASSERT_EQ(file.Parse(in), LSNoError);
+  LoadTextureHints(ParamEntryHandle(&file, &file));
+  ASSERT_EQ(TextureHintsList.Size(), n);
+  for (int i = 0; i < n; ++i)
+  {
+    const TextureHints &h = TextureHintsList[i];
+    ASSERT_STREQ(h._name.Data(), ("*_k" + std::to_string(i) + ".*").c_str());
+    ASSERT_EQ(h._format, TexFormDXT5) << i;
+    ASSERT_EQ(h._limitSize, i < n / 2 ? 1024 : 64) << i;
+    ASSERT_EQ(h._mipmapFilter, TexMipDefault) << i;
+  }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "engine/ParamFile/paramBaseLookupMemo.h"
 #include "paramTestUtil.h"
 
 namespace
@@ -65,9 +66,20 @@ TEST_F(LookupTree, OrderAndShadowingTable)
     {"ob", true, false, "-"},
     {"missing", true, true, "-"},
   };
-  for (const Row &r : rows)
-    EXPECT_EQ(Holder(inner->Lookup(r.name, r.parents, r.bases)), r.found)
-      << r.name << " parents " << r.parents << " bases " << r.bases;
+  auto check = [&](const char *how) {
+    for (const Row &r : rows)
+      EXPECT_EQ(Holder(inner->Lookup(r.name, r.parents, r.bases)), r.found)
+        << how << ": " << r.name << " parents " << r.parents << " bases " << r.bases;
+  };
+  check("plain");
+  {
+    // A memo of the base chains answers the same, also once it knows them.
+    ParamBaseLookupMemo memo;
+    EXPECT_EQ(ParamBaseLookupMemo::Active(), &memo);
+    check("memo");
+    check("memo again");
+  }
+  EXPECT_EQ(ParamBaseLookupMemo::Active(), nullptr);
 }
 
 TEST_F(LookupTree, FindsAndOwners)

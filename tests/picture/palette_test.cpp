@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 #include "img/Picture/palette.h"
 #include "img/Picture/picture.h"
 #include "tests/picture/paawriteTestUtil.h"
@@ -246,4 +250,49 @@ TEST(Palette, SortOfEmptyPaletteDoesNothing)
   Picture p = MakePicture(1, 1, {0xFF123456u});
   EXPECT_EQ(p.SortPalette(), 0);
   EXPECT_EQ(p.PaletteCount(), 0);
+}
+
+// Pictures below 4096 x 2048 pixels sort their colours and larger ones count
+// them in a table of every 24-bit colour: both give each distinct colour
+// once, lowest first, with its count, and the same transparency.
+TEST(Palette, HistogramIsTheSameForSmallAndLargePictures)
+{
+  for (int height : {1, 2047, 2048})
+  {
+    for (bool premultiplied : {false, true})
+    {
+      uint32_t seed = 7;
+      Picture p = MakePictureBy(4096, height, [&](int x, int y) {
+        // Few colours repeated often, with some alpha below 193 and some 0.
+        const uint32_t rgb = (Lcg(seed) % 5000) * 3299u & 0xFFFFFFu;
+        const uint32_t a = (x + y) % 97 == 0 ? 0x40 : (x * y) % 89 == 1 ? 0 : 0xFF;
+        return PackedColor(a << 24 | rgb);
+      });
+      p.SetPremultiplied(premultiplied);
+      std::unordered_map<uint32_t, int> counts;
+      bool transparent = false;
+      for (int i = 0; i < 4096 * height; ++i)
+      {
+        const PackedColor c = p.Pixels()[i];
+        uint32_t rgb = c.value & 0xFFFFFFu;
+        if (c.A8() < (premultiplied ? 255 : 0xC1)) transparent = true;
+        if (premultiplied && c.A8() == 0x40)
+        {
+          auto up = [](int v) { return std::min(255, static_cast<int>(std::nearbyint(v * (255.0f / 0x40)))); };
+          rgb = static_cast<uint32_t>(up(c.R8()) << 16 | up(c.G8()) << 8 | up(c.B8()));
+        }
+        ++counts[rgb];
+      }
+      std::vector<std::pair<uint32_t, int>> expected(counts.begin(), counts.end());
+      std::sort(expected.begin(), expected.end());
+      ColorHistogram list;
+      EXPECT_EQ(p.BuildColorHistogram(list), transparent);
+      ASSERT_EQ(list.Size(), static_cast<int>(expected.size())) << height;
+      for (size_t i = 0; i < expected.size(); ++i)
+      {
+        ASSERT_EQ(list[static_cast<int>(i)].color.value, expected[i].first) << height << " " << i;
+        ASSERT_EQ(list[static_cast<int>(i)].count, static_cast<float>(expected[i].second)) << height << " " << i;
+      }
+    }
+  }
 }

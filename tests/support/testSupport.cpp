@@ -2,6 +2,7 @@
 #include "tests/support/testTemp.h"
 #include <gtest/gtest.h>
 #include "platform/debugOutput.h"
+#include "platform/osDirectory.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -34,6 +35,13 @@ std::string LogCapture::Text() const
   for (const std::string &l : lines) all += l;
   return all;
 }
+
+ListingCapture::ListingCapture()
+{
+  OsDirectory::SetListingObserver([this](const char *path) { paths.emplace_back(path); });
+}
+
+ListingCapture::~ListingCapture() { OsDirectory::SetListingObserver(nullptr); }
 
 StderrCapture::StderrCapture()
 {

@@ -29,6 +29,16 @@ public:
   std::string Text() const;
 };
 
+// Collects every path that folder listings ask the file system about while
+// it lives: the folder when a listing opens it, and each entry it looks at.
+class ListingCapture
+{
+public:
+  ListingCapture();
+  ~ListingCapture();
+  std::vector<std::string> paths;
+};
+
 // Redirects standard error into a file while it lives.
 class StderrCapture
 {

@@ -2,6 +2,7 @@
 // Next and Previous with wrap-around, and folders that change.
 #include "img/viewer/documentStrings.h"
 #include "tests/viewer/documentFixtures.h"
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -32,6 +33,24 @@ TEST_F(DocumentTest, FolderListGroupsByExtensionThenByPathIgnoringCase)
   for (const char *name : {"x.dds", "b.PAA", "C.paa", "y.pac", "a.png", "b.tga", "m.tga", "Q.TGA"})
     want.push_back(dir.File(name));
   EXPECT_EQ(Listed(doc), want);
+}
+
+TEST_F(DocumentTest, OtherFilesOfTheFolderAreNeverLookedAt)
+{
+  // Their names tell that they are no textures: the file system is not
+  // asked what they are.
+  for (const char *name : {"notes.txt", "readme", "photo.jpg", "t.tga.bak"})
+    ASSERT_TRUE(WriteFileText(dir.File(name), "x"));
+  ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+  std::string a = Write("a.tga"), b = Write("b.paa");
+  ASSERT_TRUE(doc.OpenDocumentFile(a));
+  ListingCapture capture;
+  ASSERT_TRUE(doc.ScanFolder());
+  ASSERT_FALSE(capture.paths.empty());
+  EXPECT_EQ(capture.paths[0], dir.Path() + "/"); // the folder is opened first
+  std::vector<std::string> looked(capture.paths.begin() + 1, capture.paths.end());
+  std::sort(looked.begin(), looked.end());
+  EXPECT_EQ(looked, (std::vector<std::string>{a, b}));
 }
 
 TEST(CompareFileNamesTest, Order)

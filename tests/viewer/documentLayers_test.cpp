@@ -2,6 +2,7 @@
 #include "img/viewer/documentPath.h"
 #include "tests/viewer/documentFixtures.h"
 #include <sys/stat.h>
+#include <algorithm>
 
 namespace
 {
@@ -23,6 +24,8 @@ const LayerCase layerCases[] = {
   {"nine.paa", TexFormARGB4444, 256, 256, 9},   // 256 down to 1
   {"four.pac", TexFormARGB1555, 16, 8, 4},      // 16x8, 8x4, 4x2, 2x1
   {"dxt.paa", TexFormDXT1, 32, 16, 3},          // 32x16, 16x8, 8x4
+  {"ai.paa", TexFormAI88, 16, 16, 5},           // 16 down to 1
+  {"p8.pac", TexFormP8, 32, 8, 4},              // 32x8, 16x4, 8x2, 4x1
 };
 
 class LayerCount : public DocumentTest, public ::testing::WithParamInterface<LayerCase>
@@ -145,6 +148,41 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenTopLevel, ::testing::ValuesIn(brokenCases)
     if (ch == '.') ch = '_';
   return n;
 });
+
+// A file cut short inside level 2: levels 0 and 1 open, the open stops there
+// without a message, and the document is that file.
+TEST_F(DocumentTest, OpenStopsAtALevelCutShort)
+{
+  std::string path = Write("short.paa", 64, 64, TexFormARGB4444);
+  std::vector<unsigned char> bytes = ReadFileBytes(path);
+  // The OFFS tag (its name reversed on disk) holds where each level begins.
+  const unsigned char name[] = {'S', 'F', 'F', 'O'};
+  auto tag = std::search(bytes.begin(), bytes.end(), name, name + 4);
+  ASSERT_NE(tag, bytes.end());
+  const size_t offsets = static_cast<size_t>(tag - bytes.begin()) + 8;
+  auto offset = [&](int level) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | bytes[offsets + 4 * level + k];
+    return v;
+  };
+  ASSERT_LT(offset(2), offset(3));
+  bytes.resize((offset(2) + offset(3)) / 2);
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
+
+  ASSERT_TRUE(doc.OpenDocumentFile(path));
+  EXPECT_TRUE(host.messages.empty());
+  ASSERT_EQ(doc.LayerCount(), 2);
+  for (int i = 0; i < 2; ++i)
+  {
+    ASSERT_NE(doc.GetLayer(i)->GetPicture(), nullptr) << i;
+    EXPECT_EQ(doc.GetLayer(i)->LayerWidth(), 64 >> i);
+    EXPECT_EQ(doc.GetLayer(i)->Level(), i);
+  }
+  EXPECT_EQ(doc.GetPathName(), path);
+  // Loading all twelve levels keeps only those two as well.
+  EXPECT_EQ(doc.LoadAllLevels(path.c_str()), -1);
+  EXPECT_EQ(doc.LayerCount(), 2);
+}
 
 TEST_F(DocumentTest, LoadAllLevelsLeavesPathStampsViewsAndFrameAlone)
 {

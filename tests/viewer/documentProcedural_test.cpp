@@ -103,13 +103,14 @@ TEST_F(ProceduralDocumentTest, GenerationReplacesTheTextureWithAnUntitledModifie
   EXPECT_EQ(doc.StoredFileTimeStamp(), 0u);
   EXPECT_EQ(doc.StoredFileSize(), 0);
   EXPECT_FALSE(doc.OnUpdateFileReload());
-  // The status bar counts the rows; the new texture's format is selected.
-  std::vector<std::string> expected = {"Generating", "Generating 1 of 4", "Generating 2 of 4", "Generating 3 of 4",
-                                       "Generating 4 of 4"};
+  // The status bar counts the rows, then returns to its idle text; the new
+  // texture's format is selected.
+  std::vector<std::string> expected = {"Generating",        "Generating 1 of 4", "Generating 2 of 4",
+                                       "Generating 3 of 4", "Generating 4 of 4", "Ready"};
   EXPECT_EQ(host.statusTexts, expected);
   EXPECT_EQ(host.selectedFormats, std::vector<int>{TexFormARGB8888});
   ASSERT_FALSE(host.viewUpdates.empty());
-  EXPECT_EQ(host.viewUpdates.back(), ViewerHost::ViewUpdate::Changed);
+  EXPECT_EQ(host.viewUpdates.back(), ViewerHost::ViewUpdate::TopLevel);
   EXPECT_EQ(host.waitCursors, waits + 1);
   EXPECT_EQ(host.waitDepth, 0);
   // The dialog stays open.
@@ -208,7 +209,7 @@ TEST_F(ProceduralDocumentTest, FilterRunsTheAcceptedScriptOnTheFirstLayerAndKeep
   EXPECT_TRUE(doc.IsModified());
   EXPECT_EQ(doc.GetPathName(), path);
   EXPECT_STREQ(doc.LastFilterScript().Data(), dialogs.filterScript.c_str());
-  EXPECT_EQ(host.viewUpdates.back(), ViewerHost::ViewUpdate::Changed);
+  EXPECT_EQ(host.viewUpdates.back(), ViewerHost::ViewUpdate::TopLevel);
 
   // The next run shows the last script and its initialisation text again.
   dialogs.accept = false;

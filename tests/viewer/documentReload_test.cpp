@@ -68,8 +68,8 @@ TEST_F(DocumentTest, AnUntitledDocumentNeverOffersReload)
 
 TEST_F(DocumentTest, CommandTable)
 {
-  for (int id : {IdFileOpen, IdFileSave, IdFileSaveAs, IdFileNext, IdFilePrev, IdProceduralTexture,
-                 IdProceduralFilter})
+  // Save and Save As wait for a picture.
+  for (int id : {IdFileOpen, IdFileNext, IdFilePrev, IdProceduralTexture, IdProceduralFilter})
   {
     bool enabled = false;
     EXPECT_TRUE(doc.OnUpdateCommand(id, enabled)) << id;

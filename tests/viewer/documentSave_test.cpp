@@ -1,5 +1,7 @@
 // Saving: the name proposal, writing through the picture library and
 // reopening, and what a failed save leaves behind.
+#include <algorithm>
+#include <functional>
 #include "img/viewer/documentStrings.h"
 #include "tests/viewer/documentFixtures.h"
 
@@ -89,7 +91,7 @@ TEST_F(DocumentTest, SavingWithoutAPictureIsAnErrorAndWritesNothing)
   EXPECT_TRUE(host.recentFiles.empty());
 }
 
-TEST_F(DocumentTest, CtrlSOnAnExtensionWithoutWriterAsksForAName)
+TEST_F(DocumentTest, CtrlSOnAnExtensionWithoutWriterAsksForAPaaName)
 {
   for (const char *name : {"shown.dds", "shown.jpg"})
   {
@@ -101,7 +103,8 @@ TEST_F(DocumentTest, CtrlSOnAnExtensionWithoutWriterAsksForAName)
 
     doc.OnFileSave(); // cancelled
     ASSERT_EQ(host.prompts.size(), 1u);
-    EXPECT_EQ(host.prompts[0].initialName, path);
+    // The name with the document type's extension in place of its own.
+    EXPECT_EQ(host.prompts[0].initialName, dir.File("shown.paa"));
     EXPECT_EQ(ReadFileBytes(path), bytes);
     EXPECT_EQ(doc.GetPathName(), path);
   }
@@ -111,12 +114,128 @@ TEST_F(DocumentTest, CtrlSOnAnExtensionWithoutWriterAsksForAName)
   doc.OnFileSave();
   EXPECT_TRUE(FileExists(target));
   EXPECT_EQ(doc.GetPathName(), target);
-  // Now Ctrl+S writes in place without asking.
+  // Changed, it is saved in place without asking.
   host.prompts.clear();
   ASSERT_TRUE(SetFileTime(target, 1000));
+  doc.SetModifiedFlag();
   doc.OnFileSave();
   EXPECT_TRUE(host.prompts.empty());
   EXPECT_NE(FileTime(target), 1000);
+}
+
+// A PAA that holds only its first levels: the writer's file cut after them,
+// its level list ended there and the offsets of the levels cut away cleared.
+void CutPaaLevels(const std::string &path, int levels)
+{
+  std::vector<unsigned char> bytes = ReadFileBytes(path);
+  // The offsets tag on disk: "GGAT", "SFFO", a length of 64, 16 offsets.
+  const std::string tag = "GGATSFFO";
+  size_t table = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()) - bytes.begin() + 12;
+  ASSERT_LT(table + 64, bytes.size());
+  auto at = [&](int i) { return bytes.begin() + static_cast<long>(table + 4 * i); };
+  size_t end = at(levels)[0] | at(levels)[1] << 8 | at(levels)[2] << 16 | size_t(at(levels)[3]) << 24;
+  ASSERT_GT(end, table);
+  ASSERT_LT(end, bytes.size());
+  std::fill(at(levels), at(16), 0);
+  bytes.resize(end);
+  bytes.insert(bytes.end(), 6, 0);
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
+}
+
+// Ctrl+S writes a document only when the file does not already hold what is
+// shown: an unchanged document whose file is as it was opened (or last saved)
+// is left as it is, so a lossy format does not drift and the file keeps its
+// own levels.
+TEST_F(DocumentTest, CtrlSWritesOnlyWhatTheFileDoesNotHold)
+{
+  const char *invert = "c = (color [1,1,1,2]) - (src pixel [u,v])";
+  const long long opened = 1500000000;
+  const struct
+  {
+    const char *what;
+    TexFormat format;
+    int levels; // in the file, 0: as the writer makes them
+    std::function<void(CMorwickDoc &, const std::string &)> change;
+    bool writes;
+  } cases[] = {
+    {"unchanged DXT1", TexFormDXT1, 0, nullptr, false},
+    {"unchanged, 3 of its 7 levels", TexFormARGB4444, 3, nullptr, false},
+    {"filtered DXT1", TexFormDXT1, 0, [&](CMorwickDoc &d, const std::string &) { d.ApplyProceduralFilter(invert); },
+     true},
+    {"filtered, 3 of its 7 levels", TexFormARGB4444, 3,
+     [&](CMorwickDoc &d, const std::string &) { d.ApplyProceduralFilter(invert); }, true},
+    // A preview filters the shown top level in place.
+    {"previewed", TexFormDXT1, 0,
+     [](CMorwickDoc &d, const std::string &) { d.PreviewMipmaps(MipmapPreviewFadeOut); }, true},
+    // The file changed on disk since it was opened.
+    {"file touched", TexFormDXT1, 0, [&](CMorwickDoc &, const std::string &path) { SetFileTime(path, opened + 9); },
+     true},
+    // A texture made from its own script, generated anew over its file.
+    {"regenerated", TexFormDXT1, 0,
+     [](CMorwickDoc &d, const std::string &path) {
+       ASSERT_TRUE(d.GenerateProcedural(64, 64, "r=u;g=v;b=1;a=1;"));
+       ASSERT_TRUE(d.DoSave(path.c_str(), true));
+       ASSERT_TRUE(d.GenerateProcedural(64, 64, "r=v;g=u;b=0;a=1;"));
+       ASSERT_FALSE(d.IsModified());
+       SetFileTime(path, opened);
+     },
+     true},
+  };
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    CMorwickDoc document(host);
+    std::string path = Write("shown.paa", 64, 64, c.format);
+    if (c.levels) CutPaaLevels(path, c.levels);
+    ASSERT_TRUE(SetFileTime(path, opened));
+    ASSERT_TRUE(document.OpenDocumentFile(path));
+    ASSERT_EQ(document.LayerCount(), c.levels ? c.levels : 5); // DXT ends at 4 x 4
+    if (c.change) c.change(document, path);
+    long long before = FileTime(path);
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    host.prompts.clear();
+    host.messages.clear();
+
+    bool enabled = false;
+    ASSERT_TRUE(document.OnUpdateCommand(IdFileSave, enabled));
+    EXPECT_TRUE(enabled);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(document.OnCommand(IdFileSave));
+    EXPECT_TRUE(host.prompts.empty());
+    EXPECT_TRUE(host.messages.empty());
+    // A write gives the file the time of now.
+    EXPECT_EQ(FileTime(path) != before, c.writes);
+    if (!c.writes)
+    {
+      EXPECT_EQ(ReadFileBytes(path), bytes);
+    }
+    EXPECT_FALSE(document.IsModified());
+  }
+}
+
+TEST_F(DocumentTest, SaveAndSaveAsNeedAPicture)
+{
+  const struct
+  {
+    const char *what;
+    std::function<void()> open;
+    bool enabled;
+  } cases[] = {
+    {"new document", [&] { doc.NewDocument(); }, false},
+    {"failed open", [&] { doc.OpenDocumentFile(dir.File("missing.paa")); }, false},
+    {"texture", [&] { doc.OpenDocumentFile(Write("a.tga")); }, true},
+    {"generated", [&] { doc.GenerateProcedural(4, 4, "r=1;g=1;b=1;a=1;"); }, true},
+  };
+  for (const auto &c : cases)
+  {
+    c.open();
+    for (int id : {IdFileSave, IdFileSaveAs})
+    {
+      bool enabled = !c.enabled;
+      ASSERT_TRUE(doc.OnUpdateCommand(id, enabled));
+      EXPECT_EQ(enabled, c.enabled) << c.what << " " << id;
+    }
+    doc.SetModifiedFlag(false);
+  }
 }
 
 TEST_F(DocumentTest, AFailedSaveKeepsTheFileThatWasThere)

@@ -314,10 +314,14 @@ TEST(CommandRouting, DocumentAndViewTargets)
   doc.NewDocument();
   DocumentCommandTarget docTarget(doc);
   CommandState state;
-  // An untitled document has nothing to reload; open and save are there.
-  ASSERT_TRUE(docTarget.OnUpdateCommand(IdFileReload, state));
-  EXPECT_FALSE(state.enabled);
-  for (int id : {IdFileOpen, IdFileSave, IdFileSaveAs, IdFileNext, IdFilePrev})
+  // An untitled empty document has nothing to reload or save; open is there.
+  for (int id : {IdFileReload, IdFileSave, IdFileSaveAs})
+  {
+    state = {true, false};
+    ASSERT_TRUE(docTarget.OnUpdateCommand(id, state)) << id;
+    EXPECT_FALSE(state.enabled) << id;
+  }
+  for (int id : {IdFileOpen, IdFileNext, IdFilePrev})
   {
     state = {};
     EXPECT_TRUE(docTarget.OnUpdateCommand(id, state)) << id;

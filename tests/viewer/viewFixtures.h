@@ -69,10 +69,7 @@ struct ViewRig
   {
     view.SetDocument(&doc);
     view.SetClientSize(clientW, clientH);
-    host.onUpdateViews = [this](ViewerHost::ViewUpdate what) {
-      if (what == ViewerHost::ViewUpdate::Opened) view.OnInitialUpdate();
-      else view.OnUpdate();
-    };
+    host.onUpdateViews = [this](ViewerHost::ViewUpdate what) { view.OnDocumentUpdate(what); };
   }
   // A generated layer of its own size after the layers there are.
   void AddLayer(const Picture &p) { doc.AddGeneratedLayer(new PictureData(p)); }

@@ -2,6 +2,7 @@
 // probe, the wheel, the pan, painting and the texts.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include "img/Picture/errorMetric.h"
 #include "tests/viewer/viewFixtures.h"
 
@@ -252,15 +253,89 @@ TEST(View, CursorPixelReadsTheLayerAtItsShift)
   EXPECT_EQ(rig.frame.pixel[0], 100);
   EXPECT_EQ(rig.view.CursorAt(300, 10), ViewCursor::Arrow);
   EXPECT_EQ(rig.view.CursorAt(101, 61), ViewCursor::Probe);
+  // Another layer is probed under the pointer: beside the texture, nothing.
   rig.view.OnPrevLayer();
   EXPECT_EQ(rig.view.GetLayerIndex(), 1);
-  rig.view.UpdatePixelInfo();
+  EXPECT_EQ(rig.frame.pixel[0], -1);
+  rig.view.OnMouseMove(101, 61);
   EXPECT_EQ(rig.frame.pixel[0], 100);
   EXPECT_EQ(rig.frame.pixel[2], rig.LayerPicture(1).GetPixel(50, 30).R8());
   // A document update forgets the probe and clears the line.
   rig.view.OnUpdate();
   EXPECT_EQ(rig.view.GetCursorPixelX(), -1);
   EXPECT_EQ(rig.frame.pixel[0], -1);
+}
+
+// The pixel line follows what is under a pointer that does not move: a
+// change of layer, zoom or scroll position probes the texel there anew, or
+// clears the line when the pointer is not over the texture.
+TEST(View, PixelLineFollowsTheLayerZoomAndScrollUnderAStillPointer)
+{
+  using Step = std::function<void(CMorwickView &)>;
+  const Step nothing = [](CMorwickView &) {};
+  const struct
+  {
+    const char *what;
+    Step prepare, act;
+    int layer, x, y; // the texel expected on the line; x -1: cleared
+  } cases[] = {
+    {"next layer", nothing, [](CMorwickView &v) { v.OnNextLayer(); }, 1, 100, 60},
+    {"three layers down", nothing,
+     [](CMorwickView &v) {
+       for (int i = 0; i < 3; ++i) v.OnNextLayer();
+     },
+     3, 100, 60},
+    {"previous layer", [](CMorwickView &v) { v.OnNextLayer(); }, [](CMorwickView &v) { v.OnPrevLayer(); }, 0, 100,
+     60},
+    // Client (101, 61) is texel (50, 30) at zoom 1 and (200, 120) at -1.
+    {"zoom in", nothing, [](CMorwickView &v) { v.OnZoomIn(); }, 0, 50, 30},
+    {"zoom out", nothing, [](CMorwickView &v) { v.OnZoomOut(); }, 0, 200, 120},
+    {"scroll", [](CMorwickView &v) { v.OnZoomIn(); }, [](CMorwickView &v) { v.ScrollTo(40, 20); }, 0, 70, 40},
+    // A pan probes when it ends: held at the scroll range, the texture
+    // stayed and the pointer went on to another texel.
+    {"pan at the edge", [](CMorwickView &v) { v.OnZoomIn(); },
+     [](CMorwickView &v) {
+       v.OnRButtonDown(101, 61);
+       v.OnMouseMove(141, 81);
+       v.OnRButtonUp(141, 81);
+     },
+     0, 70, 40},
+    // At zoom -2 the texture is 64 x 64 on screen: the pointer is beside it.
+    {"zoomed out from under the pointer", nothing,
+     [](CMorwickView &v) {
+       v.OnZoomOut();
+       v.OnZoomOut();
+     },
+     0, -1, -1},
+    {"pointer gone from the view", nothing,
+     [](CMorwickView &v) {
+       v.OnMouseLeave();
+       v.OnNextLayer();
+     },
+     1, -1, -1},
+  };
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    ViewRig rig(400, 300);
+    rig.AddLayer(MakePicture(256, 256, [](int x, int y) { return PackedColor(x, y, 7, 200); }));
+    rig.view.OnInitialUpdate();
+    rig.doc.PreviewMipmaps(MipmapPreviewDefault);
+    c.prepare(rig.view);
+    rig.view.OnMouseMove(101, 61);
+    ASSERT_NE(rig.frame.pixel[0], -1);
+    c.act(rig.view);
+    ASSERT_EQ(rig.view.GetLayerIndex(), c.layer);
+    if (c.x < 0)
+    {
+      EXPECT_EQ(rig.frame.pixel[0], -1);
+      EXPECT_EQ(rig.view.GetCursorPixelX(), -1);
+      continue;
+    }
+    PackedColor texel = rig.LayerPicture(c.layer).GetPixel(c.x >> c.layer, c.y >> c.layer);
+    const int expected[6] = {c.x, c.y, texel.R8(), texel.G8(), texel.B8(), texel.A8()};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(rig.frame.pixel[i], expected[i]) << i;
+  }
 }
 
 TEST(View, CursorPixelIsScaledByTheMaxColour)

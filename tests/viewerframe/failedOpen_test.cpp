@@ -1,7 +1,8 @@
 // A file whose top level does not load, on every road that opens a file: the
-// window speaks of that file, shown empty. Its name is the title and the
-// first recent file, the info bar shows no colours of an earlier texture,
-// Reload waits until the file changes on disk, and Page Down goes on from it.
+// window speaks of that file, shown empty, already while the error is up.
+// Its name is the title and the first recent file, the info bar shows no
+// colours of an earlier texture, there is nothing to save, Reload waits
+// until the file changes on disk, and Page Down goes on from it.
 #include <gtest/gtest.h>
 #include <QFileDialog>
 #include <QLabel>
@@ -86,10 +87,24 @@ TEST(FailedOpen, EveryRoadShowsTheFailedFileEmpty)
     WriteTexture(rig, "a.tga", PackedColor(0x20, 0x60, 0xA0, 0xFF));
     WriteTexture(rig, "z.tga", PackedColor(0xC0, 0x30, 0x10, 0xFF));
     const std::string failed = rig.File(c.failed);
-    std::vector<std::string> messages = MessageBoxesDuring([&] {
-      rig.Start(rig.File(c.start));
-      c.act(rig);
-    });
+    // While the error is up, the window already shows the failed file,
+    // empty.
+    std::vector<std::string> messages = MessageBoxesDuring(
+      [&] {
+        rig.Start(rig.File(c.start));
+        c.act(rig);
+      },
+      [&] {
+        CMainFrame &frame = rig.Frame();
+        EXPECT_EQ(frame.windowTitle().toStdString(), std::string(c.failed) + " - Texture Viewer");
+        EXPECT_EQ(frame.InfoLine(1011)->text(), "Max: -");
+        // The view is painted grey where the texture was (before the
+        // window is first shown, nothing is painted).
+        if (frame.isVisible())
+        {
+          EXPECT_EQ(rig.PaintedView().pixel(1, 1), qRgb(0x80, 0x80, 0x80));
+        }
+      });
     EXPECT_EQ(messages, std::vector<std::string>{"Error loading file '" + failed + "'."});
 
     CMainFrame &frame = rig.Frame();
@@ -104,7 +119,9 @@ TEST(FailedOpen, EveryRoadShowsTheFailedFileEmpty)
     EXPECT_EQ(frame.InfoLine(1013)->text(), "");
     for (int swatch : {1016, 1017, 1018}) EXPECT_FALSE(frame.Swatch(swatch)->HasColor()) << swatch;
     EXPECT_EQ(frame.SizePane()->text(), "0x0 of 16x16");
-    // Reload waits for the file to change on disk.
+    // Nothing to save; reload waits for the file to change on disk.
+    EXPECT_FALSE(frame.Action(IdFileSave)->isEnabled());
+    EXPECT_FALSE(frame.Action(IdFileSaveAs)->isEnabled());
     EXPECT_FALSE(frame.Action(IdFileReload)->isEnabled());
     WriteTexture(rig, c.failed, PackedColor(0x10, 0xB0, 0x50, 0xFF));
     rig.app->OnIdle();

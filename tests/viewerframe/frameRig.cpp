@@ -81,7 +81,7 @@ QImage FrameRig::PaintedView() const
   return static_cast<QImage *>(device)->copy(area).convertToFormat(QImage::Format_RGB32);
 }
 
-std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f)
+std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f, const std::function<void()> &whileShown)
 {
   std::vector<std::string> texts;
   auto timer = std::make_unique<QTimer>();
@@ -89,6 +89,8 @@ std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f)
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box) return;
     texts.push_back(box->text().toStdString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor over " << texts.back();
+    if (whileShown) whileShown();
     box->accept();
   });
   timer->start(10);

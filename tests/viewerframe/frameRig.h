@@ -52,8 +52,11 @@ struct FrameRig
   std::string File(const std::string &name) const { return dir.File(name); }
 };
 
-// The texts of the message boxes that open while f runs, each closed with OK.
-std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f);
+// The texts of the message boxes that open while f runs, each closed with OK;
+// whileShown, when given, looks at the window while each box is up. A box
+// waits on the user: the wait cursor over it fails the test.
+std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f,
+                                            const std::function<void()> &whileShown = {});
 
 // Picks an item as a user does: opens the list and clicks the item. (The
 // arrow keys are the frame's accelerators, as in every window of the program.)

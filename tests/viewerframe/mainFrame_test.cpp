@@ -440,6 +440,18 @@ TEST(MainFrame, ProbedPixelLineFollowsTheMouse)
   EXPECT_FALSE(rig.Frame().Swatch(1018)->HasColor());
 }
 
+TEST(MainFrame, ASaveErrorShowsTheOrdinaryCursor)
+{
+  FrameRig rig;
+  rig.Start(WriteTga(rig, "c.tga", 4, 4, PackedColor(9, 9, 9, 255)));
+  // The name has no writer: the save fails under its wait cursor, and the
+  // box about it shows without it (MessageBoxesDuring checks).
+  std::vector<std::string> boxes =
+    MessageBoxesDuring([&] { EXPECT_FALSE(rig.Doc().DoSave(rig.File("x.jpg").c_str(), true)); });
+  EXPECT_EQ(boxes, std::vector<std::string>{"Error while saving x.jpg (File used by another application?)"});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST(MainFrame, StaleSourceControlEntryIsClearedAtStart)
 {
   FrameRig rig;

@@ -5,6 +5,7 @@
 // scripts, and failing scripts that change nothing.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <QApplication>
 #include <QFileDialog>
@@ -274,12 +275,14 @@ ModalStep AcceptFilter(const QString &script)
   };
 }
 
-// A step that records a message box's text and closes it with OK.
+// A step that records a message box's text and closes it with OK. The box
+// waits on the user: it shows the ordinary cursor.
 ModalStep CloseMessageBox(std::string &text)
 {
   return [&text](QWidget *modal) {
     auto *box = qobject_cast<QMessageBox *>(modal);
     if (!box) return false;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     text = box->text().toStdString();
     box->accept();
     return true;
@@ -300,12 +303,14 @@ void WhenFilterDialogShows(std::function<void(ProcedFilter *)> f)
   timer->start(10);
 }
 
-// Answers the next file prompt with path.
-void AnswerFilePrompt(const std::string &path)
+// Answers the next file prompt with path; startFolder, when given, receives
+// the folder it started in.
+void AnswerFilePrompt(const std::string &path, std::string *startFolder = nullptr)
 {
-  QTimer::singleShot(0, [path] {
+  QTimer::singleShot(0, [path, startFolder] {
     auto *prompt = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
     ASSERT_NE(prompt, nullptr);
+    if (startFolder) *startFolder = prompt->directory().absolutePath().toStdString();
     EXPECT_EQ(prompt->defaultSuffix(), "vandrel");
     EXPECT_EQ(prompt->nameFilters(), (QStringList{"Filters (*.vandrel)", "All files (*)"}));
     prompt->selectFile(QString::fromStdString(path));
@@ -340,6 +345,41 @@ TEST(ProceduralDialogs, FilterScriptsSaveAndLoadWithTheirCrLf)
   // Cancelled: the texture and the last script stay.
   EXPECT_TRUE(rig.Doc().LastFilterScript().IsEmpty());
   EXPECT_FALSE(rig.Doc().IsModified());
+}
+
+TEST(ProceduralDialogs, FilterScriptPromptsStartInTheLastScriptsFolderElseTheTextures)
+{
+  FrameRig rig;
+  const std::string textures = rig.File("textures"), scripts = rig.File("scripts");
+  ASSERT_TRUE(std::filesystem::create_directory(textures) && std::filesystem::create_directory(scripts));
+  rig.Start(WriteTga(rig, "textures/c.tga", 4, 4, PackedColor(0x12, 0x34, 0x56, 0xFF)));
+  const std::string blur = scripts + "/blur.vandrel", sharp = scripts + "/sharp.vandrel";
+  const struct
+  {
+    int run;            // the filter dialog's run
+    const char *button; // "saveAs" or "load"
+    std::string answer, startsIn;
+  } steps[] = {
+    {1, "saveAs", blur, textures}, // no script yet: the texture's folder
+    {1, "load", blur, scripts},    // then the folder of the script saved
+    {2, "load", blur, scripts},    // also in the next run of the dialog
+    {2, "saveAs", sharp, scripts},
+  };
+  for (int run : {1, 2})
+  {
+    WhenFilterDialogShows([&](ProcedFilter *dialog) {
+      for (const auto &s : steps)
+      {
+        if (s.run != run) continue;
+        std::string folder;
+        AnswerFilePrompt(s.answer, &folder);
+        dialog->findChild<QPushButton *>(s.button)->click();
+        EXPECT_EQ(folder, s.startsIn) << "run " << run << " " << s.button;
+      }
+      dialog->reject();
+    });
+    rig.Frame().RunCommand(IdProceduralFilter);
+  }
 }
 
 TEST(ProceduralDialogs, FilterInvertsTheOpenTexture)

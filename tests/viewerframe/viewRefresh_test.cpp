@@ -3,6 +3,7 @@
 // events ran, read from its backing store (a grab would paint afresh).
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -86,10 +87,35 @@ void AcceptFilterWhenShown(const QString &script)
 
 void Key(FrameRig &rig, Qt::Key key) { QTest::keyClick(&rig.Frame(), key); }
 
+// The generator dialog, opened and set to 16 x 16; Execute runs it.
+void OpenGenerator16(FrameRig &rig)
+{
+  rig.Frame().RunCommand(IdProceduralTexture);
+  auto *dialog = rig.Frame().findChild<ProcedTex *>("ProcedTex");
+  ASSERT_NE(dialog, nullptr);
+  dialog->WidthEdit()->setText("16");
+  dialog->HeightEdit()->setText("16");
+}
+
+void Execute(FrameRig &rig)
+{
+  QTest::mouseClick(rig.Frame().findChild<ProcedTex *>("ProcedTex")->ExecuteButton(), Qt::LeftButton);
+}
+
+// The default generator script's opaque white.
+void ExpectWhite(const Shown &s) { ExpectSolid(s, PackedColor(0xFF, 0xFF, 0xFF, 0xFF)); }
+
 TEST(ViewRefresh, EveryChangeEndsWithTheViewPaintedFromTheNewPicture)
 {
   using Step = std::function<void(FrameRig &)>;
   const Step nothing = [](FrameRig &) {};
+  const Step toLevel3 = [](FrameRig &rig) {
+    for (int i = 0; i < 3; ++i) Key(rig, Qt::Key_Down);
+  };
+  const Step invert = [](FrameRig &rig) {
+    AcceptFilterWhenShown("c = (color [1,1,1,2]) - (src pixel [u,v])");
+    rig.Frame().RunCommand(IdProceduralFilter);
+  };
   const struct
   {
     const char *trigger;
@@ -123,28 +149,31 @@ TEST(ViewRefresh, EveryChangeEndsWithTheViewPaintedFromTheNewPicture)
        Key(rig, Qt::Key_Down);
      },
      [](FrameRig &rig) { rig.Frame().RunCommand(IdPreviewMipmapsHints); }, ExpectChecker},
-    {"generate", "a.tga",
-     [](FrameRig &rig) {
-       rig.Frame().RunCommand(IdProceduralTexture);
-       auto *dialog = rig.Frame().findChild<ProcedTex *>("ProcedTex");
-       ASSERT_NE(dialog, nullptr);
-       dialog->WidthEdit()->setText("16");
-       dialog->HeightEdit()->setText("16");
+    {"generate", "a.tga", OpenGenerator16, Execute, ExpectWhite},
+    // What a script makes or changes is on the top level: shown there, not
+    // on the level shown before.
+    {"generate at level 3", "checker.paa",
+     [=](FrameRig &rig) {
+       toLevel3(rig);
+       OpenGenerator16(rig);
      },
-     [](FrameRig &rig) {
-       QTest::mouseClick(rig.Frame().findChild<ProcedTex *>("ProcedTex")->ExecuteButton(), Qt::LeftButton);
-     },
-     [](const Shown &s) { ExpectSolid(s, PackedColor(0xFF, 0xFF, 0xFF, 0xFF)); }}, // the default script's white
-    {"filter", "a.tga", nothing,
-     [](FrameRig &rig) {
-       AcceptFilterWhenShown("c = (color [1,1,1,2]) - (src pixel [u,v])");
-       rig.Frame().RunCommand(IdProceduralFilter);
-     },
+     Execute, ExpectWhite},
+    {"filter at level 3", "checker.paa", toLevel3, invert,
+     // The checkerboard inverted: white, then black.
+     [](const Shown &s) {
+       EXPECT_EQ(s.first, qRgb(255, 255, 255));
+       EXPECT_EQ(s.second, qRgb(0, 0, 0));
+     }},
+    {"filter", "a.tga", nothing, invert,
      // 1 - x of each channel.
      [](const Shown &s) { ExpectSolid(s, PackedColor(0xFF - 0x20, 0xFF - 0x60, 0xFF - 0xA0, 0xFF)); }},
-    // Saving loads the file back, and the panes return to its own format
-    // from the ARGB4444 the left one showed.
-    {"save", "a.tga", [](FrameRig &rig) { rig.Frame().ViewWidget().View().SetLeftFormat(TexFormARGB4444); },
+    // Saving a changed document loads the file back, and the panes return to
+    // its own format from the ARGB4444 the left one showed.
+    {"save", "a.tga",
+     [](FrameRig &rig) {
+       rig.Doc().SetModifiedFlag();
+       rig.Frame().ViewWidget().View().SetLeftFormat(TexFormARGB4444);
+     },
      [](FrameRig &rig) { rig.Frame().RunCommand(IdFileSave); }, [](const Shown &s) { ExpectSolid(s, ColourA); }},
   };
   for (const auto &c : cases)
@@ -166,6 +195,9 @@ TEST(ViewRefresh, EveryChangeEndsWithTheViewPaintedFromTheNewPicture)
     EXPECT_NE(after, before);
     // A fresh paint shows the same.
     EXPECT_EQ(after, rig.GrabView());
+    // The info bar speaks of the texture shown, and the status bar is idle.
+    EXPECT_NE(rig.Frame().InfoLine(1011)->text(), "Max: -");
+    EXPECT_EQ(rig.Frame().MessagePane()->text(), "Ready");
     // A generated or filtered texture closes without asking.
     rig.Doc().SetModifiedFlag(false);
   }

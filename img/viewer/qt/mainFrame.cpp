@@ -481,9 +481,10 @@ bool CMainFrame::RunFilterDialog(ProcedFilterData &data)
 {
   ProcedFilter dialog(this, _host);
   dialog.Data() = data;
-  if (dialog.exec() != QDialog::Accepted) return false;
-  data = dialog.Data();
-  return true;
+  bool accepted = dialog.exec() == QDialog::Accepted;
+  data.scriptFile = dialog.Data().scriptFile;
+  if (accepted) data = dialog.Data();
+  return accepted;
 }
 
 void CMainFrame::SelectSourceFormat(int texFormat)
@@ -496,9 +497,7 @@ void CMainFrame::SelectSourceFormat(int texFormat)
 
 void CMainFrame::UpdateViews(ViewerHost::ViewUpdate what)
 {
-  if (!_view) return;
-  if (what == ViewerHost::ViewUpdate::Opened) _view->View().OnInitialUpdate();
-  else _view->View().OnUpdate();
+  if (_view) _view->View().OnDocumentUpdate(what);
 }
 
 void CMainFrame::DocumentTitleChanged(const std::string &title)

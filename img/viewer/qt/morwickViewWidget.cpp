@@ -131,6 +131,12 @@ void MorwickViewWidget::keyPressEvent(QKeyEvent *event)
   event->accept();
 }
 
+bool MorwickViewWidget::viewportEvent(QEvent *event)
+{
+  if (event->type() == QEvent::Leave) _view.OnMouseLeave();
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
 void MorwickViewWidget::Invalidate(bool) { viewport()->update(); }
 
 void MorwickViewWidget::ScrollStateChanged()

@@ -28,6 +28,8 @@ protected:
   void mouseMoveEvent(QMouseEvent *event) override;
   void wheelEvent(QWheelEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  // The pointer leaving the client area.
+  bool viewportEvent(QEvent *event) override;
 
 private:
   // ViewWindow

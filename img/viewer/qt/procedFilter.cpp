@@ -11,10 +11,11 @@
 
 namespace
 {
-ViewerHost::FilePrompt ScriptPrompt(bool open)
+ViewerHost::FilePrompt ScriptPrompt(bool open, const ProcedFilterData &data)
 {
   ViewerHost::FilePrompt prompt;
   prompt.open = open;
+  prompt.initialFolder = data.PromptFolder();
   prompt.defaultExtension = FilterScriptExtension;
   prompt.filter = FilterScriptFilter;
   prompt.fileMustExist = open;
@@ -87,7 +88,8 @@ void ProcedFilter::accept()
 void ProcedFilter::OnLoad()
 {
   std::string path;
-  if (!_host.PromptFileName(ScriptPrompt(true), path)) return;
+  if (!_host.PromptFileName(ScriptPrompt(true, _data), path)) return;
+  _data.scriptFile = path;
   // A file that cannot be read whole leaves everything as it is.
   if (_data.Load(path.c_str())) UpdateData(false);
 }
@@ -95,7 +97,8 @@ void ProcedFilter::OnLoad()
 void ProcedFilter::OnSaveAs()
 {
   std::string path;
-  if (!_host.PromptFileName(ScriptPrompt(false), path)) return;
+  if (!_host.PromptFileName(ScriptPrompt(false, _data), path)) return;
+  _data.scriptFile = path;
   UpdateData(true);
   if (!_data.Save(path.c_str()))
     _host.ShowMessage(FormatString2(DocText::ErrorSaving, GetFileName(path.c_str()), nullptr));

@@ -10,6 +10,25 @@ namespace
 constexpr const char *AppName = "morwick";
 
 QString Text(const std::string &s) { return QString::fromUtf8(s.c_str()); }
+
+// A message box waits on the user, not on the program: the wait cursors are
+// lifted while it is up and come back after it for the work that goes on.
+class WaitCursorsLifted
+{
+  int _depth;
+
+public:
+  explicit WaitCursorsLifted(int depth) : _depth(depth)
+  {
+    for (int i = 0; i < _depth; ++i) QApplication::restoreOverrideCursor();
+  }
+  ~WaitCursorsLifted()
+  {
+    for (int i = 0; i < _depth; ++i) QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  WaitCursorsLifted(const WaitCursorsLifted &) = delete;
+  WaitCursorsLifted &operator=(const WaitCursorsLifted &) = delete;
+};
 } // namespace
 
 void QtViewerHost::SetFrame(QWidget *window, ViewerHostFrame *frame)
@@ -20,11 +39,13 @@ void QtViewerHost::SetFrame(QWidget *window, ViewerHostFrame *frame)
 
 void QtViewerHost::ShowMessage(const std::string &text)
 {
+  WaitCursorsLifted lifted(_waitDepth);
   QMessageBox::warning(_window, AppName, Text(text));
 }
 
 ViewerHost::Answer QtViewerHost::AskYesNoCancel(const std::string &text)
 {
+  WaitCursorsLifted lifted(_waitDepth);
   auto button = QMessageBox::question(_window, AppName, Text(text),
                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
   if (button == QMessageBox::Yes) return Answer::Yes;
@@ -34,6 +55,7 @@ ViewerHost::Answer QtViewerHost::AskYesNoCancel(const std::string &text)
 
 void QtViewerHost::ShowError(const std::string &caption, const std::string &text)
 {
+  WaitCursorsLifted lifted(_waitDepth);
   QMessageBox::critical(_window, Text(caption), Text(text));
 }
 
