@@ -67,7 +67,9 @@ make_sources() {
     -alpha off -compose CopyOpacity -composite -depth 8 "PNG32:$work/art_alpha.png"
 }
 
-read -r floor_cpu _ < <("${runstat[@]}" time 15 /bin/true ::: /bin/true)
+# Both lines are read, so that the helper never writes into a closed pipe
+# (with unbuffered output it writes them one at a time).
+{ read -r floor_cpu _; read -r _; } < <("${runstat[@]}" time 15 /bin/true ::: /bin/true)
 printf '%-5s %-4s %-5s %3s | %8s %8s %6s %7s | %8s %8s %6s %7s | %5s %5s\n' side fmt src lvl \
   "ours CPU" "ours wall" "MB" "PSNR" "IM CPU" "IM wall" "MB" "PSNR" "CPU/IM" "wall/IM"
 for side in "${sides[@]}"; do

@@ -24,7 +24,18 @@ trap 'rm -rf "$work"' EXIT
 side=${SIDE:-512}
 last=$((side - 1))
 
-seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
+# Wall seconds of one run; a command that fails prints its error and ends
+# the script.
+seconds() {
+  local t0 t1
+  t0=$(date +%s.%N)
+  if ! "$@" >/dev/null 2>"$work/stderr"; then
+    { echo "failed: $*"; cat "$work/stderr"; } >&2
+    return 1
+  fi
+  t1=$(date +%s.%N)
+  echo "$t1 - $t0" | bc
+}
 # Pixels that differ by more than one level in any channel.
 differ() { compare -metric AE -fuzz 0.5% "$1" "$2" null: 2>&1 | awk '{print $1}'; }
 ratio() { echo "scale=3; $1 / $2" | bc; }
@@ -73,7 +84,9 @@ ours=$(seconds "$filter" "$work/src.png" "$work/blend.txt" "$work/blend.png")
 imt=$(seconds "$im" "$work/src.png" -channel RGB -fx "u*0.5+mean*0.5" -depth 8 "PNG32:$work/blend_im.png")
 imd=$(differ "$work/blend.png" "$work/blend_im.png")
 if ((have_gmic)); then
-  gmt=$(seconds gmic "$work/src.png" -fill "c<3?i*0.5+ia(#-1)*0.5:i" -cut 0,255 -round -o "$work/blend_gm.png")
+  # Each colour channel on its own, so that ia is that channel's average.
+  gmt=$(seconds gmic "$work/src.png" -split c -fill[0-2] "i*0.5+ia*0.5" -append c -cut 0,255 -round \
+    -o "$work/blend_gm.png")
   gmd=$(differ "$work/blend.png" "$work/blend_gm.png")
   printf '%-7s | %8.3f | %8.3f %6s %7s | %8.3f %6s %7s\n' blend "$ours" "$imt" "$imd" "$(ratio "$ours" "$imt")" \
     "$gmt" "$gmd" "$(ratio "$ours" "$gmt")"

@@ -1,12 +1,11 @@
 #pragma once
 // Shared steps of the picture-reader fuzz targets.
 #include "engine/QStream/qstream.h"
+#include "fuzz/fuzzTempFile.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/pictureLevels.h"
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 // Reads every pixel and index, so that the sanitizers see uninitialised or
 // short buffers.
@@ -23,14 +22,10 @@ inline void TouchPicture(const Picture &pic)
 // Loads the bytes as a file with the given extension, at the given level.
 inline void FuzzPictureFile(const uint8_t *data, size_t size, const char *ext, int level = 0)
 {
-  static const std::string base = "/tmp/morwick-fuzz-" + std::to_string(getpid());
-  std::string path = base + ext;
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  fwrite(data, 1, size, f);
-  fclose(f);
+  FuzzTempFile file(ext);
+  if (!file.Write(data, size)) return;
   Picture pic;
-  if (pic.Load(path.c_str(), level) == 0) TouchPicture(pic);
+  if (pic.Load(file.c_str(), level) == 0) TouchPicture(pic);
 }
 
 // Reads the first levels of a PAA or PAC held in memory.

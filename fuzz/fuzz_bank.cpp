@@ -1,10 +1,9 @@
 // Feeds arbitrary bytes to the bank reader as a bank file: the header, the
 // property block, an encoded header, and every member it names.
 #include "engine/QStream/bankStream.h"
+#include "fuzz/fuzzTempFile.h"
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -24,7 +23,6 @@ BankDecoder *MakeXor(int) { return new XorDecoder; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  static std::string path = "/tmp/fuzz_bank_" + std::to_string(getpid()) + ".pbo";
   static bool once = [] {
     RegisterBankDecoder("xor", MakeXor);
     BanksEnabled = true;
@@ -32,13 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return true;
   }();
   (void)once;
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
+  const FuzzTempFile file("-bank.pbo");
+  if (!file.Write(data, size)) return 0;
 
   ClearBanks();
-  QBankFile *bank = RegisterBank(path.c_str(), "fuzzbank\\");
+  QBankFile *bank = RegisterBank(file.c_str(), "fuzzbank\\");
   if (bank->LoadHeader())
   {
     std::vector<std::string> names;

@@ -44,15 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   static const bool installed = (InstallHints(), true);
   (void)installed;
   if (size < 1) return 0;
-  static const std::string base = "/tmp/morwick-fuzz-convert-" + std::to_string(getpid());
-  const std::string source = base + ".png", suffix = std::string("_") + "513"[data[0] % 3] + ".paa";
-  const std::string whole = base + "-whole" + suffix, piped = base + "-piped" + suffix;
-  FILE *f = fopen(source.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data + 1, 1, size - 1, f);
-  fclose(f);
-  remove(whole.c_str());
-  remove(piped.c_str());
+  const std::string suffix = std::string("_") + "513"[data[0] % 3] + ".paa";
+  const FuzzTempFile source("-convert.png"), whole("-convert-whole" + suffix), piped("-convert-piped" + suffix);
+  if (!source.Write(data + 1, size - 1)) return 0;
 
   Picture pic;
   const bool loaded = pic.Load(source.c_str(), 0) == 0;
@@ -60,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (!loaded)
   {
     // Nothing may be written for a file that fails to load.
-    if (result != ConversionResult::LoadFailed || !FileBytes(piped).empty()) abort();
+    if (result != ConversionResult::LoadFailed || !FileBytes(piped.Path()).empty()) abort();
     return 0;
   }
   const bool saved = pic.Save(whole.c_str()) == 0;
   if (saved != (result == ConversionResult::Done)) abort();
-  if (saved && FileBytes(whole) != FileBytes(piped)) abort();
+  if (saved && FileBytes(whole.Path()) != FileBytes(piped.Path())) abort();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/atomicFile.h"
 #include "platform/liveTempFiles.h"
+#include "platform/osPath.h"
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ bool AtomicFileWriter::Open(const char *target)
 {
   Abort();
   _errno = 0;
-  _target = target ? target : "";
+  _target = OsPath(target);
   if (_target.empty())
   {
     _errno = ENOENT;

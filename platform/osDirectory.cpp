@@ -1,4 +1,5 @@
 #include "platform/osDirectory.h"
+#include "platform/osPath.h"
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -25,7 +26,7 @@ int64_t Nanoseconds(const timespec &t) { return int64_t(t.tv_sec) * 1000000000 +
 bool ListWanted(const char *path, const std::function<bool(const char *name)> &wanted,
                 const std::function<void(const char *name, EntryKind kind, bool isLink)> &visit)
 {
-  std::string folder = path && *path ? path : ".";
+  std::string folder = path && *path ? OsPath(path) : ".";
   Observe(folder);
   DIR *dir = opendir(folder.c_str());
   if (!dir) return false;
@@ -64,7 +65,7 @@ bool List(const char *path, const std::function<void(const char *name, EntryKind
 bool ReadFolderState(const char *path, FolderState &state)
 {
   struct stat folder;
-  if (stat(path && *path ? path : ".", &folder) != 0 || !S_ISDIR(folder.st_mode)) return false;
+  if (stat(path && *path ? OsPath(path).c_str() : ".", &folder) != 0 || !S_ISDIR(folder.st_mode)) return false;
   state.device = folder.st_dev;
   state.inode = folder.st_ino;
   state.modifiedNs = Nanoseconds(folder.st_mtim);

@@ -1,4 +1,5 @@
 #include "platform/osFile.h"
+#include "platform/osPath.h"
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,8 +25,9 @@ OsFileHandle OpenForWriting(const char *path, int flags)
     Fail(ENOENT);
     return OsFileHandle::None;
   }
+  std::string osPath = OsPath(path);
   int fd;
-  do fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  do fd = ::open(osPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) Fail(errno);
   return FromDescriptor(fd);
@@ -47,8 +49,9 @@ OsFileHandle OpenRead(const char *path)
   }
   // Non-blocking, so that a FIFO given by name is refused instead of waiting
   // for a writer.
+  std::string osPath = OsPath(path);
   int fd;
-  do fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  do fd = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
   if (fd < 0)
   {

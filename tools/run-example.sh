@@ -2,17 +2,18 @@
 # Builds morwick and its tools (build/tools/) and runs morwick on the shipped
 # example: without arguments it converts examples/sample.tga to
 # /tmp/morwick-example.paa; with arguments they are handed to the program
-# (e.g. --convert a.tga b.paa). The example texture-conversion config is used
-# unless the machine has its own registry entry.
+# (e.g. --convert a.tga b.paa). A machine without a texture-conversion config
+# gets the example's as its own (tools/install-config.sh), so that morwick
+# works in later shells too; where that cannot be written (not root), the
+# example is used for this run only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 ninja -C "$root/build" morwick morwick-eval morwick-generate morwick-filter make_example_texture > /dev/null
 
-machine_registry="${XDG_CONFIG_DIRS:-/etc/xdg}"
-machine_registry="${machine_registry%%:*}/morwick/registry.ini"
-if ! grep -qi '^configPath' "$machine_registry" 2>/dev/null; then
+if ! bash "$root/tools/install-config.sh"; then
+  echo "morwick: examples/texconvert.cfg is used for this run only." >&2
   sandbox="$(mktemp -d /tmp/morwick-example-XXXXXX)"
   # The folder lives as long as the script; the exit status stays morwick's.
   trap 'rm -rf "$sandbox"' EXIT

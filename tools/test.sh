@@ -1,11 +1,19 @@
 #!/bin/bash
-# Builds morwick with every test and runs them; then builds the libFuzzer
-# targets with clang and sanitizers and runs each for a bounded time.
+# Builds morwick with every test and runs them; runs the threaded tests
+# under ThreadSanitizer; then builds the libFuzzer targets with clang and
+# sanitizers and runs each for a bounded time. Fails when anything is left
+# in the temporary folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 fuzz_seconds="${MORWICK_FUZZ_SECONDS:-20}"
 bash "$root/tools/install-deps.sh"
+
+# The tests and the fuzzers keep their temporary files in a private folder,
+# which must be empty once they have run (checked at the end).
+run_tmp="$(mktemp -d "${TMPDIR:-/tmp}/morwick-test-run-XXXXXX")"
+trap 'rm -rf "$run_tmp"' EXIT
+export TMPDIR="$run_tmp"
 
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORWICK_TESTS=ON > /dev/null
 ninja -C "$root/build" -j "$jobs"
@@ -66,6 +74,14 @@ printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_fuzzer "$1"' 
 ran=${#targets[@]}
 failed="$(find "$root/build-fuzz" -maxdepth 1 -name '*.failed' | wc -l)"
 echo "fuzzing: $ran targets run, $failed with findings"
+# A run leaves nothing in the temporary folder.
+left="$(find "$run_tmp" -mindepth 1 -maxdepth 1 | wc -l)"
+if ((left > 0)); then
+  echo "temporary files: $left left in the temporary folder:"
+  find "$run_tmp" -mindepth 1 -maxdepth 1 | head -20
+else
+  echo "temporary files: none left"
+fi
 # The test run's own summary closes the output.
 echo "$summary"
-exit $((failed > 0 || tsan_failed))
+exit $((failed > 0 || tsan_failed || left > 0))

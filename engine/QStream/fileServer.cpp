@@ -1,5 +1,4 @@
 #include "engine/QStream/fileServer.h"
-#include "engine/QStream/pathHelper.h"
 #include "engine/QStream/qstream.h"
 #include "essentials/Strings/charTests.h"
 #include <climits>
@@ -29,13 +28,13 @@ int QIFileServerFunctions::ReadInto(OsFileHandle handle, void *dst, long long st
   return n > 0 ? static_cast<int>(n) : 0;
 }
 
-OsFileHandle QIFileServerFunctions::OpenReadHandle(const char *name) { return OsFile::OpenRead(OsPathName(name)); }
+OsFileHandle QIFileServerFunctions::OpenReadHandle(const char *name) { return OsFile::OpenRead(name); }
 
-OsFileHandle QIFileServerFunctions::OpenWriteHandle(const char *name) { return OsFile::OpenWrite(OsPathName(name)); }
+OsFileHandle QIFileServerFunctions::OpenWriteHandle(const char *name) { return OsFile::OpenWrite(name); }
 
 OsFileHandle QIFileServerFunctions::OpenAppendHandle(const char *name)
 {
-  return OsFile::OpenAppend(OsPathName(name));
+  return OsFile::OpenAppend(name);
 }
 
 bool QIFileServerFunctions::WriteHandle(OsFileHandle handle, const void *data, int size)

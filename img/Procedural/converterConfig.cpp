@@ -19,9 +19,20 @@ RString GetConverterConfigPath(RString &text)
 {
   text = ConverterConfigKeyDisplay;
   std::string value;
-  if (!ReadMachineRegistryValue(ConverterConfigKeyPath, "configPath", value)) return RString();
+  // The log says where the entry was looked for.
+  if (!ReadMachineRegistryValue(ConverterConfigKeyPath, "configPath", value) || value.empty())
+  {
+    LogMessage("No configPath under [%s] in the machine registry %s", ConverterConfigKeyPath,
+               MachineRegistryPath().c_str());
+    return RString();
+  }
   // The value and its NUL must fit the buffer the path is read into.
-  if (value.size() + 1 > static_cast<size_t>(ConverterConfigPathBytes)) return RString();
+  if (value.size() + 1 > static_cast<size_t>(ConverterConfigPathBytes))
+  {
+    LogMessage("The configPath under [%s] in the machine registry %s is %d bytes or longer", ConverterConfigKeyPath,
+               MachineRegistryPath().c_str(), ConverterConfigPathBytes);
+    return RString();
+  }
   return RString(value.c_str()); // up to the first NUL
 }
 

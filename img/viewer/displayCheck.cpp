@@ -1,4 +1,5 @@
 #include "img/viewer/displayCheck.h"
+#include "essentials/Strings/charTests.h"
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -28,22 +29,64 @@ bool ConnectsToUnixSocket(const std::string &path, bool abstract)
   return ok;
 }
 
-bool Named(const char *variable)
+// The variable's value; empty when it is not set.
+std::string Variable(const char *name)
 {
-  const char *value = getenv(variable);
-  return value && *value;
+  const char *value = getenv(name);
+  return value ? value : "";
+}
+
+bool ReachesX()
+{
+  std::string display = Variable("DISPLAY");
+  if (display.empty()) return false;
+  // ":N" or ":N.S" is a local server listening on /tmp/.X11-unix/XN; any
+  // other form (a host name) is left to the toolkit.
+  if (display[0] != ':') return true;
+  std::string number = display.substr(1, display.find('.') - 1);
+  std::string socketPath = "/tmp/.X11-unix/X" + number;
+  return ConnectsToUnixSocket(socketPath, true) || ConnectsToUnixSocket(socketPath, false);
+}
+
+bool ReachesWayland()
+{
+  std::string name = Variable("WAYLAND_DISPLAY");
+  if (name.empty()) name = "wayland-0";
+  if (name[0] != '/')
+  {
+    std::string runtime = Variable("XDG_RUNTIME_DIR");
+    if (runtime.empty()) return false;
+    name = runtime + "/" + name;
+  }
+  return ConnectsToUnixSocket(name, false);
+}
+
+// Whether the named platform may open a window.
+bool PlatformCanOpen(const std::string &name)
+{
+  if (AsciiCompareNoCase(name.c_str(), "xcb") == 0) return ReachesX();
+  if (AsciiCompareNoCaseN(name.c_str(), "wayland", 7) == 0) return ReachesWayland();
+  return !name.empty();
 }
 } // namespace
 
 bool CanOpenDisplay()
 {
-  if (Named("QT_QPA_PLATFORM") || Named("WAYLAND_DISPLAY")) return true;
-  if (!Named("DISPLAY")) return false;
-  // ":N" or ":N.S" is a local server listening on /tmp/.X11-unix/XN; any
-  // other form (a host name) is left to the toolkit.
-  std::string display = getenv("DISPLAY");
-  if (display[0] != ':') return true;
-  std::string number = display.substr(1, display.find('.') - 1);
-  std::string socketPath = "/tmp/.X11-unix/X" + number;
-  return ConnectsToUnixSocket(socketPath, true) || ConnectsToUnixSocket(socketPath, false);
+  std::string platforms = Variable("QT_QPA_PLATFORM");
+  bool named = false;
+  for (size_t start = 0; start <= platforms.size();)
+  {
+    size_t end = platforms.find(';', start);
+    if (end == std::string::npos) end = platforms.size();
+    std::string entry = platforms.substr(start, end - start);
+    std::string name = entry.substr(0, entry.find(':'));
+    if (!name.empty())
+    {
+      named = true;
+      if (PlatformCanOpen(name)) return true;
+    }
+    start = end + 1;
+  }
+  if (named) return false;
+  return (!Variable("WAYLAND_DISPLAY").empty() && ReachesWayland()) || ReachesX();
 }

@@ -106,31 +106,46 @@ TEST_F(ConfigStartup, RegistryEntryMissingEmptyOrTooLong)
 {
   std::string err;
   std::string out = dir.File("out.tga");
-  EXPECT_EQ(Convert(out, err), 1); // no registry file at all
+  const std::string ini = dir.File("xdg/morwick/registry.ini");
+  // The engine log names the file where the entry was looked for.
+  const std::string where = "No configPath under [HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel] in the machine "
+                            "registry " + ini + "\n";
+  {
+    LogCapture log;
+    EXPECT_EQ(Convert(out, err), 1); // no registry file at all
+    EXPECT_EQ(log.Text(), where);
+  }
   EXPECT_EQ(err, MissingRegistry);
   EXPECT_FALSE(FileExists(out));
 
   std::filesystem::create_directories(dir.File("xdg/morwick"));
-  const std::string ini = dir.File("xdg/morwick/registry.ini");
+  const std::string tooLong = "The configPath under [HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel] in the machine "
+                              "registry " + ini + " is 1024 bytes or longer\n";
   struct Case
   {
     std::string text;
     std::string message;
+    std::string logged;
   } cases[] = {
-    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\n", MissingRegistry},
-    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Other]\nconfigPath=/x.cfg\n", MissingRegistry},
-    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=\n", MissingRegistry},
+    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\n", MissingRegistry, where},
+    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Other]\nconfigPath=/x.cfg\n", MissingRegistry, where},
+    {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=\n", MissingRegistry, where},
     // The value and its NUL must fit in 1024 bytes.
     {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=/" + std::string(1023, 'a') + "\n",
-     MissingRegistry},
+     MissingRegistry, tooLong},
     {"[HKEY_LOCAL_MACHINE\\Software\\Kelvarn\\Quarnel]\nconfigPath=/" + std::string(1022, 'a') + "\n",
-     NotFound("/" + std::string(1022, 'a'))},
+     NotFound("/" + std::string(1022, 'a')), ""},
   };
   for (const Case &c : cases)
   {
     WriteFileText(ini, c.text);
+    LogCapture log;
     EXPECT_EQ(Convert(out, err), 1);
     EXPECT_EQ(err, c.message) << c.text.substr(0, 80);
+    if (!c.logged.empty())
+    {
+      EXPECT_EQ(log.Text(), c.logged) << c.text.substr(0, 80);
+    }
     EXPECT_FALSE(FileExists(out));
   }
 }

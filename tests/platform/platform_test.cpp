@@ -1,5 +1,8 @@
 #include "platform/atomicFile.h"
 #include "platform/debugOutput.h"
+#include "platform/osDirectory.h"
+#include "platform/osFile.h"
+#include "platform/osPath.h"
 #include "platform/programPath.h"
 #include "platform/registry.h"
 #include "tests/support/testSupport.h"
@@ -48,6 +51,33 @@ TEST(Registry, XdgPaths)
     setenv("XDG_CONFIG_DIRS", "", 1);
     EXPECT_EQ(MachineRegistryPath(), "/etc/xdg/morwick/registry.ini");
   }
+}
+
+// '\\' separates folders like '/' for reading, writing, saving and listing.
+TEST(OsPath, BackslashSeparatesFolders)
+{
+  EXPECT_EQ(OsPath("a\\b/c\\d.tga"), "a/b/c/d.tga");
+  EXPECT_EQ(OsPath("\\\\host\\x"), "//host/x");
+  EXPECT_EQ(OsPath(nullptr), "");
+
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("p"));
+  OsFileHandle out = OsFile::OpenWrite(dir.File("p\\w.bin").c_str());
+  ASSERT_NE(out, OsFileHandle::None);
+  EXPECT_TRUE(OsFile::Write(out, "w", 1));
+  EXPECT_TRUE(OsFile::Close(out));
+  AtomicFileWriter saved;
+  ASSERT_TRUE(saved.Open(dir.File("p\\s.bin").c_str()));
+  ASSERT_TRUE(saved.Write("s", 1));
+  ASSERT_TRUE(saved.Commit());
+  EXPECT_EQ(ReadFileBytes(dir.File("p/w.bin")), std::vector<unsigned char>{'w'});
+  EXPECT_EQ(ReadFileBytes(dir.File("p/s.bin")), std::vector<unsigned char>{'s'});
+  OsFileHandle in = OsFile::OpenRead(dir.File("p\\s.bin").c_str());
+  ASSERT_NE(in, OsFileHandle::None);
+  OsFile::Close(in);
+  int listed = 0;
+  EXPECT_TRUE(OsDirectory::List((dir.Path() + "\\p").c_str(), [&](const char *, OsDirectory::EntryKind) { ++listed; }));
+  EXPECT_EQ(listed, 2);
 }
 
 TEST(AtomicFile, CommitReplacesAbortKeeps)

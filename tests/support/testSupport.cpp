@@ -1,4 +1,5 @@
 #include "tests/support/testSupport.h"
+#include "tests/support/testTemp.h"
 #include <gtest/gtest.h>
 #include "platform/debugOutput.h"
 #include "platform/osDirectory.h"
@@ -13,14 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-TempDir::TempDir()
-{
-  std::string tmpl = std::filesystem::temp_directory_path().string() + "/morwick-test-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  if (!mkdtemp(buf.data())) abort();
-  _path = buf.data();
-}
+TempDir::TempDir() : _path(MakeFolder(TestTempFolder(), "dir-")) {}
 
 TempDir::~TempDir()
 {
@@ -51,10 +45,12 @@ ListingCapture::~ListingCapture() { OsDirectory::SetListingObserver(nullptr); }
 
 StderrCapture::StderrCapture()
 {
-  char name[] = "/tmp/morwick-stderr-XXXXXX";
-  int fd = mkstemp(name);
+  std::string tmpl = TestTempFolder() + "/stderr-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
   if (fd < 0) abort();
-  _file = name;
+  _file = name.data();
   fflush(stderr);
   _saved = dup(2);
   dup2(fd, 2);

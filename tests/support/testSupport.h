@@ -4,6 +4,8 @@
 #include <vector>
 
 // A fresh temporary folder, removed with its content at the end of the test.
+// It lies in the test program's own temporary folder (TMPDIR while the
+// program runs), which goes with whatever is left in it when the program ends.
 class TempDir
 {
   std::string _path;

@@ -128,3 +128,43 @@ TEST_F(ConvertEdges, DestinationNames)
   EXPECT_TRUE(FileExists(inFolder));
 }
 } // namespace
+
+namespace
+{
+// A backslash separates folders in every source and destination name: each
+// extension read from p\s.EXT and written to p\d.EXT lands in the folder p,
+// and no file takes the backslash into its name.
+TEST_F(ConvertEdges, BackslashSeparatesFoldersForEveryFormat)
+{
+  std::filesystem::create_directory(dir.File("p"));
+  const SourceShape &shape = ShapeNamed("cut64");
+  std::vector<std::string> sources;
+  for (SourceKind kind : {SourceKind::Tga, SourceKind::Png, SourceKind::Jpg, SourceKind::Dds})
+  {
+    sources.push_back(std::string("s") + Extension(kind));
+    ASSERT_TRUE(WriteSource(kind, shape, dir.File("p/" + sources.back())));
+  }
+  for (const char *written : {"s.paa", "s.pac"})
+  {
+    sources.push_back(written);
+    ASSERT_EQ(RunConvert(dir.File("p/s.tga"), dir.File(std::string("p/") + written)).status, 0);
+  }
+  for (const std::string &source : sources)
+    for (const char *extension : {".tga", ".png", ".paa", ".pac"})
+    {
+      std::string name = "d_" + source.substr(2) + extension;
+      SCOPED_TRACE(source + " -> " + name);
+      ConvertOutcome o = RunConvert(dir.File("p\\" + source), dir.File("p\\" + name));
+      EXPECT_EQ(o.status, 0) << o.stderrText;
+      Picture back;
+      ASSERT_EQ(back.Load(dir.File("p/" + name).c_str(), 0), 0);
+      EXPECT_EQ(back.Width(), shape.width);
+      EXPECT_EQ(back.Height(), shape.height);
+      // Read back through the backslash as well.
+      Picture again;
+      EXPECT_EQ(again.Load(dir.File("p\\" + name).c_str(), 0), 0);
+    }
+  for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
+}
+} // namespace

@@ -3,7 +3,6 @@
 #include "img/viewer/startup.h"
 #include "img/viewer/windowModule.h"
 #include "tests/viewer/convertFixtures.h"
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -34,8 +33,8 @@ bool AnyContains(const std::set<std::string> &objects, const std::string &part)
 }
 
 // A platform name that the toolkit does not have: a windowed start that gets
-// as far as the toolkit ends there (the toolkit aborts) instead of waiting
-// for a user.
+// as far as the toolkit ends there (with the no-display message) instead of
+// waiting for a user.
 const std::pair<std::string, std::string> NoSuchPlatform = {"QT_QPA_PLATFORM", "morwick-test-none"};
 
 TEST(WindowModule, AConversionStartsNoToolkitAndAWindowedStartLoadsTheModule)
@@ -69,12 +68,56 @@ TEST(WindowModule, AConversionStartsNoToolkitAndAWindowedStartLoadsTheModule)
 
   // A windowed start loads the module with the toolkit and runs into it.
   Child windowed = RunChild(BuiltProgram(), {src}, dir.Path(), {traced[0], traced[1], NoSuchPlatform});
-  EXPECT_FALSE(windowed.exited);
-  EXPECT_EQ(windowed.status, SIGABRT);
-  EXPECT_EQ(windowed.stderrText.find("morwick:"), std::string::npos) << windowed.stderrText;
+  EXPECT_TRUE(windowed.exited);
+  EXPECT_EQ(windowed.status, 1);
+  EXPECT_EQ(windowed.stderrText, NoDisplayMessage);
   started = StartedObjects(trace, windowed.pid);
   EXPECT_TRUE(AnyContains(started, (BuiltProgram().parent_path() / WindowModuleFileName()).string()));
   EXPECT_TRUE(AnyContains(started, "libQt6Widgets"));
+}
+
+// Every start that cannot open a window ends with the no-display message and
+// status 1, whether the program sees that before loading the toolkit or the
+// toolkit finds that none of its platforms starts; never with the toolkit's
+// abort. A conversion in the same surroundings still runs.
+TEST(WindowModule, EveryStartWithoutAWindowEndsCleanly)
+{
+  ASSERT_TRUE(fs::is_regular_file(BuiltProgram())) << BuiltProgram();
+  TempDir dir;
+  RegistrySandbox registry(dir.Path());
+  UseEmptyConvertConfig(dir, registry);
+  std::string src = dir.File("a.tga");
+  ASSERT_TRUE(WriteSource(SourceKind::Tga, ShapeNamed("cut64"), src));
+  // No Wayland compositor and no X server answer here.
+  const std::string runtime = dir.File("runtime");
+  fs::create_directory(runtime);
+  const struct
+  {
+    const char *name, *qpa, *wayland, *display;
+  } cases[] = {
+    {"unreachable Wayland", "", "wayland-7", ""},
+    {"unreachable Wayland named as the platform", "wayland", "wayland-7", ""},
+    {"xcb without X", "xcb", "", ""},
+    {"xcb with an X server that does not answer", "xcb", "", ":987654"},
+    {"an unknown platform", "morwick-test-none", "", ""},
+    {"unreachable X", "", "", ":987654"},
+    {"none", "", "", ""},
+  };
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::pair<std::string, std::string>> env = {
+      {"QT_QPA_PLATFORM", c.qpa}, {"WAYLAND_DISPLAY", c.wayland}, {"DISPLAY", c.display},
+      {"XDG_RUNTIME_DIR", runtime}, {"XDG_SESSION_TYPE", ""}};
+    Child windowed = RunChild(BuiltProgram(), {src}, dir.Path(), env);
+    EXPECT_TRUE(windowed.exited) << "signal " << windowed.status;
+    EXPECT_EQ(windowed.status, 1);
+    EXPECT_EQ(windowed.stderrText, NoDisplayMessage);
+    std::string dst = dir.File(std::string("out ") + c.name + ".png");
+    Child convert = RunChild(BuiltProgram(), {"--convert", src, dst}, dir.Path(), env);
+    EXPECT_EQ(convert.status, 0) << convert.stderrText;
+    EXPECT_TRUE(FileExists(dst));
+  }
 }
 
 TEST(WindowModule, OnlyTheModuleBesideTheProgramIsLoaded)

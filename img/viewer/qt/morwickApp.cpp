@@ -9,6 +9,7 @@
 #include "img/viewer/qt/mainFrame.h"
 #include "img/viewer/qt/morwickViewWidget.h"
 #include "img/viewer/qt/paintNow.h"
+#include "img/viewer/qt/platformStart.h"
 #include "img/viewer/sccConnection.h"
 
 CMorwickApp::CMorwickApp(int &argc, char **argv) : _argc(argc), _argv(argv) {}
@@ -23,7 +24,7 @@ bool CMorwickApp::OpenDisplay()
 {
   if (QApplication::instance()) return true;
   if (!CanOpenDisplay()) return false;
-  _ownApp = std::make_unique<QApplication>(_argc, _argv);
+  StartPlatform([this] { _ownApp = std::make_unique<QApplication>(_argc, _argv); });
   QApplication::setApplicationName(QStringLiteral("morwick"));
   QApplication::setWindowIcon(MorwickIcon());
   return true;
