@@ -86,7 +86,10 @@ TEST(ConvertWorkerMemory, RunningOutOnAWorkerFailsTheConversionCleanly)
           << run.stderrText;
         EXPECT_EQ(ReadFileBytes(destination), OldBytes);
       }
-      if (!graded) EXPECT_GT(savesFailed, 0) << source;
+      if (!graded)
+      {
+        EXPECT_GT(savesFailed, 0) << source;
+      }
       fs::remove(destination);
     }
   }

@@ -118,7 +118,10 @@ TEST(OpenOrder, TheWindowIsPaintedAndNamesTheLoadBeforeTheFileIsRead)
     EXPECT_TRUE(at.exposed);
     EXPECT_TRUE(at.viewPainted);
     // Painted anew once the dialog had closed.
-    if (c.fromDialog) EXPECT_GE(at.viewPaints, 1);
+    if (c.fromDialog)
+    {
+      EXPECT_GE(at.viewPaints, 1);
+    }
     EXPECT_EQ(at.status, "Loading slow.tga");
     QApplication::processEvents();
     EXPECT_EQ(rig.Frame().MessagePane()->text().toStdString(), "Ready");

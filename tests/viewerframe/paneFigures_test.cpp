@@ -91,7 +91,10 @@ TEST(PaneFigures, APaneKeepsOnePixelASideAtEveryZoomOut)
     EXPECT_EQ(shown.pixel(0, 1), black);
     EXPECT_EQ(shown.pixel(1, 0), black);
     EXPECT_EQ(shown.pixel(1, paneH + 1), black);
-    if (paneW + 1 < shown.width()) EXPECT_EQ(shown.pixel(paneW + 1, 1), black);
+    if (paneW + 1 < shown.width())
+    {
+      EXPECT_EQ(shown.pixel(paneW + 1, 1), black);
+    }
 
     // The probe over the pane's first pixel reads texel (0, 0).
     QTest::mouseMove(widget.viewport(), QPoint(200, 200));
