@@ -1,8 +1,8 @@
 // Opening files into layers: one layer per mipmap level the file holds.
 #include "img/viewer/documentPath.h"
+#include "tests/picture/paaWriteParse.h"
 #include "tests/viewer/documentFixtures.h"
 #include <sys/stat.h>
-#include <algorithm>
 
 namespace
 {
@@ -155,18 +155,11 @@ TEST_F(DocumentTest, OpenStopsAtALevelCutShort)
 {
   std::string path = Write("short.paa", 64, 64, TexFormARGB4444);
   std::vector<unsigned char> bytes = ReadFileBytes(path);
-  // The OFFS tag (its name reversed on disk) holds where each level begins.
-  const unsigned char name[] = {'S', 'F', 'F', 'O'};
-  auto tag = std::search(bytes.begin(), bytes.end(), name, name + 4);
-  ASSERT_NE(tag, bytes.end());
-  const size_t offsets = static_cast<size_t>(tag - bytes.begin()) + 8;
-  auto offset = [&](int level) {
-    uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = v << 8 | bytes[offsets + 4 * level + k];
-    return v;
-  };
-  ASSERT_LT(offset(2), offset(3));
-  bytes.resize((offset(2) + offset(3)) / 2);
+  // The OFFS tag holds where each level begins.
+  const ParsedPaa paa = ParsePaa(bytes);
+  ASSERT_GE(paa.offsPos, 0);
+  ASSERT_LT(paa.offsets[2], paa.offsets[3]);
+  bytes.resize((paa.offsets[2] + paa.offsets[3]) / 2);
   ASSERT_TRUE(WriteFileBytes(path, bytes));
 
   ASSERT_TRUE(doc.OpenDocumentFile(path));

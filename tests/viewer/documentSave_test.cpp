@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include "img/viewer/documentStrings.h"
+#include "tests/picture/paaWriteParse.h"
 #include "tests/viewer/documentFixtures.h"
 
 namespace
@@ -128,15 +129,15 @@ TEST_F(DocumentTest, CtrlSOnAnExtensionWithoutWriterAsksForAPaaName)
 void CutPaaLevels(const std::string &path, int levels)
 {
   std::vector<unsigned char> bytes = ReadFileBytes(path);
-  // The offsets tag on disk: "GGAT", "SFFO", a length of 64, 16 offsets.
-  const std::string tag = "GGATSFFO";
-  size_t table = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()) - bytes.begin() + 12;
+  const ParsedPaa paa = ParsePaa(bytes);
+  ASSERT_GE(paa.offsPos, 0);
+  // The offsets tag: "GGAT", its name, a length of 64, 16 offsets.
+  const size_t table = size_t(paa.offsPos) + 12;
   ASSERT_LT(table + 64, bytes.size());
-  auto at = [&](int i) { return bytes.begin() + static_cast<long>(table + 4 * i); };
-  size_t end = at(levels)[0] | at(levels)[1] << 8 | at(levels)[2] << 16 | size_t(at(levels)[3]) << 24;
+  const size_t end = paa.offsets[levels];
   ASSERT_GT(end, table);
   ASSERT_LT(end, bytes.size());
-  std::fill(at(levels), at(16), 0);
+  std::fill(bytes.begin() + long(table + 4 * levels), bytes.begin() + long(table + 64), 0);
   bytes.resize(end);
   bytes.insert(bytes.end(), 6, 0);
   ASSERT_TRUE(WriteFileBytes(path, bytes));
