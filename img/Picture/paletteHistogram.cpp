@@ -9,7 +9,8 @@ namespace
 {
 // Below this many pixels (4096 x 2048) the colours are sorted; from it on,
 // one counter for every 24-bit colour (64 MiB, filled and walked whole) costs
-// no more than sorting them, and no more memory.
+// no more than sorting them, and at most twice the memory of their sorted
+// copy (32 MiB at this size).
 constexpr uint64_t CountedPixels = uint64_t(1) << 23;
 
 // The colour a pixel counts as: premultiplied colours are made straight.
