@@ -70,6 +70,14 @@ void BlendRow(uint32_t *row, const PackedColor *src, int w)
   for (; x < w; ++x) row[x] = DisplayPixel<ChannelRGBA>(src[x]);
 }
 
+// In the sector mode, the first pixel of each 4 x 4 block lightened in row y.
+template <int Mode>
+void MarkSectorCorners(uint32_t *row, int w, int y)
+{
+  if (Mode == ChannelDXTSectors && (y & 3) == 0)
+    for (int x = 0; x < w; x += 4) row[x] = LightenSectorCorner(row[x]);
+}
+
 // A picture of 32-bit pixels shown as stored (white maximum colour), outside
 // the difference mode: a row at a time, without a test per pixel.
 template <int Mode>
@@ -82,8 +90,7 @@ void FillPlainRows(uint32_t *bits, const PackedColor *pixels, int w, int h)
     if (Mode == ChannelRGBA) BlendRow(row, src, w);
     else
       for (int x = 0; x < w; ++x) row[x] = DisplayPixel<Mode>(src[x]);
-    if (Mode == ChannelDXTSectors && (y & 3) == 0)
-      for (int x = 0; x < w; x += 4) row[x] = LightenSectorCorner(row[x]);
+    MarkSectorCorners<Mode>(row, w, y);
   }
 }
 
@@ -115,8 +122,8 @@ void FillBitmap(uint32_t *bits, const Picture &picture, const Picture &other)
         continue;
       }
       row[x] = DisplayPixel<Mode>(v);
-      if (Mode == ChannelDXTSectors && (x & 3) == 0 && (y & 3) == 0) row[x] = LightenSectorCorner(row[x]);
     }
+    MarkSectorCorners<Mode>(row, w, y);
   }
 }
 } // namespace

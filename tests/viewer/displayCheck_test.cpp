@@ -57,8 +57,8 @@ public:
 TEST(DisplayCheck, ThePlatformsThatCanBeReached)
 {
   TempDir runtime;
-  ListeningSocket compositor(runtime.File("wayland-9"));
   const std::string compositorPath = runtime.File("wayland-9");
+  ListeningSocket compositor(compositorPath);
   const char *dir = runtime.Path().c_str();
   const struct
   {

@@ -440,6 +440,26 @@ TEST(MainFrame, ProbedPixelLineFollowsTheMouse)
   EXPECT_FALSE(rig.Frame().Swatch(1018)->HasColor());
 }
 
+TEST(MainFrame, ProbedPixelLineFollowsTheZoomUnderAStillPointer)
+{
+  FrameRig rig;
+  rig.Start(WriteTga(rig, "c.tga", 8, 8, PackedColor(0x12, 0x34, 0x56, 0x80)));
+  QWidget *viewport = rig.Frame().ViewWidget().viewport();
+  const int pixelLine = 1013;
+  // From elsewhere, so that the move is one.
+  QTest::mouseMove(viewport, QPoint(100, 100));
+  QTest::mouseMove(viewport, QPoint(4, 3));
+  EXPECT_EQ(Line(rig, pixelLine), "3,2: 18,52,86  128");
+  // Zoomed in, client (4, 3) lies 3, 2 screen pixels into the pane: texel (1, 1).
+  QTest::keyClick(&rig.Frame(), Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_EQ(Line(rig, pixelLine), "1,1: 18,52,86  128");
+  // The pointer gone from the view: the next zoom leaves the line empty.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(viewport, &leave);
+  QTest::keyClick(&rig.Frame(), Qt::Key_Minus, Qt::KeypadModifier);
+  EXPECT_EQ(Line(rig, pixelLine), "");
+}
+
 TEST(MainFrame, ASaveErrorShowsTheOrdinaryCursor)
 {
   FrameRig rig;
