@@ -241,12 +241,21 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
   const SourceDocPos start = pos;
   const unsigned char c = pos.Current();
 
+  // An identifier is read and hashed once for all of its lookups below.
+  RString name;
+  unsigned nameHash = 0;
+  if (IsIdentifierStart(c))
+  {
+    name = pos.ReadIdentifier();
+    name.Lower();
+    nameHash = NameHash(name);
+  }
+
   // A unary function takes exactly the next operand.
   const GameFunctionGroup *function = nullptr;
   if (IsAsciiAlpha(c))
   {
-    RString name = pos.ReadIdentifier();
-    name.Lower();
+    const NameKey key(name, nameHash);
     GameDataNamespace *globals = _state.GetGlobalVariables();
     if (!globals)
     {
@@ -256,7 +265,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
     }
     GameValue held;
     // A global variable hides a function of the same name.
-    if (!globals->VarGet(name, held)) function = _state.FindFunction(name);
+    if (!globals->VarGet(key, held)) function = _state.FindFunction(key);
   }
   else
   {
@@ -284,10 +293,8 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
 
   if (IsIdentifierStart(c))
   {
-    RString name = pos.ReadIdentifier();
     pos.Advance(name.GetLength());
-    name.Lower();
-    list.Add(Ref<GameInstruction>(new GameInstructionVariable(_shared.At(start), _shared.Name(name))));
+    list.Add(Ref<GameInstruction>(new GameInstructionVariable(_shared.At(start), _shared.Name(name), nameHash)));
     return true;
   }
   switch (c)

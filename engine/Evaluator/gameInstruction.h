@@ -88,8 +88,9 @@ class GameInstructionVariable : public GameInstruction
 public:
   RString _name; // lower case
   unsigned _hash; // of the name, for the lookups
-  GameInstructionVariable(const InstructionPosition &position, const RString &name)
-    : GameInstruction(position, 1), _name(name), _hash(NameHash(name)) {}
+  // hash is the name's NameHash.
+  GameInstructionVariable(const InstructionPosition &position, const RString &name, unsigned hash)
+    : GameInstruction(position, 1), _name(name), _hash(hash) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
 };

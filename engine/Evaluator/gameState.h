@@ -285,8 +285,8 @@ public:
   // Lookups by lower-case name; the function and operator lookups answer an
   // empty group (no overloads) for a name that is not there, the nular
   // lookup null.
-  const GameFunctionGroup *FindFunction(const char *lowerName) const;
-  const GameOperatorGroup *FindOperator(const char *lowerName) const;
+  const GameFunctionGroup *FindFunction(const NameKey &lowerName) const;
+  const GameOperatorGroup *FindOperator(const NameKey &lowerName) const;
   const GameNular *FindNular(const NameKey &lowerName) const;
   // The tables themselves, visited in their own order (supportInfo).
   const GameFunctionTable &GetFunctionTable() const

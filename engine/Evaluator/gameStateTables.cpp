@@ -82,13 +82,13 @@ void GameState::NewNularOperator(const GameNular &row)
   if (!_nulars.Find(row._lowerName.Data())) _nulars.Add(row);
 }
 
-const GameFunctionGroup *GameState::FindFunction(const char *lowerName) const
+const GameFunctionGroup *GameState::FindFunction(const NameKey &lowerName) const
 {
   RegisterCoreOnFirstUse();
   return _functions.Get(lowerName).GetRef();
 }
 
-const GameOperatorGroup *GameState::FindOperator(const char *lowerName) const
+const GameOperatorGroup *GameState::FindOperator(const NameKey &lowerName) const
 {
   RegisterCoreOnFirstUse();
   return _operators.Get(lowerName).GetRef();

@@ -46,11 +46,13 @@ public:
 // is allocated with the first item. An item is stored in the bucket of its
 // name's NameHash, which chosen names cannot crowd into one bucket; every
 // item keeps that value, so that a lookup compares texts only where the
-// values are equal, and growing hashes no text again. ForEach (and Add's
-// answer) still follow the buckets of HashString, as saved files and
-// listings have them: bucket by bucket, each bucket's items in the order
+// values are equal, and a lookup or an add hashes no text again. ForEach
+// (and Add's answer) still follow the buckets of HashString, as saved files
+// and listings have them: bucket by bucket, each bucket's items in the order
 // that table would hold them (the order added, and after growing the order
-// of the buckets they came from), which every item keeps as a rank.
+// of the buckets they came from), which every item keeps as a rank. The
+// HashString bucket is worked out from the name only there and when the
+// table grows.
 // With InlineItems, the first items live in the table itself until one more
 // is added (a call's scope holds one or two): no allocation. The bucket
 // storage, once taken, serves until a reset that shrinks the table.
@@ -64,14 +66,12 @@ class NameHashMap
   struct Entry
   {
     T item;
-    unsigned hash = 0;      // NameHash: where the item is stored
-    unsigned plainHash = 0; // HashStringValue: where ForEach shows it
-    unsigned rank = 0;      // its place among the items ForEach shows in that bucket
+    unsigned hash = 0; // NameHash: where the item is stored
+    unsigned rank = 0; // its place among the items ForEach shows in its HashString bucket
 
     Entry() = default;
     template <class... A>
-    explicit Entry(unsigned h, A &&...args)
-      : item(std::forward<A>(args)...), hash(h), plainHash(HashStringValue(Traits::GetKey(item)))
+    explicit Entry(unsigned h, A &&...args) : item(std::forward<A>(args)...), hash(h)
     {
     }
   };
@@ -114,18 +114,20 @@ private:
       for (auto &entry : bucket) callback(entry);
   }
 
-  // The items in the order ForEach visits them.
+  // The HashString bucket that ForEach shows the entry in.
+  int ShownBucket(const Entry &entry) const { return HashString(Traits::GetKey(entry.item), _bucketCount); }
+
+  // The items (second) in the order ForEach visits them.
   template <class Self>
   static auto InShownOrder(Self &self)
   {
     using E = std::conditional_t<std::is_const_v<Self>, const Entry, Entry>;
-    std::vector<E *> entries;
+    std::vector<std::pair<uint64_t, E *>> entries;
     entries.reserve(static_cast<size_t>(self._count));
-    ForEachStored(self, [&](E &entry) { entries.push_back(&entry); });
-    auto key = [&](const E *e) {
-      return static_cast<uint64_t>(HashStringModulo(e->plainHash, self._bucketCount)) << 32 | e->rank;
-    };
-    std::sort(entries.begin(), entries.end(), [&](const E *a, const E *b) { return key(a) < key(b); });
+    ForEachStored(self, [&](E &entry) {
+      entries.emplace_back(static_cast<uint64_t>(self.ShownBucket(entry)) << 32 | entry.rank, &entry);
+    });
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     return entries;
   }
 
@@ -133,7 +135,7 @@ private:
   void Rerank()
   {
     _nextRank = 0;
-    for (Entry *entry : InShownOrder(*this)) entry->rank = _nextRank++;
+    for (const auto &shown : InShownOrder(*this)) shown.second->rank = _nextRank++;
   }
 
   void Rehash(int buckets)
@@ -322,7 +324,7 @@ public:
   // is the name's NameHash.
   int AddAbsent(T item, unsigned hash)
   {
-    return HashStringModulo(EmplaceAbsentEntry(hash, std::move(item)).plainHash, _bucketCount);
+    return ShownBucket(EmplaceAbsentEntry(hash, std::move(item)));
   }
   // AddAbsent for an item built in its place from args; returns the item.
   template <class... A>
@@ -410,11 +412,11 @@ public:
   template <class F>
   void ForEach(F callback) const
   {
-    for (const Entry *entry : InShownOrder(*this)) callback(entry->item);
+    for (const auto &shown : InShownOrder(*this)) callback(shown.second->item);
   }
   template <class F>
   void ForEach(F callback)
   {
-    for (Entry *entry : InShownOrder(*this)) callback(entry->item);
+    for (const auto &shown : InShownOrder(*this)) callback(shown.second->item);
   }
 };
