@@ -31,16 +31,15 @@ public:
   ~GlobalsBinding() { _state.SetGlobalVariables(_previous); }
 };
 
-// Lists longer than this keep their spare storage (at most a third of it,
-// by the growth rule): trimming would hold the old storage and the new at
-// once, more than the spare costs.
-constexpr int MaxTrimmedList = 65536;
-
 // Drops the statement boundaries at the end of a list and trims its storage.
 void FinishList(GameInstructionList &list)
 {
-  while (!list.IsEmpty() && list.Last()->IsNewExpression()) list.Resize(list.Size() - 1);
-  if (list.Size() <= MaxTrimmedList) list.Compact();
+  if (list.IsEmpty()) return;
+  CompiledCode &code = list.Edit();
+  int n = code.Size();
+  while (n > 0 && code.Kind(n - 1) == InstructionKind::NewExpression) --n;
+  code.Truncate(n);
+  code.Compact();
 }
 
 // An assignment statement: an optional "local" before an underscore name,
@@ -84,6 +83,12 @@ public:
   explicit operator bool() const { return _entered; }
 };
 
+void Compiler::Emit(GameInstructionList &list, InstructionKind kind, unsigned flags, uint32_t operand,
+                    const SourceDocPos &pos)
+{
+  list.Edit().Append(kind, flags, operand, pos, _shared.Origin());
+}
+
 bool Compiler::Compile(SourceDocPos &pos, GameInstructionList &list, GameDataNamespace *globals)
 {
   GlobalsBinding binding(_state, globals, 3086);
@@ -122,7 +127,7 @@ bool Compiler::Statements(SourceDocPos &pos, GameInstructionList &list, bool bra
   {
     pos.SkipBlanks();
     if (braced && pos.Current() == '}') return true;
-    list.Add(Ref<GameInstruction>(new GameInstructionNewExpression(_shared.At(pos))));
+    Emit(list, InstructionKind::NewExpression, 0, 0, pos);
     if (IsAssignmentStatement(pos.Text() + pos._pos))
     {
       if (!CompileStatement(pos, list)) return false;
@@ -177,9 +182,11 @@ bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
   const GameOperatorGroup *entry = nullptr;
   int first = list.Size();
   if (!CompileBinary(pos, list, 0, entry)) return false;
-  bool ofConstant = list.Size() == first + 1 && dynamic_cast<const GameInstructionConst *>(list[first].GetRef());
-  list.Add(Ref<GameInstruction>(
-    new GameInstructionAssignment(_shared.At(equals), _shared.Name(name), local, ofConstant)));
+  const bool ofConstant = list.Size() == first + 1 && list[first]->Kind() == InstructionKind::Const;
+  CompiledCode &code = list.Edit();
+  const uint32_t operand = _shared.PoolName(code, name);
+  Emit(list, InstructionKind::Assignment, (local ? AssignLocal : 0) | (ofConstant ? AssignOfConstant : 0), operand,
+       equals);
   return true;
 }
 
@@ -229,7 +236,7 @@ bool Compiler::CompileBinary(SourceDocPos &pos, GameInstructionList &list, int l
     }
     const GameOperatorGroup *next = nullptr;
     if (!CompileBinary(pos, list, level + 1, next)) return false;
-    list.Add(Ref<GameInstruction>(new GameInstructionOperator(_shared.At(at), entry)));
+    Emit(list, InstructionKind::Operator, 0, _shared.PoolOperator(list.Edit(), entry), at);
     entry = next;
   }
   return true;
@@ -287,14 +294,14 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
     if (!nested) return false;
     pos.Advance(function->_name.GetLength());
     if (!CompileOperand(pos, list)) return false;
-    list.Add(Ref<GameInstruction>(new GameInstructionFunction(_shared.At(start), function)));
+    Emit(list, InstructionKind::Function, 0, _shared.PoolFunction(list.Edit(), function), start);
     return true;
   }
 
   if (IsIdentifierStart(c))
   {
     pos.Advance(name.GetLength());
-    list.Add(Ref<GameInstruction>(new GameInstructionVariable(_shared.At(start), _shared.Name(name), nameHash)));
+    Emit(list, InstructionKind::Variable, 0, _shared.PoolName(list.Edit(), name, nameHash), start);
     return true;
   }
   switch (c)
@@ -308,7 +315,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
       _state.SetErrorAt(start, c == '"' ? EvalQuote : EvalSingleQuote);
       return false;
     }
-    list.Add(Ref<GameInstruction>(new GameInstructionConst(_shared.At(start), _shared.String(text))));
+    Emit(list, InstructionKind::Const, 0, _shared.PoolString(list.Edit(), text), start);
     return true;
   }
   case '(':
@@ -360,7 +367,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
         return false;
       }
     }
-    list.Add(Ref<GameInstruction>(new GameInstructionArray(_shared.At(start), count)));
+    Emit(list, InstructionKind::Array, 0, static_cast<uint32_t>(count), start);
     return true;
   }
   case ']':
@@ -374,7 +381,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
     // A failed block has left its error in the current context.
     Ref<GameDataCode> code = CompileCodeBlock(pos, _state.GetGlobalVariables());
     if (!code) return false;
-    list.Add(Ref<GameInstruction>(new GameInstructionConst(_shared.At(start), GameValue(code.GetRef()))));
+    Emit(list, InstructionKind::Const, 0, list.Edit().PoolConstant(GameValue(code.GetRef())), start);
     return true;
   }
   case '}':
@@ -388,7 +395,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
       _state.SetErrorAt(pos, EvalNum);
       return false;
     }
-    list.Add(Ref<GameInstruction>(new GameInstructionConst(_shared.At(start), _shared.Number(value))));
+    Emit(list, InstructionKind::Const, 0, _shared.PoolNumber(list.Edit(), value), start);
     return true;
   }
   }

@@ -50,5 +50,8 @@ private:
   SharedPieces _shared;
 
   bool Statements(SourceDocPos &pos, GameInstructionList &list, bool braced);
+  // Appends an instruction with the position of its text.
+  void Emit(GameInstructionList &list, InstructionKind kind, unsigned flags, uint32_t operand,
+            const SourceDocPos &pos);
   const GameOperatorGroup *ReadOperator(const SourceDocPos &pos) const;
 };

@@ -3,71 +3,17 @@
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/appFrame.h"
-#include "essentials/Containers/recycledBlocks.h"
-#include "essentials/Strings/charTests.h"
-#include <array>
-#include <filesystem>
 #include <new>
 #include <typeinfo>
 #include <utility>
 
-// Recycled blocks for each size up to 128 bytes in steps of 8 (an
-// instruction's size is a multiple of its alignment); larger instructions
-// take the heap.
 namespace
 {
-constexpr size_t InstructionGranule = 8;
-
-struct InstructionBlocks
-{
-  void *(*alloc)(size_t);
-  void (*free)(void *, size_t);
-};
-
-template <size_t... I>
-constexpr auto MakeInstructionBlocks(std::index_sequence<I...>)
-{
-  return std::array<InstructionBlocks, sizeof...(I)>{
-    InstructionBlocks{RecycledBlocks<(I + 1) * InstructionGranule>::Alloc,
-                      RecycledBlocks<(I + 1) * InstructionGranule>::Free}...};
-}
-
-constexpr auto InstructionSizes = MakeInstructionBlocks(std::make_index_sequence<16>());
-
-const InstructionBlocks *BlocksOf(size_t size)
-{
-  if (size % InstructionGranule || size / InstructionGranule - 1 >= InstructionSizes.size()) return nullptr;
-  return &InstructionSizes[size / InstructionGranule - 1];
-}
-} // namespace
-
-void *GameInstruction::operator new(size_t size)
-{
-  const InstructionBlocks *blocks = BlocksOf(size);
-  return blocks ? blocks->alloc(size) : BudgetedNew(size);
-}
-
-void GameInstruction::operator delete(void *mem, size_t size)
-{
-  const InstructionBlocks *blocks = BlocksOf(size);
-  if (blocks) blocks->free(mem, size);
-  else BudgetedFree(mem, size);
-}
-
-// The instruction's file name made absolute; the name itself when that fails.
-static RString FullPath(const char *name)
-{
-  std::error_code error;
-  std::filesystem::path full = std::filesystem::absolute(name, error);
-  if (error) return RString(name);
-  return RString(full.string().c_str());
-}
-
 // Runs a built-in's callback. When memory runs out while it builds its
 // value, the value is empty and the value-size error is recorded; the run
 // goes on.
 template <class Call>
-static void CallBuiltin(GameState &state, const InstructionPosition &position, GameValue &result, Call call)
+void CallBuiltin(GameState &state, const CompiledCode &code, int index, GameValue &result, Call call)
 {
   try
   {
@@ -76,82 +22,47 @@ static void CallBuiltin(GameState &state, const InstructionPosition &position, G
   catch (const std::bad_alloc &)
   {
     result = GameValue();
-    const SourceDocPos at = position;
+    const SourceDocPos at = code.Position(index);
     state.ReportOutOfMemory(&at);
   }
 }
 
-bool GameInstruction::SetBreakpoint(const Breakpoint &bp)
+// Records an error at the instruction's position; true (the instruction fails).
+bool FailAt(GameState &state, const CompiledCode &code, int index, EvalError error)
 {
-  if (AsciiCompareNoCase(FullPath(_position.File()), bp._file) != 0) return false;
-  // The line comes 0-based from the debugger, any int: compared in a wider
-  // type, so that adding one cannot overflow.
-  if (_position.Line() != static_cast<long long>(bp._line) + 1) return false;
-  _breakpointId = bp._id;
-  _breakpointEnabled = bp._enabled;
-  LogMessage("Breakpoint %d set.", bp._id);
+  state.SetErrorAt(code.Position(index), error);
   return true;
 }
-
-bool GameInstruction::RemoveBreakpoint(int id)
-{
-  if (_breakpointId != id) return false;
-  _breakpointId = 0;
-  _breakpointEnabled = false;
-  return true;
-}
-
-bool GameInstruction::EnableBreakpoint(int id, bool enable)
-{
-  if (_breakpointId != id) return false;
-  _breakpointEnabled = enable;
-  return true;
-}
-
-bool GameInstructionConst::Execute(GameState &, VMContext &vm)
-{
-  vm.Push(_value);
-  return false;
-}
-
-RString GameInstructionConst::GetDebugName() const { return RString("const ") + _value.GetText(); }
 
 // Reports a global name read or written while no namespace is bound.
-static void ReportNoGlobals(GameState &state, const InstructionPosition &position, int line)
+bool FailWithoutGlobals(GameState &state, const CompiledCode &code, int index, int line)
 {
   ReportAssertionFailed("Evaluator/expressCompiler", line, "globals");
-  state.SetErrorAt(position, EvalNamespace);
+  return FailAt(state, code, index, EvalNamespace);
 }
 
-bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
+bool ExecuteVariable(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
-  NameKey name(_name, _hash);
+  const CodeName &codeName = code.Name(index);
+  NameKey name(codeName.name, codeName.hash);
   GameVarSpace *local = state.GetLocalVariables();
   const GameVariable *found;
-  if (_name.Data()[0] == '_')
+  if (codeName.name.Data()[0] == '_')
   {
-    if (!local)
-    {
-      state.SetErrorAt(_position, EvalNamespace);
-      return true;
-    }
+    if (!local) return FailAt(state, code, index, EvalNamespace);
     found = local->Find(name);
   }
   else
   {
     GameDataNamespace *globals = state.GetGlobalVariables();
-    if (!globals)
-    {
-      ReportNoGlobals(state, _position, 653);
-      return true;
-    }
+    if (!globals) return FailWithoutGlobals(state, code, index, 653);
     const GameVariable *global = globals->Find(name);
     // A global variable hides a nular of the same name.
     if (!global)
       if (const GameNular *nular = state.FindNular(name))
       {
         GameValue value;
-        CallBuiltin(state, _position, value, [&] { nular->_callback->Call(value, state); });
+        CallBuiltin(state, code, index, value, [&] { nular->_callback->Call(value, state); });
         vm.Push(value);
         return false;
       }
@@ -161,41 +72,31 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
     if (!found) found = global;
   }
   const GameValue &value = found ? found->_value : NilValue;
-  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) state.SetErrorAt(_position, EvalVar, _name.Data());
+  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil()))
+    state.SetErrorAt(code.Position(index), EvalVar, codeName.name.Data());
   vm.Push(value);
   return false;
 }
 
-RString GameInstructionVariable::GetDebugName() const { return RString("var ") + _name; }
-
-bool GameInstructionOperator::Execute(GameState &state, VMContext &vm)
+bool ExecuteOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
-  int size = vm.StackSize();
-  if (size < vm.StackBase() + 2)
-  {
-    state.SetErrorAt(_position, EvalGen);
-    return true;
-  }
+  const int size = vm.StackSize();
+  if (size < vm.StackBase() + 2) return FailAt(state, code, index, EvalGen);
+  const GameOperatorGroup &group = *code.Operator(index);
   GameValue &left = vm._stack[size - 2];
   const GameValue &right = vm._stack[size - 1];
   const GameType &leftType = left.GetType();
   const GameType &rightType = right.GetType();
-  const GameOperator *chosen = nullptr;
-  for (const GameOperator &op : _tableEntry->_overloads)
-    if (op._callback->GetLeftType().Intersects(leftType) && op._callback->GetRightType().Intersects(rightType))
-    {
-      chosen = &op;
-      break;
-    }
+  const GameOperator *chosen = group.Choose(leftType, rightType);
   if (!chosen)
   {
-    state.OperatorTypeError(_position, _tableEntry->_name, leftType, rightType);
+    state.OperatorTypeError(code.Position(index), group._name, leftType, rightType);
     return true;
   }
   GameValue result;
   if (left.IsEmpty() || left.IsNil() || right.IsEmpty() || right.IsNil())
     result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
-  else CallBuiltin(state, _position, result, [&] { chosen->_callback->Call(result, state, left, right); });
+  else CallBuiltin(state, code, index, result, [&] { chosen->_callback->Call(result, state, left, right); });
   // The callback may have run a nested evaluation; the stack is this
   // machine's own, so the operands are still where they were.
   vm._stack[size - 2] = std::move(result);
@@ -203,58 +104,41 @@ bool GameInstructionOperator::Execute(GameState &state, VMContext &vm)
   return false;
 }
 
-RString GameInstructionOperator::GetDebugName() const { return RString("operator ") + _tableEntry->_name; }
-
-bool GameInstructionFunction::Execute(GameState &state, VMContext &vm)
+bool ExecuteFunction(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
-  int size = vm.StackSize();
-  if (size < vm.StackBase() + 1)
-  {
-    state.SetErrorAt(_position, EvalGen);
-    return true;
-  }
+  const int size = vm.StackSize();
+  if (size < vm.StackBase() + 1) return FailAt(state, code, index, EvalGen);
+  const GameFunctionGroup &group = *code.Function(index);
   const GameValue &arg = vm._stack[size - 1];
   const GameType &argType = arg.GetType();
-  const GameFunction *chosen = nullptr;
-  for (const GameFunction &f : _tableEntry->_overloads)
-    if (f._callback->GetArgType().Intersects(argType))
-    {
-      chosen = &f;
-      break;
-    }
+  const GameFunction *chosen = group.Choose(argType);
   if (!chosen)
   {
-    state.FunctionTypeError(_position, _tableEntry->_name, argType);
+    state.FunctionTypeError(code.Position(index), group._name, argType);
     return true;
   }
   GameValue result;
   if (arg.IsEmpty() || arg.IsNil()) result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
-  else CallBuiltin(state, _position, result, [&] { chosen->_callback->Call(result, state, arg); });
+  else CallBuiltin(state, code, index, result, [&] { chosen->_callback->Call(result, state, arg); });
   vm._stack[size - 1] = std::move(result);
   return false;
 }
 
-RString GameInstructionFunction::GetDebugName() const { return RString("function ") + _tableEntry->_name; }
-
-bool GameInstructionArray::Execute(GameState &state, VMContext &vm)
+bool ExecuteArray(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
-  int size = vm.StackSize();
-  if (_count < 0 || size - vm.StackBase() < _count)
-  {
-    state.SetErrorAt(_position, EvalGen);
-    return true;
-  }
+  const int size = vm.StackSize();
+  const uint32_t count = code.Operand(index);
+  if (static_cast<long long>(count) > size - vm.StackBase()) return FailAt(state, code, index, EvalGen);
+  const int n = static_cast<int>(count);
   GameDataArray *array = new GameDataArray();
   GameValue value(array);
   GameArrayType &items = array->GetArray();
-  items.Realloc(_count);
-  for (int i = size - _count; i < size; ++i) items.Add(std::move(vm._stack[i]));
-  vm.CutStack(size - _count);
+  items.Realloc(n);
+  for (int i = size - n; i < size; ++i) items.Add(std::move(vm._stack[i]));
+  vm.CutStack(size - n);
   vm.Push(value);
   return false;
 }
-
-RString GameInstructionArray::GetDebugName() const { return Format("array (%d items)", _count); }
 
 // Whether an assignment gives the variable the value's data itself rather
 // than a copy. Arrays and namespaces are shared by design; every other value
@@ -262,7 +146,7 @@ RString GameInstructionArray::GetDebugName() const { return Format("array (%d it
 // once made (a number changes in place only for the holder of its one
 // reference), so sharing the constant's data reads as a copy would and
 // assigning a constant costs no copy.
-static bool SharedOnAssignment(const GameData &data, bool ofConstant)
+bool SharedOnAssignment(const GameData &data, bool ofConstant)
 {
   const GameType &type = data.GetType();
   if (type.Size() != 1) return false;
@@ -274,57 +158,78 @@ static bool SharedOnAssignment(const GameData &data, bool ofConstant)
   return false;
 }
 
-bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
+bool ExecuteAssignment(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
-  int base = vm.StackBase();
-  if (vm.StackSize() != base + 1)
-  {
-    state.SetErrorAt(_position, EvalGen);
-    return true;
-  }
+  const int base = vm.StackBase();
+  if (vm.StackSize() != base + 1) return FailAt(state, code, index, EvalGen);
+  const unsigned flags = code.Flags(index);
   GameValue value = vm.Pop();
   // A data object that nothing else holds is private already.
-  if (!value.IsEmpty() && value.GetData()->RefCounter() > 1 && !SharedOnAssignment(*value.GetData(), _ofConstant))
+  if (!value.IsEmpty() && value.GetData()->RefCounter() > 1 &&
+      !SharedOnAssignment(*value.GetData(), flags & AssignOfConstant))
   {
     GameValue copy;
     copy.Duplicate(value);
     value = std::move(copy);
   }
-  NameKey name(_name, _hash);
-  if (vm._localOnly || _local) state.VarSetLocal(name, value, false, false);
+  const CodeName &codeName = code.Name(index);
+  NameKey name(codeName.name, codeName.hash);
+  if (vm._localOnly || (flags & AssignLocal)) state.VarSetLocal(name, value, false, false);
   else
   {
     GameDataNamespace *globals = state.GetGlobalVariables();
-    if (!globals)
-    {
-      ReportNoGlobals(state, _position, 908);
-      return true;
-    }
+    if (!globals) return FailWithoutGlobals(state, code, index, 908);
     // A global name (compiled in lower case) goes to the namespace as it is.
-    if (_name.Data()[0] == '_') state.VarSet(name, value, false, false, globals);
+    if (codeName.name.Data()[0] == '_') state.VarSet(name, value, false, false, globals);
     else globals->VarSet(name, std::move(value), false);
   }
   vm.CutStack(base);
   return false;
 }
 
-RString GameInstructionAssignment::GetDebugName() const { return Format("%s = ...", _name.Data()); }
-
-bool GameInstructionNewExpression::Execute(GameState &state, VMContext &vm)
+bool ExecuteNewExpression(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
-  int above = vm.StackSize() - vm.StackBase();
+  const int above = vm.StackSize() - vm.StackBase();
   if (above <= 0) return false;
   if (above == 1)
   {
     vm.CutStack(vm.StackSize() - 1);
     return false;
   }
-  state.SetErrorAt(_position, EvalGen);
-  return true;
+  return FailAt(state, code, index, EvalGen);
+}
+} // namespace
+
+bool ExecuteInstruction(GameState &state, VMContext &vm, const CompiledCode &code, int index)
+{
+  switch (code.Kind(index))
+  {
+  case InstructionKind::Const: vm.Push(code.Constant(index)); return false;
+  case InstructionKind::Variable: return ExecuteVariable(state, vm, code, index);
+  case InstructionKind::Operator: return ExecuteOperator(state, vm, code, index);
+  case InstructionKind::Function: return ExecuteFunction(state, vm, code, index);
+  case InstructionKind::Array: return ExecuteArray(state, vm, code, index);
+  case InstructionKind::Assignment: return ExecuteAssignment(state, vm, code, index);
+  case InstructionKind::NewExpression: return ExecuteNewExpression(state, vm, code, index);
+  }
+  return FailAt(state, code, index, EvalGen);
 }
 
-int GameInstruction::StatementEndStackChange(const VMContext &vm)
+int InstructionStackChange(const CompiledCode &code, int index, const VMContext &vm)
 {
-  int above = vm.StackSize() - vm.StackBase();
-  return above > 0 ? -above : 0;
+  switch (code.Kind(index))
+  {
+  case InstructionKind::Const:
+  case InstructionKind::Variable: return 1;
+  case InstructionKind::Operator:
+  case InstructionKind::Assignment: return -1;
+  case InstructionKind::Function: return 0;
+  case InstructionKind::Array: return 1 - static_cast<int>(code.Operand(index));
+  case InstructionKind::NewExpression:
+  {
+    const int above = vm.StackSize() - vm.StackBase();
+    return above > 0 ? -above : 0;
+  }
+  }
+  return 0;
 }

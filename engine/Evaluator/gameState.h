@@ -72,9 +72,12 @@ protected:
   // instruction (the budget, the bound machine).
   unsigned _machineSettings = 0;
 
-  // The running machine and the position of the instruction it executes.
+  // The running machine and where errors reported without a position go:
+  // the instruction it executes (*_vmCurrent, once it runs one), else
+  // *_vmPosition.
   VMContext *_vmContext = nullptr;
   const InstructionPosition *_vmPosition = nullptr;
+  const InstructionRef *_vmCurrent = nullptr;
 
   // position null: the running machine's position.
   void VSetError(const SourceDocPos *position, EvalError code, va_list args);
@@ -236,15 +239,27 @@ public:
   bool IsTimingOn() const { return _timingOn; }
   void SetTimingOn(bool on) { _timingOn = on; }
 
+  // Where errors reported without a position go while a machine is bound.
+  struct VMPosition
+  {
+    const InstructionPosition *position;
+    const InstructionRef *current;
+  };
   // The running machine; errors reported without a position take *position,
   // which stays valid while the machine is bound. Returns the machine bound before.
-  VMContext *SetVMContext(VMContext *vm, const InstructionPosition *position);
+  VMContext *SetVMContext(VMContext *vm, const InstructionPosition *position)
+  {
+    return SetVMContext(vm, VMPosition{position, nullptr});
+  }
+  VMContext *SetVMContext(VMContext *vm, const VMPosition &position);
   VMContext *GetVMContext() const { return _vmContext; }
   // Changes whenever the budget is set or a machine is bound.
   unsigned MachineSettings() const { return _machineSettings; }
-  // Errors reported without a position now take *position.
-  void SetVMPosition(const InstructionPosition *position) { _vmPosition = position; }
-  const InstructionPosition *GetVMPosition() const { return _vmPosition; }
+  // Errors reported without a position now take the instruction *current
+  // refers to whenever it refers to one (the bound machine's own, which
+  // stays valid while it is bound).
+  void SetVMCurrent(const InstructionRef *current) { _vmCurrent = current; }
+  VMPosition GetVMPosition() const { return VMPosition{_vmPosition, _vmCurrent}; }
 
   // Variables. Names are looked up in lower case.
   GameVarSpace *GetLocalVariables() const { return _e ? _e->_localVariables : nullptr; }

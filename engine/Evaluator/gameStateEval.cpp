@@ -77,7 +77,7 @@ GameValue GameState::RunMachine(VMContext &vm, GameDataNamespace *globals)
   NestedEvaluation nested(*this);
   GameValue result;
   Ref<GameDataNamespace> previousGlobals = SetGlobalVariables(globals);
-  const InstructionPosition *previousPosition = GetVMPosition();
+  const VMPosition previousPosition = GetVMPosition();
   VMContext *previousVM = SetVMContext(&vm, &vm._lastInstruction);
   bool finished = vm.Run(*this, 0, nullptr, NeverInterrupt);
   if (GetLastError() == EvalOK && finished)

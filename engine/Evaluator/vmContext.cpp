@@ -94,11 +94,11 @@ public:
     _active = true;
   }
   bool IsActive() const { return _active; }
-  void Record(const GameInstruction *instruction)
+  void Record(InstructionRef instruction)
   {
     if (!_active) return;
-    float seconds = instruction->IsNewExpression() ? ElapsedSeconds(_start) : -1.0f;
-    _entries.Add(Entry{seconds, instruction->GetDebugName()});
+    float seconds = instruction.IsNewExpression() ? ElapsedSeconds(_start) : -1.0f;
+    _entries.Add(Entry{seconds, instruction.GetDebugName()});
   }
   void Report()
   {
@@ -169,7 +169,7 @@ public:
     while (_k > top - 1 && _k > _contextBase) EndContext();
     _vm.DropTopFrame(_state);
   }
-  void Record(const GameInstruction *instruction) { _timing.Record(instruction); }
+  void Record(InstructionRef instruction) { _timing.Record(instruction); }
   bool IsTiming() const { return _timing.IsActive(); }
   // Every way out of a run: the contexts it began end and its timing report
   // is written.
@@ -206,37 +206,41 @@ VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugS
                                        IEvalInterrupt &interrupt, int top)
 {
   CallStackItem *frame = _callStack[top];
-  CallStackItemData *code = frame->AsCodeFrame();
+  CallStackItemData *codeFrame = frame->AsCodeFrame();
+  // Errors without a position of their own take the instruction running.
+  if (state.GetVMContext() == this) state.SetVMCurrent(&_current);
   // Without a debugger, a timing record or a budget, an instruction of this
-  // machine only needs its position noted, as long as no one sets a budget
-  // or binds another machine.
+  // machine needs no more than running, as long as no one sets a budget or
+  // binds another machine.
   const unsigned settings = state.MachineSettings();
   const bool plain = !debug && !run.IsTiming() && state.GetInstructionBudget() < 0 && state.GetVMContext() == this;
   _frameEvent = false;
   for (;;)
   {
     int result = CallStackItem::Finished;
-    GameInstruction *instruction = code ? code->Next(result, state, *this) : frame->Execute(result, state, *this);
+    const InstructionRef instruction =
+      codeFrame ? codeFrame->Next(result, state, *this) : frame->Execute(result, state, *this);
     if (result != CallStackItem::Instruction)
       return result == CallStackItem::Finished ? Step::Dropped
              : result == CallStackItem::Suspend ? Step::Suspend
                                                 : Step::Again;
-    frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
+    const CompiledCode &code = *instruction.code;
+    const int index = instruction.index;
+    frame->_stackLast = _stack.Size() + InstructionStackChange(code, index, *this);
     _current = instruction;
-    if (plain && state.MachineSettings() == settings) state.SetVMPosition(&instruction->_position);
-    else
+    if (!plain || state.MachineSettings() != settings)
     {
       run.Record(instruction);
-      if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
+      if (state.GetVMContext() == this) state.SetVMCurrent(&_current);
       if (!state.SpendInstruction())
       {
-        state.SetErrorAt(instruction->_position, EvalInstructionBudget);
+        state.SetErrorAt(code.Position(index), EvalInstructionBudget);
         return Step::Stop;
       }
-      if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top)) return Step::Stop;
+      if (debug && !DebugBeforeInstruction(state, *this, debug, instruction, top)) return Step::Stop;
     }
-    if (instruction->Execute(state, *this)) return Step::Stop;
-    if (instruction->IsNewExpression() && interrupt.IsInterrupted()) return Step::Suspend;
+    if (ExecuteInstruction(state, *this, code, index)) return Step::Stop;
+    if (code.Kind(index) == InstructionKind::NewExpression && interrupt.IsInterrupted()) return Step::Suspend;
     // The same frame gives the next instruction unless the one just run
     // left something for the run loop.
     if (_frameEvent) return Step::Again;

@@ -46,11 +46,11 @@ public:
   SourceDoc _doc;
   // The instruction being executed, valid while the machine lives so that
   // errors can name its position; _lastInstruction stands in before the
-  // first. Its frame keeps it alive while it runs (a frame restarted in
-  // place gets a code that its parent frame holds, like the one it had);
+  // first. Its frame keeps its code alive while it runs (a frame restarted
+  // in place gets a code that its parent frame holds, like the one it had);
   // _currentHeld keeps it once its frame may go.
-  GameInstruction *_current = nullptr;
-  Ref<GameInstruction> _currentHeld;
+  InstructionRef _current;
+  Ref<const CompiledCode> _currentHeld;
   InstructionPosition _lastInstruction;
   AutoArray<GameValue, MemAllocLocal<GameValue, 32>> _stack;
   RString _scriptName;
@@ -88,7 +88,7 @@ public:
   // Names the top frame's scope; true when there is no frame.
   bool SetScopeName(const RString &name);
 
-  const InstructionPosition &LastPosition() const { return _current ? _current->_position : _lastInstruction; }
+  InstructionPosition LastPosition() const { return _current ? _current.Position() : _lastInstruction; }
   CallStackItem *TopFrame() const { return _callStack.IsEmpty() ? nullptr : _callStack.Last().GetRef(); }
   GameVarSpace *TopScope() const;
   // The value-stack index at which the top frame's values begin.
@@ -116,7 +116,7 @@ public:
   // Keeps the current instruction alive whatever happens to its frame.
   void HoldCurrent()
   {
-    if (_currentHeld.GetRef() != _current) _currentHeld = _current;
+    if (_currentHeld.GetRef() != _current.code) _currentHeld = _current.code;
   }
 
   // Runs until the call stack is empty, an instruction fails or a break
