@@ -9,12 +9,7 @@ InstructionPosition InstructionRef::Position() const { return code->Position(ind
 
 RString InstructionRef::GetDebugName() const { return code->DebugName(index); }
 
-CompiledCode &GameInstructionList::Edit()
-{
-  if (!_code) _code = new CompiledCode();
-  else if (_code->RefCounter() > 1) _code = new CompiledCode(*_code);
-  return *_code;
-}
+void GameInstructionList::MakeOwn() { _code = _code ? new CompiledCode(*_code) : new CompiledCode(); }
 
 void CompiledCode::Append(InstructionKind kind, unsigned flags, uint32_t operand, const SourceDocPos &pos,
                           Ref<SourceOrigin> &origin)
@@ -24,7 +19,9 @@ void CompiledCode::Append(InstructionKind kind, unsigned flags, uint32_t operand
   if (packed != operand) _wide.Add(Wide{index, operand});
   _words.Add(InstructionWord{static_cast<uint32_t>(kind) | (flags & 0xF) << 4 | packed << 8,
                              static_cast<uint32_t>(pos._pos)});
-  SourceOrigin::Share(pos, origin);
+  if (!origin || origin->_content.GetBody() != pos._content.GetBody() ||
+      origin->_file.GetBody() != pos._sourceFile.GetBody())
+    SourceOrigin::Share(pos, origin);
   if (_origins.IsEmpty() || _origins.Last().GetRef() != origin.GetRef()) _origins.Add(origin);
   const int originIndex = _origins.Size() - 1;
   if (_lines.IsEmpty() || _lines.Last().line != pos._sourceLine || _lines.Last().origin != originIndex)

@@ -203,5 +203,12 @@ public:
   InstructionRef operator[](int i) const { return InstructionRef{_code.GetRef(), i}; }
   const CompiledCode *Code() const { return _code.GetRef(); }
   // The code to append to, this list's own.
-  CompiledCode &Edit();
+  CompiledCode &Edit()
+  {
+    if (!_code || _code->RefCounter() > 1) MakeOwn();
+    return *_code;
+  }
+
+private:
+  void MakeOwn();
 };

@@ -83,6 +83,36 @@ public:
   explicit operator bool() const { return _entered; }
 };
 
+namespace
+{
+// The key of a symbol of one or two characters.
+uint16_t SymbolKey(const char *symbol)
+{
+  const auto first = static_cast<unsigned char>(symbol[0]);
+  return static_cast<uint16_t>(first | (first ? static_cast<unsigned char>(symbol[1]) : 0) << 8);
+}
+
+template <class Table, class Find> auto Remembered(Table &table, const char *symbol, Find find)
+{
+  const uint16_t key = SymbolKey(symbol);
+  auto found = table.find(key);
+  if (found != table.end()) return found->second;
+  auto group = find();
+  table.emplace(key, group);
+  return group;
+}
+} // namespace
+
+const GameFunctionGroup *Compiler::SymbolFunction(const char *symbol)
+{
+  return Remembered(_symbolFunctions, symbol, [&] { return _state.FindFunction(symbol); });
+}
+
+const GameOperatorGroup *Compiler::SymbolOperator(const char *symbol) const
+{
+  return Remembered(_symbolOperators, symbol, [&] { return _state.FindOperator(symbol); });
+}
+
 void Compiler::Emit(GameInstructionList &list, InstructionKind kind, unsigned flags, uint32_t operand,
                     const SourceDocPos &pos)
 {
@@ -202,11 +232,11 @@ const GameOperatorGroup *Compiler::ReadOperator(const SourceDocPos &pos) const
   char symbol[3];
   int n = pos.PeekSymbol(symbol, 2);
   if (n == 0) return nullptr;
-  const GameOperatorGroup *entry = _state.FindOperator(symbol);
+  const GameOperatorGroup *entry = SymbolOperator(symbol);
   if (entry->IsEmpty() && n == 2)
   {
     symbol[1] = 0;
-    entry = _state.FindOperator(symbol);
+    entry = SymbolOperator(symbol);
   }
   return entry;
 }
@@ -216,29 +246,28 @@ bool Compiler::CompileBinary(SourceDocPos &pos, GameInstructionList &list, int l
 {
   char c = pos.Current();
   if (c == ';' || c == 0) return true;
-  if (level >= OperandLevel)
-  {
-    if (!CompileOperand(pos, list)) return false;
-    pos.SkipBlanks();
-    entry = ReadOperator(pos);
-    return true;
-  }
-  if (!CompileBinary(pos, list, level + 1, entry)) return false;
-  while (entry && entry->_priority == level)
-  {
-    SourceDocPos at = pos;
-    pos.Advance(entry->_name.GetLength());
-    c = pos.Current();
-    if (c == ';' || c == 0)
+  // The operand, then the operators that follow it from the tightest level
+  // down: what compiling each level's left operand at the level above it
+  // comes to, without a call for every level.
+  if (!CompileOperand(pos, list)) return false;
+  pos.SkipBlanks();
+  entry = ReadOperator(pos);
+  for (int at = OperandLevel - 1; at >= level; --at)
+    while (entry && entry->_priority == at)
     {
-      _state.SetErrorAt(pos, EvalNum);
-      return false;
+      SourceDocPos opAt = pos;
+      pos.Advance(entry->_name.GetLength());
+      c = pos.Current();
+      if (c == ';' || c == 0)
+      {
+        _state.SetErrorAt(pos, EvalNum);
+        return false;
+      }
+      const GameOperatorGroup *next = nullptr;
+      if (!CompileBinary(pos, list, at + 1, next)) return false;
+      Emit(list, InstructionKind::Operator, 0, _shared.PoolOperator(list.Edit(), entry), opAt);
+      entry = next;
     }
-    const GameOperatorGroup *next = nullptr;
-    if (!CompileBinary(pos, list, level + 1, next)) return false;
-    Emit(list, InstructionKind::Operator, 0, _shared.PoolOperator(list.Edit(), entry), at);
-    entry = next;
-  }
   return true;
 }
 
@@ -280,11 +309,11 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
     int n = pos.PeekSymbol(symbol, 2);
     if (n > 0)
     {
-      function = _state.FindFunction(symbol);
+      function = SymbolFunction(symbol);
       if (function->IsEmpty() && n == 2)
       {
         symbol[1] = 0;
-        function = _state.FindFunction(symbol);
+        function = SymbolFunction(symbol);
       }
     }
   }

@@ -1,25 +1,33 @@
 #include "engine/Evaluator/gameFunctions.h"
 
+namespace
+{
+// What a callback returned, into result: its own temporary is moved.
+GameValue &Take(GameValue &result, GameValue &temp, GameValue &returned)
+{
+  if (&returned == &temp) result = std::move(temp);
+  else result = returned;
+  return result;
+}
+} // namespace
+
 GameValue &NularOperatorOld::Call(GameValue &result, GameState &state) const
 {
   GameValue temp;
-  result = _function(temp, state);
-  return result;
+  return Take(result, temp, _function(temp, state));
 }
 
 GameValue &UnaryOperatorOld::Call(GameValue &result, GameState &state, const GameValue &arg) const
 {
   GameValue temp;
-  result = _function(temp, state, arg);
-  return result;
+  return Take(result, temp, _function(temp, state, arg));
 }
 
 GameValue &BinaryOperatorOld::Call(GameValue &result, GameState &state, const GameValue &left,
                                    const GameValue &right) const
 {
   GameValue temp;
-  result = _function(temp, state, left, right);
-  return result;
+  return Take(result, temp, _function(temp, state, left, right));
 }
 
 static RStringB LowerName(const char *name)

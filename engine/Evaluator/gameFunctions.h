@@ -42,7 +42,7 @@ public:
                           const GameValue &right) const = 0;
 };
 
-class NularOperatorOld : public RefCountPlain, public NularOperatorBase
+class NularOperatorOld final : public RefCountPlain, public NularOperatorBase
 {
   GameNularCallback _function;
   GameType _returnType;
@@ -54,7 +54,7 @@ public:
   GameValue &Call(GameValue &result, GameState &state) const override;
 };
 
-class UnaryOperatorOld : public RefCountPlain, public UnaryOperatorBase
+class UnaryOperatorOld final : public RefCountPlain, public UnaryOperatorBase
 {
   GameFunctionCallback _function;
   GameType _returnType;
@@ -68,7 +68,7 @@ public:
   GameValue &Call(GameValue &result, GameState &state, const GameValue &arg) const override;
 };
 
-class BinaryOperatorOld : public RefCountPlain, public BinaryOperatorBase
+class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
 {
   GameOperatorCallback _function;
   GameType _returnType;

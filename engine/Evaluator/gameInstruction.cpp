@@ -214,22 +214,3 @@ bool ExecuteInstruction(GameState &state, VMContext &vm, const CompiledCode &cod
   }
   return FailAt(state, code, index, EvalGen);
 }
-
-int InstructionStackChange(const CompiledCode &code, int index, const VMContext &vm)
-{
-  switch (code.Kind(index))
-  {
-  case InstructionKind::Const:
-  case InstructionKind::Variable: return 1;
-  case InstructionKind::Operator:
-  case InstructionKind::Assignment: return -1;
-  case InstructionKind::Function: return 0;
-  case InstructionKind::Array: return 1 - static_cast<int>(code.Operand(index));
-  case InstructionKind::NewExpression:
-  {
-    const int above = vm.StackSize() - vm.StackBase();
-    return above > 0 ? -above : 0;
-  }
-  }
-  return 0;
-}

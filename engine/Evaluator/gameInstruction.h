@@ -9,5 +9,3 @@ class VMContext;
 
 // Runs instruction index of code; true means it failed and the run ends.
 bool ExecuteInstruction(GameState &state, VMContext &vm, const CompiledCode &code, int index);
-// How the value-stack size changes when the instruction runs.
-int InstructionStackChange(const CompiledCode &code, int index, const VMContext &vm);

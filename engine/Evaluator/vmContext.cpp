@@ -226,7 +226,8 @@ VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugS
                                                 : Step::Again;
     const CompiledCode &code = *instruction.code;
     const int index = instruction.index;
-    frame->_stackLast = _stack.Size() + InstructionStackChange(code, index, *this);
+    const InstructionKind kind = code.Kind(index);
+    frame->_stackLast = _stack.Size() + StackChange(code, index, kind);
     _current = instruction;
     if (!plain || state.MachineSettings() != settings)
     {
@@ -239,8 +240,9 @@ VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugS
       }
       if (debug && !DebugBeforeInstruction(state, *this, debug, instruction, top)) return Step::Stop;
     }
-    if (ExecuteInstruction(state, *this, code, index)) return Step::Stop;
-    if (code.Kind(index) == InstructionKind::NewExpression && interrupt.IsInterrupted()) return Step::Suspend;
+    if (kind == InstructionKind::Const) _stack.Add(code.Constant(index));
+    else if (ExecuteInstruction(state, *this, code, index)) return Step::Stop;
+    if (kind == InstructionKind::NewExpression && interrupt.IsInterrupted()) return Step::Suspend;
     // The same frame gives the next instruction unless the one just run
     // left something for the run loop.
     if (_frameEvent) return Step::Again;

@@ -143,6 +143,22 @@ private:
   };
 
   void DropTopFrame(GameState &state);
+  // How the value-stack size changes when instruction index of code runs.
+  int StackChange(const CompiledCode &code, int index, InstructionKind kind) const
+  {
+    switch (kind)
+    {
+    case InstructionKind::Const:
+    case InstructionKind::Variable: return 1;
+    case InstructionKind::Operator:
+    case InstructionKind::Assignment: return -1;
+    case InstructionKind::Function: return 0;
+    case InstructionKind::Array: return 1 - static_cast<int>(code.Operand(index));
+    case InstructionKind::NewExpression: break;
+    }
+    const int above = StackSize() - StackBase();
+    return above > 0 ? -above : 0;
+  }
   // Runs the instructions of the top frame (at index top) one after another
   // while nothing else needs the run loop.
   Step RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt, int top);
