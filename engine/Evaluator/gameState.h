@@ -36,6 +36,15 @@ using GameFunctionTable = NameHashMap<Ref<GameFunctionGroup>, GameFunctionGroupT
 using GameOperatorTable = NameHashMap<Ref<GameOperatorGroup>, GameOperatorGroupTraits>;
 using GameNularTable = NameHashMap<GameNular, GameNularTraits>;
 
+// A text compiled for a run: the document with the evaluation's own copy of
+// the text, and its instructions (none when the compile failed).
+struct CompiledText
+{
+  SourceDoc doc;
+  GameInstructionList code;
+  long long held = 0; // the bytes the compile left held in the budget in force
+};
+
 // One evaluation context: the local scope of the running code (not owned,
 // null outside a running frame) and the first error of the evaluation.
 class GameEvaluator : public RefCountPlain, public Recycled<GameEvaluator>
@@ -133,6 +142,13 @@ protected:
   // Clears a top-level call's error; false when the evaluation must not run.
   bool BeginEvaluation();
   GameValue RunMachine(VMContext &vm, GameDataNamespace *globals);
+  // Compiles a text as an evaluation of it does (its copy of the text, then
+  // the instructions), in the current context.
+  void CompileTextHere(CompiledText &compiled, const char *text, GameDataNamespace *ns, bool multiple);
+  // Runs compiled instructions on vm as the bottom frame (its statements:
+  // multiple, else one expression).
+  GameValue RunCompiled(VMContext &vm, const SourceDoc &doc, const GameInstructionList &code, GameDataNamespace *ns,
+                        const EvalOptions &options, bool multiple);
   GameValue EvaluateText(const char *text, const EvalOptions &options, GameDataNamespace *ns, bool multiple);
   void ClearContextRemains();
 
@@ -359,6 +375,13 @@ public:
   GameValue EvaluateMultiple(const char *text, const EvalOptions &options = DefaultEvalOptions,
                              GameDataNamespace *ns = nullptr);
   void Execute(const char *text, const EvalOptions &options = DefaultEvalOptions, GameDataNamespace *ns = nullptr);
+  // A text compiled as EvaluateMultiple compiles it, to be run later by
+  // EvaluateCompiled as EvaluateMultiple runs it: the two hold the same
+  // memory as one EvaluateMultiple. The compiler's error, if any, is left
+  // in the current context and shown.
+  CompiledText CompileText(const char *text, GameDataNamespace *ns = nullptr);
+  GameValue EvaluateCompiled(const CompiledText &compiled, GameDataNamespace *ns = nullptr,
+                             const EvalOptions &options = DefaultEvalOptions);
   // Runs compiled code without compiling it again; name names the run.
   GameValue EvaluateCode(const GameDataCode &code, GameDataNamespace *ns = nullptr,
                          const EvalOptions &options = DefaultEvalOptions, const char *name = "");
