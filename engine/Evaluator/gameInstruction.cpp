@@ -125,10 +125,10 @@ static void ReportNoGlobals(GameState &state, const InstructionPosition &positio
 
 bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
 {
-  NameKey name(_name, _hash);
+  const VarName &name = *_name;
   GameVarSpace *local = state.GetLocalVariables();
   const GameVariable *found;
-  if (_name.Data()[0] == '_')
+  if (name.IsLocal())
   {
     if (!local)
     {
@@ -145,28 +145,27 @@ bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
       ReportNoGlobals(state, _position, 653);
       return true;
     }
-    const GameVariable *global = globals->Find(name);
+    const GameVariable *global = globals->Find(name.Key());
     // A global variable hides a nular of the same name.
     if (!global)
-      if (const GameNular *nular = state.FindNular(name))
+      if (const GameNular *nular = state.FindNular(name.Key()))
       {
         GameValue value;
         CallBuiltin(state, _position, value, [&] { nular->_callback->Call(value, state); });
         vm.Push(value);
         return false;
       }
-    // Local scopes, when there are any, are searched before the namespace;
-    // they hold no such name before one is ever added to a scope.
-    found = local && GameVarSpace::PlainNamesHeld() ? local->Find(name) : nullptr;
+    // Local scopes, when there are any, are searched before the namespace.
+    found = local ? local->Find(name) : nullptr;
     if (!found) found = global;
   }
   const GameValue &value = found ? found->_value : NilValue;
-  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) state.SetErrorAt(_position, EvalVar, _name.Data());
+  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) state.SetErrorAt(_position, EvalVar, name.Data());
   vm.Push(value);
   return false;
 }
 
-RString GameInstructionVariable::GetDebugName() const { return RString("var ") + _name; }
+RString GameInstructionVariable::GetDebugName() const { return RString("var ") + _name->Text(); }
 
 bool GameInstructionOperator::Execute(GameState &state, VMContext &vm)
 {
@@ -290,7 +289,7 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
     copy.Duplicate(value);
     value = std::move(copy);
   }
-  NameKey name(_name, _hash);
+  const VarName &name = *_name;
   if (vm._localOnly || _local) state.VarSetLocal(name, value, false, false);
   else
   {
@@ -301,14 +300,14 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
       return true;
     }
     // A global name (compiled in lower case) goes to the namespace as it is.
-    if (_name.Data()[0] == '_') state.VarSet(name, value, false, false, globals);
-    else globals->VarSet(name, std::move(value), false);
+    if (name.IsLocal()) state.VarSet(name, value, false, false, globals);
+    else globals->VarSet(name.Key(), std::move(value), false);
   }
   vm.CutStack(base);
   return false;
 }
 
-RString GameInstructionAssignment::GetDebugName() const { return Format("%s = ...", _name.Data()); }
+RString GameInstructionAssignment::GetDebugName() const { return Format("%s = ...", _name->Data()); }
 
 bool GameInstructionNewExpression::Execute(GameState &state, VMContext &vm)
 {
