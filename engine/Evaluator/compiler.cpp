@@ -185,12 +185,7 @@ bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
 const GameOperatorGroup *Compiler::ReadOperator(const SourceDocPos &pos) const
 {
   unsigned char c = pos.Current();
-  if (IsIdentifierStart(c))
-  {
-    RString name = pos.ReadIdentifier();
-    name.Lower();
-    return _state.FindOperator(name);
-  }
+  if (IsIdentifierStart(c)) return _state.FindOperator(InternIdentifier(pos.Text() + pos._pos, pos.IdentifierLength())->Key());
   char symbol[3];
   int n = pos.PeekSymbol(symbol, 2);
   if (n == 0) return nullptr;

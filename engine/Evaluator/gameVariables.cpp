@@ -57,6 +57,7 @@ void GameVarSpace::Bind(GameVariable &v)
 
 void GameVarSpace::UnbindAll()
 {
+  if (_vars.Count() == 0) return;
   _vars.ForEachUnordered([](GameVariable &v) {
     if (!v._bound) return;
     v._interned->_innermost = v._shadowed;
@@ -74,6 +75,20 @@ void GameVarSpace::BecomeInnermost()
   ActiveScope = this;
 }
 
+void GameVarSpace::InternNames()
+{
+  if (_vars.Count() == 0) return;
+  _vars.ForEachUnordered([](GameVariable &v) {
+    if (!v._interned) v._interned = InternName(v._name.Data());
+  });
+}
+
+void GameVarSpace::Join()
+{
+  if (_vars.Count() > 0) _vars.ForEachUnordered([](GameVariable &v) { Bind(v); });
+  _active = true;
+}
+
 void GameVarSpace::Activate() const
 {
   GameVarSpace *self = const_cast<GameVarSpace *>(this);
@@ -82,29 +97,32 @@ void GameVarSpace::Activate() const
     self->BecomeInnermost();
     return;
   }
+  // Whatever needs memory comes first, so that running out of it leaves the
+  // chain as it was.
+  if (_parent == ActiveScope)
+  {
+    // A new frame's scope under the one that runs: the common case.
+    self->InternNames();
+    self->Join();
+    ActiveScope = self;
+    return;
+  }
   // The scopes that join, innermost first, up to the first that is in the
-  // chain already (or none). Whatever needs memory comes first, so that
-  // running out of it leaves the chain as it was.
+  // chain already (or none).
   static std::vector<GameVarSpace *> joining;
   joining.clear();
   GameVarSpace *shared = self;
   for (; shared && !shared->_active; shared = shared->_parent)
   {
     joining.push_back(shared);
-    shared->_vars.ForEachUnordered([](GameVariable &v) {
-      if (!v._interned) v._interned = InternName(v._name.Data());
-    });
+    shared->InternNames();
   }
   for (GameVarSpace *scope = ActiveScope; scope != shared; scope = scope->_parent)
   {
     scope->UnbindAll();
     scope->_active = false;
   }
-  for (auto scope = joining.rbegin(); scope != joining.rend(); ++scope)
-  {
-    (*scope)->_vars.ForEachUnordered([](GameVariable &v) { Bind(v); });
-    (*scope)->_active = true;
-  }
+  for (auto scope = joining.rbegin(); scope != joining.rend(); ++scope) (*scope)->Join();
   ActiveScope = self;
 }
 

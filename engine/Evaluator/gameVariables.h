@@ -168,5 +168,10 @@ private:
   void BecomeInnermost();
   static void Bind(GameVariable &v);
   void UnbindAll();
+  // Gives every variable the record of its name (a table filled directly
+  // has none yet).
+  void InternNames();
+  // Joins the chain below the scopes in it: its variables become bindings.
+  void Join();
   GameVariable &Add(const VarName &name, const GameValue &value, bool readOnly);
 };
