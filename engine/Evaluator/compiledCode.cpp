@@ -54,15 +54,7 @@ uint32_t CompiledCode::PoolConstant(const GameValue &value, PoolSlot *slot)
   return static_cast<uint32_t>(_constants.Size() - 1);
 }
 
-uint32_t CompiledCode::PoolName(const RString &name, unsigned hash, PoolSlot *slot)
-{
-  if (slot && slot->code == this && slot->index >= 0 && slot->index < _names.Size() &&
-      _names[slot->index].name.GetBody() == name.GetBody())
-    return static_cast<uint32_t>(slot->index);
-  _names.Add(CodeName{name, hash});
-  if (slot) *slot = PoolSlot{this, _names.Size() - 1};
-  return static_cast<uint32_t>(_names.Size() - 1);
-}
+uint32_t CompiledCode::PoolName(const Ref<VarName> &name, PoolSlot *slot) { return PoolEntry(_names, name, slot); }
 
 uint32_t CompiledCode::PoolOperator(const GameOperatorGroup *group, PoolSlot *slot)
 {
@@ -107,11 +99,11 @@ RString CompiledCode::DebugName(int i) const
   switch (Kind(i))
   {
   case InstructionKind::Const: return RString("const ") + Constant(i).GetText();
-  case InstructionKind::Variable: return RString("var ") + Name(i).name;
+  case InstructionKind::Variable: return RString("var ") + Name(i).Text();
   case InstructionKind::Operator: return RString("operator ") + Operator(i)->_name;
   case InstructionKind::Function: return RString("function ") + Function(i)->_name;
   case InstructionKind::Array: return Format("array (%u items)", Operand(i));
-  case InstructionKind::Assignment: return Format("%s = ...", Name(i).name.Data());
+  case InstructionKind::Assignment: return Format("%s = ...", Name(i).Data());
   case InstructionKind::NewExpression: return "new command";
   }
   return RString();

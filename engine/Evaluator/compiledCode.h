@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Evaluator/gameValue.h"
 #include "engine/Evaluator/instructionPosition.h"
+#include "engine/Evaluator/varName.h"
 #include "essentials/Containers/podBlock.h"
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ struct Breakpoint
 // The kinds of instruction. Each works on the machine's value stack above
 // the base of the frame that runs it, in postfix order:
 // - Const pushes a constant of the pool (shared, not copied): +1;
-// - Variable pushes a variable's value, or a nular's result when no global
+// - Variable pushes a variable's value (of an interned name), or a nular's result when no global
 //   variable of that name exists: +1;
 // - Operator applies a binary operator, choosing the overload by the
 //   operand types: -1;
@@ -57,13 +58,6 @@ struct InstructionWord
   static constexpr uint32_t OperandLimit = 0xFFFFFF; // marks an operand kept aside
   InstructionKind Kind() const { return static_cast<InstructionKind>(bits & 0xF); }
   unsigned Flags() const { return (bits >> 4) & 0xF; }
-};
-
-// A variable name of compiled code, lower case, with its lookup hash.
-struct CodeName
-{
-  RString name;
-  unsigned hash;
 };
 
 // Where a shared constant or name was last put in a pool, so that a block
@@ -123,7 +117,7 @@ public:
     return operand == InstructionWord::OperandLimit ? WideOperand(i) : operand;
   }
   const GameValue &Constant(int i) const { return _constants[static_cast<int>(Operand(i))]; }
-  const CodeName &Name(int i) const { return _names[static_cast<int>(Operand(i))]; }
+  const VarName &Name(int i) const { return *_names[static_cast<int>(Operand(i))]; }
   const GameOperatorGroup *Operator(int i) const { return _operators[static_cast<int>(Operand(i))]; }
   const GameFunctionGroup *Function(int i) const { return _functions[static_cast<int>(Operand(i))]; }
   InstructionPosition Position(int i) const;
@@ -136,7 +130,7 @@ public:
               Ref<SourceOrigin> &origin);
   // Pool entries; a slot given remembers the entry for the next use.
   uint32_t PoolConstant(const GameValue &value, PoolSlot *slot = nullptr);
-  uint32_t PoolName(const RString &name, unsigned hash, PoolSlot *slot = nullptr);
+  uint32_t PoolName(const Ref<VarName> &name, PoolSlot *slot = nullptr);
   uint32_t PoolOperator(const GameOperatorGroup *group, PoolSlot *slot = nullptr);
   uint32_t PoolFunction(const GameFunctionGroup *group, PoolSlot *slot = nullptr);
   // Drops the instructions from index n on (their pool entries stay).
@@ -180,7 +174,7 @@ private:
   PodBlock<Wide> _wide;
   AutoArray<Ref<SourceOrigin>> _origins;
   AutoArray<GameValue> _constants;
-  AutoArray<CodeName> _names;
+  AutoArray<Ref<VarName>> _names;
   AutoArray<const GameOperatorGroup *> _operators;
   AutoArray<const GameFunctionGroup *> _functions;
   // Breakpoints belong to the instructions, which code values share.

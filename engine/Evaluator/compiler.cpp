@@ -213,8 +213,7 @@ bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
   int first = list.Size();
   if (!CompileBinary(pos, list, 0, entry)) return false;
   const bool ofConstant = list.Size() == first + 1 && list[first]->Kind() == InstructionKind::Const;
-  CompiledCode &code = list.Edit();
-  const uint32_t operand = _shared.PoolName(code, name);
+  const uint32_t operand = _shared.PoolName(list.Edit(), InternName(name));
   Emit(list, InstructionKind::Assignment, (local ? AssignLocal : 0) | (ofConstant ? AssignOfConstant : 0), operand,
        equals);
   return true;
@@ -223,12 +222,7 @@ bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
 const GameOperatorGroup *Compiler::ReadOperator(const SourceDocPos &pos) const
 {
   unsigned char c = pos.Current();
-  if (IsIdentifierStart(c))
-  {
-    RString name = pos.ReadIdentifier();
-    name.Lower();
-    return _state.FindOperator(name);
-  }
+  if (IsIdentifierStart(c)) return _state.FindOperator(InternIdentifier(pos.Text() + pos._pos, pos.IdentifierLength())->Key());
   char symbol[3];
   int n = pos.PeekSymbol(symbol, 2);
   if (n == 0) return nullptr;
@@ -277,21 +271,15 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
   const SourceDocPos start = pos;
   const unsigned char c = pos.Current();
 
-  // An identifier is read and hashed once for all of its lookups below.
-  RString name;
-  unsigned nameHash = 0;
-  if (IsIdentifierStart(c))
-  {
-    name = pos.ReadIdentifier();
-    name.Lower();
-    nameHash = NameHash(name);
-  }
+  // An identifier is interned once for all of its lookups below.
+  Ref<VarName> name;
+  if (IsIdentifierStart(c)) name = InternIdentifier(pos.Text() + pos._pos, pos.IdentifierLength());
 
   // A unary function takes exactly the next operand.
   const GameFunctionGroup *function = nullptr;
   if (IsAsciiAlpha(c))
   {
-    const NameKey key(name, nameHash);
+    const NameKey key = name->Key();
     GameDataNamespace *globals = _state.GetGlobalVariables();
     if (!globals)
     {
@@ -329,8 +317,8 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
 
   if (IsIdentifierStart(c))
   {
-    pos.Advance(name.GetLength());
-    Emit(list, InstructionKind::Variable, 0, _shared.PoolName(list.Edit(), name, nameHash), start);
+    pos.Advance(name->Length());
+    Emit(list, InstructionKind::Variable, 0, _shared.PoolName(list.Edit(), name), start);
     return true;
   }
   switch (c)

@@ -1,6 +1,7 @@
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/varAccess.h"
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/appFrame.h"
 #include <new>
@@ -43,37 +44,24 @@ bool FailWithoutGlobals(GameState &state, const CompiledCode &code, int index, i
 
 bool ExecuteVariable(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
-  const CodeName &codeName = code.Name(index);
-  NameKey name(codeName.name, codeName.hash);
-  GameVarSpace *local = state.GetLocalVariables();
-  const GameVariable *found;
-  if (codeName.name.Data()[0] == '_')
+  const VarName &name = code.Name(index);
+  const VariableRead read = ReadVariable(state, name);
+  switch (read.outcome)
   {
-    if (!local) return FailAt(state, code, index, EvalNamespace);
-    found = local->Find(name);
-  }
-  else
+  case VariableRead::NoLocalScope: return FailAt(state, code, index, EvalNamespace);
+  case VariableRead::NoGlobals: return FailWithoutGlobals(state, code, index, 653);
+  case VariableRead::Nular:
   {
-    GameDataNamespace *globals = state.GetGlobalVariables();
-    if (!globals) return FailWithoutGlobals(state, code, index, 653);
-    const GameVariable *global = globals->Find(name);
-    // A global variable hides a nular of the same name.
-    if (!global)
-      if (const GameNular *nular = state.FindNular(name))
-      {
-        GameValue value;
-        CallBuiltin(state, code, index, value, [&] { nular->_callback->Call(value, state); });
-        vm.Push(value);
-        return false;
-      }
-    // Local scopes, when there are any, are searched before the namespace;
-    // they hold no such name before one is ever added to a scope.
-    found = local && GameVarSpace::PlainNamesHeld() ? local->Find(name) : nullptr;
-    if (!found) found = global;
+    GameValue value;
+    CallBuiltin(state, code, index, value, [&] { read.nular->_callback->Call(value, state); });
+    vm.Push(value);
+    return false;
   }
-  const GameValue &value = found ? found->_value : NilValue;
+  case VariableRead::Found: break;
+  }
+  const GameValue &value = read.variable ? read.variable->_value : NilValue;
   if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil()))
-    state.SetErrorAt(code.Position(index), EvalVar, codeName.name.Data());
+    state.SetErrorAt(code.Position(index), EvalVar, name.Data());
   vm.Push(value);
   return false;
 }
@@ -172,17 +160,9 @@ bool ExecuteAssignment(GameState &state, VMContext &vm, const CompiledCode &code
     copy.Duplicate(value);
     value = std::move(copy);
   }
-  const CodeName &codeName = code.Name(index);
-  NameKey name(codeName.name, codeName.hash);
-  if (vm._localOnly || (flags & AssignLocal)) state.VarSetLocal(name, value, false, false);
-  else
-  {
-    GameDataNamespace *globals = state.GetGlobalVariables();
-    if (!globals) return FailWithoutGlobals(state, code, index, 908);
-    // A global name (compiled in lower case) goes to the namespace as it is.
-    if (codeName.name.Data()[0] == '_') state.VarSet(name, value, false, false, globals);
-    else globals->VarSet(name, std::move(value), false);
-  }
+  const bool local = vm._localOnly || (flags & AssignLocal);
+  if (!AssignVariable(state, code.Name(index), std::move(value), local))
+    return FailWithoutGlobals(state, code, index, 908);
   vm.CutStack(base);
   return false;
 }

@@ -1,5 +1,4 @@
 #include "engine/Evaluator/sharedPieces.h"
-#include "essentials/Containers/nameHashMap.h"
 #include <cstring>
 
 namespace
@@ -21,18 +20,9 @@ auto *Shared(Table &table, const Key &key, Make make)
 }
 } // namespace
 
-uint32_t SharedPieces::PoolName(CompiledCode &code, const RString &name)
+uint32_t SharedPieces::PoolName(CompiledCode &code, const Ref<VarName> &name)
 {
-  if (name.GetLength() > MaxSharedLength) return code.PoolName(name, NameHash(name));
-  auto *shared = Shared(_names, name, [&] { return SharedName{name, NameHash(name), PoolSlot()}; });
-  return shared ? code.PoolName(shared->name, shared->hash, &shared->slot) : code.PoolName(name, NameHash(name));
-}
-
-uint32_t SharedPieces::PoolName(CompiledCode &code, const RString &name, unsigned hash)
-{
-  if (name.GetLength() > MaxSharedLength) return code.PoolName(name, hash);
-  auto *shared = Shared(_names, name, [&] { return SharedName{name, hash, PoolSlot()}; });
-  return shared ? code.PoolName(shared->name, shared->hash, &shared->slot) : code.PoolName(name, hash);
+  return code.PoolName(name, Shared(_slots, name.GetRef(), [] { return PoolSlot(); }));
 }
 
 uint32_t SharedPieces::PoolNumber(CompiledCode &code, float value)
@@ -52,10 +42,10 @@ uint32_t SharedPieces::PoolString(CompiledCode &code, const RString &text)
 
 uint32_t SharedPieces::PoolOperator(CompiledCode &code, const GameOperatorGroup *group)
 {
-  return code.PoolOperator(group, Shared(_groups, group, [] { return PoolSlot(); }));
+  return code.PoolOperator(group, Shared(_slots, group, [] { return PoolSlot(); }));
 }
 
 uint32_t SharedPieces::PoolFunction(CompiledCode &code, const GameFunctionGroup *group)
 {
-  return code.PoolFunction(group, Shared(_groups, group, [] { return PoolSlot(); }));
+  return code.PoolFunction(group, Shared(_slots, group, [] { return PoolSlot(); }));
 }

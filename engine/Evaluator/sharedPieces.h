@@ -9,8 +9,7 @@
 #include <unordered_map>
 
 // What the instructions of one compile share instead of each holding its
-// own: the origin of their positions, the names they read and assign (with
-// their hashes, worked out once a name), the data of equal number and
+// own: the origin of their positions, the data of equal number and
 // string constants, and a code block's pool entry of each (one entry a
 // block for every use). Constants never change once made (a number changes
 // in place only for the holder of its one reference), so a shared one reads
@@ -22,8 +21,7 @@ class SharedPieces
 public:
   Ref<SourceOrigin> &Origin() { return _origin; }
   // The pool index in code of a piece, pooled there when it is not yet.
-  uint32_t PoolName(CompiledCode &code, const RString &name);
-  uint32_t PoolName(CompiledCode &code, const RString &name, unsigned hash);
+  uint32_t PoolName(CompiledCode &code, const Ref<VarName> &name);
   uint32_t PoolNumber(CompiledCode &code, float value);
   uint32_t PoolString(CompiledCode &code, const RString &text);
   uint32_t PoolOperator(CompiledCode &code, const GameOperatorGroup *group);
@@ -48,12 +46,6 @@ private:
   template <class Key, class Value, class Hash = std::hash<Key>, class Equal = std::equal_to<Key>>
   using Table = std::unordered_map<Key, Value, Hash, Equal, BudgetedAllocator<std::pair<const Key, Value>>>;
 
-  struct SharedName
-  {
-    RString name;
-    unsigned hash;
-    PoolSlot slot;
-  };
   struct SharedValue
   {
     GameValue value;
@@ -61,8 +53,8 @@ private:
   };
 
   Ref<SourceOrigin> _origin;
-  Table<RString, SharedName, TextHash, TextEqual> _names;
   Table<uint32_t, SharedValue> _numbers;
   Table<RString, SharedValue, TextHash, TextEqual> _strings;
-  Table<const void *, PoolSlot> _groups;
+  // Interned names and built-in groups, by their address.
+  Table<const void *, PoolSlot> _slots;
 };
