@@ -41,6 +41,7 @@ bool FailWithoutGlobals(GameState &state, const CompiledCode &code, int index, i
   ReportAssertionFailed("Evaluator/expressCompiler", line, "globals");
   return FailAt(state, code, index, EvalNamespace);
 }
+} // namespace
 
 bool ExecuteVariable(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
@@ -134,7 +135,7 @@ bool ExecuteArray(GameState &state, VMContext &vm, const CompiledCode &code, int
 // once made (a number changes in place only for the holder of its one
 // reference), so sharing the constant's data reads as a copy would and
 // assigning a constant costs no copy.
-bool SharedOnAssignment(const GameData &data, bool ofConstant)
+static bool SharedOnAssignment(const GameData &data, bool ofConstant)
 {
   const GameType &type = data.GetType();
   if (type.Size() != 1) return false;
@@ -175,22 +176,6 @@ bool ExecuteNewExpression(GameState &state, VMContext &vm, const CompiledCode &c
   {
     vm.CutStack(vm.StackSize() - 1);
     return false;
-  }
-  return FailAt(state, code, index, EvalGen);
-}
-} // namespace
-
-bool ExecuteInstruction(GameState &state, VMContext &vm, const CompiledCode &code, int index)
-{
-  switch (code.Kind(index))
-  {
-  case InstructionKind::Const: vm.Push(code.Constant(index)); return false;
-  case InstructionKind::Variable: return ExecuteVariable(state, vm, code, index);
-  case InstructionKind::Operator: return ExecuteOperator(state, vm, code, index);
-  case InstructionKind::Function: return ExecuteFunction(state, vm, code, index);
-  case InstructionKind::Array: return ExecuteArray(state, vm, code, index);
-  case InstructionKind::Assignment: return ExecuteAssignment(state, vm, code, index);
-  case InstructionKind::NewExpression: return ExecuteNewExpression(state, vm, code, index);
   }
   return FailAt(state, code, index, EvalGen);
 }

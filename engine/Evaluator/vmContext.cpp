@@ -240,9 +240,29 @@ VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugS
       }
       if (debug && !DebugBeforeInstruction(state, *this, debug, instruction, top)) return Step::Stop;
     }
-    if (kind == InstructionKind::Const) _stack.Add(code.Constant(index));
-    else if (ExecuteInstruction(state, *this, code, index)) return Step::Stop;
-    if (kind == InstructionKind::NewExpression && interrupt.IsInterrupted()) return Step::Suspend;
+    switch (kind)
+    {
+    case InstructionKind::Const: _stack.Add(code.Constant(index)); break;
+    case InstructionKind::Variable:
+      if (ExecuteVariable(state, *this, code, index)) return Step::Stop;
+      break;
+    case InstructionKind::Operator:
+      if (ExecuteOperator(state, *this, code, index)) return Step::Stop;
+      break;
+    case InstructionKind::Function:
+      if (ExecuteFunction(state, *this, code, index)) return Step::Stop;
+      break;
+    case InstructionKind::Array:
+      if (ExecuteArray(state, *this, code, index)) return Step::Stop;
+      break;
+    case InstructionKind::Assignment:
+      if (ExecuteAssignment(state, *this, code, index)) return Step::Stop;
+      break;
+    case InstructionKind::NewExpression:
+      if (ExecuteNewExpression(state, *this, code, index)) return Step::Stop;
+      if (interrupt.IsInterrupted()) return Step::Suspend;
+      break;
+    }
     // The same frame gives the next instruction unless the one just run
     // left something for the run loop.
     if (_frameEvent) return Step::Again;
