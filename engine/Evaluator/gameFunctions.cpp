@@ -3,7 +3,7 @@
 namespace
 {
 // What a callback returned, into result: its own temporary is moved.
-GameValue &Take(GameValue &result, GameValue &temp, GameValue &returned)
+[[gnu::always_inline]] inline GameValue &Take(GameValue &result, GameValue &temp, GameValue &returned)
 {
   if (&returned == &temp) result = std::move(temp);
   else result = returned;
@@ -78,37 +78,26 @@ GameOperator::GameOperator(const GameType &returnType, const char *name, int pri
   SetHelp(*this, description, example, exampleResult, version, note, category);
 }
 
-const GameFunction *GameFunctionGroup::Choose(const GameType &arg) const
+const GameFunction *GameFunctionGroup::ChooseAmongAll(const GameType &arg) const
 {
-  const bool single = arg.Size() == 1;
-  if (single)
-  {
-    const int known = _choices.Find(_overloads.Data(), _overloads.Size(), arg[0], nullptr);
-    if (known >= 0) return &_overloads[known];
-  }
   for (int i = 0; i < _overloads.Size(); ++i)
     if (_overloads[i]._callback->GetArgType().Intersects(arg))
     {
-      if (single) _choices.Remember(_overloads.Data(), _overloads.Size(), arg[0], nullptr, i);
+      if (arg.Size() == 1) _choices.Remember(_overloads.Data(), _overloads.Size(), arg[0], nullptr, i);
       return &_overloads[i];
     }
   return nullptr;
 }
 
-const GameOperator *GameOperatorGroup::Choose(const GameType &left, const GameType &right) const
+const GameOperator *GameOperatorGroup::ChooseAmongAll(const GameType &left, const GameType &right) const
 {
-  const bool single = left.Size() == 1 && right.Size() == 1;
-  if (single)
-  {
-    const int known = _choices.Find(_overloads.Data(), _overloads.Size(), left[0], right[0]);
-    if (known >= 0) return &_overloads[known];
-  }
   for (int i = 0; i < _overloads.Size(); ++i)
   {
     const BinaryOperatorOld &callback = *_overloads[i]._callback;
     if (callback.GetLeftType().Intersects(left) && callback.GetRightType().Intersects(right))
     {
-      if (single) _choices.Remember(_overloads.Data(), _overloads.Size(), left[0], right[0], i);
+      if (left.Size() == 1 && right.Size() == 1)
+        _choices.Remember(_overloads.Data(), _overloads.Size(), left[0], right[0], i);
       return &_overloads[i];
     }
   }

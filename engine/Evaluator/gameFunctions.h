@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/Evaluator/gameType.h"
 #include "engine/Evaluator/gameValue.h"
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rStringBank.h"
@@ -204,7 +205,18 @@ public:
   bool IsEmpty() const { return _overloads.IsEmpty(); }
   // The first overload whose argument type intersects the type of arg,
   // else null.
-  const GameFunction *Choose(const GameType &arg) const;
+  const GameFunction *Choose(const GameType &arg) const
+  {
+    if (arg.Size() == 1)
+    {
+      const int known = _choices.Find(_overloads.Data(), _overloads.Size(), arg[0], nullptr);
+      if (known >= 0) return &_overloads[known];
+    }
+    return ChooseAmongAll(arg);
+  }
+
+private:
+  const GameFunction *ChooseAmongAll(const GameType &arg) const;
 };
 
 // All overloads of one binary operator name; the priority is that of the
@@ -221,5 +233,16 @@ public:
   bool IsEmpty() const { return _overloads.IsEmpty(); }
   // The first overload whose left and right types intersect the types of
   // left and right, else null.
-  const GameOperator *Choose(const GameType &left, const GameType &right) const;
+  const GameOperator *Choose(const GameType &left, const GameType &right) const
+  {
+    if (left.Size() == 1 && right.Size() == 1)
+    {
+      const int known = _choices.Find(_overloads.Data(), _overloads.Size(), left[0], right[0]);
+      if (known >= 0) return &_overloads[known];
+    }
+    return ChooseAmongAll(left, right);
+  }
+
+private:
+  const GameOperator *ChooseAmongAll(const GameType &left, const GameType &right) const;
 };

@@ -146,19 +146,26 @@ private:
   // How the value-stack size changes when instruction index of code runs.
   int StackChange(const CompiledCode &code, int index, InstructionKind kind) const
   {
-    switch (kind)
-    {
-    case InstructionKind::Const:
-    case InstructionKind::Variable: return 1;
-    case InstructionKind::Operator:
-    case InstructionKind::Assignment: return -1;
-    case InstructionKind::Function: return 0;
-    case InstructionKind::Array: return 1 - static_cast<int>(code.Operand(index));
-    case InstructionKind::NewExpression: break;
-    }
+    // By kind, in the order of InstructionKind; an array and a statement
+    // boundary work theirs out.
+    static constexpr signed char Change[] = {1, 1, -1, 0, 0, -1, 0};
+    if (kind == InstructionKind::Array) return 1 - static_cast<int>(code.Operand(index));
+    if (kind != InstructionKind::NewExpression) return Change[static_cast<int>(kind)];
     const int above = StackSize() - StackBase();
     return above > 0 ? -above : 0;
   }
+  // What every instruction of one RunTopFrame shares.
+  struct TopFrameRun
+  {
+    CallStackItem *frame;
+    int index;
+    IDebugScript *debug;
+    IEvalInterrupt &interrupt;
+    unsigned settings; // the engine's machine settings when the frame began
+    bool plain;        // no debugger, timing or instruction budget
+  };
+  bool RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction,
+                      Step &step);
   // Runs the instructions of the top frame (at index top) one after another
   // while nothing else needs the run loop.
   Step RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt, int top);
