@@ -45,8 +45,6 @@ bool TableSet(GameVariableMap &vars, const NameKey &name, Value &&value, bool re
 
 GameVarSpace *GameVarSpace::ActiveScope = nullptr;
 
-GameVarSpace::~GameVarSpace() { Detach(); }
-
 void GameVarSpace::Bind(GameVariable &v)
 {
   VarName &name = *v._interned;
@@ -126,10 +124,9 @@ void GameVarSpace::Activate() const
   ActiveScope = self;
 }
 
-void GameVarSpace::Detach()
+void GameVarSpace::Leave()
 {
-  if (!_active) return;
-  BecomeInnermost();
+  if (ActiveScope != this) BecomeInnermost();
   UnbindAll();
   _active = false;
   ActiveScope = _parent;

@@ -118,7 +118,7 @@ public:
   GameVarSpace *_parent;
 
   explicit GameVarSpace(GameVarSpace *parent = nullptr) : _parent(parent) {}
-  ~GameVarSpace() override;
+  ~GameVarSpace() override { Detach(); }
   GameVarSpace(const GameVarSpace &) = delete;
   GameVarSpace &operator=(const GameVarSpace &) = delete;
 
@@ -150,7 +150,10 @@ public:
   void Reset();
   // Takes the scope, and the scopes below it in the chain, out of the
   // active chain, so that its table may be filled directly (a load).
-  void Detach();
+  void Detach()
+  {
+    if (_active) Leave();
+  }
 
 private:
   // The innermost scope of the active chain (null: no chain).
@@ -162,6 +165,8 @@ private:
     value = v ? v->_value : NilValue;
     return v != nullptr;
   }
+  // Detach of a scope in the chain.
+  void Leave();
   // Makes the chain of this scope the active one.
   void Activate() const;
   // For a scope of the active chain: the scopes below it leave the chain.

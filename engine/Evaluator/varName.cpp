@@ -108,7 +108,7 @@ public:
 };
 
 VarName::VarName(const char *text, int length, unsigned quickHash)
-  : _text(text, length), _length(length), _hash(0), _quickHash(quickHash)
+  : _text(text, length), _length(length), _hash(0), _quickHash(quickHash), _local(text[0] == '_')
 {
 }
 

@@ -18,6 +18,7 @@ class VarName : public RefCountPlain
   int _length;
   unsigned _hash;
   unsigned _quickHash; // of the text, for the table's cache of recent names
+  bool _local;
   VarName *_next = nullptr; // in the table's bucket
 
   VarName(const char *text, int length, unsigned quickHash);
@@ -36,7 +37,7 @@ public:
   // item added under it shares the text.
   NameKey Key() const { return NameKey(_text, _hash); }
   // A name with a leading underscore is local.
-  bool IsLocal() const { return _text.Data()[0] == '_'; }
+  bool IsLocal() const { return _local; }
 };
 
 // The record of exactly this text, made when there is none. The names of
