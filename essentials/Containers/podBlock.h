@@ -1,15 +1,15 @@
 #pragma once
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include "essentials/Memory/largeBlocks.h"
 #include "essentials/Memory/memoryBudget.h"
 
-// A growable array of trivially copyable elements in one heap block, grown
-// and trimmed with realloc (which may move the block without a copy beside
-// the old one, so a large array grows without holding twice its size), and
-// charged to the memory budget in force by the one rule of ChargeBlock.
-// Grows by half its capacity, at least 16 elements.
+// A growable array of trivially copyable elements in one block, grown and
+// trimmed in place where it can be (ResizeGrowableBlock: a large array grows
+// without holding twice its size), and charged to the memory budget in force
+// by the one rule of ChargeBlock. Grows by half its capacity, at least 16
+// elements.
 template <class T>
 class PodBlock
 {
@@ -23,16 +23,9 @@ class PodBlock
   void Resize(int capacity)
   {
     if (capacity == _max) return;
-    if (capacity == 0)
-    {
-      BudgetedFree(_data, Bytes(_max));
-      _data = nullptr;
-      _max = 0;
-      return;
-    }
     if (!ChargeBlock(Bytes(_max), Bytes(capacity))) throw std::bad_alloc();
-    void *mem = realloc(_data, Bytes(capacity));
-    if (!mem)
+    void *mem = ResizeGrowableBlock(_data, Bytes(_max), Bytes(capacity));
+    if (!mem && capacity > 0)
     {
       ChargeBlock(Bytes(capacity), Bytes(_max));
       throw std::bad_alloc();
@@ -53,7 +46,7 @@ public:
     _n = src._n;
     return *this;
   }
-  ~PodBlock() { BudgetedFree(_data, Bytes(_max)); }
+  ~PodBlock() { Clear(); }
 
   int Size() const { return _n; }
   bool IsEmpty() const { return _n == 0; }
