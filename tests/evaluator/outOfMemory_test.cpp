@@ -59,7 +59,7 @@ TEST_F(OutOfMemoryTest, RunningOutEndsTheEvaluationOnEveryRoad)
     long long headroom;
   } cases[] = {
     // 12 MB of statements: nine million instructions, 72 MB of compiled code.
-    {"compile", Repeated("x=1;", 3000000), 64 * MB},
+    {"compile", Repeated("x=1;", 3000000), 48 * MB},
     // Four million arrays of eight items, hundreds of bytes each.
     {"literal",
      "a = []; a resize 4000000; for \"_i\" from 0 to 3999999 do {a set [_i, [_i, 2, 3, 4, 5, 6, 7, 8]]}; 1",
