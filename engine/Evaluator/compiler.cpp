@@ -5,6 +5,7 @@
 #include "engine/Evaluator/withinMemory.h"
 #include "essentials/appFrame.h"
 #include "essentials/Strings/charTests.h"
+#include <cstring>
 
 namespace
 {
@@ -183,19 +184,22 @@ bool Compiler::Statements(SourceDocPos &pos, GameInstructionList &list, bool bra
 
 bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
 {
-  RString name = pos.ReadIdentifier();
-  if (name.IsEmpty())
+  int length = pos.IdentifierLength();
+  if (length == 0)
   {
     _state.SetErrorAt(pos, EvalBadVar);
     return false;
   }
+  // Names are interned in lower case, read where they stand.
+  Ref<VarName> name = InternIdentifier(pos.Text() + pos._pos, length);
   bool local = false;
-  pos.Advance(name.GetLength());
+  pos.Advance(length);
   pos.SkipBlanks();
-  if (AsciiCompareNoCase(name, "local") == 0 && pos.Current() == '_')
+  if (strcmp(name->Data(), "local") == 0 && pos.Current() == '_')
   {
-    name = pos.ReadIdentifier();
-    pos.Advance(name.GetLength());
+    length = pos.IdentifierLength();
+    name = InternIdentifier(pos.Text() + pos._pos, length);
+    pos.Advance(length);
     pos.SkipBlanks();
     local = true;
   }
@@ -207,13 +211,12 @@ bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
   SourceDocPos equals = pos;
   pos.Advance(1);
   pos.SkipBlanks();
-  name.Lower();
   _state.SetError(EvalOK);
   const GameOperatorGroup *entry = nullptr;
   int first = list.Size();
   if (!CompileBinary(pos, list, 0, entry)) return false;
   const bool ofConstant = list.Size() == first + 1 && list[first]->Kind() == InstructionKind::Const;
-  const uint32_t operand = _shared.PoolName(list.Edit(), InternName(name));
+  const uint32_t operand = _shared.PoolName(list.Edit(), name);
   Emit(list, InstructionKind::Assignment, (local ? AssignLocal : 0) | (ofConstant ? AssignOfConstant : 0), operand,
        equals);
   return true;

@@ -29,7 +29,6 @@ public:
   explicit InstructionPosition(const SourceDocPos &pos);
   InstructionPosition(const Ref<SourceOrigin> &origin, int line, int offset)
     : _origin(origin), _line(line), _offset(offset) {}
-  const SourceOrigin *Origin() const { return _origin.GetRef(); }
 
   const RString &File() const;
   int Line() const { return _line; }
