@@ -35,35 +35,38 @@ uint32_t CompiledCode::WideOperand(int i) const
   return found != end && found->index == i ? found->operand : InstructionWord::OperandLimit;
 }
 
-template <class Entries, class Item> uint32_t CompiledCode::PoolEntry(Entries &pool, const Item &item, PoolSlot *slot)
+template <class Entries, class Item, class Same>
+uint32_t CompiledCode::PoolEntry(Entries &pool, const Item &item, PoolSlot *slot, Same same)
 {
-  if (slot && slot->code == this && slot->index >= 0 && slot->index < pool.Size() && pool[slot->index] == item)
+  if (slot && slot->code == this && slot->index >= 0 && slot->index < pool.Size() && same(pool[slot->index], item))
     return static_cast<uint32_t>(slot->index);
   pool.Add(item);
   if (slot) *slot = PoolSlot{this, pool.Size() - 1};
   return static_cast<uint32_t>(pool.Size() - 1);
 }
 
+namespace
+{
+// Pool entries are the same when they are one object.
+constexpr auto SameObject = [](const auto &a, const auto &b) { return a == b; };
+} // namespace
+
 uint32_t CompiledCode::PoolConstant(const GameValue &value, PoolSlot *slot)
 {
-  if (slot && slot->code == this && slot->index >= 0 && slot->index < _constants.Size() &&
-      _constants[slot->index].GetData() == value.GetData())
-    return static_cast<uint32_t>(slot->index);
-  _constants.Add(value);
-  if (slot) *slot = PoolSlot{this, _constants.Size() - 1};
-  return static_cast<uint32_t>(_constants.Size() - 1);
+  return PoolEntry(_constants, value, slot,
+                   [](const GameValue &a, const GameValue &b) { return a.GetData() == b.GetData(); });
 }
 
-uint32_t CompiledCode::PoolName(const Ref<VarName> &name, PoolSlot *slot) { return PoolEntry(_names, name, slot); }
+uint32_t CompiledCode::PoolName(const Ref<VarName> &name, PoolSlot *slot) { return PoolEntry(_names, name, slot, SameObject); }
 
 uint32_t CompiledCode::PoolOperator(const GameOperatorGroup *group, PoolSlot *slot)
 {
-  return PoolEntry(_operators, group, slot);
+  return PoolEntry(_operators, group, slot, SameObject);
 }
 
 uint32_t CompiledCode::PoolFunction(const GameFunctionGroup *group, PoolSlot *slot)
 {
-  return PoolEntry(_functions, group, slot);
+  return PoolEntry(_functions, group, slot, SameObject);
 }
 
 void CompiledCode::Truncate(int n)

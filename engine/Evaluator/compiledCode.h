@@ -167,7 +167,9 @@ private:
   };
 
   uint32_t WideOperand(int i) const;
-  template <class Entries, class Item> uint32_t PoolEntry(Entries &pool, const Item &item, PoolSlot *slot);
+  // The entry the slot remembers when it is item's, else item added.
+  template <class Entries, class Item, class Same>
+  uint32_t PoolEntry(Entries &pool, const Item &item, PoolSlot *slot, Same same);
 
   PodBlock<InstructionWord> _words;
   PodBlock<LineRun> _lines;

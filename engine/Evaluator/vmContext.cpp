@@ -5,6 +5,7 @@
 #include "essentials/appFrame.h"
 #include "essentials/perfTimer.h"
 #include <new>
+#include <typeinfo>
 
 const EvalOptions DefaultEvalOptions;
 
@@ -239,7 +240,7 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
   case InstructionKind::Assignment: failed = ExecuteAssignment(state, *this, code, index); break;
   case InstructionKind::NewExpression:
     failed = ExecuteNewExpression(state, *this, code, index);
-    if (!failed && top.interrupt.IsInterrupted())
+    if (!failed && top.interruptible && top.interrupt.IsInterrupted())
     {
       step = Step::Suspend;
       return false;
@@ -266,7 +267,12 @@ VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugS
   // Without a debugger, a timing record or a budget, an instruction of this
   // machine needs no more than running, as long as no one sets a budget or
   // binds another machine.
-  const TopFrameRun running{frame, top, debug, interrupt, state.MachineSettings(),
+  const TopFrameRun running{frame,
+                            top,
+                            debug,
+                            interrupt,
+                            typeid(interrupt) != typeid(EvalDoNotInterrupt),
+                            state.MachineSettings(),
                             !debug && !run.IsTiming() && state.GetInstructionBudget() < 0 &&
                               state.GetVMContext() == this};
   _frameEvent = false;

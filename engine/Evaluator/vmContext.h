@@ -161,8 +161,9 @@ private:
     int index;
     IDebugScript *debug;
     IEvalInterrupt &interrupt;
-    unsigned settings; // the engine's machine settings when the frame began
-    bool plain;        // no debugger, timing or instruction budget
+    bool interruptible; // not the interrupt that never interrupts
+    unsigned settings;  // the engine's machine settings when the frame began
+    bool plain;         // no debugger, timing or instruction budget
   };
   bool RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction,
                       Step &step);
