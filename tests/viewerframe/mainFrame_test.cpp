@@ -472,20 +472,23 @@ TEST(MainFrame, ASaveErrorShowsTheOrdinaryCursor)
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(MainFrame, StaleSourceControlEntryIsClearedAtStart)
+TEST(MainFrame, ASourceControlEntryOutlivesStartsWithoutAProvider)
 {
   FrameRig rig;
   rig.Start();
   QtViewerHost &host = rig.app->QtHost();
-  // Saved connected last time, but no provider is registered on this machine.
+  // Saved connected last time, but no provider is registered on this
+  // machine: the entry stays for a start that finds the provider again.
   host.WriteProfileInt("Scc", "connected", 1);
   host.WriteProfileString("Scc", "project", "\"$/textures\"");
   rig.Restart();
-  EXPECT_EQ(rig.app->QtHost().GetProfileInt("Scc", "connected", -1), 0);
+  EXPECT_EQ(rig.app->QtHost().GetProfileInt("Scc", "connected", -1), 1);
+  EXPECT_EQ(rig.app->QtHost().GetProfileString("Scc", "project", ""), "\"$/textures\"");
   // The properties command without a provider does nothing visible; with no
   // project open, nothing is saved at closing.
   rig.Frame().RunCommand(IdSccProperties);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   rig.Restart();
-  EXPECT_EQ(rig.app->QtHost().GetProfileInt("Scc", "connected", -1), 0);
+  EXPECT_EQ(rig.app->QtHost().GetProfileInt("Scc", "connected", -1), 1);
+  EXPECT_EQ(rig.app->QtHost().GetProfileString("Scc", "project", ""), "\"$/textures\"");
 }
