@@ -1,7 +1,9 @@
 // Writing and reading a config tree of 2000 classes (each with values and an
-// array) in the binarized form, and reading members of a bank of 500 files.
+// array) in the binarized form, reading one class of many entries in both
+// forms, and reading members of a bank of 500 files.
 #include "engine/ParamFile/paramFile.h"
 #include "engine/QStream/bankStream.h"
+#include "engine/QStream/qstream.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
@@ -54,6 +56,50 @@ void ParseBinTree(benchmark::State &state)
   state.SetBytesProcessed(state.iterations() * out.pcount());
 }
 BENCHMARK(ParseBinTree);
+
+// One class of n int entries, as config text.
+std::string LargeClassText(int n)
+{
+  std::string text = "class Big\n{\n";
+  for (int i = 0; i < n; ++i) text += "  entry" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  return text + "};\n";
+}
+
+// The text parse of one large class, beside the binarized read below: both
+// must take time linear in the number of entries.
+void ParseTextLargeClass(benchmark::State &state)
+{
+  std::string text = LargeClassText(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+  {
+    QIStrStream in(text.data(), static_cast<int>(text.size()));
+    ParamFile file;
+    benchmark::DoNotOptimize(file.Parse(in));
+    file.Clear();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(ParseTextLargeClass)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond)->Complexity();
+
+void ParseBinLargeClass(benchmark::State &state)
+{
+  std::string text = LargeClassText(static_cast<int>(state.range(0)));
+  QIStrStream textIn(text.data(), static_cast<int>(text.size()));
+  ParamFile file;
+  file.Parse(textIn);
+  QOStrStream out;
+  file.SaveBin(out);
+  file.Clear();
+  for (auto _ : state)
+  {
+    QIStrStream in(out.str(), out.pcount());
+    ParamFile back;
+    benchmark::DoNotOptimize(back.ParseBin(in));
+    back.Clear();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(ParseBinLargeClass)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BankLookups(benchmark::State &state)
 {
