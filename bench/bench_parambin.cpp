@@ -65,40 +65,41 @@ std::string LargeClassText(int n)
   return text + "};\n";
 }
 
-// The text parse of one large class, beside the binarized read below: both
-// must take time linear in the number of entries.
-void ParseTextLargeClass(benchmark::State &state)
+// One large class read as config text or in the binarized form: both must
+// take time linear in the number of entries.
+void ReadLargeClass(benchmark::State &state, bool binarized)
 {
   std::string text = LargeClassText(static_cast<int>(state.range(0)));
-  for (auto _ : state)
+  QOStrStream bin;
+  if (binarized)
   {
     QIStrStream in(text.data(), static_cast<int>(text.size()));
     ParamFile file;
-    benchmark::DoNotOptimize(file.Parse(in));
+    file.Parse(in);
+    file.SaveBin(bin);
+    file.Clear();
+  }
+  for (auto _ : state)
+  {
+    ParamFile file;
+    if (binarized)
+    {
+      QIStrStream in(bin.str(), bin.pcount());
+      benchmark::DoNotOptimize(file.ParseBin(in));
+    }
+    else
+    {
+      QIStrStream in(text.data(), static_cast<int>(text.size()));
+      benchmark::DoNotOptimize(file.Parse(in));
+    }
     file.Clear();
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(ParseTextLargeClass)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond)->Complexity();
 
-void ParseBinLargeClass(benchmark::State &state)
-{
-  std::string text = LargeClassText(static_cast<int>(state.range(0)));
-  QIStrStream textIn(text.data(), static_cast<int>(text.size()));
-  ParamFile file;
-  file.Parse(textIn);
-  QOStrStream out;
-  file.SaveBin(out);
-  file.Clear();
-  for (auto _ : state)
-  {
-    QIStrStream in(out.str(), out.pcount());
-    ParamFile back;
-    benchmark::DoNotOptimize(back.ParseBin(in));
-    back.Clear();
-  }
-  state.SetComplexityN(state.range(0));
-}
+void ParseTextLargeClass(benchmark::State &state) { ReadLargeClass(state, false); }
+void ParseBinLargeClass(benchmark::State &state) { ReadLargeClass(state, true); }
+BENCHMARK(ParseTextLargeClass)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(ParseBinLargeClass)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BankLookups(benchmark::State &state)
