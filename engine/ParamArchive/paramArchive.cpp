@@ -26,9 +26,11 @@ ClassEntry *ParamArchive::FindValue(const RStringB &name)
 }
 
 // The shared skeleton: skip below the version, write through save when
-// saving, and read the found entry through load in pass 1.
+// saving, and read the found entry through load in pass 1. A number member
+// whose entry is not a number fails as an unknown enum name does, with the
+// structure code, and stays unchanged.
 template <class Save, class Load>
-int ParamArchive::SerializeValue(const RStringB &name, int minVersion, Save save, Load load)
+int ParamArchive::SerializeValue(const RStringB &name, int minVersion, bool number, Save save, Load load)
 {
   if (_version < minVersion) return 0;
   if (_saving)
@@ -39,36 +41,39 @@ int ParamArchive::SerializeValue(const RStringB &name, int minVersion, Save save
   if (_pass != 1) return 0;
   ClassEntry *found = FindValue(name);
   if (!found) return NotFoundCode();
-  load(*found);
+  bool readable = !number || found->IsNumber();
+  if (readable) load(*found);
   delete found;
-  return 0;
+  if (readable) return 0;
+  OnError(StructureCode(), name);
+  return StructureCode();
 }
 
 int ParamArchive::Serialize(const RStringB &name, bool &value, int minVersion)
 {
   return SerializeValue(
-    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value ? 1 : 0); },
+    name, minVersion, true, [&](ClassEntry &entry) { entry.Add(name, value ? 1 : 0); },
     [&](const ClassEntry &found) { value = found.GetInt() != 0; });
 }
 
 int ParamArchive::Serialize(const RStringB &name, int &value, int minVersion)
 {
   return SerializeValue(
-    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value); },
+    name, minVersion, true, [&](ClassEntry &entry) { entry.Add(name, value); },
     [&](const ClassEntry &found) { value = found.GetInt(); });
 }
 
 int ParamArchive::Serialize(const RStringB &name, float &value, int minVersion)
 {
   return SerializeValue(
-    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value); },
+    name, minVersion, true, [&](ClassEntry &entry) { entry.Add(name, value); },
     [&](const ClassEntry &found) { value = found.GetFloat(); });
 }
 
 int ParamArchive::Serialize(const RStringB &name, RString &value, int minVersion)
 {
   return SerializeValue(
-    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, RStringB(value)); },
+    name, minVersion, false, [&](ClassEntry &entry) { entry.Add(name, RStringB(value)); },
     [&](const ClassEntry &found) { value = found.GetValue(); });
 }
 
@@ -94,16 +99,25 @@ static int WithDefault(ParamArchive &ar, bool readsValues, int minVersion, T &va
   return 0;
 }
 
+// A number member with a default takes the default when its entry is not a
+// number, as when the entry is missing; the error still stands.
+template <class T>
+static int DefaultIfNotNumber(int err, T &value, T defValue)
+{
+  if (err == ParamArchive::StructureCode()) value = defValue;
+  return err;
+}
+
 int ParamArchive::Serialize(const RStringB &name, int &value, int minVersion, int defValue)
 {
   return WithDefault(*this, ReadsValues(), minVersion, value, defValue, [](int a, int b) { return a == b; },
-                     [&] { return Serialize(name, value, minVersion); });
+                     [&] { return DefaultIfNotNumber(Serialize(name, value, minVersion), value, defValue); });
 }
 
 int ParamArchive::Serialize(const RStringB &name, bool &value, int minVersion, bool defValue)
 {
   return WithDefault(*this, ReadsValues(), minVersion, value, defValue, [](bool a, bool b) { return a == b; },
-                     [&] { return Serialize(name, value, minVersion); });
+                     [&] { return DefaultIfNotNumber(Serialize(name, value, minVersion), value, defValue); });
 }
 
 int ParamArchive::Serialize(const RStringB &name, RString &value, int minVersion, const char *defValue)

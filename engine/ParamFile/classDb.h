@@ -31,6 +31,9 @@ public:
   virtual int GetInt() const { return 0; }
   virtual RStringB GetValue() const { return RStringB(); }
   virtual bool GetBool() const { return false; }
+  // Whether the value reads as a number (GetInt and GetFloat then give it);
+  // the base's values read as 0.
+  virtual bool IsNumber() const { return true; }
   virtual RString GetContext(const char *) const { return RString(); }
   virtual void ReserveArrayElements(int) {}
   virtual void AddValue(const RStringB &) {}

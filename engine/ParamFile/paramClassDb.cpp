@@ -1,6 +1,7 @@
 #include "engine/ParamFile/paramClassDb.h"
 #include "engine/ParamFile/paramArray.h"
 #include "engine/QStream/qstream.h"
+#include "essentials/Strings/numberScan.h"
 
 static ParamClassDbFunctions DefaultClassDbFunctions;
 ClassDbFunctions *ClassDbFunctionsHook = &DefaultClassDbFunctions;
@@ -19,6 +20,14 @@ ClassEntry *ParamClassEntry::Wrap(const ParamEntryHandle &handle) const
 ClassEntry *ParamClassEntry::GetEntry(int index) { return Wrap(_entry->GetEntry(index)); }
 
 ClassEntry *ParamClassEntry::FindEntry(const char *name) { return Wrap(_entry->FindEntry(name)); }
+
+// Int and float values, and texts that read as numbers without the
+// evaluator; expressions, other texts, arrays and classes are not numbers.
+bool ParamClassEntry::IsNumber() const
+{
+  if (_entry->IsIntValue() || _entry->IsFloatValue()) return true;
+  return _entry->IsTextValue() && !_entry->IsExpression() && IsConfigNumber(_entry->GetValueRaw());
+}
 
 ClassArrayItem *ParamClassEntry::GetArrayItem(int index) { return new ParamClassArrayItem(&(*_entry)[index]); }
 
