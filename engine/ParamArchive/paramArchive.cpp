@@ -26,11 +26,11 @@ ClassEntry *ParamArchive::FindValue(const RStringB &name)
 }
 
 // The shared skeleton: skip below the version, write through save when
-// saving, and read the found entry through load in pass 1. A number member
-// whose entry is not a number fails as an unknown enum name does, with the
-// structure code, and stays unchanged.
+// saving, and read the found entry through load in pass 1. A member whose
+// entry load cannot read (a number member's entry that is no number) fails as
+// an unknown enum name does, with the structure code, and stays unchanged.
 template <class Save, class Load>
-int ParamArchive::SerializeValue(const RStringB &name, int minVersion, bool number, Save save, Load load)
+int ParamArchive::SerializeValue(const RStringB &name, int minVersion, Save save, Load load)
 {
   if (_version < minVersion) return 0;
   if (_saving)
@@ -41,8 +41,7 @@ int ParamArchive::SerializeValue(const RStringB &name, int minVersion, bool numb
   if (_pass != 1) return 0;
   ClassEntry *found = FindValue(name);
   if (!found) return NotFoundCode();
-  bool readable = !number || found->IsNumber();
-  if (readable) load(*found);
+  bool readable = load(*found);
   delete found;
   if (readable) return 0;
   OnError(StructureCode(), name);
@@ -52,29 +51,44 @@ int ParamArchive::SerializeValue(const RStringB &name, int minVersion, bool numb
 int ParamArchive::Serialize(const RStringB &name, bool &value, int minVersion)
 {
   return SerializeValue(
-    name, minVersion, true, [&](ClassEntry &entry) { entry.Add(name, value ? 1 : 0); },
-    [&](const ClassEntry &found) { value = found.GetInt() != 0; });
+    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value ? 1 : 0); },
+    [&](const ClassEntry &found) {
+      // A switch is a number, or one of the words true and false.
+      if (found.IsNumber()) value = found.GetInt() != 0;
+      else if (found.IsWord("true")) value = true;
+      else if (found.IsWord("false")) value = false;
+      else return false;
+      return true;
+    });
 }
 
 int ParamArchive::Serialize(const RStringB &name, int &value, int minVersion)
 {
   return SerializeValue(
-    name, minVersion, true, [&](ClassEntry &entry) { entry.Add(name, value); },
-    [&](const ClassEntry &found) { value = found.GetInt(); });
+    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value); },
+    [&](const ClassEntry &found) {
+      if (!found.IsNumber()) return false;
+      value = found.GetInt();
+      return true;
+    });
 }
 
 int ParamArchive::Serialize(const RStringB &name, float &value, int minVersion)
 {
   return SerializeValue(
-    name, minVersion, true, [&](ClassEntry &entry) { entry.Add(name, value); },
-    [&](const ClassEntry &found) { value = found.GetFloat(); });
+    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value); },
+    [&](const ClassEntry &found) {
+      if (!found.IsNumber()) return false;
+      value = found.GetFloat();
+      return true;
+    });
 }
 
 int ParamArchive::Serialize(const RStringB &name, RString &value, int minVersion)
 {
   return SerializeValue(
-    name, minVersion, false, [&](ClassEntry &entry) { entry.Add(name, RStringB(value)); },
-    [&](const ClassEntry &found) { value = found.GetValue(); });
+    name, minVersion, [&](ClassEntry &entry) { entry.Add(name, RStringB(value)); },
+    [&](const ClassEntry &found) { value = found.GetValue(); return true; });
 }
 
 // --- values with a default

@@ -138,10 +138,10 @@ private:
   void CopySettingsTo(ParamArchive &sub) const;
   // Pass-1 lookup of a plain value; null (error context set) when missing.
   ClassEntry *FindValue(const RStringB &name);
-  // One plain value: save(entry) writes it, load(found) reads it; a number
-  // is read only from an entry that holds one.
+  // One plain value: save(entry) writes it, load(found) reads it and says
+  // whether the entry held a value of the member's kind.
   template <class Save, class Load>
-  int SerializeValue(const RStringB &name, int minVersion, bool number, Save save, Load load);
+  int SerializeValue(const RStringB &name, int minVersion, Save save, Load load);
   // Defaults are applied where values are read: loading in pass 1.
   bool ReadsValues() const { return !_saving && _pass == 1; }
   // Reads the item count of an array class in pass 1. A missing "items" is

@@ -34,6 +34,8 @@ public:
   // Whether the value reads as a number (GetInt and GetFloat then give it);
   // the base's values read as 0.
   virtual bool IsNumber() const { return true; }
+  // Whether the value is a text that spells the word, letters in any case.
+  virtual bool IsWord(const char *) const { return false; }
   virtual RString GetContext(const char *) const { return RString(); }
   virtual void ReserveArrayElements(int) {}
   virtual void AddValue(const RStringB &) {}

@@ -1,6 +1,7 @@
 #include "engine/ParamFile/paramClassDb.h"
 #include "engine/ParamFile/paramArray.h"
 #include "engine/QStream/qstream.h"
+#include "essentials/Strings/charTests.h"
 #include "essentials/Strings/numberScan.h"
 
 static ParamClassDbFunctions DefaultClassDbFunctions;
@@ -27,6 +28,11 @@ bool ParamClassEntry::IsNumber() const
 {
   if (_entry->IsIntValue() || _entry->IsFloatValue()) return true;
   return _entry->IsTextValue() && !_entry->IsExpression() && IsConfigNumber(_entry->GetValueRaw());
+}
+
+bool ParamClassEntry::IsWord(const char *word) const
+{
+  return _entry->IsTextValue() && !_entry->IsExpression() && AsciiCompareNoCase(_entry->GetValueRaw(), word) == 0;
 }
 
 ClassArrayItem *ParamClassEntry::GetArrayItem(int index) { return new ParamClassArrayItem(&(*_entry)[index]); }

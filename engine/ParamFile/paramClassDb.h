@@ -25,6 +25,7 @@ public:
   RStringB GetValue() const override { return _entry->GetValue(); }
   bool GetBool() const override { return _entry->GetBool(); }
   bool IsNumber() const override;
+  bool IsWord(const char *word) const override;
   RString GetContext(const char *member) const override { return _entry->GetContext(member); }
   void ReserveArrayElements(int count) override { _entry->ReserveArrayElements(count); }
   void AddValue(const RStringB &value) override { _entry->AddValue(value); }

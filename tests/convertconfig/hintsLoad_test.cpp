@@ -362,7 +362,8 @@ TEST_F(HintsLoad, LongChainOfInheritingItems)
 // A number key (limitSize and the 0-or-1 switches) whose value is not a
 // number is an error like an unknown name: its statement and the item's are
 // logged, the key takes its default and the keys after it keep theirs. Real
-// numbers are read in every form the config text has for them.
+// numbers are read in every form the config text has for them, and a switch
+// also reads the words true and false.
 TEST_F(HintsLoad, NumberKeysWhoseValueIsNoNumberKeepTheirDefaults)
 {
   const std::string limitFailed = "Error in statement: ar.Serialize(\"limitSize\",_limitSize,0,4096)\n"
@@ -393,7 +394,9 @@ TEST_F(HintsLoad, NumberKeysWhoseValueIsNoNumberKeepTheirDefaults)
     {"class limitSize {};", 4096, true, false, TexFormDefault, limitFailed},
     {"limitSize = 64; enableDXT = 0;", 64, false, false, TexFormDXT5, ""},
     {"limitSize = 64; enableDXT = \"no\";", 64, true, false, TexFormDefault, dxtFailed},
-    {"limitSize = 64; autoreduce = true;", 64, true, false, TexFormDXT5, autoreduceFailed},
+    {"limitSize = 64; autoreduce = true;", 64, true, true, TexFormDXT5, ""},
+    {"limitSize = 64; enableDXT = FALSE;", 64, false, false, TexFormDXT5, ""},
+    {"limitSize = 64; autoreduce = \"yes\";", 64, true, false, TexFormDXT5, autoreduceFailed},
     {"autoreduce = 1;", 4096, true, true, TexFormDXT5, ""},
   };
   for (const Case &c : cases)

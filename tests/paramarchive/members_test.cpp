@@ -105,6 +105,35 @@ TEST(ArchiveValues, NumbersAreReadOnlyFromNumbers)
   }
 }
 
+// A switch also reads the words true and false, letters in any case; the
+// other members do not.
+TEST(ArchiveValues, SwitchesAlsoReadTrueAndFalse)
+{
+  struct Word
+  {
+    const char *text;
+    int result;
+    bool value;
+  } words[] = {{"true", 0, true}, {"FALSE", 0, false}, {"True", 0, true}, {"yes", 3, true}, {"truely", 3, true}};
+  for (const Word &w : words)
+  {
+    ArchiveFile file;
+    file.Add("v", w.text);
+    bool b = !w.value;
+    bool withDefault = !w.value;
+    int i = 7;
+    ArchiveLog log;
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", b, 0); }), w.result) << w.text;
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", withDefault, 0, true); }), w.result)
+      << w.text;
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", i, 0); }), 3) << w.text;
+    EXPECT_EQ(b, w.result == 0 ? w.value : !w.value) << w.text; // read, or unchanged
+    EXPECT_EQ(withDefault, w.value) << w.text; // the word, or the default true
+    EXPECT_EQ(i, 7) << w.text;
+    EXPECT_TRUE(log.lines.empty()) << w.text << "\n" << log.Text();
+  }
+}
+
 TEST(ArchiveEnums, NamesCompareWithoutCaseAndUnknownNamesFail)
 {
   struct Case
