@@ -1,5 +1,4 @@
 #include "img/viewer/morwickDoc.h"
-#include "engine/QStream/fileServer.h"
 #include "essentials/Strings/pathNames.h"
 #include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
@@ -94,8 +93,7 @@ void CMorwickDoc::ShowLoadError()
 
 void CMorwickDoc::ClearLayers()
 {
-  _fileSize = 0;
-  _fileTimeStamp = 0;
+  _fileState = {};
   ResetLayers();
   CloseProceduralDialog();
 }
@@ -127,8 +125,7 @@ bool CMorwickDoc::OnOpenDocument(const char *path)
   // Taken after the layers are cleared (which zeroes them), so that a file
   // just opened does not offer a reload; kept also when its top level fails,
   // so that the reload is offered once that file changes on disk.
-  _fileSize = FileSize(path);
-  _fileTimeStamp = FileTimeStamp(path);
+  OsDirectory::ReadFileState(path, _fileState);
   // All levels in one pass of the file, each decoded once.
   std::vector<LoadedLevel> levels = ::LoadAllLevels(path, MaxOpenLevels);
   for (int level = 0; level < MaxOpenLevels; ++level)
@@ -159,8 +156,7 @@ bool CMorwickDoc::OpenDocumentFile(const std::string &path)
 bool CMorwickDoc::NewDocument()
 {
   if (!SaveModified() || !OnNewDocument()) return false;
-  _fileSize = 0;
-  _fileTimeStamp = 0;
+  _fileState = {};
   SetModifiedFlag(false);
   SetPathName(std::string(), false);
   SetTitle(DocText::Untitled);

@@ -5,6 +5,7 @@
 #include "essentials/Strings/rString.h"
 #include "img/viewer/folderTextureList.h"
 #include "img/viewer/layerItem.h"
+#include "platform/osDirectory.h"
 
 class ViewerHost;
 class CMorwickDoc;
@@ -64,8 +65,9 @@ class CMorwickDoc
 {
   ViewerHost &_host;
   AutoArray<LayerItem> _layers;
-  int _fileSize = 0;          // of the path as it was when opened; 0 without a file
-  unsigned _fileTimeStamp = 0;
+  // The file as it was when opened: what a reload and a save compare with
+  // what is on disk now. All zero without a file.
+  OsDirectory::EntryState _fileState;
   FolderTextureList _folderList;
   std::unique_ptr<ProceduralDialogHandle> _generatorDialog;
   RString _lastFilterScript;
@@ -91,6 +93,9 @@ class CMorwickDoc
   // LoadLevel with the level read already (loaded), or read now (null).
   int PlaceLevel(const char *path, int level, LoadedLevel *loaded);
   void OpenNeighbour(int step);
+  // The document's file on disk is not the one opened (another file, size or
+  // stamp, or none where there was one).
+  bool FileChangedOnDisk() const;
 
 public:
   explicit CMorwickDoc(ViewerHost &host);
@@ -115,8 +120,9 @@ public:
   void SetTitle(const std::string &title);
   bool IsModified() const { return _modified; }
   void SetModifiedFlag(bool modified = true) { _modified = modified; }
-  int StoredFileSize() const { return _fileSize; }
-  unsigned StoredFileTimeStamp() const { return _fileTimeStamp; }
+  int StoredFileSize() const { return static_cast<int>(_fileState.size); }
+  // Seconds since 1970 of the last write.
+  unsigned StoredFileTimeStamp() const { return static_cast<unsigned>(_fileState.modifiedNs / 1'000'000'000); }
   const AutoArray<RString> &FolderList() const { return _folderList.Files(); }
 
   // --- the application's roads
@@ -170,8 +176,8 @@ public:
   void OnFileSaveAs();
   void OnFileReload();
   bool OnUpdateFileReload() const;
-  // The file is on disk with the time stamp and size it had when it was
-  // opened or saved.
+  // The document's file is on disk as it was when it was opened or saved
+  // (the same file, size and stamps).
   bool IsFileAsOpened() const;
   // The first layer holds a picture (what a save writes).
   bool HasPicture() const;

@@ -124,8 +124,7 @@ bool CMorwickDoc::GenerateProcedural(int width, int height, const char *script)
     SetTitle(DocText::Untitled);
     SetModifiedFlag(true);
   }
-  _fileSize = 0;
-  _fileTimeStamp = 0;
+  _fileState = {};
   ResetLayers(); // the generator dialog stays open
   AddGeneratedLayer(picture);
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
