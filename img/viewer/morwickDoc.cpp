@@ -37,14 +37,21 @@ void CMorwickDoc::SetPathName(const std::string &path, bool addToRecentFileList)
 void CMorwickDoc::SetTitle(const std::string &title)
 {
   _title = title;
-  _host.DocumentTitleChanged(_title);
+  _host.DocumentTitleChanged(_title, _modified);
+}
+
+void CMorwickDoc::SetModifiedFlag(bool modified)
+{
+  if (modified == _modified) return;
+  _modified = modified;
+  _host.DocumentTitleChanged(_title, _modified);
 }
 
 void CMorwickDoc::ResetLayers()
 {
   _layers.Clear();
   _layers.Append();
-  _topPreviewed = false;
+  _layersPreviewed = false;
 }
 
 LayerItem &CMorwickDoc::TakeFreeLayer()
@@ -81,6 +88,12 @@ int CMorwickDoc::LoadAllLevels(const char *path)
   for (int level = 0; level < MaxOpenLevels; ++level) result = PlaceLevel(path, level, &levels[level]);
   ShowLoadError();
   return result;
+}
+
+void CMorwickDoc::ShowNewLayers(ViewerHost::ViewUpdate what)
+{
+  _host.UpdateViews(what);
+  ShowLoadError();
 }
 
 void CMorwickDoc::ShowLoadError()
@@ -148,8 +161,7 @@ bool CMorwickDoc::OpenDocumentFile(const std::string &path)
   OnOpenDocument(full.c_str());
   SetModifiedFlag(false);
   SetPathName(full, true);
-  _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
-  ShowLoadError();
+  ShowNewLayers(ViewerHost::ViewUpdate::Opened);
   return true;
 }
 
@@ -160,7 +172,7 @@ bool CMorwickDoc::NewDocument()
   SetModifiedFlag(false);
   SetPathName(std::string(), false);
   SetTitle(DocText::Untitled);
-  _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
+  ShowNewLayers(ViewerHost::ViewUpdate::Opened);
   return true;
 }
 

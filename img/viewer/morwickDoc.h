@@ -5,9 +5,9 @@
 #include "essentials/Strings/rString.h"
 #include "img/viewer/folderTextureList.h"
 #include "img/viewer/layerItem.h"
+#include "img/viewer/viewerHost.h"
 #include "platform/osDirectory.h"
 
-class ViewerHost;
 class CMorwickDoc;
 struct ProcedTexData;
 struct ProcedFilterData;
@@ -82,9 +82,9 @@ class CMorwickDoc
   std::string _pathName;      // absolute and normalised; empty for an untitled document
   std::string _title;
   bool _modified = false;
-  // A mipmap preview filtered the top level in place: the file no longer
-  // holds what is shown, though the document is not marked modified.
-  bool _topPreviewed = false;
+  // The layers are a mipmap preview, not the file's own levels: a reload
+  // brings those back.
+  bool _layersPreviewed = false;
 
   void ResetLayers();
   LayerItem &TakeFreeLayer();
@@ -119,7 +119,8 @@ public:
   void SetPathName(const std::string &path, bool addToRecentFileList = true);
   void SetTitle(const std::string &title);
   bool IsModified() const { return _modified; }
-  void SetModifiedFlag(bool modified = true) { _modified = modified; }
+  // The frame's title shows the flag.
+  void SetModifiedFlag(bool modified = true);
   int StoredFileSize() const { return static_cast<int>(_fileState.size); }
   // Seconds since 1970 of the last write.
   unsigned StoredFileTimeStamp() const { return static_cast<unsigned>(_fileState.modifiedNs / 1'000'000'000); }
@@ -158,6 +159,10 @@ public:
   int LoadLevel(const char *path, int level);
   // Leaves one fresh layer, zero stamps, no generator dialog.
   void ClearLayers();
+  // The last step of every change of the layers (open, reload, save,
+  // preview, generation, filter), once the new layers are in: the views
+  // show them, and then the error of a top level that did not load is shown.
+  void ShowNewLayers(ViewerHost::ViewUpdate what);
   // Shares a generated picture in a new (or the empty last) layer: 0, or -1
   // without a picture.
   int AddGeneratedLayer(PictureData *picture);
@@ -175,6 +180,8 @@ public:
   void OnFileSave();
   void OnFileSaveAs();
   void OnFileReload();
+  // Reload is offered for a document with a file when that file changed on
+  // disk, or when a mipmap preview replaced the file's own levels.
   bool OnUpdateFileReload() const;
   // The document's file is on disk as it was when it was opened or saved
   // (the same file, size and stamps).

@@ -38,7 +38,7 @@ bool CMorwickDoc::HasPicture() const { return !_layers.IsEmpty() && _layers[0].G
 
 bool CMorwickDoc::OnUpdateFileReload() const
 {
-  return !_pathName.empty() && FileChangedOnDisk();
+  return !_pathName.empty() && (_layersPreviewed || FileChangedOnDisk());
 }
 
 bool CMorwickDoc::OnCommand(int id)

@@ -66,8 +66,12 @@ void CMorwickView::ClearPixelInfo()
 void CMorwickView::OnInitialUpdate()
 {
   _layer = 0;
-  ClearPixelInfo();
   OnUpdate();
+  SelectFirstLayerFormat();
+}
+
+void CMorwickView::SelectFirstLayerFormat()
+{
   if (LayerItem *first = _doc ? _doc->GetLayer(0) : nullptr) _doc->Host().SelectSourceFormat(first->GetSourceFormat());
 }
 
@@ -82,15 +86,13 @@ void CMorwickView::OnUpdate()
 
 void CMorwickView::OnDocumentUpdate(ViewerHost::ViewUpdate what)
 {
-  switch (what)
-  {
-  case ViewerHost::ViewUpdate::Opened: OnInitialUpdate(); return;
-  // What a script made or changed is on the top level: shown there, not on
-  // a level that may no longer exist or does not show the change.
-  case ViewerHost::ViewUpdate::TopLevel: _layer = 0; break;
-  case ViewerHost::ViewUpdate::Changed: break;
-  }
+  // A save, a reload or the next file of the folder shows the level shown
+  // before, where the new layers have it; never the empty view of a level
+  // they lack. What a script made or changed is on the top level: shown
+  // there.
+  if (what == ViewerHost::ViewUpdate::TopLevel || !GetShownPicture()) _layer = 0;
   OnUpdate();
+  if (what == ViewerHost::ViewUpdate::Opened) SelectFirstLayerFormat();
 }
 
 void CMorwickView::Refresh(bool rebuild)

@@ -198,7 +198,8 @@ TEST(ProceduralDialogs, GeneratorMakesAWhiteUntitledTextureAndKeepsItsScriptInAP
   EXPECT_TRUE(AllPixels(*top, PackedColor(0xFFFFFFFFu)));
   EXPECT_EQ(doc.GetTitle(), "Untitled");
   EXPECT_TRUE(doc.IsModified());
-  EXPECT_EQ(rig.Frame().windowTitle(), "Untitled - Texture Viewer");
+  // Modified: the title says so.
+  EXPECT_EQ(rig.Frame().windowTitle(), "Untitled* - Texture Viewer");
   // The view shows the white texture from its first to its last texel.
   QImage view = rig.GrabView();
   EXPECT_EQ(view.pixel(1, 1), qRgb(255, 255, 255));

@@ -503,11 +503,11 @@ void CMainFrame::UpdateViews(ViewerHost::ViewUpdate what)
   if (_view) _view->View().OnDocumentUpdate(what);
 }
 
-void CMainFrame::DocumentTitleChanged(const std::string &title)
+void CMainFrame::DocumentTitleChanged(const std::string &title, bool modified)
 {
   std::string appTitle;
   CMySingleDocTemplate::GetDocString(appTitle, DocWindowTitle);
-  setWindowTitle(Text(title + " - " + appTitle));
+  setWindowTitle(Text(FrameTitleText(title, modified, appTitle)));
 }
 
 void CMainFrame::AddToRecentFileList(const std::string &path)
