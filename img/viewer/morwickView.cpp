@@ -79,7 +79,7 @@ void CMorwickView::OnUpdate()
 {
   // The format the view bar's lists show for the layer: a source format they
   // do not offer (P8, DXT2, DXT4, a TGA's) is shown, and sized, as ARGB8888.
-  if (Picture *pic = GetShownPicture()) _leftFormat = _rightFormat = TexFormat(ListedFormat(pic->GetFormat()));
+  if (GetShownPicture()) _leftFormat = _rightFormat = TexFormat(ListedFormat(GetCurrentLayer()->GetSourceFormat()));
   ClearPixelInfo();
   Refresh(true);
 }
