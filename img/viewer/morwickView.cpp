@@ -284,7 +284,7 @@ void CMorwickView::GetCursorPixel(int &a, int &r, int &g, int &b) const
   if (!pic || _cursorX < 0 || _cursorY < 0) return;
   // The cursor pixel is in full-size texels; the layer is halved shift times.
   int shift = GetCurrentLayer()->LevelShift();
-  int x = _cursorX >> shift, y = _cursorY >> shift;
+  int x = LayerTexel(_cursorX, shift), y = LayerTexel(_cursorY, shift);
   if (x >= pic->Width() || y >= pic->Height() || (!pic->HasPixels() && !pic->HasIndices())) return;
   PackedColor c = pic->GetPixel(x, y);
   a = c.A8();
