@@ -458,6 +458,12 @@ TEST(MainFrame, ProbedPixelLineFollowsTheZoomUnderAStillPointer)
   QApplication::sendEvent(viewport, &leave);
   QTest::keyClick(&rig.Frame(), Qt::Key_Minus, Qt::KeypadModifier);
   EXPECT_EQ(Line(rig, pixelLine), "");
+  // Back on the same screen pixel, as a window entered without a move: the
+  // line speaks of the texel there at once.
+  const QPoint back(4, 3);
+  QEnterEvent enter(back, viewport->mapTo(viewport->window(), back), viewport->mapToGlobal(back));
+  QApplication::sendEvent(viewport, &enter);
+  EXPECT_EQ(Line(rig, pixelLine), "3,2: 18,52,86  128");
 }
 
 TEST(MainFrame, ASaveErrorShowsTheOrdinaryCursor)
