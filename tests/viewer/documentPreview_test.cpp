@@ -190,7 +190,8 @@ TEST_F(DocumentTest, APreviewChangesTheDocumentOnlyWhereItChangedTheTopLevel)
     document.PreviewMipmaps(c.kind);
     ASSERT_EQ(document.LayerCount(), 6); // 64 down to 2
     EXPECT_EQ(document.IsModified(), c.changes);
-    EXPECT_EQ(host.titles, c.changes ? std::vector<std::string>{std::string(c.name) + "*"} : std::vector<std::string>{});
+    const std::vector<std::string> titles = {std::string(c.name) + "*"};
+    EXPECT_EQ(host.titles, c.changes ? titles : std::vector<std::string>{});
     // Closing asks (and Cancel keeps the document) only after a change.
     host.questionAnswers = {ViewerHost::Answer::Cancel};
     EXPECT_EQ(document.SaveModified(), !c.changes);

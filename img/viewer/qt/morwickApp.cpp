@@ -80,7 +80,8 @@ void CMorwickApp::OnIdle()
   _inIdle = true;
   const LayerItem *layer = _doc->GetLayer(_frame->ViewWidget().View().GetLayerIndex());
   // An empty layer (a file that did not load) has no size to speak of.
-  if (layer && layer->GetPicture()) _frame->SetSizeFields(layer->LayerWidth(), layer->LayerHeight(), layer->FullWidth(), layer->FullHeight());
+  if (layer && layer->GetPicture())
+    _frame->SetSizeFields(layer->LayerWidth(), layer->LayerHeight(), layer->FullWidth(), layer->FullHeight());
   else _frame->SetSizeFields(0, 0, 0, 0);
   _frame->UpdateCommandStates();
   _inIdle = false;
