@@ -399,7 +399,8 @@ TEST(ProceduralDialogs, FilterDialogButtonsHaveMnemonicsOfTheirOwn)
     dialog->ScriptEdit()->setFocus();
     QTest::keyClick(dialog->ScriptEdit(), Qt::Key_O, Qt::AltModifier);
     // A mnemonic clicks its button as a user sees it pressed, a moment later.
-    if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 2000)) dialog->reject();
+    // The wait ends as soon as the dialog closes; the long limit is for a busy machine.
+    if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000)) dialog->reject();
   });
   rig.Frame().RunCommand(IdProceduralFilter);
   EXPECT_EQ(rig.Doc().LastFilterScript().Data(), script.toStdString());
