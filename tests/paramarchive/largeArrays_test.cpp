@@ -100,6 +100,37 @@ TEST(ArchiveLargeObjectArrays, ItemsAreFoundByNameWhateverTheirPlace)
   }
 }
 
+TEST(ArchiveLargeObjectArrays, SaveWritesItemsInOrderAndLoadsBack)
+{
+  AutoArray<FakePart> saved;
+  for (int i = 0; i < Count; ++i)
+  {
+    FakePart part;
+    part.id = 1000 + i;
+    saved.Add(std::move(part));
+  }
+  ArchiveFile file;
+  {
+    ParamArchiveSaveEntry ar(file.Root(), 0, nullptr);
+    EXPECT_EQ(ar.Serialize("parts", saved, 0), 0);
+  }
+  ParamClass *parts = Parts(file);
+  ASSERT_EQ(parts->EntryCountRaw(), Count + 1);
+  EXPECT_STREQ(parts->EntryAt(0)->GetName().Data(), "items");
+  EXPECT_EQ(parts->EntryAt(0)->GetInt(), Count);
+  for (int i = 0; i < Count; ++i)
+    EXPECT_STREQ(parts->EntryAt(i + 1)->GetName().Data(), ("Item" + std::to_string(i)).c_str());
+  EXPECT_FALSE(parts->HasIndex());
+
+  AutoArray<FakePart> loaded;
+  {
+    ParamArchiveLoadEntry ar(file.Root(), nullptr);
+    EXPECT_EQ(ar.Serialize("parts", loaded, 0), 0);
+  }
+  ASSERT_EQ(loaded.Size(), Count);
+  for (int i = 0; i < Count; ++i) EXPECT_EQ(loaded[i].id, 1000 + i) << i;
+}
+
 namespace
 {
 // Records, for each item it stands for, whether the class of the array had
@@ -168,6 +199,5 @@ TEST(ArchiveLargeObjectArrays, TheNameIndexLastsWhileTheArrayIsRead)
   EXPECT_FALSE(IndexProbe::seen.front());
   EXPECT_TRUE(IndexProbe::seen.back());
   EXPECT_FALSE(Parts(saved)->HasIndex());
-  EXPECT_EQ(Parts(saved)->EntryCountRaw(), Count + 1);
   IndexProbe::watched = nullptr;
 }
