@@ -7,7 +7,8 @@
 #
 # Shapes: hints that each inherit from the one before (5 000, 20 000,
 # 40 000), a plain chain of 40 000 classes that each derive from the one
-# before, and 100 000 hints that inherit nothing.
+# before, and 100 000 hints that inherit nothing, without and with "items"
+# (with it each item is found by its name Item0, Item1, ...).
 #
 # Usage: bench/config_load.sh PEER_MORWICK [MORWICK]
 #   default MORWICK build/img/viewer/morwick. BENCH_RUNS=n runs each side n
@@ -42,8 +43,9 @@ class_chain() {
     for (i = 1; i < n; i++) printf "class C%d : C%d { y%d = %d; };\n", i, i - 1, i, i }'
 }
 flat_hints() {
-  awk -v n="$1" 'BEGIN {
+  awk -v n="$1" -v items="${2:-}" 'BEGIN {
     print "convertVersion = 8;\nclass textureHints\n{"
+    if (items) printf "  items = %d;\n", n
     for (i = 0; i < n; i++)
       printf "  class Item%d { name = \"*_k%d.*\"; format = \"DXT5\"; limitSize = 1024; mipmapFilter = \"FadeOut\"; };\n", i, i
     print "};" }'
@@ -75,3 +77,4 @@ bench_shape() {
 for n in 5000 20000 40000; do bench_shape "$n inheriting hints" inheriting_hints "$n"; done
 bench_shape "chain of 40000 classes" class_chain 40000
 bench_shape "100000 flat hints" flat_hints 100000
+bench_shape "100000 flat hints with items" flat_hints 100000 items

@@ -203,6 +203,7 @@ int ParamArchive::Serialize(const RStringB &name, AutoArray<T> &value, int minVe
       ReportStatementError("arCls.Serialize(\"items\", n, minVersion)");
       return err;
     }
+    arCls._entry->PrepareManyFinds();
     for (int i = 0; i < n; ++i)
     {
       ItemName(buffer, i);
@@ -247,6 +248,7 @@ int ParamArchive::Serialize(const RStringB &name, AutoArray<T> &value, int minVe
     }
     SizeExactly(value, n);
   }
+  if (hasItems) arCls._entry->PrepareManyFinds();
   for (int i = 0; i < n; ++i)
   {
     // A failing item is logged by the item call and does not stop the array.
@@ -342,6 +344,7 @@ int ParamArchive::Serialize(const RStringB &name, AutoArray<Ref<T>> &value, int 
     }
     SizeExactly(value, n);
   }
+  arCls._entry->PrepareManyFinds();
   char buffer[32];
   for (int i = 0; i < n; ++i)
   {

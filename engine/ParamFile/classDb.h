@@ -27,6 +27,10 @@ public:
   virtual int GetEntryCount() const { return 0; }
   virtual ClassEntry *GetEntry(int) { return nullptr; }
   virtual ClassEntry *FindEntry(const char *) { return nullptr; }
+  // Many finds, or classes added, by name in this class follow: the entry may
+  // keep a name index of the class for as long as it lives. Every answer is
+  // the same with it.
+  virtual void PrepareManyFinds() {}
   virtual float GetFloat() const { return 0.0f; }
   virtual int GetInt() const { return 0; }
   virtual RStringB GetValue() const { return RStringB(); }

@@ -269,7 +269,7 @@ void ParamClass::ReadBodyBin(::SerializeBin &f)
         SerializeName(f, *cls);
         int position = ParamBinReadInt(f);
         if (AddEntry(cls, false) && !Failed(f)) bodies.Add(ParamBinNestedBody{cls, _entries.Size() - 1, position});
-        index.Appended();
+        index.IndexIfLarge();
       }
       break;
     }
@@ -302,7 +302,7 @@ void ParamClass::ReadBodyBin(::SerializeBin &f)
     }
     if (entry && Failed(f)) DisposeEntry(entry);
     else if (entry) AddEntry(entry, false);
-    index.Appended();
+    index.IndexIfLarge();
   }
   if (Failed(f)) return;
   if (version >= 5 && !ReadNestedBodiesBin(f, bodies)) return;

@@ -181,10 +181,12 @@ private:
   void WriteBodyBin(::SerializeBin &f);
 };
 
-// While a reader (text or binarized) fills a class, the class gets a name
-// index once it holds more than a few entries, so that the reader's
-// duplicate tests and base lookups do not make a large class quadratic.
-// When the reader is done the class keeps only an index it had before.
+// While a reader (text or binarized) fills a class, or a caller finds many
+// names in a filled one, the class gets a name index once it holds more than
+// a few entries, so that the reader's duplicate tests and base lookups, or
+// the caller's finds, do not make a large class quadratic. The index answers
+// as the scan does, since a class never holds two entries of one name. When
+// this ends the class keeps only an index it had before.
 class ParamReadIndex
 {
   ParamClass &_cls;
@@ -199,8 +201,8 @@ public:
   }
   ParamReadIndex(const ParamReadIndex &) = delete;
   ParamReadIndex &operator=(const ParamReadIndex &) = delete;
-  // After an entry was appended to the class.
-  void Appended()
+  // After an entry was appended to the class, and before many finds in it.
+  void IndexIfLarge()
   {
     if (!_cls._index && _cls._entries.Size() > Threshold) _cls.BuildIndex();
   }

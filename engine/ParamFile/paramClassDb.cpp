@@ -22,6 +22,14 @@ ClassEntry *ParamClassEntry::GetEntry(int index) { return Wrap(_entry->GetEntry(
 
 ClassEntry *ParamClassEntry::FindEntry(const char *name) { return Wrap(_entry->FindEntry(name)); }
 
+void ParamClassEntry::PrepareManyFinds()
+{
+  ParamClass *cls = _entry->GetLoadedClassInterface();
+  if (!cls || _findIndex) return;
+  _findIndex = std::make_unique<ParamReadIndex>(*cls);
+  _findIndex->IndexIfLarge();
+}
+
 // Int and float values, and texts that read as numbers without the
 // evaluator; expressions, other texts, arrays and classes are not numbers.
 bool ParamClassEntry::IsNumber() const
@@ -42,6 +50,7 @@ ClassEntry *ParamClassEntry::AddArray(const RStringB &name) { return Wrap(_entry
 ClassEntry *ParamClassEntry::AddClass(const RStringB &name, bool guaranteedUnique)
 {
   ParamClassPtr cls = _entry->AddClass(name, guaranteedUnique);
+  if (_findIndex) _findIndex->IndexIfLarge();
   if (!cls) return nullptr;
   return new ParamClassEntry(ParamEntryHandle(cls, cls));
 }

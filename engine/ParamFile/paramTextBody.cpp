@@ -54,7 +54,7 @@ LSError ParamTextParser::ParseBody(ParamClass &cls)
     else if (_word == "__EXEC") result = ParseExecute(cls);
     else result = ParseMember(cls);
     if (result != LSNoError) return result;
-    index.Appended();
+    index.IndexIfLarge();
   }
 }
 
