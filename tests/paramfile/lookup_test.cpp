@@ -367,7 +367,10 @@ TEST(BaseLinks, MemoAnswersAsThePlainWalkAlongAChain)
   for (int i = 0; i < 50; ++i)
   {
     ParamClass *c = outer->AddClass(RStringB(("L" + std::to_string(i)).c_str()));
-    if (i > 0) ASSERT_TRUE(c->SetBase(chain.back()));
+    if (i > 0)
+    {
+      ASSERT_TRUE(c->SetBase(chain.back()));
+    }
     c->Add("own", i);
     chain.push_back(c);
   }
