@@ -5,7 +5,9 @@
 // --resume-every N suspends the run every N statements, saves the machine,
 // and resumes it in a fresh machine loaded from that state; a state that
 // does not load prints "error: the saved state did not load (status S)"
-// and exits 2.
+// and exits 2; a script that suspends itself is resumed, and one still
+// suspended after 100 resumptions prints "error: still suspended after 100
+// resumptions" and exits 3.
 #include "essentials/Memory/largeBlocks.h"
 #include "essentials/Strings/numberScan.h"
 #include "engine/Evaluator/gameState.h"
@@ -52,6 +54,11 @@ int main(int argc, char **argv)
     {
       fprintf(stderr, "error: the saved state did not load (status %d)\n", run.loadStatus);
       return 2;
+    }
+    if (run.stillSuspended)
+    {
+      fprintf(stderr, "error: still suspended after %d resumptions\n", MaxScriptSuspensions);
+      return 3;
     }
     result = run.value;
   }
