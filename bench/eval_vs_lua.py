@@ -8,7 +8,9 @@ of each is the median of several runs. A side whose one pass of the work
 takes less than 0.3 s of CPU repeats it in a loop (the figure in brackets
 says how often, found by timed runs with more and more passes), and the
 figures are per pass, so that a run measures the work and not the start-up
-or the clock's tick (start-up stays within a few per cent of a run). Rows marked "MiB" also give the peak memory (RSS, from GNU time) of one
+or the clock's tick (start-up stays within a few per cent of a run). A
+first pass may cost more than the later ones (fresh heap pages). Rows marked
+with a third figure give the peak memory (RSS in MiB, from GNU time) of one
 pass.
 
 Usage: bench/eval_vs_lua.py BUILD [BEFORE_BUILD]
@@ -16,8 +18,9 @@ Usage: bench/eval_vs_lua.py BUILD [BEFORE_BUILD]
   BEFORE_BUILD a "before" column and the ratio of ours to before are added.
 Environment: RUNS=N runs per side (default 5); CORE=N the core to pin to
   (default the last one); ROWS=a,b runs only those rows; COUNT=1 counts the
-  instructions of one pass of each side with callgrind instead of timing
-  (steady on a busy machine, but some 50 times slower).
+  instructions of each side's run with callgrind instead of timing it (per
+  pass, with the passes found as above; steady on a busy machine, but some
+  50 times slower).
 Needs lua5.4 and taskset; COUNT=1 needs valgrind; memory needs /usr/bin/time.
 """
 import math
@@ -131,7 +134,9 @@ def peak_mib(argv):
 
 
 def instructions(argv):
-    done = subprocess.run(['valgrind', '--tool=callgrind', '--callgrind-out-file=/dev/null'] + argv,
+    """Instructions of a pinned command (taskset runs valgrind, which runs
+    the rest: valgrind does not follow an exec)."""
+    done = subprocess.run(argv[:3] + ['valgrind', '--tool=callgrind', '--callgrind-out-file=/dev/null'] + argv[3:],
                           capture_output=True, text=True)
     found = re.search(r'Collected : (\d+)', done.stderr)
     if not found:
@@ -171,11 +176,11 @@ def main(args):
             one = {s.name: write(work, s, row, 1, texts[s.name](1)) for s in sides}
             results = [output(one[n]) for n in names]
             figures, passes = {}, {}
+            argvs = {s.name: calibrate(work, s, row, texts[s.name], passes) for s in sides}
             if count:
                 for n in names:
-                    figures[n], passes[n] = instructions(pinned(one[n])), 1
+                    figures[n] = instructions(argvs[n]) / passes[n]
             else:
-                argvs = {s.name: calibrate(work, s, row, texts[s.name], passes) for s in sides}
                 samples = {n: [] for n in names}
                 for _ in range(runs):
                     for n in names:

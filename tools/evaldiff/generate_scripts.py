@@ -138,8 +138,8 @@ class Script:
                 return f'{local} = {value}; {self.record(local)}'
             return self.record(self.value(scope or []))
         kinds = [self.if_statement, self.for_basic, self.for_c, self.while_loop, self.for_each,
-                 self.count_loop, self.switch, self.try_catch, self.call_function, self.exit_with,
-                 self.break_out, self.compile_call, self.private_block]
+                 self.count_loop, self.select_loop, self.switch, self.try_catch, self.call_function,
+                 self.exit_with, self.break_out, self.compile_call, self.private_block]
         made = rng.choice(kinds)(scope if scope is not None else [], depth + 1)
         # Locals are errors at the top level: there the statement runs in a
         # called block.
@@ -201,6 +201,18 @@ class Script:
         body = self.inside(items + 1, lambda: self.block(scope + ['_x'], depth))
         return f'{{ {self.record("_x")}; {body[2:-2]} }} forEach {array}'
 
+    def select_loop(self, scope, depth):
+        # Walks an array by index with select, changing it with set.
+        items = self.rng.randint(0, 6)
+        if not self.loop_ok(items + 1):
+            return self.record(self.num(scope))
+        array, var = self.name('_arr'), self.name('_i')
+        scope.append(array)
+        values = ', '.join(self.num(scope[:-1]) for _ in range(items))
+        body = self.inside(items + 1, lambda: self.block(scope + [var], depth, 1))
+        return f'{array} = [{values}]; for {quote(var)} from 0 to (count {array}) - 1 do ' \
+               f'{{ {array} set [{var}, ({array} select {var}) * 2]; {body[2:-2]} }}; {self.record(array)}'
+
     def count_loop(self, scope, depth):
         array = '[' + ', '.join(self.num(scope) for _ in range(self.rng.randint(0, 5))) + ']'
         return self.record(f'({{{self.boolean(scope + ["_x"])}}} count {array})')
@@ -239,7 +251,8 @@ class Script:
         arg = self.rng.randint(0, 6)  # deep calls are the recursion scripts' part
         if self.rng.random() < 0.5 and self.loop_ok(6):
             var = self.name('_k')
-            return f'for {quote(var)} from 0 to {self.rng.randint(0, 5)} do {{ {self.record(f"({var} + {arg % 4}) call {f}")} }}'
+            call = self.record(f'({var} + {arg % 4}) call {f}')
+            return f'for {quote(var)} from 0 to {self.rng.randint(0, 5)} do {{ {call} }}'
         return self.record(f'({arg} call {f})')
 
     def exit_with(self, scope, depth):
@@ -312,7 +325,8 @@ def top_statements(s, kind):
     elif kind in ('private', 'loops', 'forEach', 'calls', 'exceptions', 'breaks', 'compile', 'mixed',
                   'suspend'):
         makers = {
-            'private': s.private_block, 'loops': rng.choice([s.for_basic, s.for_c, s.while_loop, s.count_loop]),
+            'private': s.private_block,
+            'loops': rng.choice([s.for_basic, s.for_c, s.while_loop, s.count_loop, s.select_loop]),
             'forEach': s.for_each, 'calls': s.call_function, 'exceptions': s.try_catch, 'breaks': s.break_out,
             'compile': s.compile_call,
         }
