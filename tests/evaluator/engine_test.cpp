@@ -139,19 +139,21 @@ DriverRun RunDriver(const std::string &args, const std::string &environment = ""
   };
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(out), text(err)};
 }
+
+// A script and what the driver gives for it.
+struct DriverCase
+{
+  const char *script;
+  int status;
+  const char *out;
+  const char *err;
+};
 } // namespace
 
 TEST(Driver, PrintsResultOrError)
 {
   TempDir dir;
-  struct Case
-  {
-    const char *script;
-    int status;
-    const char *out;
-    const char *err;
-  };
-  const Case cases[] = {
+  const DriverCase cases[] = {
     {"x = 1, y = 'b'; [x, y, {x}]", 0, "[1,\"b\",{x}]\n", ""},
     {"a = 1", 0, "", ""},
     {"", 0, "", ""},
@@ -160,7 +162,7 @@ TEST(Driver, PrintsResultOrError)
     {"a = {1 2}", 1, "", "error 15 SEMICOLON at 7: STR_EVAL_SEMICOLON\n"},
     {"_y = 1", 1, "", "error 21 NAMESPACE at 3: STR_EVAL_NAMESPACE\n"},
   };
-  for (const Case &c : cases)
+  for (const DriverCase &c : cases)
   {
     std::string file = dir.File("script.txt");
     ASSERT_TRUE(WriteFileText(file, c.script));
@@ -237,14 +239,7 @@ TEST(Driver, CleanRunLogsNoLateRelease)
 TEST(Driver, ResumedRunsGiveTheResultsOfWholeRuns)
 {
   TempDir dir;
-  struct Case
-  {
-    const char *script;
-    int status;
-    const char *out;
-    const char *err;
-  };
-  const Case cases[] = {
+  const DriverCase cases[] = {
     // worked out by hand
     {"s = 0; for \"_i\" from 1 to 4 do { s = s + _i }; s", 0, "10\n", ""},
     {"call { _a = 1; { _a = _a + _x } forEach [1, 2]; _a }", 0, "4\n", ""},
@@ -262,7 +257,7 @@ TEST(Driver, ResumedRunsGiveTheResultsOfWholeRuns)
     {"waitUntil {false}", 3, "", "error: still suspended after 100 resumptions\n"},
   };
   const std::string file = dir.File("script.txt");
-  for (const Case &c : cases)
+  for (const DriverCase &c : cases)
   {
     ASSERT_TRUE(WriteFileText(file, c.script));
     for (const char *every : {"1", "2", "5"})

@@ -81,11 +81,14 @@ def main():
 
     differences = collections.Counter()
     timeouts = collections.Counter()
-    shown = []
+    shown, slow = [], []
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for name, kind, mode, results in pool.map(lambda j: check(j, programs, args.timeout), jobs):
             if results[0] is None or results[1] is None:
-                timeouts[(kind, mode, 'A' if results[0] is None else 'B')] += 1
+                side = 'A' if results[0] is None else 'B'
+                timeouts[(kind, mode, side)] += 1
+                if len(slow) < args.show:
+                    slow.append(f'{name} ({kind}, {mode}) on {side}')
                 continue
             if results[0] == results[1]:
                 continue
@@ -100,6 +103,8 @@ def main():
         print(f'  differ: {kind} {mode}: {n}')
     for (kind, mode, side), n in sorted(timeouts.items()):
         print(f'  timed out on {side}: {kind} {mode}: {n}')
+    if slow:
+        print('  first timeouts: ' + ', '.join(slow))
     for text in shown:
         print(text)
     return 1 if differences else 0

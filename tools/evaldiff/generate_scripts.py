@@ -163,27 +163,31 @@ class Script:
     def for_basic(self, scope, depth):
         start, end = self.rng.randint(-3, 5), self.rng.randint(-3, 12)
         step = self.pick('1', '1', '2', '-1', '0.5', '-2', '3')
-        passes = 25
-        if not self.loop_ok(passes):
+        var, body = self.loop_body(scope, depth, 25, '_i')
+        if not var:
             return self.record(self.num(scope))
-        var = self.name('_i')
-        body = self.inside(passes, lambda: self.block(scope + [var], depth))
         return f'for {quote(var)} from {start} to {end} step {step} do {body}'
+
+    def loop_body(self, scope, depth, passes, prefix):
+        """A fresh loop variable and a body to run passes times with it, or
+        (None, None) when the loop would cost too much."""
+        if not self.loop_ok(passes):
+            return None, None
+        var = self.name(prefix)
+        return var, self.inside(passes, lambda: self.block(scope + [var], depth))
 
     def for_c(self, scope, depth):
         n = self.rng.randint(0, 8)
-        if not self.loop_ok(n + 1):
+        var, body = self.loop_body(scope, depth, n + 1, '_c')
+        if not var:
             return self.record(self.num(scope))
-        var = self.name('_c')
-        body = self.inside(n + 1, lambda: self.block(scope + [var], depth))
         return f'for [{{{var} = 0}}, {{{var} < {n}}}, {{{var} = {var} + 1}}] do {body}'
 
     def while_loop(self, scope, depth):
         n = self.rng.randint(0, 8)
-        if not self.loop_ok(n + 1):
+        var, body = self.loop_body(scope, depth, n + 1, '_w')
+        if not var:
             return self.record(self.num(scope))
-        var = self.name('_w')
-        body = self.inside(n + 1, lambda: self.block(scope + [var], depth))
         return f'{var} = 0; while {{{var} < {n}}} do {{ {var} = {var} + 1; {body[2:-2]} }}'
 
     def for_each(self, scope, depth):
@@ -392,8 +396,10 @@ def resume_every(rng, kind):
         return rng.choice([2000, 5000])
     if kind == 'limits':
         return rng.choice([5000, 20000])
-    if kind in ('suspend', 'wide'):
+    if kind == 'wide':
         return rng.choice([1, 2, 3])
+    if kind == 'suspend':
+        return rng.choice([2, 3, 5])
     return rng.choice([3, 7, 13, 50, 200])
 
 
