@@ -66,7 +66,7 @@ def main():
     parser.add_argument('b')
     parser.add_argument('scripts')
     parser.add_argument('--jobs', type=int, default=4)
-    parser.add_argument('--timeout', type=float, default=20)
+    parser.add_argument('--timeout', type=float, default=60)
     parser.add_argument('--show', type=int, default=5)
     args = parser.parse_args()
     programs = [program(args.a), program(args.b)]
