@@ -190,7 +190,7 @@ def main(args):
                     figures[n] = statistics.median(samples[n]) / passes[n]
             cells = []
             for n in names:
-                figure = f'{figures[n]:.3e}' if count else f'{figures[n]:.4f}'
+                figure = f'{figures[n]:.4f}' if not count and figures[n] >= 0.01 else f'{figures[n]:.3e}'
                 cell = f'{figure} [{passes[n]}]'
                 if memory:
                     cell += f' {peak_mib(one[n]):.0f}'
