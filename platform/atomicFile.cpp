@@ -145,13 +145,11 @@ bool AtomicFileWriter::NameTemp(int fd)
     {
       _slot = LiveTempFiles::Add(name.c_str());
       _temp = name;
-      _unnamed = false;
       return true;
     }
     if (errno != EEXIST) break;
   }
   _errno = errno;
-  _unnamed = false;
   return false;
 }
 
@@ -264,6 +262,8 @@ bool AtomicFileWriter::Commit()
   }
   int fd = _fd;
   _fd = -1;
+  bool unnamed = _unnamed;
+  _unnamed = false; // from here on the temporary is named or gone
   if (_direct)
   {
     _direct = false;
@@ -281,7 +281,7 @@ bool AtomicFileWriter::Commit()
     ForgetTemp(true);
     return false;
   }
-  if (_unnamed && !NameTemp(fd))
+  if (unnamed && !NameTemp(fd))
   {
     ::close(fd);
     return false;

@@ -4,9 +4,10 @@
 # later shell: the config is copied beside the machine registry, and the
 # registry (the first folder of $XDG_CONFIG_DIRS, default /etc/xdg, +
 # /morwick/registry.ini) gets a configPath that names it. An entry that
-# morwick reads is never replaced, nor any file that is there already; the
-# paths written are absolute. Status 1 when the files cannot be written (not
-# root, for example).
+# morwick reads is never replaced (a warning tells when its path is relative
+# or names no file that can be read), nor any file that is there already;
+# the paths written are absolute. Status 1 when the files cannot be written
+# (not root, for example).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dirs="${XDG_CONFIG_DIRS:-/etc/xdg}"
@@ -40,9 +41,18 @@ configured_path() {
 }
 
 # morwick takes an entry that is not empty and, with its NUL, fits 1024 bytes.
-bytes="$(configured_path | wc -c)"
+path="$(configured_path)"
+bytes="$(printf '%s' "$path" | wc -c)"
 if (( bytes > 0 && bytes < 1024 )); then
   echo "morwick: the machine registry $registry already names a config; it is kept."
+  echo "  configPath=$path"
+  # Kept as it is, but a path that morwick cannot read makes every
+  # conversion fail, so the user hears of it now.
+  if [[ "$path" != /* ]]; then
+    echo "morwick: warning: that path is relative, so morwick reads it from the folder it starts in" >&2
+  elif [[ ! -f "$path" || ! -r "$path" ]]; then
+    echo "morwick: warning: $path is not a file that can be read; conversions fail until it is" >&2
+  fi
   exit 0
 fi
 if ! mkdir -p "$folder" 2>/dev/null || ! touch "$registry" 2>/dev/null; then

@@ -9,7 +9,8 @@ class ParamClassEntry : public ClassEntry
 {
   ParamClassPtr _owner;
   ParamEntry *_entry;
-  // Declared after the owner's lock, so that it goes first.
+  // Declared after the owner's lock, so that it is destroyed first, while the
+  // class is still held.
   std::unique_ptr<ParamReadIndex> _findIndex;
 
   ClassEntry *Wrap(const ParamEntryHandle &handle) const;

@@ -35,10 +35,12 @@ void CMorwickCommandLineInfo::ParseParam(const char *text, bool isFlag, bool, co
 
 namespace
 {
+// The arguments, comma-separated; an empty one shows as "" so that the
+// list names it.
 std::string Listed(const std::vector<std::string> &items)
 {
   std::string list;
-  for (size_t i = 0; i < items.size(); ++i) list += (i ? ", " : "") + items[i];
+  for (size_t i = 0; i < items.size(); ++i) list += (i ? ", " : "") + (items[i].empty() ? "\"\"" : items[i]);
   return list;
 }
 

@@ -218,6 +218,8 @@ TEST(Startup, OneConversionPerCommandLine)
     {{"/-convert", a, "--convert", b}, refusal + b + "\n", 1, nullptr, nullptr},
     {{c, "--convert", a, b}, refusal + c + "\n", 1, nullptr, nullptr},
     {{"--convert", a, b, "-v", c, d}, refusal + c + ", " + d + "\n", 1, nullptr, nullptr},
+    {{"--convert", a, b, ""}, refusal + "\"\"\n", 1, nullptr, nullptr},
+    {{"--convert", a, "--convert", "", b}, refusal + "\"\", " + b + "\n", 1, nullptr, nullptr},
     // A path missing or empty, or taken as a switch: refused, no window.
     {{"--convert", a}, usage + "the destination is missing\n", 1, nullptr, nullptr},
     {{c, "--convert", a}, usage + "the destination is missing; also given: " + c + "\n", 1, nullptr, nullptr},

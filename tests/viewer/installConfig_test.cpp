@@ -116,6 +116,9 @@ TEST_F(InstallConfig, OnlyAnEntryThatMorwickReadsIsKept)
     {"a value too long to read", Section + "configPath=/" + std::string(1023, 'p') + "\n", ""},
     {"a value that just fits", Section + "configPath=/" + std::string(1022, 'p') + "\n",
      "/" + std::string(1022, 'p')},
+    {"a config that is there", Section + "configPath=" + SourceRoot + "/examples/texconvert.cfg\n",
+     SourceRoot + "/examples/texconvert.cfg"},
+    {"a relative path", Section + "configPath=rel.cfg\n", "rel.cfg"},
     {"the section and name in other case",
      "[hkey_local_machine\\SOFTWARE\\kelvarn\\quarnel]\nCONFIGPATH=/x.cfg\n", "/x.cfg"},
     {"blanks, CR LF and a byte-order mark",
@@ -132,8 +135,21 @@ TEST_F(InstallConfig, OnlyAnEntryThatMorwickReadsIsKept)
     {
       EXPECT_EQ(Text(registry), c.registry);
       EXPECT_FALSE(FileExists(config));
-      EXPECT_NE(output.find("already names a config; it is kept"), std::string::npos) << output;
-      // The program reads the same entry.
+      EXPECT_NE(output.find("already names a config; it is kept.\n  configPath=" + c.kept + "\n"), std::string::npos)
+        << output;
+      // A path that the program cannot read is warned of; the program reads
+      // the same entry.
+      std::error_code error; // a name too long to exist is no error here
+      bool relative = c.kept[0] != '/', readable = !relative && std::filesystem::is_regular_file(c.kept, error);
+      EXPECT_EQ(output.find("warning: that path is relative") != std::string::npos, relative) << output;
+      EXPECT_EQ(output.find("warning: " + c.kept + " is not a file that can be read") != std::string::npos,
+                !relative && !readable)
+        << output;
+      if (readable)
+      {
+        ExpectConversionWorks();
+        continue;
+      }
       Child convert = RunChild(BuiltProgram(), {"--convert", "a.tga", "b.paa"}, dir.Path(),
                                {{"XDG_CONFIG_DIRS", dir.File("xdg")}});
       EXPECT_EQ(convert.stderrText.rfind("Config file " + c.kept + " not found.", 0), 0u) << convert.stderrText;
