@@ -7,6 +7,7 @@
 #include "tests/support/testSupport.h"
 #include <csignal>
 #include <filesystem>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -44,6 +45,16 @@ enum class Temporary
   Named,
 };
 
+// Whether the file system of the folder makes unnamed files (some do not,
+// an overlay on an older kernel for one); the unnamed tests need it.
+bool FolderTakesUnnamedFiles(const std::string &folder)
+{
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 std::string TemporaryName(const testing::TestParamInfo<Temporary> &info)
 {
   return info.param == Temporary::Unnamed ? "Unnamed" : "Named";
@@ -55,6 +66,8 @@ class SavesThrough : public testing::TestWithParam<Temporary>
 protected:
   void SetUp() override
   {
+    if (GetParam() == Temporary::Unnamed && !FolderTakesUnnamedFiles(std::filesystem::temp_directory_path()))
+      GTEST_SKIP() << "the temp folder's file system makes no unnamed files";
     SetAtomicFileNamedTemporariesOnly(GetParam() == Temporary::Named);
     AtomicFileWriter probe;
     ASSERT_TRUE(probe.Open((std::filesystem::temp_directory_path() / "morwick-probe").c_str()));
@@ -283,6 +296,7 @@ TEST_P(AtomicFileInterrupted, SignalsAndExitRemoveTheTemporary)
 TEST(AtomicFileKilled, ASaveKilledWhileItWritesLeavesNothing)
 {
   TempDir dir;
+  if (!FolderTakesUnnamedFiles(dir.Path())) GTEST_SKIP() << "the temp folder's file system makes no unnamed files";
   std::string target = dir.File("big.paa");
   WriteFileText(target, "intact");
   std::set<std::string> whileWriting;
