@@ -1,5 +1,4 @@
 #include "img/viewer/morwickDoc.h"
-#include "engine/QStream/fileServer.h"
 #include "essentials/Strings/pathNames.h"
 #include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
@@ -38,14 +37,21 @@ void CMorwickDoc::SetPathName(const std::string &path, bool addToRecentFileList)
 void CMorwickDoc::SetTitle(const std::string &title)
 {
   _title = title;
-  _host.DocumentTitleChanged(_title);
+  _host.DocumentTitleChanged(_title, _modified);
+}
+
+void CMorwickDoc::SetModifiedFlag(bool modified)
+{
+  if (modified == _modified) return;
+  _modified = modified;
+  _host.DocumentTitleChanged(_title, _modified);
 }
 
 void CMorwickDoc::ResetLayers()
 {
   _layers.Clear();
   _layers.Append();
-  _topPreviewed = false;
+  _layersPreviewed = false;
 }
 
 LayerItem &CMorwickDoc::TakeFreeLayer()
@@ -84,6 +90,12 @@ int CMorwickDoc::LoadAllLevels(const char *path)
   return result;
 }
 
+void CMorwickDoc::ShowNewLayers(ViewerHost::ViewUpdate what)
+{
+  _host.UpdateViews(what);
+  ShowLoadError();
+}
+
 void CMorwickDoc::ShowLoadError()
 {
   if (_loadError.empty()) return;
@@ -94,8 +106,7 @@ void CMorwickDoc::ShowLoadError()
 
 void CMorwickDoc::ClearLayers()
 {
-  _fileSize = 0;
-  _fileTimeStamp = 0;
+  _fileState = {};
   ResetLayers();
   CloseProceduralDialog();
 }
@@ -127,8 +138,7 @@ bool CMorwickDoc::OnOpenDocument(const char *path)
   // Taken after the layers are cleared (which zeroes them), so that a file
   // just opened does not offer a reload; kept also when its top level fails,
   // so that the reload is offered once that file changes on disk.
-  _fileSize = FileSize(path);
-  _fileTimeStamp = FileTimeStamp(path);
+  OsDirectory::ReadFileState(path, _fileState);
   // All levels in one pass of the file, each decoded once.
   std::vector<LoadedLevel> levels = ::LoadAllLevels(path, MaxOpenLevels);
   for (int level = 0; level < MaxOpenLevels; ++level)
@@ -151,20 +161,18 @@ bool CMorwickDoc::OpenDocumentFile(const std::string &path)
   OnOpenDocument(full.c_str());
   SetModifiedFlag(false);
   SetPathName(full, true);
-  _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
-  ShowLoadError();
+  ShowNewLayers(ViewerHost::ViewUpdate::Opened);
   return true;
 }
 
 bool CMorwickDoc::NewDocument()
 {
   if (!SaveModified() || !OnNewDocument()) return false;
-  _fileSize = 0;
-  _fileTimeStamp = 0;
+  _fileState = {};
   SetModifiedFlag(false);
   SetPathName(std::string(), false);
   SetTitle(DocText::Untitled);
-  _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
+  ShowNewLayers(ViewerHost::ViewUpdate::Opened);
   return true;
 }
 

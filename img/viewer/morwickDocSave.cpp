@@ -59,8 +59,7 @@ bool CMorwickDoc::OnSaveDocument(const char *path)
   SetModifiedFlag(false);
   // Show what was written.
   OnOpenDocument(path);
-  _host.UpdateViews(ViewerHost::ViewUpdate::Changed);
-  ShowLoadError();
+  ShowNewLayers(ViewerHost::ViewUpdate::Changed);
   return true;
 }
 
@@ -106,7 +105,7 @@ void CMorwickDoc::OnFileSave()
   // the file holds what is shown. Writing it again would only encode it
   // anew, drifting a lossy format and replacing the levels it holds with a
   // fresh chain.
-  if (!_modified && !_topPreviewed && IsFileAsOpened()) return;
+  if (!_modified && IsFileAsOpened()) return;
   DoSave(_pathName.c_str(), true);
 }
 

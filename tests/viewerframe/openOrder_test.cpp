@@ -12,6 +12,7 @@
 #include <functional>
 #include <utility>
 #include "engine/QStream/fileServer.h"
+#include "img/Picture/textureHints.h"
 #include "img/viewer/commandTable.h"
 #include "img/viewer/qt/morwickViewWidget.h"
 #include "tests/viewerframe/frameRig.h"
@@ -81,12 +82,17 @@ TEST(OpenOrder, TheWindowIsPaintedAndNamesTheLoadBeforeTheFileIsRead)
   {
     SCOPED_TRACE(c.road);
     FrameRig rig;
-    // Not yet a texture of the folder of another test's file dialog.
-    const std::string texture = rig.File("slow.tga");
-    ASSERT_GE(SolidPicture(64, 64, PackedColor(0x30, 0x90, 0xC0, 0xFF)).Save(texture.c_str()), 0);
+    // Not yet a texture of the folder of another test's file dialog. A PAA
+    // is read through the file server, whose first open is watched; its
+    // colour is one that ARGB4444 holds exactly.
+    const std::string texture = rig.File("slow.paa");
+    const PackedColor colour(0x33, 0x99, 0xCC, 0xFF);
+    TextureHints hints;
+    hints._format = TexFormARGB4444;
+    ASSERT_GE(SolidPicture(64, 64, colour).Save(texture.c_str(), &hints), 0);
     AtRead at;
     PaintCounter counter;
-    OpenWatch watch("/slow.tga", [&] {
+    OpenWatch watch("/slow.paa", [&] {
       CMainFrame &frame = rig.Frame();
       at.seen = true;
       at.exposed = frame.isVisible() && frame.windowHandle() && frame.windowHandle()->isExposed();
@@ -122,10 +128,10 @@ TEST(OpenOrder, TheWindowIsPaintedAndNamesTheLoadBeforeTheFileIsRead)
     {
       EXPECT_GE(at.viewPaints, 1);
     }
-    EXPECT_EQ(at.status, "Loading slow.tga");
+    EXPECT_EQ(at.status, "Loading slow.paa");
     QApplication::processEvents();
     EXPECT_EQ(rig.Frame().MessagePane()->text().toStdString(), "Ready");
-    EXPECT_EQ(rig.PaintedView().pixel(5, 5), qRgb(0x30, 0x90, 0xC0));
+    EXPECT_EQ(rig.PaintedView().pixel(5, 5), qRgb(colour.R8(), colour.G8(), colour.B8()));
     rig.Frame().ViewWidget().viewport()->removeEventFilter(&counter);
   }
 }
