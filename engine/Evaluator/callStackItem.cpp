@@ -110,7 +110,7 @@ bool CheckSubFrameStack(GameState &state, VMContext &vm, int base)
 
 // The next instruction of a list; a position outside the list (as a loaded
 // frame may carry) finishes the frame.
-static GameInstruction *NextInstruction(const GameInstructionList &list, int &ip, int &result)
+static InstructionRef NextInstruction(const GameInstructionList &list, int &ip, int &result)
 {
   if (ip < 0 || ip >= list.Size())
   {
@@ -123,8 +123,7 @@ static GameInstruction *NextInstruction(const GameInstructionList &list, int &ip
 
 void OfferBreakpoint(const GameInstructionList &list, const Breakpoint &bp)
 {
-  for (const Ref<GameInstruction> &instruction : list)
-    if (instruction->SetBreakpoint(bp)) return;
+  if (const CompiledCode *code = list.Code()) code->SetBreakpoint(bp);
 }
 
 // Simple
@@ -155,7 +154,7 @@ CallStackItemSimple::CallStackItemSimple(const FrameOrigin &origin, const RStrin
 
 CallStackItemSimple::CallStackItemSimple(const FrameOrigin &origin) : CallStackItem(origin, "Frame") {}
 
-GameInstruction *CallStackItemSimple::Execute(int &result, GameState &, VMContext &)
+InstructionRef CallStackItemSimple::Execute(int &result, GameState &, VMContext &)
 {
   return NextInstruction(*_list, _ip, result);
 }
@@ -171,7 +170,7 @@ CallStackItemData::CallStackItemData(const FrameOrigin &origin, const RString &d
 
 CallStackItemData::CallStackItemData(const FrameOrigin &origin) : CallStackItem(origin, "Frame") {}
 
-GameInstruction *CallStackItemData::AfterCode(int &result, GameState &state, VMContext &vm)
+InstructionRef CallStackItemData::AfterCode(int &result, GameState &state, VMContext &vm)
 {
   // A loop's pass that has ended starts the next pass here when nothing can
   // tell this from a fresh frame in a fresh context.
@@ -223,7 +222,7 @@ CallStackItemSwitch::CallStackItemSwitch(const FrameOrigin &origin, const GameVa
 
 CallStackItemSwitch::CallStackItemSwitch(const FrameOrigin &origin) : CallStackItem(origin, "Switch command") {}
 
-GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMContext &vm)
+InstructionRef CallStackItemSwitch::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   switch (_phase)
@@ -286,7 +285,7 @@ CallStackItemTry::CallStackItemTry(const FrameOrigin &origin, GameDataCode *tryC
 
 CallStackItemTry::CallStackItemTry(const FrameOrigin &origin) : CallStackItem(origin, "Try command") {}
 
-GameInstruction *CallStackItemTry::Execute(int &result, GameState &state, VMContext &vm)
+InstructionRef CallStackItemTry::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   switch (_phase)
@@ -329,7 +328,7 @@ CallStackItemExitWith::CallStackItemExitWith(const FrameOrigin &origin, GameData
 
 CallStackItemExitWith::CallStackItemExitWith(const FrameOrigin &origin) : CallStackItem(origin, "ExitWith command") {}
 
-GameInstruction *CallStackItemExitWith::Execute(int &result, GameState &state, VMContext &vm)
+InstructionRef CallStackItemExitWith::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   if (_phase == Start)
@@ -358,7 +357,7 @@ CallStackItemWaitUntil::CallStackItemWaitUntil(const FrameOrigin &origin)
 {
 }
 
-GameInstruction *CallStackItemWaitUntil::Execute(int &result, GameState &state, VMContext &vm)
+InstructionRef CallStackItemWaitUntil::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   if (_phase == Start)

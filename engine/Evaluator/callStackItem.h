@@ -58,7 +58,7 @@ public:
   CallStackItem(const CallStackItem &) = delete;
   CallStackItem &operator=(const CallStackItem &) = delete;
 
-  virtual GameInstruction *Execute(int &result, GameState &state, VMContext &vm) = 0;
+  virtual InstructionRef Execute(int &result, GameState &state, VMContext &vm) = 0;
   // The frame as a code frame whose Execute is CallStackItemData's, which
   // the machine then runs without the virtual call; else null.
   virtual CallStackItemData *AsCodeFrame() { return nullptr; }
@@ -126,7 +126,7 @@ public:
                       const GameDataCode &code);
   explicit CallStackItemSimple(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "simple"; }
   int Serialize(ParamArchive &ar) override;
   void SetBreakpoint(const Breakpoint &bp) override;
@@ -147,10 +147,10 @@ public:
   CallStackItemData(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
   explicit CallStackItemData(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override { return Next(result, state, vm); }
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override { return Next(result, state, vm); }
   CallStackItemData *AsCodeFrame() override { return this; }
   // What Execute gives, inline for the machine's run loop.
-  GameInstruction *Next(int &result, GameState &state, VMContext &vm)
+  InstructionRef Next(int &result, GameState &state, VMContext &vm)
   {
     if (_code && _ip >= 0 && _ip < _code->GetCode().Size())
     {
@@ -186,7 +186,7 @@ private:
     if (to.GetBody() != from.GetBody()) to = from;
   }
   // Execute past the last instruction (or at a position outside the code).
-  [[gnu::noinline]] GameInstruction *AfterCode(int &result, GameState &state, VMContext &vm);
+  [[gnu::noinline]] InstructionRef AfterCode(int &result, GameState &state, VMContext &vm);
 };
 
 // Runs a code value with a namespace bound as the global one; the previous
@@ -234,7 +234,7 @@ public:
   CallStackItemSwitch(const FrameOrigin &origin, const GameValue &switchData, GameDataCode *block);
   explicit CallStackItemSwitch(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "switch"; }
   int Serialize(ParamArchive &ar) override;
 };
@@ -257,7 +257,7 @@ public:
   CallStackItemTry(const FrameOrigin &origin, GameDataCode *tryCode, GameDataCode *catchCode);
   explicit CallStackItemTry(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override;
   bool OnException(GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "try"; }
   int Serialize(ParamArchive &ar) override;
@@ -280,7 +280,7 @@ public:
   CallStackItemExitWith(const FrameOrigin &origin, GameDataCode *code);
   explicit CallStackItemExitWith(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "exitWith"; }
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _phase == Start ? 1 : 0; }
@@ -302,7 +302,7 @@ public:
   CallStackItemWaitUntil(const FrameOrigin &origin, GameDataCode *condition);
   explicit CallStackItemWaitUntil(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "waitUntil"; }
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return 1; }

@@ -118,7 +118,7 @@ int CallStackItemRepeat::PushCondition(GameState &state, VMContext &vm)
   return PushSub(state, vm, _condition, vm.StackSize(), WhileConditionName);
 }
 
-GameInstruction *CallStackItemRepeat::Execute(int &result, GameState &state, VMContext &vm)
+InstructionRef CallStackItemRepeat::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   switch (_phase)
@@ -196,7 +196,7 @@ CallStackItemArrayCount::CallStackItemArrayCount(const FrameOrigin &origin)
 {
 }
 
-GameInstruction *CallStackItemArrayCount::Execute(int &result, GameState &state, VMContext &vm)
+InstructionRef CallStackItemArrayCount::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   if (_breaked) return nullptr;
@@ -257,7 +257,7 @@ CallStackItemArrayForEach::CallStackItemArrayForEach(const FrameOrigin &origin)
 {
 }
 
-GameInstruction *CallStackItemArrayForEach::Execute(int &result, GameState &state, VMContext &vm)
+InstructionRef CallStackItemArrayForEach::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   if (_breaked || !CheckSubFrameStack(state, vm, _stackBottom)) return nullptr;
@@ -309,7 +309,7 @@ bool CallStackItemForBASIC::FollowingValue(const GameVariable *current, float &v
   return true;
 }
 
-GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, VMContext &vm)
+InstructionRef CallStackItemForBASIC::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   if (_breaked) return nullptr;
@@ -366,7 +366,7 @@ CallStackItemForC::CallStackItemForC(const FrameOrigin &origin, GameDataCode *in
 
 CallStackItemForC::CallStackItemForC(const FrameOrigin &origin) : CallStackItemLoop(origin, ForCommandCName) {}
 
-GameInstruction *CallStackItemForC::Execute(int &result, GameState &state, VMContext &vm)
+InstructionRef CallStackItemForC::Execute(int &result, GameState &state, VMContext &vm)
 {
   result = Finished;
   switch (_phase)

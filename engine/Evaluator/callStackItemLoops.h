@@ -45,7 +45,7 @@ public:
   CallStackItemRepeat(const FrameOrigin &origin, GameDataCode *condition, GameDataCode *statement, int maxIters);
   explicit CallStackItemRepeat(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "repeat"; }
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _phase == Start ? 1 : _phase == InCondition ? 2 : 0; }
@@ -80,7 +80,7 @@ public:
   CallStackItemArrayCount(const FrameOrigin &origin, GameDataCode *code, const GameValue &array);
   explicit CallStackItemArrayCount(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "arrayCount"; }
   int Serialize(ParamArchive &ar) override;
   bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
@@ -102,7 +102,7 @@ public:
   CallStackItemArrayForEach(const FrameOrigin &origin, GameDataCode *code, const GameValue &array);
   explicit CallStackItemArrayForEach(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "arrayForEach"; }
   int Serialize(ParamArchive &ar) override;
   bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
@@ -129,7 +129,7 @@ public:
                         GameDataCode *code);
   explicit CallStackItemForBASIC(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "forBASIC"; }
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _passed || _breaked ? 0 : 1; }
@@ -180,7 +180,7 @@ public:
                     GameDataCode *code);
   explicit CallStackItemForC(const FrameOrigin &origin);
 
-  GameInstruction *Execute(int &result, GameState &state, VMContext &vm) override;
+  InstructionRef Execute(int &result, GameState &state, VMContext &vm) override;
   RString GetTypeName() const override { return "forC"; }
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _phase == InUpdate ? 1 : _phase == InCondition ? 2 : 0; }

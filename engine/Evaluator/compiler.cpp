@@ -5,6 +5,7 @@
 #include "engine/Evaluator/withinMemory.h"
 #include "essentials/appFrame.h"
 #include "essentials/Strings/charTests.h"
+#include <cstring>
 
 namespace
 {
@@ -31,16 +32,15 @@ public:
   ~GlobalsBinding() { _state.SetGlobalVariables(_previous); }
 };
 
-// Lists longer than this keep their spare storage (at most a third of it,
-// by the growth rule): trimming would hold the old storage and the new at
-// once, more than the spare costs.
-constexpr int MaxTrimmedList = 65536;
-
 // Drops the statement boundaries at the end of a list and trims its storage.
 void FinishList(GameInstructionList &list)
 {
-  while (!list.IsEmpty() && list.Last()->IsNewExpression()) list.Resize(list.Size() - 1);
-  if (list.Size() <= MaxTrimmedList) list.Compact();
+  if (list.IsEmpty()) return;
+  CompiledCode &code = list.Edit();
+  int n = code.Size();
+  while (n > 0 && code.Kind(n - 1) == InstructionKind::NewExpression) --n;
+  code.Truncate(n);
+  code.Compact();
 }
 
 // An assignment statement: an optional "local" before an underscore name,
@@ -84,6 +84,42 @@ public:
   explicit operator bool() const { return _entered; }
 };
 
+namespace
+{
+// The key of a symbol of one or two characters.
+uint16_t SymbolKey(const char *symbol)
+{
+  const auto first = static_cast<unsigned char>(symbol[0]);
+  return static_cast<uint16_t>(first | (first ? static_cast<unsigned char>(symbol[1]) : 0) << 8);
+}
+
+template <class Table, class Find> auto Remembered(Table &table, const char *symbol, Find find)
+{
+  const uint16_t key = SymbolKey(symbol);
+  auto found = table.find(key);
+  if (found != table.end()) return found->second;
+  auto group = find();
+  table.emplace(key, group);
+  return group;
+}
+} // namespace
+
+const GameFunctionGroup *Compiler::SymbolFunction(const char *symbol)
+{
+  return Remembered(_symbolFunctions, symbol, [&] { return _state.FindFunction(symbol); });
+}
+
+const GameOperatorGroup *Compiler::SymbolOperator(const char *symbol) const
+{
+  return Remembered(_symbolOperators, symbol, [&] { return _state.FindOperator(symbol); });
+}
+
+void Compiler::Emit(GameInstructionList &list, InstructionKind kind, unsigned flags, uint32_t operand,
+                    const SourceDocPos &pos)
+{
+  list.Edit().Append(kind, flags, operand, pos, _shared.Origin());
+}
+
 bool Compiler::Compile(SourceDocPos &pos, GameInstructionList &list, GameDataNamespace *globals)
 {
   GlobalsBinding binding(_state, globals, 3086);
@@ -122,7 +158,7 @@ bool Compiler::Statements(SourceDocPos &pos, GameInstructionList &list, bool bra
   {
     pos.SkipBlanks();
     if (braced && pos.Current() == '}') return true;
-    list.Add(Ref<GameInstruction>(new GameInstructionNewExpression(_shared.At(pos))));
+    Emit(list, InstructionKind::NewExpression, 0, 0, pos);
     if (IsAssignmentStatement(pos.Text() + pos._pos))
     {
       if (!CompileStatement(pos, list)) return false;
@@ -148,19 +184,22 @@ bool Compiler::Statements(SourceDocPos &pos, GameInstructionList &list, bool bra
 
 bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
 {
-  RString name = pos.ReadIdentifier();
-  if (name.IsEmpty())
+  int length = pos.IdentifierLength();
+  if (length == 0)
   {
     _state.SetErrorAt(pos, EvalBadVar);
     return false;
   }
+  // Names are interned in lower case, read where they stand.
+  Ref<VarName> name = InternIdentifier(pos.Text() + pos._pos, length);
   bool local = false;
-  pos.Advance(name.GetLength());
+  pos.Advance(length);
   pos.SkipBlanks();
-  if (AsciiCompareNoCase(name, "local") == 0 && pos.Current() == '_')
+  if (strcmp(name->Data(), "local") == 0 && pos.Current() == '_')
   {
-    name = pos.ReadIdentifier();
-    pos.Advance(name.GetLength());
+    length = pos.IdentifierLength();
+    name = InternIdentifier(pos.Text() + pos._pos, length);
+    pos.Advance(length);
     pos.SkipBlanks();
     local = true;
   }
@@ -172,13 +211,14 @@ bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
   SourceDocPos equals = pos;
   pos.Advance(1);
   pos.SkipBlanks();
-  name.Lower();
   _state.SetError(EvalOK);
   const GameOperatorGroup *entry = nullptr;
   int first = list.Size();
   if (!CompileBinary(pos, list, 0, entry)) return false;
-  bool ofConstant = list.Size() == first + 1 && dynamic_cast<const GameInstructionConst *>(list[first].GetRef());
-  list.Add(Ref<GameInstruction>(new GameInstructionAssignment(_shared.At(equals), InternName(name), local, ofConstant)));
+  const bool ofConstant = list.Size() == first + 1 && list[first]->Kind() == InstructionKind::Const;
+  const uint32_t operand = _shared.PoolName(list.Edit(), name);
+  Emit(list, InstructionKind::Assignment, (local ? AssignLocal : 0) | (ofConstant ? AssignOfConstant : 0), operand,
+       equals);
   return true;
 }
 
@@ -189,11 +229,11 @@ const GameOperatorGroup *Compiler::ReadOperator(const SourceDocPos &pos) const
   char symbol[3];
   int n = pos.PeekSymbol(symbol, 2);
   if (n == 0) return nullptr;
-  const GameOperatorGroup *entry = _state.FindOperator(symbol);
+  const GameOperatorGroup *entry = SymbolOperator(symbol);
   if (entry->IsEmpty() && n == 2)
   {
     symbol[1] = 0;
-    entry = _state.FindOperator(symbol);
+    entry = SymbolOperator(symbol);
   }
   return entry;
 }
@@ -203,29 +243,28 @@ bool Compiler::CompileBinary(SourceDocPos &pos, GameInstructionList &list, int l
 {
   char c = pos.Current();
   if (c == ';' || c == 0) return true;
-  if (level >= OperandLevel)
-  {
-    if (!CompileOperand(pos, list)) return false;
-    pos.SkipBlanks();
-    entry = ReadOperator(pos);
-    return true;
-  }
-  if (!CompileBinary(pos, list, level + 1, entry)) return false;
-  while (entry && entry->_priority == level)
-  {
-    SourceDocPos at = pos;
-    pos.Advance(entry->_name.GetLength());
-    c = pos.Current();
-    if (c == ';' || c == 0)
+  // The operand, then the operators that follow it from the tightest level
+  // down: what compiling each level's left operand at the level above it
+  // comes to, without a call for every level.
+  if (!CompileOperand(pos, list)) return false;
+  pos.SkipBlanks();
+  entry = ReadOperator(pos);
+  for (int at = OperandLevel - 1; at >= level; --at)
+    while (entry && entry->_priority == at)
     {
-      _state.SetErrorAt(pos, EvalNum);
-      return false;
+      SourceDocPos opAt = pos;
+      pos.Advance(entry->_name.GetLength());
+      c = pos.Current();
+      if (c == ';' || c == 0)
+      {
+        _state.SetErrorAt(pos, EvalNum);
+        return false;
+      }
+      const GameOperatorGroup *next = nullptr;
+      if (!CompileBinary(pos, list, at + 1, next)) return false;
+      Emit(list, InstructionKind::Operator, 0, _shared.PoolOperator(list.Edit(), entry), opAt);
+      entry = next;
     }
-    const GameOperatorGroup *next = nullptr;
-    if (!CompileBinary(pos, list, level + 1, next)) return false;
-    list.Add(Ref<GameInstruction>(new GameInstructionOperator(_shared.At(at), entry)));
-    entry = next;
-  }
   return true;
 }
 
@@ -261,11 +300,11 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
     int n = pos.PeekSymbol(symbol, 2);
     if (n > 0)
     {
-      function = _state.FindFunction(symbol);
+      function = SymbolFunction(symbol);
       if (function->IsEmpty() && n == 2)
       {
         symbol[1] = 0;
-        function = _state.FindFunction(symbol);
+        function = SymbolFunction(symbol);
       }
     }
   }
@@ -275,14 +314,14 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
     if (!nested) return false;
     pos.Advance(function->_name.GetLength());
     if (!CompileOperand(pos, list)) return false;
-    list.Add(Ref<GameInstruction>(new GameInstructionFunction(_shared.At(start), function)));
+    Emit(list, InstructionKind::Function, 0, _shared.PoolFunction(list.Edit(), function), start);
     return true;
   }
 
   if (IsIdentifierStart(c))
   {
     pos.Advance(name->Length());
-    list.Add(Ref<GameInstruction>(new GameInstructionVariable(_shared.At(start), std::move(name))));
+    Emit(list, InstructionKind::Variable, 0, _shared.PoolName(list.Edit(), name), start);
     return true;
   }
   switch (c)
@@ -296,7 +335,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
       _state.SetErrorAt(start, c == '"' ? EvalQuote : EvalSingleQuote);
       return false;
     }
-    list.Add(Ref<GameInstruction>(new GameInstructionConst(_shared.At(start), _shared.String(text))));
+    Emit(list, InstructionKind::Const, 0, _shared.PoolString(list.Edit(), text), start);
     return true;
   }
   case '(':
@@ -348,7 +387,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
         return false;
       }
     }
-    list.Add(Ref<GameInstruction>(new GameInstructionArray(_shared.At(start), count)));
+    Emit(list, InstructionKind::Array, 0, static_cast<uint32_t>(count), start);
     return true;
   }
   case ']':
@@ -362,7 +401,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
     // A failed block has left its error in the current context.
     Ref<GameDataCode> code = CompileCodeBlock(pos, _state.GetGlobalVariables());
     if (!code) return false;
-    list.Add(Ref<GameInstruction>(new GameInstructionConst(_shared.At(start), GameValue(code.GetRef()))));
+    Emit(list, InstructionKind::Const, 0, list.Edit().PoolConstant(GameValue(code.GetRef())), start);
     return true;
   }
   case '}':
@@ -376,7 +415,7 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
       _state.SetErrorAt(pos, EvalNum);
       return false;
     }
-    list.Add(Ref<GameInstruction>(new GameInstructionConst(_shared.At(start), _shared.Number(value))));
+    Emit(list, InstructionKind::Const, 0, _shared.PoolNumber(list.Edit(), value), start);
     return true;
   }
   }

@@ -4,6 +4,8 @@
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/sharedPieces.h"
 #include "engine/Evaluator/sourceDoc.h"
+#include <cstdint>
+#include <unordered_map>
 
 class GameState;
 class GameDataNamespace;
@@ -48,7 +50,19 @@ private:
   int _nesting = 0; // constructs being compiled within one another
   CodeBlockMap _blocks; // of the outermost code block being compiled
   SharedPieces _shared;
+  // The groups of the symbols of one or two characters read so far, so that
+  // a compile looks each up in the tables once.
+  template <class Group>
+  using SymbolTable = std::unordered_map<uint16_t, const Group *, std::hash<uint16_t>, std::equal_to<uint16_t>,
+                                         BudgetedAllocator<std::pair<const uint16_t, const Group *>>>;
+  SymbolTable<GameFunctionGroup> _symbolFunctions;
+  mutable SymbolTable<GameOperatorGroup> _symbolOperators;
 
   bool Statements(SourceDocPos &pos, GameInstructionList &list, bool braced);
+  // Appends an instruction with the position of its text.
+  void Emit(GameInstructionList &list, InstructionKind kind, unsigned flags, uint32_t operand,
+            const SourceDocPos &pos);
   const GameOperatorGroup *ReadOperator(const SourceDocPos &pos) const;
+  const GameFunctionGroup *SymbolFunction(const char *symbol);
+  const GameOperatorGroup *SymbolOperator(const char *symbol) const;
 };

@@ -10,16 +10,16 @@ DebugEngineFunctions defaultDebugEngineFunctions;
 
 DebugEngineFunctions *DebugEngineFunctionsHook = &defaultDebugEngineFunctions;
 
-bool DebugBeforeInstruction(GameState &state, VMContext &vm, IDebugScript *debug, GameInstruction &instruction,
+bool DebugBeforeInstruction(GameState &state, VMContext &vm, IDebugScript *debug, InstructionRef instruction,
                             int top)
 {
-  vm._lastInstruction = instruction._position;
+  vm._lastInstruction = instruction.Position();
   CallStackItem *frame = vm._callStack[top];
-  frame->_debugFile = instruction._position.File();
-  frame->_debugLine = instruction._position.Line();
+  frame->_debugFile = vm._lastInstruction.File();
+  frame->_debugLine = vm._lastInstruction.Line();
 
-  if (instruction._breakpointId != 0 && instruction._breakpointEnabled)
-    DebugEngineFunctionsHook->OnBreakpoint(debug, instruction._breakpointId);
+  if (const int breakpoint = instruction.code->BreakpointAt(instruction.index))
+    DebugEngineFunctionsHook->OnBreakpoint(debug, breakpoint);
   else if (vm._debugState == DebugStepping && top <= vm._stepDepth && instruction.IsStepPoint(vm._stepKind))
     DebugEngineFunctionsHook->OnStepDone(debug);
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <climits>
 
-class GameInstruction;
+struct InstructionRef;
 class GameState;
 class VMContext;
 
@@ -56,5 +56,5 @@ extern DebugEngineFunctions *DebugEngineFunctionsHook;
 // The debugger's steps before an instruction of frame index top runs:
 // position, breakpoint or step stop, pause loop, step start. False when the
 // pause ended because the host detached; the error is recorded then.
-bool DebugBeforeInstruction(GameState &state, VMContext &vm, IDebugScript *debug, GameInstruction &instruction,
+bool DebugBeforeInstruction(GameState &state, VMContext &vm, IDebugScript *debug, InstructionRef instruction,
                             int top);

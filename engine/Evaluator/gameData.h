@@ -16,6 +16,8 @@ private:
 
 public:
   explicit GameDataScalar(float value = 0.0f) : _value(value) {}
+  // Holds no other object, so it goes at once.
+  void OnUnused() const override { delete this; }
   const GameType &GetType() const override { return GameScalar; }
   float GetScalar() const override { return _value; }
   // Only for a holder of the one reference, which no one else can see change.
@@ -38,6 +40,8 @@ protected:
 
 public:
   explicit GameDataBool(bool value = false) : _value(value) {}
+  // Holds no other object, so it goes at once.
+  void OnUnused() const override { delete this; }
   const GameType &GetType() const override { return GameBool; }
   bool GetBool() const override { return _value; }
   float GetScalar() const override { return _value ? 1.0f : 0.0f; }

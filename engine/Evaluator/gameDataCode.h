@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameValue.h"
 #include "engine/Evaluator/sourceText.h"
 

@@ -1,25 +1,33 @@
 #include "engine/Evaluator/gameFunctions.h"
 
+namespace
+{
+// What a callback returned, into result: its own temporary is moved.
+[[gnu::always_inline]] inline GameValue &Take(GameValue &result, GameValue &temp, GameValue &returned)
+{
+  if (&returned == &temp) result = std::move(temp);
+  else result = returned;
+  return result;
+}
+} // namespace
+
 GameValue &NularOperatorOld::Call(GameValue &result, GameState &state) const
 {
   GameValue temp;
-  result = _function(temp, state);
-  return result;
+  return Take(result, temp, _function(temp, state));
 }
 
 GameValue &UnaryOperatorOld::Call(GameValue &result, GameState &state, const GameValue &arg) const
 {
   GameValue temp;
-  result = _function(temp, state, arg);
-  return result;
+  return Take(result, temp, _function(temp, state, arg));
 }
 
 GameValue &BinaryOperatorOld::Call(GameValue &result, GameState &state, const GameValue &left,
                                    const GameValue &right) const
 {
   GameValue temp;
-  result = _function(temp, state, left, right);
-  return result;
+  return Take(result, temp, _function(temp, state, left, right));
 }
 
 static RStringB LowerName(const char *name)
@@ -68,4 +76,30 @@ GameOperator::GameOperator(const GameType &returnType, const char *name, int pri
     _rightName(rightName)
 {
   SetHelp(*this, description, example, exampleResult, version, note, category);
+}
+
+const GameFunction *GameFunctionGroup::ChooseAmongAll(const GameType &arg) const
+{
+  for (int i = 0; i < _overloads.Size(); ++i)
+    if (_overloads[i]._callback->GetArgType().Intersects(arg))
+    {
+      if (arg.Size() == 1) _choices.Remember(_overloads.Data(), _overloads.Size(), arg[0], nullptr, i);
+      return &_overloads[i];
+    }
+  return nullptr;
+}
+
+const GameOperator *GameOperatorGroup::ChooseAmongAll(const GameType &left, const GameType &right) const
+{
+  for (int i = 0; i < _overloads.Size(); ++i)
+  {
+    const BinaryOperatorOld &callback = *_overloads[i]._callback;
+    if (callback.GetLeftType().Intersects(left) && callback.GetRightType().Intersects(right))
+    {
+      if (left.Size() == 1 && right.Size() == 1)
+        _choices.Remember(_overloads.Data(), _overloads.Size(), left[0], right[0], i);
+      return &_overloads[i];
+    }
+  }
+  return nullptr;
 }

@@ -1,7 +1,9 @@
 #pragma once
+#include "engine/Evaluator/gameType.h"
 #include "engine/Evaluator/gameValue.h"
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rStringBank.h"
+#include <cstdint>
 
 class GameState;
 
@@ -41,7 +43,7 @@ public:
                           const GameValue &right) const = 0;
 };
 
-class NularOperatorOld : public RefCountPlain, public NularOperatorBase
+class NularOperatorOld final : public RefCountPlain, public NularOperatorBase
 {
   GameNularCallback _function;
   GameType _returnType;
@@ -53,7 +55,7 @@ public:
   GameValue &Call(GameValue &result, GameState &state) const override;
 };
 
-class UnaryOperatorOld : public RefCountPlain, public UnaryOperatorBase
+class UnaryOperatorOld final : public RefCountPlain, public UnaryOperatorBase
 {
   GameFunctionCallback _function;
   GameType _returnType;
@@ -67,7 +69,7 @@ public:
   GameValue &Call(GameValue &result, GameState &state, const GameValue &arg) const override;
 };
 
-class BinaryOperatorOld : public RefCountPlain, public BinaryOperatorBase
+class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
 {
   GameOperatorCallback _function;
   GameType _returnType;
@@ -146,6 +148,49 @@ public:
                const char *category = "Default");
 };
 
+// The overloads that operand types chose last in a group, for operands of
+// one type record each (the common case): the choice depends only on those
+// records and the group's rows, so it is made once per pair of records.
+// Valid while the rows are the ones it was made for.
+class OverloadChoices
+{
+  static constexpr int Slots = 4;
+  struct Slot
+  {
+    const GameTypeType *left;
+    const GameTypeType *right;
+    int chosen = -1; // -1: empty
+  };
+  Slot _slots[Slots];
+  const void *_rows = nullptr;
+  int _rowCount = 0;
+
+  static int SlotOf(const GameTypeType *left, const GameTypeType *right)
+  {
+    return static_cast<int>(((reinterpret_cast<uintptr_t>(left) >> 4) ^ (reinterpret_cast<uintptr_t>(right) >> 6)) %
+                            Slots);
+  }
+
+public:
+  // The overload remembered for the records, or -1.
+  int Find(const void *rows, int rowCount, const GameTypeType *left, const GameTypeType *right) const
+  {
+    if (rows != _rows || rowCount != _rowCount) return -1;
+    const Slot &slot = _slots[SlotOf(left, right)];
+    return slot.left == left && slot.right == right ? slot.chosen : -1;
+  }
+  void Remember(const void *rows, int rowCount, const GameTypeType *left, const GameTypeType *right, int chosen)
+  {
+    if (rows != _rows || rowCount != _rowCount)
+    {
+      for (Slot &slot : _slots) slot.chosen = -1;
+      _rows = rows;
+      _rowCount = rowCount;
+    }
+    _slots[SlotOf(left, right)] = Slot{left, right, chosen};
+  }
+};
+
 // All overloads of one function name, in registration order. Groups are
 // held by the engine through pointers, so a compiled instruction's group
 // stays where it is while more rows are registered.
@@ -155,8 +200,23 @@ public:
   RString _name;
   RString _lowerName;
   AutoArray<GameFunction> _overloads;
+  mutable OverloadChoices _choices;
 
   bool IsEmpty() const { return _overloads.IsEmpty(); }
+  // The first overload whose argument type intersects the type of arg,
+  // else null.
+  const GameFunction *Choose(const GameType &arg) const
+  {
+    if (arg.Size() == 1)
+    {
+      const int known = _choices.Find(_overloads.Data(), _overloads.Size(), arg[0], nullptr);
+      if (known >= 0) return &_overloads[known];
+    }
+    return ChooseAmongAll(arg);
+  }
+
+private:
+  const GameFunction *ChooseAmongAll(const GameType &arg) const;
 };
 
 // All overloads of one binary operator name; the priority is that of the
@@ -168,6 +228,21 @@ public:
   RString _lowerName;
   AutoArray<GameOperator> _overloads;
   int _priority = -1;
+  mutable OverloadChoices _choices;
 
   bool IsEmpty() const { return _overloads.IsEmpty(); }
+  // The first overload whose left and right types intersect the types of
+  // left and right, else null.
+  const GameOperator *Choose(const GameType &left, const GameType &right) const
+  {
+    if (left.Size() == 1 && right.Size() == 1)
+    {
+      const int known = _choices.Find(_overloads.Data(), _overloads.Size(), left[0], right[0]);
+      if (known >= 0) return &_overloads[known];
+    }
+    return ChooseAmongAll(left, right);
+  }
+
+private:
+  const GameOperator *ChooseAmongAll(const GameType &left, const GameType &right) const;
 };

@@ -142,11 +142,12 @@ GameDataNamespace *GameState::FindNamespace(const char *name) const
   return nullptr;
 }
 
-VMContext *GameState::SetVMContext(VMContext *vm, const InstructionPosition *position)
+VMContext *GameState::SetVMContext(VMContext *vm, const VMPosition &position)
 {
   VMContext *previous = _vmContext;
   _vmContext = vm;
   ++_machineSettings;
-  _vmPosition = vm ? position : nullptr;
+  _vmPosition = vm ? position.position : nullptr;
+  _vmCurrent = vm ? position.current : nullptr;
   return previous;
 }

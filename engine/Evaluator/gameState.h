@@ -36,6 +36,15 @@ using GameFunctionTable = NameHashMap<Ref<GameFunctionGroup>, GameFunctionGroupT
 using GameOperatorTable = NameHashMap<Ref<GameOperatorGroup>, GameOperatorGroupTraits>;
 using GameNularTable = NameHashMap<GameNular, GameNularTraits>;
 
+// A text compiled for a run: the document with the evaluation's own copy of
+// the text, and its instructions (none when the compile failed).
+struct CompiledText
+{
+  SourceDoc doc;
+  GameInstructionList code;
+  long long held = 0; // the bytes the compile left held in the budget in force
+};
+
 // One evaluation context: the local scope of the running code (not owned,
 // null outside a running frame) and the first error of the evaluation.
 class GameEvaluator : public RefCountPlain, public Recycled<GameEvaluator>
@@ -72,9 +81,12 @@ protected:
   // instruction (the budget, the bound machine).
   unsigned _machineSettings = 0;
 
-  // The running machine and the position of the instruction it executes.
+  // The running machine and where errors reported without a position go:
+  // the instruction it executes (*_vmCurrent, once it runs one), else
+  // *_vmPosition.
   VMContext *_vmContext = nullptr;
   const InstructionPosition *_vmPosition = nullptr;
+  const InstructionRef *_vmCurrent = nullptr;
 
   // position null: the running machine's position.
   void VSetError(const SourceDocPos *position, EvalError code, va_list args);
@@ -130,6 +142,13 @@ protected:
   // Clears a top-level call's error; false when the evaluation must not run.
   bool BeginEvaluation();
   GameValue RunMachine(VMContext &vm, GameDataNamespace *globals);
+  // Compiles a text as an evaluation of it does (its copy of the text, then
+  // the instructions), in the current context.
+  void CompileTextHere(CompiledText &compiled, const char *text, GameDataNamespace *ns, bool multiple);
+  // Runs compiled instructions on vm as the bottom frame (its statements:
+  // multiple, else one expression).
+  GameValue RunCompiled(VMContext &vm, const SourceDoc &doc, const GameInstructionList &code, GameDataNamespace *ns,
+                        const EvalOptions &options, bool multiple);
   GameValue EvaluateText(const char *text, const EvalOptions &options, GameDataNamespace *ns, bool multiple);
   void ClearContextRemains();
   // VarGet past the local scopes: the namespace's variable of the lower-case name.
@@ -238,15 +257,27 @@ public:
   bool IsTimingOn() const { return _timingOn; }
   void SetTimingOn(bool on) { _timingOn = on; }
 
+  // Where errors reported without a position go while a machine is bound.
+  struct VMPosition
+  {
+    const InstructionPosition *position;
+    const InstructionRef *current;
+  };
   // The running machine; errors reported without a position take *position,
   // which stays valid while the machine is bound. Returns the machine bound before.
-  VMContext *SetVMContext(VMContext *vm, const InstructionPosition *position);
+  VMContext *SetVMContext(VMContext *vm, const InstructionPosition *position)
+  {
+    return SetVMContext(vm, VMPosition{position, nullptr});
+  }
+  VMContext *SetVMContext(VMContext *vm, const VMPosition &position);
   VMContext *GetVMContext() const { return _vmContext; }
   // Changes whenever the budget is set or a machine is bound.
   unsigned MachineSettings() const { return _machineSettings; }
-  // Errors reported without a position now take *position.
-  void SetVMPosition(const InstructionPosition *position) { _vmPosition = position; }
-  const InstructionPosition *GetVMPosition() const { return _vmPosition; }
+  // Errors reported without a position now take the instruction *current
+  // refers to whenever it refers to one (the bound machine's own, which
+  // stays valid while it is bound).
+  void SetVMCurrent(const InstructionRef *current) { _vmCurrent = current; }
+  VMPosition GetVMPosition() const { return VMPosition{_vmPosition, _vmCurrent}; }
 
   // Variables. Names are looked up in lower case.
   GameVarSpace *GetLocalVariables() const { return _e ? _e->_localVariables : nullptr; }
@@ -353,6 +384,13 @@ public:
   GameValue EvaluateMultiple(const char *text, const EvalOptions &options = DefaultEvalOptions,
                              GameDataNamespace *ns = nullptr);
   void Execute(const char *text, const EvalOptions &options = DefaultEvalOptions, GameDataNamespace *ns = nullptr);
+  // A text compiled as EvaluateMultiple compiles it, to be run later by
+  // EvaluateCompiled as EvaluateMultiple runs it: the two hold the same
+  // memory as one EvaluateMultiple. The compiler's error, if any, is left
+  // in the current context and shown.
+  CompiledText CompileText(const char *text, GameDataNamespace *ns = nullptr);
+  GameValue EvaluateCompiled(const CompiledText &compiled, GameDataNamespace *ns = nullptr,
+                             const EvalOptions &options = DefaultEvalOptions);
   // Runs compiled code without compiling it again; name names the run.
   GameValue EvaluateCode(const GameDataCode &code, GameDataNamespace *ns = nullptr,
                          const EvalOptions &options = DefaultEvalOptions, const char *name = "");

@@ -32,6 +32,7 @@ void GameState::VSetError(const SourceDocPos *position, EvalError code, va_list 
   {
   }
   if (position) _e->_errorPosition = *position;
+  else if (_vmCurrent && *_vmCurrent) _e->_errorPosition = _vmCurrent->Position();
   else if (_vmPosition) _e->_errorPosition = *_vmPosition;
   else ReportAssertionFailed("Evaluator/express", 390, "_context");
 }

@@ -77,7 +77,7 @@ GameValue GameState::RunMachine(VMContext &vm, GameDataNamespace *globals)
   NestedEvaluation nested(*this);
   GameValue result;
   Ref<GameDataNamespace> previousGlobals = SetGlobalVariables(globals);
-  const InstructionPosition *previousPosition = GetVMPosition();
+  const VMPosition previousPosition = GetVMPosition();
   VMContext *previousVM = SetVMContext(&vm, &vm._lastInstruction);
   bool finished = vm.Run(*this, 0, nullptr, NeverInterrupt);
   if (GetLastError() == EvalOK && finished)
@@ -95,6 +95,29 @@ GameValue GameState::RunMachine(VMContext &vm, GameDataNamespace *globals)
   return result;
 }
 
+void GameState::CompileTextHere(CompiledText &compiled, const char *text, GameDataNamespace *ns, bool multiple)
+{
+  compiled.doc = SourceDoc(RString(), RString(text));
+  SourceDocPos pos(compiled.doc);
+  if (multiple) CompileMultiple(compiled.doc, pos, compiled.code, false, ns);
+  else Compile(compiled.doc, pos, compiled.code, ns);
+}
+
+GameValue GameState::RunCompiled(VMContext &vm, const SourceDoc &doc, const GameInstructionList &code,
+                                 GameDataNamespace *ns, const EvalOptions &options, bool multiple)
+{
+  vm._doc = doc;
+  vm._localOnly = options.localOnly;
+  vm._undefinedIsNil = options.undefinedIsNil;
+  auto *frame = new CallStackItemSimple(FrameOrigin::Bottom(*this), ExpressionEvaluationName, vm._doc, code);
+  frame->_multiple = multiple;
+  vm.PushFrame(*this, frame);
+  return RunMachine(vm, ns);
+}
+
+// A text is compiled, and then the frame that runs it is made: the same
+// steps as a text compiled once and run later, in the same order, so that
+// the two hold the same memory at every step.
 GameValue GameState::EvaluateText(const char *text, const EvalOptions &options, GameDataNamespace *ns,
                                   bool multiple)
 {
@@ -104,14 +127,37 @@ GameValue GameState::EvaluateText(const char *text, const EvalOptions &options, 
   VMContext vm;
   GameValue result;
   WithinMemory(&vm, nullptr, true, [&] {
-    vm._doc = SourceDoc(RString(), RString(text));
-    vm._localOnly = options.localOnly;
-    vm._undefinedIsNil = options.undefinedIsNil;
-    vm.PushFrame(*this, new CallStackItemSimple(ns, FrameOrigin::Bottom(*this), ExpressionEvaluationName,
-                                                vm._doc, multiple));
+    CompiledText compiled;
+    CompileTextHere(compiled, text, ns, multiple);
     if (GetLastError() != EvalOK) return; // the compiler has shown its error
-    result = RunMachine(vm, ns);
+    result = RunCompiled(vm, compiled.doc, compiled.code, ns, options, multiple);
   });
+  return result;
+}
+
+CompiledText GameState::CompileText(const char *text, GameDataNamespace *ns)
+{
+  ns = NamespaceOrDefault(*this, ns, "Evaluator/express", 3764);
+  CompiledText compiled;
+  if (!BeginEvaluation()) return compiled;
+  EvaluationMemory memory(*this);
+  const MemoryBudget *budget = MemoryBudget::Current();
+  const long long before = budget ? budget->Held() : 0;
+  if (!WithinMemory(nullptr, nullptr, true, [&] { CompileTextHere(compiled, text, ns, true); }) ||
+      GetLastError() != EvalOK)
+    compiled = CompiledText();
+  else if (budget) compiled.held = budget->Held() - before;
+  return compiled;
+}
+
+GameValue GameState::EvaluateCompiled(const CompiledText &compiled, GameDataNamespace *ns, const EvalOptions &options)
+{
+  ns = NamespaceOrDefault(*this, ns, "Evaluator/express", 3764);
+  if (!BeginEvaluation()) return GameValue();
+  EvaluationMemory memory(*this);
+  VMContext vm;
+  GameValue result;
+  WithinMemory(&vm, nullptr, true, [&] { result = RunCompiled(vm, compiled.doc, compiled.code, ns, options, true); });
   return result;
 }
 
@@ -139,12 +185,7 @@ GameValue GameState::EvaluateCode(const GameDataCode &code, GameDataNamespace *n
   VMContext vm;
   GameValue result;
   WithinMemory(&vm, nullptr, true, [&] {
-    vm._doc = SourceDoc(RString(name), code.GetSource());
-    vm._localOnly = options.localOnly;
-    vm._undefinedIsNil = options.undefinedIsNil;
-    vm.PushFrame(*this,
-                 new CallStackItemSimple(FrameOrigin::Bottom(*this), ExpressionEvaluationName, vm._doc, code));
-    result = RunMachine(vm, ns);
+    result = RunCompiled(vm, SourceDoc(RString(name), code.GetSource()), code.GetCode(), ns, options, true);
   });
   return result;
 }

@@ -2,8 +2,7 @@
 
 static bool SameText(const RString &a, const RString &b) { return a.GetBody() == b.GetBody() || a == b; }
 
-InstructionPosition::InstructionPosition(const SourceDocPos &pos, Ref<SourceOrigin> &origin)
-  : _line(pos._sourceLine), _offset(pos._pos)
+void SourceOrigin::Share(const SourceDocPos &pos, Ref<SourceOrigin> &origin)
 {
   if (!origin || origin->_content.GetBody() != pos._content.GetBody() || !SameText(origin->_file, pos._sourceFile))
   {
@@ -11,6 +10,12 @@ InstructionPosition::InstructionPosition(const SourceDocPos &pos, Ref<SourceOrig
     origin->_content = pos._content;
     origin->_file = pos._sourceFile;
   }
+}
+
+InstructionPosition::InstructionPosition(const SourceDocPos &pos, Ref<SourceOrigin> &origin)
+  : _line(pos._sourceLine), _offset(pos._pos)
+{
+  SourceOrigin::Share(pos, origin);
   _origin = origin;
 }
 

@@ -8,10 +8,13 @@ struct SourceOrigin : public RefCountPlain
 {
   RString _content;
   RString _file;
+
+  // Keeps origin when it names pos's text and file, else makes it one that does.
+  static void Share(const SourceDocPos &pos, Ref<SourceOrigin> &origin);
 };
 
 // Where an instruction's text starts: what a SourceDocPos holds, in 16 bytes
-// rather than 40, since every compiled instruction keeps one.
+// rather than 40.
 class InstructionPosition
 {
   Ref<SourceOrigin> _origin;
@@ -24,6 +27,8 @@ public:
   // that does.
   InstructionPosition(const SourceDocPos &pos, Ref<SourceOrigin> &origin);
   explicit InstructionPosition(const SourceDocPos &pos);
+  InstructionPosition(const Ref<SourceOrigin> &origin, int line, int offset)
+    : _origin(origin), _line(line), _offset(offset) {}
 
   const RString &File() const;
   int Line() const { return _line; }

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/Evaluator/instructionPosition.h"
+#include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameValue.h"
 #include "essentials/Memory/budgetedAllocator.h"
 #include <cstdint>
@@ -9,18 +9,23 @@
 #include <unordered_map>
 
 // What the instructions of one compile share instead of each holding its
-// own: the origin of their positions and the data of equal number and
-// string constants (the names they read and assign are interned, varName.h). Constants never change
-// once made (a number changes in place only for the holder of its one
-// reference), so a shared one reads as a copy would. Short texts only, and
-// a bounded number of each, so that the tables stay small beside the code.
-// The tables count against the memory budget in force.
+// own: the origin of their positions, the data of equal number and
+// string constants, and a code block's pool entry of each (one entry a
+// block for every use). Constants never change once made (a number changes
+// in place only for the holder of its one reference), so a shared one reads
+// as a copy would. Short texts only, and a bounded number of each, so that
+// the tables stay small beside the code. The tables count against the
+// memory budget in force.
 class SharedPieces
 {
 public:
-  InstructionPosition At(const SourceDocPos &pos) { return InstructionPosition(pos, _origin); }
-  GameValue Number(float value);
-  GameValue String(const RString &text);
+  Ref<SourceOrigin> &Origin() { return _origin; }
+  // The pool index in code of a piece, pooled there when it is not yet.
+  uint32_t PoolName(CompiledCode &code, const Ref<VarName> &name);
+  uint32_t PoolNumber(CompiledCode &code, float value);
+  uint32_t PoolString(CompiledCode &code, const RString &text);
+  uint32_t PoolOperator(CompiledCode &code, const GameOperatorGroup *group);
+  uint32_t PoolFunction(CompiledCode &code, const GameFunctionGroup *group);
 
 private:
   // Texts as keys by their characters.
@@ -41,7 +46,15 @@ private:
   template <class Key, class Value, class Hash = std::hash<Key>, class Equal = std::equal_to<Key>>
   using Table = std::unordered_map<Key, Value, Hash, Equal, BudgetedAllocator<std::pair<const Key, Value>>>;
 
+  struct SharedValue
+  {
+    GameValue value;
+    PoolSlot slot;
+  };
+
   Ref<SourceOrigin> _origin;
-  Table<uint32_t, GameValue> _numbers;
-  Table<RString, GameValue, TextHash, TextEqual> _strings;
+  Table<uint32_t, SharedValue> _numbers;
+  Table<RString, SharedValue, TextHash, TextEqual> _strings;
+  // Interned names and built-in groups, by their address.
+  Table<const void *, PoolSlot> _slots;
 };

@@ -5,6 +5,7 @@
 #include "essentials/appFrame.h"
 #include "essentials/perfTimer.h"
 #include <new>
+#include <typeinfo>
 
 const EvalOptions DefaultEvalOptions;
 
@@ -94,11 +95,11 @@ public:
     _active = true;
   }
   bool IsActive() const { return _active; }
-  void Record(const GameInstruction *instruction)
+  void Record(InstructionRef instruction)
   {
     if (!_active) return;
-    float seconds = instruction->IsNewExpression() ? ElapsedSeconds(_start) : -1.0f;
-    _entries.Add(Entry{seconds, instruction->GetDebugName()});
+    float seconds = instruction.IsNewExpression() ? ElapsedSeconds(_start) : -1.0f;
+    _entries.Add(Entry{seconds, instruction.GetDebugName()});
   }
   void Report()
   {
@@ -169,7 +170,7 @@ public:
     while (_k > top - 1 && _k > _contextBase) EndContext();
     _vm.DropTopFrame(_state);
   }
-  void Record(const GameInstruction *instruction) { _timing.Record(instruction); }
+  void Record(InstructionRef instruction) { _timing.Record(instruction); }
   bool IsTiming() const { return _timing.IsActive(); }
   // Every way out of a run: the contexts it began end and its timing report
   // is written.
@@ -202,44 +203,107 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
   return finished;
 }
 
+// Runs one instruction of the top frame; false when the run loop takes over
+// (the step it must take is in step).
+[[gnu::always_inline]] inline bool VMContext::RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction,
+                                      Step &step)
+{
+  const CompiledCode &code = *instruction.code;
+  const int index = instruction.index;
+  const InstructionKind kind = code.Kind(index);
+  top.frame->_stackLast = _stack.Size() + StackChange(code, index, kind);
+  _current = instruction;
+  if (!top.plain || state.MachineSettings() != top.settings)
+  {
+    run.Record(instruction);
+    if (state.GetVMContext() == this) state.SetVMCurrent(&_current);
+    if (!state.SpendInstruction())
+    {
+      state.SetErrorAt(code.Position(index), EvalInstructionBudget);
+      step = Step::Stop;
+      return false;
+    }
+    if (top.debug && !DebugBeforeInstruction(state, *this, top.debug, instruction, top.index))
+    {
+      step = Step::Stop;
+      return false;
+    }
+  }
+  bool failed = false;
+  switch (kind)
+  {
+  case InstructionKind::Const: _stack.Add(code.Constant(index)); break;
+  case InstructionKind::Variable: failed = ExecuteVariable(state, *this, code, index); break;
+  case InstructionKind::Operator: failed = ExecuteOperator(state, *this, code, index); break;
+  case InstructionKind::Function: failed = ExecuteFunction(state, *this, code, index); break;
+  case InstructionKind::Array: failed = ExecuteArray(state, *this, code, index); break;
+  case InstructionKind::Assignment: failed = ExecuteAssignment(state, *this, code, index); break;
+  case InstructionKind::NewExpression:
+    failed = ExecuteNewExpression(state, *this, code, index);
+    if (!failed && top.interruptible && top.interrupt.IsInterrupted())
+    {
+      step = Step::Suspend;
+      return false;
+    }
+    break;
+  }
+  if (failed)
+  {
+    step = Step::Stop;
+    return false;
+  }
+  // The same frame gives the next instruction unless the one just run
+  // left something for the run loop.
+  step = Step::Again;
+  return !_frameEvent;
+}
+
 VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug,
                                        IEvalInterrupt &interrupt, int top)
 {
   CallStackItem *frame = _callStack[top];
-  CallStackItemData *code = frame->AsCodeFrame();
+  // Errors without a position of their own take the instruction running.
+  if (state.GetVMContext() == this) state.SetVMCurrent(&_current);
   // Without a debugger, a timing record or a budget, an instruction of this
-  // machine only needs its position noted, as long as no one sets a budget
-  // or binds another machine.
-  const unsigned settings = state.MachineSettings();
-  const bool plain = !debug && !run.IsTiming() && state.GetInstructionBudget() < 0 && state.GetVMContext() == this;
+  // machine needs no more than running, as long as no one sets a budget or
+  // binds another machine.
+  const TopFrameRun running{frame,
+                            top,
+                            debug,
+                            interrupt,
+                            typeid(interrupt) != typeid(EvalDoNotInterrupt),
+                            state.MachineSettings(),
+                            !debug && !run.IsTiming() && state.GetInstructionBudget() < 0 &&
+                              state.GetVMContext() == this};
   _frameEvent = false;
+  Step step;
+  if (CallStackItemData *codeFrame = frame->AsCodeFrame())
+    for (;;)
+    {
+      // The instructions of the frame's code one after another; past its
+      // end the frame finishes or restarts as the next pass of its loop.
+      const GameDataCode *data = codeFrame->_code;
+      const CompiledCode *code = data ? data->GetCode().Code() : nullptr;
+      const int size = code ? code->Size() : 0;
+      // Only the run past the end restarts the frame with other code; a
+      // position outside the code (as a loaded frame may carry) ends the run.
+      if (codeFrame->_ip >= 0)
+        while (codeFrame->_ip < size)
+          if (!RunInstruction(state, run, running, InstructionRef(code, codeFrame->_ip++), step)) return step;
+      int result = CallStackItem::Finished;
+      const InstructionRef next = codeFrame->Next(result, state, *this);
+      if (result != CallStackItem::Instruction) return Step::Dropped;
+      if (!RunInstruction(state, run, running, next, step)) return step;
+    }
   for (;;)
   {
     int result = CallStackItem::Finished;
-    GameInstruction *instruction = code ? code->Next(result, state, *this) : frame->Execute(result, state, *this);
+    const InstructionRef instruction = frame->Execute(result, state, *this);
     if (result != CallStackItem::Instruction)
       return result == CallStackItem::Finished ? Step::Dropped
              : result == CallStackItem::Suspend ? Step::Suspend
                                                 : Step::Again;
-    frame->_stackLast = _stack.Size() + instruction->GetStackChange(*this);
-    _current = instruction;
-    if (plain && state.MachineSettings() == settings) state.SetVMPosition(&instruction->_position);
-    else
-    {
-      run.Record(instruction);
-      if (state.GetVMContext() == this) state.SetVMPosition(&instruction->_position);
-      if (!state.SpendInstruction())
-      {
-        state.SetErrorAt(instruction->_position, EvalInstructionBudget);
-        return Step::Stop;
-      }
-      if (debug && !DebugBeforeInstruction(state, *this, debug, *instruction, top)) return Step::Stop;
-    }
-    if (instruction->Execute(state, *this)) return Step::Stop;
-    if (instruction->IsNewExpression() && interrupt.IsInterrupted()) return Step::Suspend;
-    // The same frame gives the next instruction unless the one just run
-    // left something for the run loop.
-    if (_frameEvent) return Step::Again;
+    if (!RunInstruction(state, run, running, instruction, step)) return step;
   }
 }
 

@@ -46,11 +46,11 @@ public:
   SourceDoc _doc;
   // The instruction being executed, valid while the machine lives so that
   // errors can name its position; _lastInstruction stands in before the
-  // first. Its frame keeps it alive while it runs (a frame restarted in
-  // place gets a code that its parent frame holds, like the one it had);
+  // first. Its frame keeps its code alive while it runs (a frame restarted
+  // in place gets a code that its parent frame holds, like the one it had);
   // _currentHeld keeps it once its frame may go.
-  GameInstruction *_current = nullptr;
-  Ref<GameInstruction> _currentHeld;
+  InstructionRef _current;
+  Ref<const CompiledCode> _currentHeld;
   InstructionPosition _lastInstruction;
   AutoArray<GameValue, MemAllocLocal<GameValue, 32>> _stack;
   RString _scriptName;
@@ -88,7 +88,7 @@ public:
   // Names the top frame's scope; true when there is no frame.
   bool SetScopeName(const RString &name);
 
-  const InstructionPosition &LastPosition() const { return _current ? _current->_position : _lastInstruction; }
+  InstructionPosition LastPosition() const { return _current ? _current.Position() : _lastInstruction; }
   CallStackItem *TopFrame() const { return _callStack.IsEmpty() ? nullptr : _callStack.Last().GetRef(); }
   GameVarSpace *TopScope() const;
   // The value-stack index at which the top frame's values begin.
@@ -116,7 +116,7 @@ public:
   // Keeps the current instruction alive whatever happens to its frame.
   void HoldCurrent()
   {
-    if (_currentHeld.GetRef() != _current) _currentHeld = _current;
+    if (_currentHeld.GetRef() != _current.code) _currentHeld = _current.code;
   }
 
   // Runs until the call stack is empty, an instruction fails or a break
@@ -143,6 +143,30 @@ private:
   };
 
   void DropTopFrame(GameState &state);
+  // How the value-stack size changes when instruction index of code runs.
+  int StackChange(const CompiledCode &code, int index, InstructionKind kind) const
+  {
+    // By kind, in the order of InstructionKind; an array and a statement
+    // boundary work theirs out.
+    static constexpr signed char Change[] = {1, 1, -1, 0, 0, -1, 0};
+    if (kind == InstructionKind::Array) return 1 - static_cast<int>(code.Operand(index));
+    if (kind != InstructionKind::NewExpression) return Change[static_cast<int>(kind)];
+    const int above = StackSize() - StackBase();
+    return above > 0 ? -above : 0;
+  }
+  // What every instruction of one RunTopFrame shares.
+  struct TopFrameRun
+  {
+    CallStackItem *frame;
+    int index;
+    IDebugScript *debug;
+    IEvalInterrupt &interrupt;
+    bool interruptible; // not the interrupt that never interrupts
+    unsigned settings;  // the engine's machine settings when the frame began
+    bool plain;         // no debugger, timing or instruction budget
+  };
+  bool RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction,
+                      Step &step);
   // Runs the instructions of the top frame (at index top) one after another
   // while nothing else needs the run loop.
   Step RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt, int top);

@@ -27,7 +27,7 @@ class GameState::RestorePoint
   const int _contexts;
   const Ref<GameDataNamespace> _globals;
   VMContext *const _vm;
-  const InstructionPosition *const _position;
+  const VMPosition _position;
 
 public:
   explicit RestorePoint(GameState &state)

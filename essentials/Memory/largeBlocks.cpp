@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include "essentials/Memory/blockPool.h"
 
 #ifndef MADV_POPULATE_WRITE
@@ -52,6 +53,45 @@ bool PopulateBlock(void *block, size_t bytes)
   // with its neighbours are taken whole.
   const uintptr_t first = at & ~(page - 1), end = (at + bytes + page - 1) & ~(page - 1);
   return madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE) == 0;
+}
+
+namespace
+{
+size_t MappedBytes(size_t bytes)
+{
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) & ~(page - 1);
+}
+
+void *MapBlock(size_t bytes)
+{
+  void *block = mmap(nullptr, MappedBytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+} // namespace
+
+void *ResizeGrowableBlock(void *block, size_t oldBytes, size_t newBytes)
+{
+  const bool wasMapped = block && oldBytes >= GrowableMapMin, mapped = newBytes >= GrowableMapMin;
+  if (newBytes == 0)
+  {
+    if (wasMapped) munmap(block, MappedBytes(oldBytes));
+    else std::free(block);
+    return nullptr;
+  }
+  if (wasMapped && mapped)
+  {
+    void *moved = mremap(block, MappedBytes(oldBytes), MappedBytes(newBytes), MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+  }
+  if (!wasMapped && !mapped) return std::realloc(block, newBytes);
+  // Across the threshold: the new block takes what both hold.
+  void *fresh = mapped ? MapBlock(newBytes) : std::malloc(newBytes);
+  if (!fresh) return nullptr;
+  if (block) memcpy(fresh, block, oldBytes < newBytes ? oldBytes : newBytes);
+  if (wasMapped) munmap(block, MappedBytes(oldBytes));
+  else std::free(block);
+  return fresh;
 }
 
 namespace

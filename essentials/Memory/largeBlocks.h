@@ -46,3 +46,12 @@ public:
   HeapKeptForJob(const HeapKeptForJob &) = delete;
   HeapKeptForJob &operator=(const HeapKeptForJob &) = delete;
 };
+
+// Blocks that grow and shrink a step at a time, a large array's storage:
+// from GrowableMapMin bytes on a block is pages mapped for it alone, resized
+// by remapping them (never copied beside the old pages, so growing holds the
+// block once) and given back to the system as soon as it is freed; smaller
+// ones are malloc's. Resizing to 0 frees the block. Null when memory is short;
+// the block is then as it was.
+constexpr size_t GrowableMapMin = size_t(1) << 20;
+void *ResizeGrowableBlock(void *block, size_t oldBytes, size_t newBytes);

@@ -46,8 +46,19 @@ double ScanDoublePrefix(const char *text, int &consumed)
   while (IsAsciiSpace(s[i])) ++i;
   int start = i;
   if (s[i] == '+' || s[i] == '-') ++i;
+  const int integerAt = i;
   int digits = 0;
   while (IsAsciiDigit(s[i])) { ++i; ++digits; }
+  // A whole number of up to 15 digits is exact in a double, as strtod
+  // would give it.
+  if (digits > 0 && digits <= 15 && s[i] != '.' && s[i] != 'e' && s[i] != 'E')
+  {
+    uint64_t whole = 0;
+    for (int k = integerAt; k < i; ++k) whole = whole * 10 + (s[k] - '0');
+    consumed = i;
+    const double value = static_cast<double>(whole);
+    return s[start] == '-' ? -value : value;
+  }
   if (s[i] == '.')
   {
     ++i;

@@ -197,8 +197,8 @@ class PixelScript
   RString _text;
   PixelVariables _variables;
   const ProceduralOptions &_options;
-  Ref<GameDataCode> _code;
-  long long _heldThroughRuns = 0; // what a pixel's own compile would hold
+  CompiledText _compiled;
+  long long _heldThroughRuns = 0; // what a pixel's own compile holds through its run
   bool _compileTried = false;
   std::set<std::string> _written;
   long long _failedPixels = 0;
@@ -206,19 +206,16 @@ class PixelScript
 
   // Compiled with the per-pixel variables in place: a global variable hides
   // a function of its name while compiling, so the code is what every
-  // pixel's own compile would give. When the compile fails, every run falls
-  // back to the text, which reports the compiler's error.
+  // pixel's own compile would give. The compile takes the steps of a pixel's
+  // own, in the same budget, and what it holds is what that one holds through
+  // its run. When the compile fails, every run falls back to the text, which
+  // reports the compiler's error.
   void Compile()
   {
     _compileTried = true;
     PixelLimits limits(_options.memoryBudget);
-    MemoryBudget compile(_options.memoryBudget);
-    Ref<GameDataCode> code = GlobalGameState.CompileCode(_text, &DefaultNamespace);
-    if (!code || !code->IsCompiled()) return;
-    _code = code;
-    // A pixel's own compile holds a copy of the text and the code through
-    // its run: the code compiled once and the text kept here stand for them.
-    _heldThroughRuns = std::max(compile.Held(), 0LL) + _text.GetLength() + 1;
+    _compiled = GlobalGameState.CompileText(_text.Data(), &DefaultNamespace);
+    _heldThroughRuns = _compiled.held;
   }
 
   void RunOnce(EvalError &code, RString &errorText)
@@ -227,9 +224,9 @@ class PixelScript
     if (_options.compileOnce && !_compileTried) Compile();
     PixelLimits limits(_options.memoryBudget - _heldThroughRuns);
     state.SetInstructionBudget(_options.budget);
-    if (_code)
+    if (!_compiled.code.IsEmpty())
     {
-      state.EvaluateCode(*_code, &DefaultNamespace, PixelScriptEvalOptions);
+      state.EvaluateCompiled(_compiled, &DefaultNamespace, PixelScriptEvalOptions);
       code = state.GetLastError();
       errorText = FailureText(state, code);
     }

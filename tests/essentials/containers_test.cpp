@@ -1,6 +1,7 @@
 #include "essentials/Containers/array.h"
 #include "essentials/Containers/enumNames.h"
 #include "essentials/Containers/linkBidir.h"
+#include "essentials/Containers/podBlock.h"
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rString.h"
 #include "tests/support/testSupport.h"
@@ -186,4 +187,49 @@ TEST(EnumNames, LookupAndError)
   EXPECT_STREQ(FindEnumName(table, 7).Data(), "ERROR");
   EXPECT_EQ(FindEnumValue(table, "one"), 1);
   EXPECT_EQ(FindEnumValue(table, "three"), -1);
+}
+
+// A PodBlock grows past its first block and keeps its elements in order;
+// copies are its own; the budget holds what its capacity costs and gets it
+// all back.
+TEST(PodBlock, GrowsKeepsItsElementsAndGivesTheBudgetBack)
+{
+  MemoryBudget budget(1LL << 30);
+  {
+    PodBlock<int> block;
+    for (int i = 0; i < 300000; ++i) block.Add(i * 3);
+    ASSERT_EQ(block.Size(), 300000);
+    for (int i = 0; i < 300000; i += 1009) ASSERT_EQ(block[i], i * 3);
+    EXPECT_EQ(budget.Held(), block.Held());
+    block.Truncate(10);
+    block.Compact();
+    EXPECT_EQ(block.Held(), BlockCost(10 * sizeof(int)));
+    EXPECT_EQ(budget.Held(), block.Held());
+    PodBlock<int> copy = block;
+    copy[0] = -1;
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(copy.Size(), 10);
+    EXPECT_EQ(copy[9], 27);
+  }
+  EXPECT_EQ(budget.Held(), 0);
+}
+
+// Past the budget a PodBlock refuses to grow and keeps what it holds.
+TEST(PodBlock, GrowthPastTheBudgetIsRefused)
+{
+  MemoryBudget budget(4096);
+  PodBlock<int> block;
+  bool refused = false;
+  try
+  {
+    for (int i = 0; i < 100000; ++i) block.Add(i);
+  }
+  catch (const std::bad_alloc &)
+  {
+    refused = true;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_GT(block.Size(), 0);
+  EXPECT_LE(budget.Held(), 4096);
+  for (int i = 0; i < block.Size(); ++i) ASSERT_EQ(block[i], i);
 }

@@ -106,3 +106,24 @@ TEST(LargeBlocks, AHeapKeptForAJobIsGivenBackAfterIt)
     },
     "a job's heap");
 }
+
+// A growable block keeps its bytes through every step: small, across the
+// mapping threshold, grown while mapped, and back below it; 0 frees it.
+TEST(LargeBlocks, GrowableBlockKeepsItsBytesAcrossEverySize)
+{
+  const size_t sizes[] = {16, 4000, GrowableMapMin - 1, GrowableMapMin, 3 * GrowableMapMin + 5, 9 * GrowableMapMin,
+                          GrowableMapMin + 1, 100, 8};
+  uint8_t *block = nullptr;
+  size_t held = 0;
+  for (size_t size : sizes)
+  {
+    block = static_cast<uint8_t *>(ResizeGrowableBlock(block, held, size));
+    ASSERT_NE(block, nullptr) << size;
+    // What both sizes hold came along; the rest is written afresh.
+    const size_t kept = held < size ? held : size;
+    for (size_t i = 0; i < kept; i += 997) ASSERT_EQ(block[i], static_cast<uint8_t>(i * 7 + 1)) << size << " " << i;
+    for (size_t i = 0; i < size; ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
+    held = size;
+  }
+  EXPECT_EQ(ResizeGrowableBlock(block, held, 0), nullptr);
+}

@@ -69,9 +69,8 @@ TEST_F(CompilerTest, LocalFlagOnlyWithTheKeyword)
     GameInstructionList list;
     state.CompileMultiple(doc, pos, list, false, nullptr);
     ASSERT_EQ(list.Size(), 3) << text;
-    auto *assignment = dynamic_cast<GameInstructionAssignment *>(list[2].GetRef());
-    ASSERT_NE(assignment, nullptr);
-    EXPECT_EQ(assignment->_local, text[0] == 'l') << text;
+    ASSERT_EQ(list[2]->Kind(), InstructionKind::Assignment) << text;
+    EXPECT_EQ((list.Code()->Flags(2) & AssignLocal) != 0, text[0] == 'l') << text;
   }
 }
 
@@ -124,7 +123,7 @@ TEST_F(CompilerTest, InstructionsKeepTheirPositions)
   };
   for (const Expect &e : expects)
   {
-    const SourceDocPos &p = list[e.index]->_position;
+    const SourceDocPos &p = list[e.index]->Position();
     EXPECT_EQ(p._pos, e.pos) << e.index;
     EXPECT_EQ(p._sourceLine, e.line) << e.index;
     EXPECT_STREQ(p._sourceFile, e.file) << e.index;

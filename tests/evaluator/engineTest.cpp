@@ -20,6 +20,6 @@ std::string EngineTest::Run(const char *text) { return state.EvaluateMultiple(te
 std::vector<std::string> Listing(const GameInstructionList &list)
 {
   std::vector<std::string> names;
-  for (const Ref<GameInstruction> &instruction : list) names.push_back(instruction->GetDebugName().Data());
+  for (int i = 0; i < list.Size(); ++i) names.push_back(list[i]->GetDebugName().Data());
   return names;
 }

@@ -194,7 +194,8 @@ TEST(Driver, MemoryThatRunsOutPrintsTheError)
   {
     std::string file = dir.File("script.txt");
     ASSERT_TRUE(WriteFileText(file, script));
-    DriverRun run = RunDriver(file, "prlimit --as=300000000 ");
+    // Nine million instructions of the first script hold 72 MB.
+    DriverRun run = RunDriver(file, "prlimit --as=60000000 ");
     EXPECT_EQ(run.status, 1) << run.err.substr(0, 200);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.substr(0, 20), "error 38 VALUE_SIZE ") << run.err.substr(0, 200);

@@ -58,8 +58,8 @@ TEST_F(OutOfMemoryTest, RunningOutEndsTheEvaluationOnEveryRoad)
     std::string text;
     long long headroom;
   } cases[] = {
-    // 12 MB of statements: hundreds of megabytes of compiled code.
-    {"compile", Repeated("x=1;", 3000000), 200 * MB},
+    // 12 MB of statements: nine million instructions, 72 MB of compiled code.
+    {"compile", Repeated("x=1;", 3000000), 48 * MB},
     // Four million arrays of eight items, hundreds of bytes each.
     {"literal",
      "a = []; a resize 4000000; for \"_i\" from 0 to 3999999 do {a set [_i, [_i, 2, 3, 4, 5, 6, 7, 8]]}; 1",
@@ -216,9 +216,7 @@ TEST_F(OutOfMemoryTest, CompiledInstructionsAreCharged)
 {
   constexpr int Statements = 10000;
   const std::string text = Repeated("x = 1; ", Statements);
-  const long long least = Statements * static_cast<long long>(sizeof(GameInstructionNewExpression) +
-                                                              sizeof(GameInstructionConst) +
-                                                              sizeof(GameInstructionAssignment));
+  const long long least = Statements * 3 * static_cast<long long>(sizeof(InstructionWord));
   MemoryBudget host(1024 * MB);
   Ref<GameDataCode> code = state.CompileCode(RString(text.c_str()), nullptr);
   ASSERT_TRUE(code && code->IsCompiled());

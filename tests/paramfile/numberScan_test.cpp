@@ -167,6 +167,37 @@ TEST(NumberScan, PrefixLengths)
   EXPECT_EQ(consumed, 0);
 }
 
+// Whole numbers read exactly, up to the digits a double holds and past them
+// (rounded to the nearest double), with their sign and what follows left.
+TEST(NumberScan, WholeNumberPrefixes)
+{
+  struct Case
+  {
+    const char *text;
+    double value;
+    int consumed;
+  } cases[] = {
+    {"0;", 0.0, 1},
+    {"+7", 7.0, 2},
+    {"123456789012345x", 123456789012345.0, 15},
+    {"-999999999999999", -999999999999999.0, 16},
+    // 2^53 + 1 has no double: it rounds to even, 2^53.
+    {"9007199254740993", 9007199254740992.0, 16},
+    {"12e", 12.0, 2},
+    {"12e2", 1200.0, 4},
+    {"12.", 12.0, 3},
+  };
+  for (const Case &c : cases)
+  {
+    int consumed = -1;
+    EXPECT_EQ(ScanDoublePrefix(c.text, consumed), c.value) << c.text;
+    EXPECT_EQ(consumed, c.consumed) << c.text;
+  }
+  int consumed;
+  EXPECT_TRUE(std::signbit(ScanDoublePrefix("-0", consumed)));
+  EXPECT_FALSE(std::signbit(ScanDoublePrefix("0", consumed)));
+}
+
 // Numbers keep '.' even when the program runs in a locale with a comma.
 TEST(NumberScan, LocaleDoesNotMatter)
 {

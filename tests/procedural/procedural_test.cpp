@@ -428,6 +428,49 @@ TEST_F(Procedural, CompiledCodeCountsInEachPixelsMemoryBudget)
   }
 }
 
+// The least memory budget a script runs in is the same whether it is
+// compiled once or for every pixel: the code compiled once is charged to
+// each run as the pixel's own compile would hold it.
+TEST_F(Procedural, LeastBudgetIsTheSameCompiledOnceOrPerPixel)
+{
+  const std::string longText = "s = \"" + std::string(5000, 'a') + "\"; r = count toArray s";
+  const std::string manyStatements = [] {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "x = x + 1; ";
+    return text + "r = x";
+  }();
+  const std::string scripts[] = {
+    "r = 1",
+    "r = u; g = v; b = ux / 3; a = 1",
+    "f = {if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}; r = 10 call f",
+    "a = []; for \"_i\" from 0 to 200 do {a set [_i, [_i, \"t\"]]}; r = count a",
+    "n = 0; {n = n + _x} forEach [1, 2, 3]; r = n; g = {_x > 1} count [1, 2, 3]",
+    "r = call compile \"1 + 2\"; b = [1, [2, [3]]] select 1 select 0",
+    "try {throw 5} catch {r = _exception}; a = if (r == 5) then {1} else {0}",
+    longText,
+    manyStatements,
+  };
+  // The least budget at which the 2 x 2 generator succeeds, to a byte.
+  auto least = [](const std::string &script, bool once) {
+    long long low = 0, high = 64LL << 20; // fails at low, succeeds at high
+    ProceduralOptions options;
+    options.compileOnce = once;
+    while (high - low > 1)
+    {
+      const long long mid = low + (high - low) / 2;
+      options.memoryBudget = mid;
+      Generate(2, 2, script.c_str(), options).result == 0 ? high = mid : low = mid;
+    }
+    return high;
+  };
+  for (const std::string &script : scripts)
+  {
+    const long long once = least(script, true);
+    EXPECT_LT(once, 64LL << 20) << script.substr(0, 80);
+    EXPECT_EQ(least(script, false), once) << script.substr(0, 80);
+  }
+}
+
 // Each pixel's run starts from the per-pixel variables alone, with their
 // values for that pixel: what a script created or changed in one pixel is
 // gone in the next, also after a pixel that made the namespace grow.
