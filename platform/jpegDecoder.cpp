@@ -216,6 +216,12 @@ JSAMPLE InkToChannel(JSAMPLE ink, JSAMPLE black)
   return static_cast<JSAMPLE>((ink * black * 2 + 255) / 510); // ink x black / 255, rounded
 }
 
+// The caller's row callback, when it has one: true to go on.
+bool GoesOn(const JpegCoreProperties *record, JDIMENSION rows)
+{
+  return !record->rowsRead || record->rowsRead(static_cast<int>(rows), record->dibHeight, record->rowsContext);
+}
+
 // inks: a row of width x 4 samples for RowFix::InksToRgb, else unused.
 int Decode(DecoderState *s, JpegCoreProperties *record, J_COLOR_SPACE in, J_COLOR_SPACE out, RowFix fix,
            JSAMPLE *inks)
@@ -246,12 +252,19 @@ int Decode(DecoderState *s, JpegCoreProperties *record, J_COLOR_SPACE in, J_COLO
         const JSAMPLE *ink = inks + 4 * x;
         for (int c = 0; c < 3; ++c) row[3 * x + c] = InkToChannel(ink[c], ink[3]);
       }
-      continue;
     }
-    jpeg_read_scanlines(&s->info, &row, 1);
-    if (fix == RowFix::InvertColour)
-      for (size_t i = 0; i < rowBytes; i += 4)
-        for (int c = 0; c < 3; ++c) row[i + c] = static_cast<JSAMPLE>(255 - row[i + c]);
+    else
+    {
+      jpeg_read_scanlines(&s->info, &row, 1);
+      if (fix == RowFix::InvertColour)
+        for (size_t i = 0; i < rowBytes; i += 4)
+          for (int c = 0; c < 3; ++c) row[i + c] = static_cast<JSAMPLE>(255 - row[i + c]);
+    }
+    if (!GoesOn(record, s->info.output_scanline))
+    {
+      jpeg_abort_decompress(&s->info);
+      return -1;
+    }
   }
   jpeg_finish_decompress(&s->info);
   return 0;

@@ -47,6 +47,10 @@ struct JpegCoreProperties
   JpegColorSpace dibColor = JpegColorUnknown;
   uint8_t *dibBytes = nullptr;
   void *decoder = nullptr; // the module's own state, set by init
+  // Called by mode 2, when set, after each row decoded with the rows done
+  // so far and the context; false stops the read, which then fails.
+  bool (*rowsRead)(int rows, int height, void *context) = nullptr;
+  void *rowsContext = nullptr;
 };
 
 // The entry points of a module; a module that lacks one leaves it null.

@@ -161,12 +161,13 @@ bool PngReader::ReadImage(const RowTarget &rowAt, const std::function<void(int)>
   return true;
 }
 
-bool PngReader::ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone)
+bool PngReader::ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone, ReadProgress *progress)
 {
   const size_t rowBytes = static_cast<size_t>(_width) * 4;
   const int bandRows = static_cast<int>(std::max<size_t>(1, PopulatedAhead / std::max<size_t>(rowBytes, 1)));
   return ReadImage(
-    [&](int y) {
+    [&](int y) -> png_bytep {
+      if (!ReadGoesOn(progress, y, _height)) return nullptr;
       png_bytep row = pixels + rowBytes * static_cast<size_t>(y);
       if (!_interlaced && y % bandRows == 0)
         PopulateBlock(row, rowBytes * static_cast<size_t>(std::min(bandRows, _height - y)));

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <functional>
 #include <png.h>
+#include "img/Picture/readProgress.h"
 
 // Reads one PNG file as 8-bit blue-green-red-alpha pixels: the C file, the
 // libpng read structure and its info and end-info structures. Closing (or
@@ -55,6 +56,8 @@ public:
   // ReadImage into one block of Height() rows that is not yet backed (see
   // NewUnpopulated): its pages are populated a part at a time as the rows
   // reach them, so a file that gives out early has cost only what it filled.
-  bool ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone = {});
+  // Progress, when given, hears the rows read before each row and may stop
+  // the read there.
+  bool ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone = {}, ReadProgress *progress = nullptr);
   void Close();
 };

@@ -6,6 +6,7 @@
 #include "img/viewer/folderTextureList.h"
 #include "img/viewer/layerItem.h"
 
+class BackgroundLoad;
 class ViewerHost;
 class CMorwickDoc;
 struct ProcedTexData;
@@ -76,6 +77,8 @@ class CMorwickDoc
   // The error of a top level that did not load, reported once the window
   // shows the document as the load left it.
   std::string _loadError;
+  // The file being read off the window's thread; null when none is.
+  std::unique_ptr<BackgroundLoad> _load;
 
   std::string _pathName;      // absolute and normalised; empty for an untitled document
   std::string _title;
@@ -84,12 +87,24 @@ class CMorwickDoc
   // holds what is shown, though the document is not marked modified.
   bool _topPreviewed = false;
 
+  // Ends a load in progress, then leaves one fresh layer.
   void ResetLayers();
   LayerItem &TakeFreeLayer();
   // Shows the error that the last load left, once.
   void ShowLoadError();
-  // LoadLevel with the level read already (loaded), or read now (null).
-  int PlaceLevel(const char *path, int level, LoadedLevel *loaded);
+  // A level read from path into the last layer, or a new one: 0 with a
+  // picture; else -1, and a layer other than the first is removed again.
+  int PlaceLevel(const char *path, int level, LoadedLevel &&loaded);
+  // The start of an open: the status bar names the file, the layers are
+  // cleared and the file's stamps taken.
+  void BeginOpen(const char *path);
+  // The levels read from path, up to the first that failed; the frame's
+  // format lists follow the top level.
+  void PlaceLevels(const char *path, std::vector<LoadedLevel> &levels);
+  // The end of an open, once its levels are in: the views show the
+  // document, then the load error, if any.
+  void EndOpen();
+  void ShowLoadProgress(const std::string &path, int percent);
   void OpenNeighbour(int step);
 
 public:
@@ -124,8 +139,15 @@ public:
   // disk): its path becomes the document's and enters the recent-file list,
   // also when its top level fails to load (the document is then shown
   // empty). A modified document is offered for saving first; false when the
-  // user cancels, which keeps it.
+  // user cancels, which keeps it. With a host that posts tasks to the
+  // window's thread the file is read off it: the document is the file's,
+  // empty, until its levels are in; an open, a new document or a generated
+  // texture meanwhile ends that load.
   bool OpenDocumentFile(const std::string &path);
+  // A file is being read off the window's thread.
+  bool IsLoading() const { return _load != nullptr; }
+  // Ends that load at once (the window closes); the document stays empty.
+  void StopLoad();
   // An empty untitled document.
   bool NewDocument();
   // Asks to save a modified document; false when the user cancels.
@@ -144,12 +166,10 @@ public:
   bool DoSave(const char *path, bool replace);
 
   // The mipmap levels 0..11 of a file without touching the path, stamps,
-  // views or frame; the result of the last level load.
+  // views or frame; the result of the last level placed (0, or -1 without a
+  // picture). A top level that cannot be read shows "Error loading file
+  // '%1'.".
   int LoadAllLevels(const char *path);
-  // 0 with a picture, else -1 (a failed level above 0 removes its layer).
-  // A top level that cannot be read leaves "Error loading file '%1'." to
-  // be shown once the caller has shown the document.
-  int LoadLevel(const char *path, int level);
   // Leaves one fresh layer, zero stamps, no generator dialog.
   void ClearLayers();
   // Shares a generated picture in a new (or the empty last) layer: 0, or -1

@@ -93,6 +93,7 @@ TEST(FailedOpen, EveryRoadShowsTheFailedFileEmpty)
       [&] {
         rig.Start(rig.File(c.start));
         c.act(rig);
+        rig.WaitForLoad();
       },
       [&] {
         CMainFrame &frame = rig.Frame();

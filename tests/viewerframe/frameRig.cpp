@@ -53,7 +53,13 @@ void FrameRig::Start(const std::string &file)
   ASSERT_TRUE(app->InitInstance(file));
   Frame().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+  WaitForLoad();
   app->OnIdle();
+}
+
+void FrameRig::WaitForLoad() const
+{
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Doc().IsLoading(); }, 10000)) << "the load did not end";
 }
 
 void FrameRig::Stop()

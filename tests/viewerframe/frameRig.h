@@ -32,8 +32,12 @@ struct FrameRig
 
   FrameRig();
   ~FrameRig();
-  // Starts the window on a file (or an empty document), shown and active.
+  // Starts the window on a file (or an empty document), shown and active,
+  // once the file's levels are in.
   void Start(const std::string &file = "");
+  // Runs the events until the file being read off the window's thread is
+  // in (at once when none is).
+  void WaitForLoad() const;
   // Closes the window as File > Exit does and ends the application object.
   void Stop();
   void Restart(const std::string &file = "")

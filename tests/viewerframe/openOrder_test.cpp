@@ -6,6 +6,7 @@
 #include <QBackingStore>
 #include <QFileDialog>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <cstring>
@@ -18,7 +19,8 @@
 
 namespace
 {
-// Runs a check the first time a file of that name is opened for reading.
+// Runs a check the first time a file of that name is opened for reading, on
+// the window's thread: a reader on a thread of its own waits for it.
 struct OpenWatch : QIFileServerFunctions
 {
   std::string name;
@@ -34,7 +36,12 @@ struct OpenWatch : QIFileServerFunctions
   OsFileHandle OpenReadHandle(const char *path) override
   {
     const size_t n = strlen(path);
-    if (check && n >= name.size() && name == path + (n - name.size())) std::exchange(check, nullptr)();
+    if (check && n >= name.size() && name == path + (n - name.size()))
+    {
+      std::function<void()> once = std::exchange(check, nullptr);
+      if (QThread::currentThread() == qApp->thread()) once();
+      else QMetaObject::invokeMethod(qApp, once, Qt::BlockingQueuedConnection);
+    }
     return QIFileServerFunctions::OpenReadHandle(path);
   }
 };
@@ -123,7 +130,7 @@ TEST(OpenOrder, TheWindowIsPaintedAndNamesTheLoadBeforeTheFileIsRead)
       EXPECT_GE(at.viewPaints, 1);
     }
     EXPECT_EQ(at.status, "Loading slow.tga");
-    QApplication::processEvents();
+    rig.WaitForLoad();
     EXPECT_EQ(rig.Frame().MessagePane()->text().toStdString(), "Ready");
     EXPECT_EQ(rig.PaintedView().pixel(5, 5), qRgb(0x30, 0x90, 0xC0));
     rig.Frame().ViewWidget().viewport()->removeEventFilter(&counter);

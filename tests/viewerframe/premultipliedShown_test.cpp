@@ -80,9 +80,11 @@ TEST(PremultipliedShown, Dxt2LooksLikeDxt3AndProbesTheExportedColour)
   {
     SCOPED_TRACE(mode);
     rig.app->OpenDocumentFile(dxt3);
+    rig.WaitForLoad();
     Choose(rig.Frame().ViewBarList(IdLeftModeList), mode);
     QImage straight = PaintedPane(rig);
     rig.app->OpenDocumentFile(dxt2);
+    rig.WaitForLoad();
     QImage premultiplied = PaintedPane(rig);
     EXPECT_LE(WorstChannelDifference(premultiplied, straight), codecError);
 

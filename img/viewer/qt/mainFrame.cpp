@@ -577,6 +577,8 @@ void CMainFrame::closeEvent(QCloseEvent *event)
     event->ignore();
     return;
   }
+  // The window goes at once: a file still being read is not waited for.
+  _doc.StopLoad();
   QMainWindow::closeEvent(event);
 }
 
