@@ -147,9 +147,9 @@ void CMorwickDoc::PlaceLevels(const char *path, std::vector<LoadedLevel> &levels
   _host.SetStatusText(DocText::Ready);
 }
 
-void CMorwickDoc::EndOpen()
+void CMorwickDoc::ShowNewLayers(ViewerHost::ViewUpdate what)
 {
-  _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
+  _host.UpdateViews(what);
   ShowLoadError();
 }
 
@@ -186,7 +186,7 @@ bool CMorwickDoc::OpenDocumentFile(const std::string &path)
     OnOpenDocument(full.c_str());
     SetModifiedFlag(false);
     SetPathName(full, true);
-    EndOpen();
+    ShowNewLayers(ViewerHost::ViewUpdate::Opened);
     return true;
   }
   // Read off the window's thread: meanwhile the document is the file's,
@@ -200,7 +200,7 @@ bool CMorwickDoc::OpenDocumentFile(const std::string &path)
     [this, full](std::vector<LoadedLevel> &levels) {
       _load.reset();
       PlaceLevels(full.c_str(), levels);
-      EndOpen();
+      ShowNewLayers(ViewerHost::ViewUpdate::Opened);
     });
   return true;
 }

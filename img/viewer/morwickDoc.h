@@ -5,9 +5,9 @@
 #include "essentials/Strings/rString.h"
 #include "img/viewer/folderTextureList.h"
 #include "img/viewer/layerItem.h"
+#include "img/viewer/viewerHost.h"
 
 class BackgroundLoad;
-class ViewerHost;
 class CMorwickDoc;
 struct ProcedTexData;
 struct ProcedFilterData;
@@ -101,9 +101,9 @@ class CMorwickDoc
   // The levels read from path, up to the first that failed; the frame's
   // format lists follow the top level.
   void PlaceLevels(const char *path, std::vector<LoadedLevel> &levels);
-  // The end of an open, once its levels are in: the views show the
-  // document, then the load error, if any.
-  void EndOpen();
+  // The last step of a change of the layers, once they are in: the views
+  // show them, then the error of a top level that did not load, if any.
+  void ShowNewLayers(ViewerHost::ViewUpdate what);
   void ShowLoadProgress(const std::string &path, int percent);
   void OpenNeighbour(int step);
 

@@ -59,8 +59,7 @@ bool CMorwickDoc::OnSaveDocument(const char *path)
   SetModifiedFlag(false);
   // Show what was written.
   OnOpenDocument(path);
-  _host.UpdateViews(ViewerHost::ViewUpdate::Changed);
-  ShowLoadError();
+  ShowNewLayers(ViewerHost::ViewUpdate::Changed);
   return true;
 }
 

@@ -88,7 +88,7 @@ void CMorwickView::OnDocumentUpdate(ViewerHost::ViewUpdate what)
   // What a script made or changed is on the top level: shown there, not on
   // a level that may no longer exist or does not show the change.
   case ViewerHost::ViewUpdate::TopLevel: _layer = 0; break;
-  case ViewerHost::ViewUpdate::Changed:
+  case ViewerHost::ViewUpdate::Changed: break;
   // Nothing to show while the file is read; the place stays for its levels.
   case ViewerHost::ViewUpdate::Loading: break;
   }
