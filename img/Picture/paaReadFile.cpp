@@ -5,6 +5,25 @@
 
 using namespace PaaRead;
 
+namespace
+{
+// A stop holds for the rest of the read, through every layout tried, without
+// asking again.
+class StopLatch : public ReadProgress
+{
+  ReadProgress *_heard;
+  bool _stopped = false;
+
+public:
+  explicit StopLatch(ReadProgress *heard) : _heard(heard) {}
+  bool Step(int64_t done, int64_t total) override
+  {
+    _stopped = _stopped || !_heard->Step(done, total);
+    return !_stopped;
+  }
+};
+} // namespace
+
 bool LevelWalk::GoesOn(const QIStream &in) const { return ReadGoesOn(_progress, in.TellG(), in.GetDataSize()); }
 
 std::vector<LoadedLevel> LoadPaaLevels(QIStream &in, int first, int count, bool isPaa, const Picture &base,
@@ -18,6 +37,8 @@ std::vector<LoadedLevel> LoadPaaLevels(QIStream &in, int first, int count, bool 
     return levels;
   }
   const unsigned start = static_cast<unsigned>(in.TellG());
+  StopLatch latch(progress);
+  if (progress) progress = &latch;
   LevelWalk typed(first, levels, progress);
   ReadTypedLevels(in, typed, base);
   // The levels that one layout fails are tried in the next, from where the
