@@ -33,10 +33,12 @@ constexpr int Side = 8192;
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-// The textures and the profile of the run.
+// The textures and the profile of the run, removed by the process that made
+// them (the runs end as the program does, static objects and all).
 struct BenchFolder
 {
   std::string path;
+  pid_t owner = getpid();
   BenchFolder()
   {
     char pattern[] = "/tmp/morwick_bench_alive_XXXXXX";
@@ -48,7 +50,7 @@ struct BenchFolder
   ~BenchFolder()
   {
     std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    if (!path.empty() && getpid() == owner) std::filesystem::remove_all(path, ignored);
   }
 };
 
@@ -70,18 +72,19 @@ int InChild(F f)
 }
 
 // Written once per run, in a child: the writer's threads stay out of this
-// process, which forks the runs.
+// process, which forks the runs. Empty when it cannot be written.
 std::string Texture(const char *name, TexFormat format)
 {
   std::string path = Folder().path + "/" + name;
-  if (!std::filesystem::exists(path))
-    InChild([&] {
-      Picture p = GrainyGradient(Side);
-      TextureHints hints;
-      hints._format = format;
-      return p.Save(path.c_str(), format == TexFormDefault ? nullptr : &hints) == 0 ? 0 : 1;
-    });
-  return path;
+  if (std::filesystem::exists(path)) return path;
+  int status = InChild([&] {
+    Picture p = GrainyGradient(Side);
+    TextureHints hints;
+    hints._format = format;
+    return p.Save(path.c_str(), format == TexFormDefault ? nullptr : &hints) == 0 ? 0 : 1;
+  });
+  if (status != 0) std::fprintf(stderr, "cannot write %s (%d)\n", path.c_str(), status);
+  return status == 0 ? path : std::string();
 }
 
 // Records the first paint of the view once armed.
@@ -159,6 +162,11 @@ double RunOnce(const std::string &path, Arrival arrival)
 
 void Measure(benchmark::State &state, const std::string &path, Arrival arrival)
 {
+  if (path.empty())
+  {
+    state.SkipWithError("no texture");
+    return;
+  }
   for (auto _ : state)
   {
     double seconds = RunOnce(path, arrival);

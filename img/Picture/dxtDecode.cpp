@@ -82,12 +82,13 @@ void BuildAlphaPalette6(int a0, int a1, uint8_t out[8])
 namespace
 {
 // Pixels for a level of width x height: whole blocks write every pixel, and
-// sides that are not multiples of 4 leave the rest zero.
+// sides that are not multiples of 4 leave the rest zero. Not yet backed in
+// the first case (the decoding populates its pages as it comes to them).
 PixelArray NewLevelPixels(int width, int height)
 {
   if (width <= 0 || height <= 0) return nullptr;
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  return width % 4 == 0 && height % 4 == 0 ? NewUncleared<PackedColor>(count) : NewCleared<PackedColor>(count);
+  return width % 4 == 0 && height % 4 == 0 ? NewUnpopulated<PackedColor>(count) : NewCleared<PackedColor>(count);
 }
 
 // The colour halves of (height / 4) rows of blocks into the pixel rows from
@@ -125,7 +126,9 @@ constexpr int BlockRowsAStep = 16;
 PixelArray DecodeDXTColorBlocks(int height, const uint8_t *blocks, int width, int blockStep)
 {
   PixelArray pixels = NewLevelPixels(width, height);
-  if (pixels) DecodeColorRows(height, blocks, width, blockStep, pixels.get());
+  if (!pixels) return nullptr;
+  PopulateBlock(pixels.get(), sizeof(PackedColor) * static_cast<size_t>(width) * static_cast<size_t>(height));
+  DecodeColorRows(height, blocks, width, blockStep, pixels.get());
   return pixels;
 }
 
@@ -186,12 +189,15 @@ PixelArray DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, in
   const bool wide = format != TexFormDXT1;
   const size_t blockRowBytes = static_cast<size_t>(width / 4) * (wide ? 16 : 8);
   const int blockRows = height / 4;
-  // A band of block rows at a time, each pixel's alpha after its colour.
+  // A band of block rows at a time, each pixel's alpha after its colour. Its
+  // pages are backed as it comes to them: a long wait for the memory of the
+  // whole level would hold up every other thread that maps memory.
   for (int by = 0; by < blockRows; by += BlockRowsAStep)
   {
     const int rows = 4 * std::min(BlockRowsAStep, blockRows - by);
     const uint8_t *band = blocks + blockRowBytes * static_cast<size_t>(by);
     PackedColor *out = pixels.get() + static_cast<size_t>(by) * 4 * static_cast<size_t>(width);
+    PopulateBlock(out, sizeof(PackedColor) * static_cast<size_t>(rows) * static_cast<size_t>(width));
     DecodeColorRows(rows, wide ? band + 8 : band, width, wide ? 2 : 1, out);
     if (format == TexFormDXT2 || format == TexFormDXT3) DecodeDXTExplicitAlpha(rows, band, out, width);
     if (format == TexFormDXT4 || format == TexFormDXT5) DecodeDXTInterpolatedAlpha(rows, band, out, width);

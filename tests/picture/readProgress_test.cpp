@@ -92,9 +92,9 @@ const Case Cases[] = {
   {"argb4444.pac", [](const std::string &p) { return SavedAs(p, 64, 64, TexFormARGB4444); }, false},
   {"p8.pac", [](const std::string &p) { return SavedAs(p, 64, 64, TexFormP8); }, false},
 };
-} // namespace
 
-TEST(ReadProgress, AReadHeardGoesOnAndReadsWhatAReadUnheardReads)
+// Runs check on the file of each case.
+void ForEachCase(const std::function<void(const Case &, const std::string &path)> &check)
 {
   TempDir dir;
   for (const Case &c : Cases)
@@ -102,6 +102,14 @@ TEST(ReadProgress, AReadHeardGoesOnAndReadsWhatAReadUnheardReads)
     SCOPED_TRACE(c.name);
     const std::string path = dir.File(c.name);
     ASSERT_TRUE(c.write(path));
+    check(c, path);
+  }
+}
+} // namespace
+
+TEST(ReadProgress, AReadHeardGoesOnAndReadsWhatAReadUnheardReads)
+{
+  ForEachCase([](const Case &c, const std::string &path) {
     const std::vector<LoadedLevel> unheard = ReadFileLevels(path.c_str(), Levels);
     ASSERT_EQ(unheard[0].result, 0);
     Listener listener;
@@ -126,17 +134,12 @@ TEST(ReadProgress, AReadHeardGoesOnAndReadsWhatAReadUnheardReads)
     {
       EXPECT_GE(halfway, 1) << "no step between a half and three quarters";
     }
-  }
+  });
 }
 
 TEST(ReadProgress, AStopEndsTheReadFailingAndNothingIsReadPastIt)
 {
-  TempDir dir;
-  for (const Case &c : Cases)
-  {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir.File(c.name);
-    ASSERT_TRUE(c.write(path));
+  ForEachCase([](const Case &c, const std::string &path) {
     // Half way through the top level, or at its start.
     Listener listener;
     listener.stopPast = c.withinTheTopLevel ? 0.5 : 0;
@@ -150,5 +153,5 @@ TEST(ReadProgress, AStopEndsTheReadFailingAndNothingIsReadPastIt)
     const Listener::Heard &at = listener.steps[stop];
     EXPECT_GT(static_cast<double>(at.done), listener.stopPast * static_cast<double>(at.total));
     for (size_t i = stop + 1; i < listener.steps.size(); ++i) EXPECT_LE(listener.steps[i].done, at.done);
-  }
+  });
 }
