@@ -1,7 +1,8 @@
 // Work that must grow in proportion to what a script or config holds:
 // searching shared sub-arrays for the array being changed, name lookups
-// through deep recursion, the difference of two large arrays, and tables
-// filled with names that the plain h * 33 + c hash sends to one bucket.
+// through deep recursion (which cost the same at any depth), the difference
+// of two large arrays, and tables filled with names that the plain
+// h * 33 + c hash sends to one bucket.
 // Each case runs at several sizes; a time that grows with the size in
 // proportion is linear.
 #include <benchmark/benchmark.h>
@@ -62,7 +63,33 @@ void BM_RecursionReadGlobal(benchmark::State &st)
   for (auto _ : st) Run(st, script);
   GlobalGameState.VarResetGlobals();
 }
+// Each level makes fresh locals after its call returns: the names are found
+// in no scope of the chain, however deep it is.
+void BM_RecursionFreshLocalsAfterTheCall(benchmark::State &st)
+{
+  std::string script = "f = { if (_this > 0) then { _l = (_this - 1) call f; _m = _l + 1; _m } else { 0 } }; " +
+                       std::to_string(st.range(0)) + " call f";
+  for (auto _ : st) Run(st, script);
+  GlobalGameState.VarResetGlobals();
+}
+// 1,000 locals of the outermost call, each read once range(0) calls further
+// in: time and memory stay those of the reads.
+void BM_ManyNamesReadDeep(benchmark::State &st)
+{
+  std::string defs, reads;
+  for (int i = 0; i < 1000; ++i)
+  {
+    defs += "_v" + std::to_string(i) + " = " + std::to_string(i) + "; ";
+    reads += (i ? " + _v" : "_v") + std::to_string(i);
+  }
+  std::string script = "0 call { " + defs + "f = { if (_this > 0) then { (_this - 1) call f } else { " + reads +
+                       " } }; " + std::to_string(st.range(0)) + " call f }";
+  for (auto _ : st) Run(st, script);
+  GlobalGameState.VarResetGlobals();
+}
 BENCHMARK(BM_RecursionAssignOuterLocal)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecursionFreshLocalsAfterTheCall)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyNamesReadDeep)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecursionReadCallerLocal)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecursionReadGlobal)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -104,6 +131,21 @@ void BM_CollidingGlobals(benchmark::State &st)
   }
 }
 BENCHMARK(BM_CollidingGlobals)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// A script assigning n locals with such names, compiled: every name is
+// interned once, in a table those names do not crowd.
+void BM_CollidingLocalNames(benchmark::State &st)
+{
+  int n = static_cast<int>(st.range(0));
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "_" + CollidingName(i) + " = 1; ";
+  for (auto _ : st)
+  {
+    Ref<GameDataCode> code = GlobalGameState.CompileCode(RString(text.c_str()), &DefaultNamespace);
+    if (!code || !code->IsCompiled()) st.SkipWithError("compile failed");
+  }
+}
+BENCHMARK(BM_CollidingLocalNames)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 // A config class of n entries with such names, parsed.
 void BM_CollidingConfigEntries(benchmark::State &st)

@@ -1,7 +1,9 @@
 // Writing and reading a config tree of 2000 classes (each with values and an
-// array) in the binarized form, and reading members of a bank of 500 files.
+// array) in the binarized form, reading one class of many entries in both
+// forms, and reading members of a bank of 500 files.
 #include "engine/ParamFile/paramFile.h"
 #include "engine/QStream/bankStream.h"
+#include "engine/QStream/qstream.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
@@ -54,6 +56,51 @@ void ParseBinTree(benchmark::State &state)
   state.SetBytesProcessed(state.iterations() * out.pcount());
 }
 BENCHMARK(ParseBinTree);
+
+// One class of n int entries, as config text.
+std::string LargeClassText(int n)
+{
+  std::string text = "class Big\n{\n";
+  for (int i = 0; i < n; ++i) text += "  entry" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  return text + "};\n";
+}
+
+// One large class read as config text or in the binarized form: both must
+// take time linear in the number of entries.
+void ReadLargeClass(benchmark::State &state, bool binarized)
+{
+  std::string text = LargeClassText(static_cast<int>(state.range(0)));
+  QOStrStream bin;
+  if (binarized)
+  {
+    QIStrStream in(text.data(), static_cast<int>(text.size()));
+    ParamFile file;
+    file.Parse(in);
+    file.SaveBin(bin);
+    file.Clear();
+  }
+  for (auto _ : state)
+  {
+    ParamFile file;
+    if (binarized)
+    {
+      QIStrStream in(bin.str(), bin.pcount());
+      benchmark::DoNotOptimize(file.ParseBin(in));
+    }
+    else
+    {
+      QIStrStream in(text.data(), static_cast<int>(text.size()));
+      benchmark::DoNotOptimize(file.Parse(in));
+    }
+    file.Clear();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void ParseTextLargeClass(benchmark::State &state) { ReadLargeClass(state, false); }
+void ParseBinLargeClass(benchmark::State &state) { ReadLargeClass(state, true); }
+BENCHMARK(ParseTextLargeClass)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(ParseBinLargeClass)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BankLookups(benchmark::State &state)
 {

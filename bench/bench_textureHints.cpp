@@ -40,6 +40,12 @@ static void BM_LoadHintsByEntry(benchmark::State &state) { LoadHints(state, fals
 BENCHMARK(BM_LoadHintsByName)->Arg(10)->Arg(200);
 BENCHMARK(BM_LoadHintsByEntry)->Arg(10)->Arg(200);
 
+static void ParseText(ParamFile &file, const std::string &text)
+{
+  QIStrStream in(text.data(), static_cast<int>(text.size()));
+  file.Parse(in);
+}
+
 // Items that each inherit from the one before and set only their name:
 // every other key is found, or missed, through the chain of bases.
 static void BuildInheritingHints(ParamFile &file, int n)
@@ -54,8 +60,7 @@ static void BuildInheritingHints(ParamFile &file, int n)
     text += " };\n";
   }
   text += "};\n";
-  QIStrStream in(text.data(), static_cast<int>(text.size()));
-  file.Parse(in);
+  ParseText(file, text);
 }
 
 static void BM_LoadInheritingHints(benchmark::State &state)
@@ -85,6 +90,29 @@ static void BM_ParseInheritingHints(benchmark::State &state)
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseInheritingHints)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// "items" and n classes Item0, Item1, ... read from text (the parse is
+// linear): each item is found by name in a class of n + 1 entries.
+static void BM_LoadHintsItemsFromText(benchmark::State &state)
+{
+  const int n = static_cast<int>(state.range(0));
+  std::string text = "class textureHints\n{\nitems = " + std::to_string(n) + ";\n";
+  for (int i = 0; i < n; ++i)
+    text += "class Item" + std::to_string(i) + " { name = \"*_k" + std::to_string(i) +
+            ".*\"; format = \"DXT5\"; limitSize = 1024; mipmapFilter = \"FadeOut\"; };\n";
+  text += "};\n";
+  ParamFile file;
+  ParseText(file, text);
+  for (auto _ : state)
+  {
+    LoadTextureHints(ParamEntryHandle(&file, &file));
+    benchmark::DoNotOptimize(TextureHintsList.Data());
+    ClearTextureHints();
+  }
+  state.SetComplexityN(n);
+  file.Clear();
+}
+BENCHMARK(BM_LoadHintsItemsFromText)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 static void BM_FindHints(benchmark::State &state)
 {

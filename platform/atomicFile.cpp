@@ -1,8 +1,13 @@
 #include "platform/atomicFile.h"
 #include "platform/liveTempFiles.h"
 #include "platform/osPath.h"
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -48,15 +53,107 @@ bool MayWrite(const std::string &path, const struct stat &st)
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// The temporary beside the target: a short name of its own, so that a target
-// name near the file-name limit still leaves room for it.
-std::string TempTemplate(const std::string &target)
+// The folder part of a path, its last slash included; empty for a bare name.
+std::string FolderOf(const std::string &path)
 {
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  return folder + ".morwick-XXXXXX";
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A temporary beside the target has a short name of its own, so that a
+// target name near the file-name limit still leaves room for it: this
+// prefix and six letters.
+constexpr const char *TempPrefix = ".morwick-";
+constexpr int TempLetters = 6;
+// Fresh names tried for an unnamed temporary before giving up.
+constexpr int NamingAttempts = 100;
+
+std::atomic<bool> namedTemporariesOnly{false};
+
+// The name under which /proc shows an open file.
+std::string ProcFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Six letters of the kind that mkstemp chooses.
+std::string RandomLetters()
+{
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[sizeof(int64_t)] = {};
+  if (getrandom(bytes, TempLetters, 0) != TempLetters)
+  {
+    // A kernel without getrandom: the clock differs from one try to the next.
+    int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    memcpy(bytes, &now, sizeof now);
+  }
+  std::string text;
+  for (int i = 0; i < TempLetters; ++i) text += letters[bytes[i] % (sizeof letters - 1)];
+  return text;
 }
 } // namespace
+
+void SetAtomicFileNamedTemporariesOnly(bool namedOnly) { namedTemporariesOnly = namedOnly; }
+
+bool AtomicFileWriter::CreateTemp()
+{
+  std::string folder = FolderOf(_target);
+  if (!namedTemporariesOnly)
+  {
+    int fd;
+    do fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    // The name comes later through /proc; without it, or where the file
+    // system refuses unnamed files, the temporary is named from the start.
+    if (fd >= 0 && access(ProcFdPath(fd).c_str(), F_OK) != 0)
+    {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd >= 0)
+    {
+      _fd = fd;
+      _unnamed = true;
+      return true;
+    }
+  }
+  // No terminating signal may come between the creation of a named
+  // temporary and its entry among the live temporaries: blocked here, and
+  // for their life on the program's other threads (see SignalBlock).
+  std::string tmpl = folder + TempPrefix + std::string(TempLetters, 'X');
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back(0);
+  LiveTempFiles::SignalBlock block;
+  int fd = mkstemp(name.data());
+  if (fd < 0)
+  {
+    _errno = errno;
+    return false;
+  }
+  _slot = LiveTempFiles::Add(name.data());
+  _fd = fd;
+  _temp = name.data();
+  return true;
+}
+
+bool AtomicFileWriter::NameTemp(int fd)
+{
+  std::string from = ProcFdPath(fd), folder = FolderOf(_target);
+  for (int attempt = 0; attempt < NamingAttempts; ++attempt)
+  {
+    std::string name = folder + TempPrefix + RandomLetters();
+    // Named, the temporary is a live temporary until the rename.
+    LiveTempFiles::SignalBlock block;
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    {
+      _slot = LiveTempFiles::Add(name.c_str());
+      _temp = name;
+      _unnamed = false;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  _errno = errno;
+  _unnamed = false;
+  return false;
+}
 
 bool AtomicFileWriter::Open(const char *target)
 {
@@ -102,23 +199,9 @@ bool AtomicFileWriter::Open(const char *target)
     return false;
   }
   // The temporary lives beside the target so that the rename stays on one
-  // file system. No terminating signal may come between its creation and
-  // its entry among the live temporaries: blocked here, and for their life
-  // on the program's other threads (see SignalBlock).
-  std::string tmpl = TempTemplate(_target);
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back(0);
-  int fd;
-  {
-    LiveTempFiles::SignalBlock block;
-    fd = mkstemp(name.data());
-    if (fd < 0)
-    {
-      _errno = errno;
-      return false;
-    }
-    _slot = LiveTempFiles::Add(name.data());
-  }
+  // file system.
+  if (!CreateTemp()) return false;
+  int fd = _fd;
   mode_t mode;
   if (exists)
   {
@@ -134,8 +217,6 @@ bool AtomicFileWriter::Open(const char *target)
     mode = 0666 & ~mask;
   }
   fchmod(fd, mode);
-  _fd = fd;
-  _temp = name.data();
   return true;
 }
 
@@ -200,6 +281,11 @@ bool AtomicFileWriter::Commit()
     ForgetTemp(true);
     return false;
   }
+  if (_unnamed && !NameTemp(fd))
+  {
+    ::close(fd);
+    return false;
+  }
   if (::close(fd) != 0)
   {
     _errno = errno;
@@ -224,5 +310,6 @@ void AtomicFileWriter::Abort()
     _fd = -1;
   }
   _direct = false;
+  _unnamed = false; // closing it was all an unnamed temporary needed
   ForgetTemp(true);
 }

@@ -3,8 +3,12 @@
 
 // Writes a file so that a failed save never destroys what was there: the
 // bytes go to a temporary file in the same folder, which Commit renames over
-// the target. Dropping the writer without Commit removes the temporary, and
-// so do SIGINT, SIGTERM and exit while the save is in progress.
+// the target. Where the file system allows, the temporary has no name until
+// Commit gives it one just before the rename, so a process killed in any way
+// while it writes leaves nothing behind. Elsewhere it is a named
+// ".morwick-XXXXXX" from the start. Dropping the writer without Commit
+// removes the temporary, and so do SIGINT, SIGTERM and exit while a named
+// temporary exists.
 //
 // A symbolic link is followed to the file it finally names: that file is
 // replaced, the link stays. A file that exists must be writable (by its
@@ -16,8 +20,14 @@ class AtomicFileWriter
   std::string _temp;
   int _fd = -1;
   int _errno = 0;
-  int _slot = -1;       // the temporary's entry among the live temporaries
-  bool _direct = false; // the target is a device or FIFO, written in place
+  int _slot = -1;        // the temporary's entry among the live temporaries
+  bool _direct = false;  // the target is a device or FIFO, written in place
+  bool _unnamed = false; // the temporary has no name yet
+
+  // Creates the temporary in the target's folder, unnamed where it can.
+  bool CreateTemp();
+  // Gives the unnamed temporary a fresh name beside the target.
+  bool NameTemp(int fd);
 
   // The one write loop: at the offset when at, else at the current position.
   bool WriteLoop(const void *data, size_t size, bool at, long long offset);
@@ -45,7 +55,13 @@ public:
   bool Commit();
   void Abort();
   int Errno() const { return _errno; }
+  // Whether the open temporary has no name (the file system allows it).
+  bool WritesUnnamed() const { return _unnamed; }
   void SetErrno(int err) { _errno = err; }
   // The file that Commit replaces: the name given, its links followed.
   const std::string &Target() const { return _target; }
 };
+
+// Tests make every writer use a named temporary, as on a file system that
+// has no unnamed files.
+void SetAtomicFileNamedTemporariesOnly(bool namedOnly);

@@ -62,16 +62,26 @@ bool List(const char *path, const std::function<void(const char *name, EntryKind
     path, [](const char *) { return true; }, [&](const char *name, EntryKind kind, bool) { visit(name, kind); });
 }
 
-bool ReadFolderState(const char *path, FolderState &state)
+namespace
 {
-  struct stat folder;
-  if (stat(path && *path ? OsPath(path).c_str() : ".", &folder) != 0 || !S_ISDIR(folder.st_mode)) return false;
-  state.device = folder.st_dev;
-  state.inode = folder.st_ino;
-  state.modifiedNs = Nanoseconds(folder.st_mtim);
-  state.changedNs = Nanoseconds(folder.st_ctim);
+bool ReadState(const char *path, bool folder, EntryState &state)
+{
+  state = {};
+  struct stat entry;
+  if (stat(path && *path ? OsPath(path).c_str() : ".", &entry) != 0) return false;
+  if (folder ? !S_ISDIR(entry.st_mode) : !S_ISREG(entry.st_mode)) return false;
+  state.device = entry.st_dev;
+  state.inode = entry.st_ino;
+  state.size = entry.st_size;
+  state.modifiedNs = Nanoseconds(entry.st_mtim);
+  state.changedNs = Nanoseconds(entry.st_ctim);
   return true;
 }
+} // namespace
+
+bool ReadFolderState(const char *path, EntryState &state) { return ReadState(path, true, state); }
+
+bool ReadFileState(const char *path, EntryState &state) { return ReadState(path, false, state); }
 
 int64_t FileSystemClockNs()
 {

@@ -23,18 +23,24 @@ bool List(const char *path, const std::function<void(const char *name, EntryKind
 bool ListWanted(const char *path, const std::function<bool(const char *name)> &wanted,
                 const std::function<void(const char *name, EntryKind kind, bool isLink)> &visit);
 
-// Which folder a path leads to (through links) and when its entries last
-// changed, as the file system stamps them: equal states mean that no entry
-// was added, removed or renamed between two looks, unless the change fell
-// within the same tick of the file system's clock as the first look.
-struct FolderState
+// What a path leads to (through links) and when it last changed, as the file
+// system stamps it: the identity of a file or folder between two looks.
+// Equal states of a folder mean that no entry was added, removed or renamed
+// in between; equal states of a file that it was neither rewritten nor
+// replaced. A change that falls within the same tick of the file system's
+// clock as the first look can leave the state as it was.
+struct EntryState
 {
   uint64_t device = 0, inode = 0;
+  int64_t size = 0;
   int64_t modifiedNs = 0, changedNs = 0; // nanoseconds since 1970
-  bool operator==(const FolderState &) const = default;
+  bool operator==(const EntryState &) const = default;
 };
-// False when the path leads to no folder that can be looked at.
-bool ReadFolderState(const char *path, FolderState &state);
+// False, with a state of all zeros, when the path leads to no folder that
+// can be looked at.
+bool ReadFolderState(const char *path, EntryState &state);
+// The same for a regular file.
+bool ReadFileState(const char *path, EntryState &state);
 // The clock that stamps the folders, in nanoseconds since 1970.
 int64_t FileSystemClockNs();
 

@@ -13,11 +13,9 @@ static const RString CatchBodyName("Catch body");
 static const RString ExitWithBodyName("ExitWith body");
 static const RString WaitUntilConditionName("WaitUntil condition");
 
-// Variable names that frames set, with their hashes, made once.
-static const RString SwitchVariable("___switch");
-const NameKey SwitchVariableKey(SwitchVariable);
-static const RString ExceptionVariable("_exception");
-static const NameKey ExceptionKey(ExceptionVariable);
+// Variable names that frames set.
+const Ref<VarName> SwitchVariableName = InternName("___switch");
+static const Ref<VarName> ExceptionName = InternName("_exception");
 
 FrameOrigin FrameOrigin::OnTopOf(const VMContext &vm, int stackBottom, GameState &state)
 {
@@ -231,7 +229,7 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
   switch (_phase)
   {
   case Start:
-    _vars.VarSetHere(SwitchVariableKey, _switch, false);
+    _vars.VarSetHere(*SwitchVariableName, _switch, false);
     _phase = InBlock;
     if (PushCodeFrame(state, vm, _code, vm.StackSize(), SwitchBodyName)) result = Pushed;
     return nullptr;
@@ -244,7 +242,7 @@ GameInstruction *CallStackItemSwitch::Execute(int &result, GameState &state, VMC
     }
     vm.CutStack(_stackBottom);
     GameValue held;
-    if (!_vars.VarGet(SwitchVariableKey, held))
+    if (!_vars.VarGet(*SwitchVariableName, held))
     {
       state.SetError(EvalForeign, "Invalid switch block");
       return nullptr;
@@ -318,7 +316,7 @@ bool CallStackItemTry::OnException(GameState &state, VMContext &vm)
   vm.CutStack(_stackBottom);
   _phase = InCatch;
   CallStackItemData *frame = PushCodeFrame(state, vm, _catchCode, vm.StackSize(), CatchBodyName);
-  if (frame) frame->_vars.VarSetHere(ExceptionKey, vm._exceptionValue, true);
+  if (frame) frame->_vars.VarSetHere(*ExceptionName, vm._exceptionValue, true);
   return true;
 }
 

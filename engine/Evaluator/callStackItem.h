@@ -214,7 +214,7 @@ private:
 
 // The variable of a switch frame's own scope that holds its switch value,
 // which the case built-ins read.
-extern const NameKey SwitchVariableKey;
+extern const Ref<VarName> SwitchVariableName;
 
 class CallStackItemSwitch : public CallStackItem
 {

@@ -21,9 +21,8 @@ const RString ForConditionCName("For condition (C)");
 const RString ForBodyCName("For body (C)");
 const RString ForUpdateCName("For update (C)");
 
-// The name of a forEach or count body's item, with its hash, made once.
-const RString ItemName("_x");
-const NameKey ItemKey(ItemName);
+// The name of a forEach or count body's item.
+const Ref<VarName> ItemName = InternName("_x");
 
 // Pushes a sub-frame for code, a pass of the loop; Pushed, or Finished when
 // the machine refused it.
@@ -43,7 +42,7 @@ int PushItemBody(GameState &state, VMContext &vm, GameDataCode *code, int stackB
 {
   CallStackItemData *frame;
   int result = PushSub(state, vm, code, stackBottom, debugName, &frame);
-  if (frame) frame->_vars.VarSetHere(ItemKey, item, true);
+  if (frame) frame->_vars.VarSetHere(*ItemName, item, true);
   return result;
 }
 
@@ -52,7 +51,7 @@ void RestartItemBody(CallStackItemData &frame, GameDataCode *code, int stackBott
                      const GameValue &item)
 {
   frame.Restart(code, stackBottom, debugName);
-  frame._vars.VarSetHere(ItemKey, item, true);
+  frame._vars.VarSetHere(*ItemName, item, true);
 }
 
 // Whether CheckSubFrameStack would take the ended sub-frame's values
@@ -314,7 +313,7 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
 {
   result = Finished;
   if (_breaked) return nullptr;
-  if (_passed && (!CheckSubFrameStack(state, vm, _stackBottom) || !FollowingValue(_vars.Find(VarKey()), _varValue)))
+  if (_passed && (!CheckSubFrameStack(state, vm, _stackBottom) || !FollowingValue(_vars.Find(Var()), _varValue)))
     return nullptr;
   if (!InRange(_varValue)) return nullptr;
   // A variable that the step no longer moves would stay where it is for
@@ -325,7 +324,7 @@ GameInstruction *CallStackItemForBASIC::Execute(int &result, GameState &state, V
     return nullptr;
   }
   if (!state.LoopPassAllowed(++_passes)) return nullptr;
-  _vars.VarSetHere(VarKey(), GameValue(_varValue), false);
+  _vars.VarSetHere(Var(), GameValue(_varValue), false);
   _passed = true;
   result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyBasicName);
   return nullptr;
@@ -336,7 +335,7 @@ bool CallStackItemForBASIC::NextPassInPlace(GameState &state, VMContext &vm, Cal
   if (_breaked || !_passed || !SubFrameStackFits(vm, _stackBottom)) return false;
   // The variable where Execute finds it first, in the loop's own scope; it
   // is set there again.
-  GameVariable *own = _vars._vars.Find(VarKey());
+  GameVariable *own = _vars._vars.Find(Var().Key());
   if (!own) return false;
   // A plain number, the common case, is read without the virtual calls.
   GameData *data = own->_value.GetData();

@@ -139,18 +139,13 @@ protected:
   void SetFinished() override { _breaked = true; }
 
 private:
-  unsigned _varHash = 0;
-  bool _varHashed = false;
+  Ref<VarName> _var;
 
-  // The variable's name with its hash, worked out at the first use.
-  NameKey VarKey()
+  // The variable's name, interned at the first use.
+  const VarName &Var()
   {
-    if (!_varHashed)
-    {
-      _varHash = NameHash(_varName);
-      _varHashed = true;
-    }
-    return NameKey(_varName, _varHash);
+    if (!_var) _var = InternName(_varName);
+    return *_var;
   }
   // After a pass, from the variable found as current: its next value, false
   // when the variable is gone or no longer a number (the loop ends quietly).

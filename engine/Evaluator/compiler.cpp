@@ -178,20 +178,14 @@ bool Compiler::CompileStatement(SourceDocPos &pos, GameInstructionList &list)
   int first = list.Size();
   if (!CompileBinary(pos, list, 0, entry)) return false;
   bool ofConstant = list.Size() == first + 1 && dynamic_cast<const GameInstructionConst *>(list[first].GetRef());
-  list.Add(Ref<GameInstruction>(
-    new GameInstructionAssignment(_shared.At(equals), _shared.Name(name), local, ofConstant)));
+  list.Add(Ref<GameInstruction>(new GameInstructionAssignment(_shared.At(equals), InternName(name), local, ofConstant)));
   return true;
 }
 
 const GameOperatorGroup *Compiler::ReadOperator(const SourceDocPos &pos) const
 {
   unsigned char c = pos.Current();
-  if (IsIdentifierStart(c))
-  {
-    RString name = pos.ReadIdentifier();
-    name.Lower();
-    return _state.FindOperator(name);
-  }
+  if (IsIdentifierStart(c)) return _state.FindOperator(InternIdentifier(pos.Text() + pos._pos, pos.IdentifierLength())->Key());
   char symbol[3];
   int n = pos.PeekSymbol(symbol, 2);
   if (n == 0) return nullptr;
@@ -241,21 +235,15 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
   const SourceDocPos start = pos;
   const unsigned char c = pos.Current();
 
-  // An identifier is read and hashed once for all of its lookups below.
-  RString name;
-  unsigned nameHash = 0;
-  if (IsIdentifierStart(c))
-  {
-    name = pos.ReadIdentifier();
-    name.Lower();
-    nameHash = NameHash(name);
-  }
+  // An identifier is interned once for all of its lookups below.
+  Ref<VarName> name;
+  if (IsIdentifierStart(c)) name = InternIdentifier(pos.Text() + pos._pos, pos.IdentifierLength());
 
   // A unary function takes exactly the next operand.
   const GameFunctionGroup *function = nullptr;
   if (IsAsciiAlpha(c))
   {
-    const NameKey key(name, nameHash);
+    const NameKey key = name->Key();
     GameDataNamespace *globals = _state.GetGlobalVariables();
     if (!globals)
     {
@@ -293,8 +281,8 @@ bool Compiler::CompileOperand(SourceDocPos &pos, GameInstructionList &list)
 
   if (IsIdentifierStart(c))
   {
-    pos.Advance(name.GetLength());
-    list.Add(Ref<GameInstruction>(new GameInstructionVariable(_shared.At(start), _shared.Name(name), nameHash)));
+    pos.Advance(name->Length());
+    list.Add(Ref<GameInstruction>(new GameInstructionVariable(_shared.At(start), std::move(name))));
     return true;
   }
   switch (c)

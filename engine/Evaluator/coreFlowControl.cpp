@@ -14,9 +14,8 @@ const RString IfThenBodyName("If-Then body");
 const RString IfElseBodyName("If-Else body");
 const RString CallBodyName("Call body");
 
-// The name of a call's arguments, with its hash, made once.
-const RString ArgumentsName("_this");
-const NameKey ArgumentsKey(ArgumentsName);
+// The name of a call's arguments.
+const Ref<VarName> ArgumentsName = InternName("_this");
 
 // The items of an array of codes, checked: exactly count items (else DIM),
 // each of exactly the type CODE (else TYPE for the first that is not).
@@ -51,7 +50,7 @@ GameDataSwitch *SwitchArg(const GameValue &value)
 GameDataSwitch *CurrentSwitch(GameState &state, GameValue &held)
 {
   GameVarSpace *local = state.GetLocalVariables();
-  if (!local || !local->VarGet(SwitchVariableKey, held)) return nullptr;
+  if (!local || !local->VarGet(*SwitchVariableName, held)) return nullptr;
   return SwitchArg(held);
 }
 
@@ -210,7 +209,7 @@ GameValue &FlowCallWithArgs(GameValue &result, GameState &state, const GameValue
   if (CallStackItemData *frame =
         PushFlowFrame<CallStackItemData>(state, OperatorOperands, CallBodyName, CodeArg(code)))
   {
-    frame->_vars.VarSetHere(ArgumentsKey, args, true);
+    frame->_vars.VarSetHere(*ArgumentsName, args, true);
   }
   return result = GameValue();
 }

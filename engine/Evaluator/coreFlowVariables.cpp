@@ -8,6 +8,9 @@
 
 namespace
 {
+// The record of a name given as a string, in lower case.
+Ref<VarName> Interned(const RString &name) { return InternIdentifier(name.Data(), name.GetLength()); }
+
 // Declares one name of "private" in the innermost local scope; a name
 // without the leading "_" reports NAMESPACE. False after an error.
 bool DeclarePrivate(GameState &state, const RString &name)
@@ -17,15 +20,8 @@ bool DeclarePrivate(GameState &state, const RString &name)
     state.SetError(EvalNamespace);
     return false;
   }
-  state.VarLocal(name);
+  state.VarLocal(*Interned(name));
   return true;
-}
-
-RString Lowered(const GameValue &name)
-{
-  RString lower = name.GetString();
-  lower.Lower();
-  return lower;
 }
 } // namespace
 
@@ -80,7 +76,7 @@ GameValue &IntroSetVariable(GameValue &result, GameState &state, const GameValue
     state.TypeError(GameString, items[0].GetType());
     return result;
   }
-  space->VarSet(Lowered(items[0]), items[1], false);
+  space->VarSet(Interned(items[0].GetString())->Key(), items[1], false);
   return result;
 }
 
@@ -89,7 +85,7 @@ GameValue &IntroGetVariable(GameValue &result, GameState &, const GameValue &ns,
   result = GameValue();
   GameDataNamespace *space = GetNamespaceArg(ns);
   GameValue value;
-  if (space && space->VarGet(Lowered(name), value)) result = value;
+  if (space && space->VarGet(Interned(name.GetString())->Key(), value)) result = value;
   return result;
 }
 
@@ -110,7 +106,7 @@ GameValue &IntroIsNil(GameValue &result, GameState &state, const GameValue &vari
     state.EndContext();
     if (failed) return result = GameValue(false);
   }
-  else value = state.VarGet(variable.GetString(), globals, false);
+  else value = state.VarGet(*Interned(variable.GetString()), globals, false);
   return result = GameValue(value.IsEmpty() || value.IsNil());
 }
 

@@ -1,6 +1,7 @@
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/varAccess.h"
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/appFrame.h"
 #include "essentials/Containers/recycledBlocks.h"
@@ -125,48 +126,32 @@ static void ReportNoGlobals(GameState &state, const InstructionPosition &positio
 
 bool GameInstructionVariable::Execute(GameState &state, VMContext &vm)
 {
-  NameKey name(_name, _hash);
-  GameVarSpace *local = state.GetLocalVariables();
-  const GameVariable *found;
-  if (_name.Data()[0] == '_')
+  const VariableRead read = ReadVariable(state, *_name);
+  switch (read.outcome)
   {
-    if (!local)
-    {
-      state.SetErrorAt(_position, EvalNamespace);
-      return true;
-    }
-    found = local->Find(name);
-  }
-  else
+  case VariableRead::NoLocalScope:
+    state.SetErrorAt(_position, EvalNamespace);
+    return true;
+  case VariableRead::NoGlobals:
+    ReportNoGlobals(state, _position, 653);
+    return true;
+  case VariableRead::Nular:
   {
-    GameDataNamespace *globals = state.GetGlobalVariables();
-    if (!globals)
-    {
-      ReportNoGlobals(state, _position, 653);
-      return true;
-    }
-    const GameVariable *global = globals->Find(name);
-    // A global variable hides a nular of the same name.
-    if (!global)
-      if (const GameNular *nular = state.FindNular(name))
-      {
-        GameValue value;
-        CallBuiltin(state, _position, value, [&] { nular->_callback->Call(value, state); });
-        vm.Push(value);
-        return false;
-      }
-    // Local scopes, when there are any, are searched before the namespace;
-    // they hold no such name before one is ever added to a scope.
-    found = local && GameVarSpace::PlainNamesHeld() ? local->Find(name) : nullptr;
-    if (!found) found = global;
+    GameValue value;
+    CallBuiltin(state, _position, value, [&] { read.nular->_callback->Call(value, state); });
+    vm.Push(value);
+    return false;
   }
-  const GameValue &value = found ? found->_value : NilValue;
-  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) state.SetErrorAt(_position, EvalVar, _name.Data());
+  case VariableRead::Found:
+    break;
+  }
+  const GameValue &value = read.variable ? read.variable->_value : NilValue;
+  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) state.SetErrorAt(_position, EvalVar, _name->Data());
   vm.Push(value);
   return false;
 }
 
-RString GameInstructionVariable::GetDebugName() const { return RString("var ") + _name; }
+RString GameInstructionVariable::GetDebugName() const { return RString("var ") + _name->Text(); }
 
 bool GameInstructionOperator::Execute(GameState &state, VMContext &vm)
 {
@@ -290,25 +275,16 @@ bool GameInstructionAssignment::Execute(GameState &state, VMContext &vm)
     copy.Duplicate(value);
     value = std::move(copy);
   }
-  NameKey name(_name, _hash);
-  if (vm._localOnly || _local) state.VarSetLocal(name, value, false, false);
-  else
+  if (!AssignVariable(state, *_name, std::move(value), vm._localOnly || _local))
   {
-    GameDataNamespace *globals = state.GetGlobalVariables();
-    if (!globals)
-    {
-      ReportNoGlobals(state, _position, 908);
-      return true;
-    }
-    // A global name (compiled in lower case) goes to the namespace as it is.
-    if (_name.Data()[0] == '_') state.VarSet(name, value, false, false, globals);
-    else globals->VarSet(name, std::move(value), false);
+    ReportNoGlobals(state, _position, 908);
+    return true;
   }
   vm.CutStack(base);
   return false;
 }
 
-RString GameInstructionAssignment::GetDebugName() const { return Format("%s = ...", _name.Data()); }
+RString GameInstructionAssignment::GetDebugName() const { return Format("%s = ...", _name->Data()); }
 
 bool GameInstructionNewExpression::Execute(GameState &state, VMContext &vm)
 {

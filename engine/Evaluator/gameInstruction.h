@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Evaluator/gameFunctions.h"
 #include "engine/Evaluator/instructionPosition.h"
+#include "engine/Evaluator/varName.h"
 #include "essentials/Containers/refCount.h"
 
 class GameState;
@@ -86,11 +87,9 @@ public:
 class GameInstructionVariable : public GameInstruction
 {
 public:
-  RString _name; // lower case
-  unsigned _hash; // of the name, for the lookups
-  // hash is the name's NameHash.
-  GameInstructionVariable(const InstructionPosition &position, const RString &name, unsigned hash)
-    : GameInstruction(position, 1), _name(name), _hash(hash) {}
+  Ref<VarName> _name; // lower case
+  GameInstructionVariable(const InstructionPosition &position, Ref<VarName> name)
+    : GameInstruction(position, 1), _name(std::move(name)) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
 };
@@ -133,14 +132,12 @@ public:
 class GameInstructionAssignment : public GameInstruction
 {
 public:
-  RString _name; // lower case
-  unsigned _hash; // of the name, for the lookups
+  Ref<VarName> _name; // lower case
   bool _local;
   bool _ofConstant; // the value assigned is the constant just before
-  GameInstructionAssignment(const InstructionPosition &position, const RString &name, bool local,
+  GameInstructionAssignment(const InstructionPosition &position, Ref<VarName> name, bool local,
                             bool ofConstant = false)
-    : GameInstruction(position, -1), _name(name), _hash(NameHash(name)), _local(local),
-      _ofConstant(ofConstant) {}
+    : GameInstruction(position, -1), _name(std::move(name)), _local(local), _ofConstant(ofConstant) {}
   bool Execute(GameState &state, VMContext &vm) override;
   RString GetDebugName() const override;
 };

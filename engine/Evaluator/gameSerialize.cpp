@@ -432,10 +432,14 @@ int SerializeVarTable(ParamArchive &ar, const RStringB &name, GameVariableMap &v
     {
       ARCHIVE_CALL(arCls.Serialize("slots", slots, minVersion, 0));
       // The table sizes itself as variables are added; the saved bucket
-      // count is only checked, never used to allocate.
+      // count is checked, and taken when growth gives it, so that the
+      // variables, added in the order saved, are held in that order (a
+      // table that grew while they came in would hold them in another, and
+      // the second pass would not find them where it looks).
       int entries = arCls.GetEntryCount();
       ARCHIVE_CALL(CheckLoadedRange(arCls, "slots", slots, 0, entries > StartBuckets ? entries : StartBuckets));
       vars.Reset();
+      vars.SetBucketCount(slots);
       for (int i = 0; i < loaded; ++i)
       {
         ParamArchive arItem;
@@ -475,9 +479,9 @@ int SerializeVarTable(ParamArchive &ar, const RStringB &name, GameVariableMap &v
 
 int SerializeVarSpace(ParamArchive &ar, GameVarSpace &space)
 {
-  int err = SerializeVarTable(ar, "Variables", space._vars, 1);
-  if (!ar.IsSaving()) GameVarSpace::NoteNames(space._vars);
-  return err;
+  // A load fills the table directly.
+  if (!ar.IsSaving()) space.Detach();
+  return SerializeVarTable(ar, "Variables", space._vars, 1);
 }
 
 // --- members of frames and helper values

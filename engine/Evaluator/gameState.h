@@ -132,6 +132,8 @@ protected:
   GameValue RunMachine(VMContext &vm, GameDataNamespace *globals);
   GameValue EvaluateText(const char *text, const EvalOptions &options, GameDataNamespace *ns, bool multiple);
   void ClearContextRemains();
+  // VarGet past the local scopes: the namespace's variable of the lower-case name.
+  GameValue GlobalGet(const NameKey &lower, const GameVarSpace *local, GameDataNamespace *ns, bool localOnly);
 
 public:
   GameState();
@@ -248,11 +250,18 @@ public:
 
   // Variables. Names are looked up in lower case.
   GameVarSpace *GetLocalVariables() const { return _e ? _e->_localVariables : nullptr; }
+  // Compiled code passes interned names (lower case already): nothing is
+  // hashed or lowered.
   GameValue VarGet(const NameKey &name, GameDataNamespace *ns = nullptr, bool localOnly = false);
+  GameValue VarGet(const VarName &name, GameDataNamespace *ns = nullptr, bool localOnly = false);
   void VarSet(const NameKey &name, const GameValue &value, bool readOnly = false, bool forceLocal = false,
               GameDataNamespace *ns = nullptr);
+  void VarSet(const VarName &name, const GameValue &value, bool readOnly = false, bool forceLocal = false,
+              GameDataNamespace *ns = nullptr);
   void VarLocal(const NameKey &name);
+  void VarLocal(const VarName &name);
   void VarSetLocal(const NameKey &name, const GameValue &value, bool readOnly = false, bool force = false);
+  void VarSetLocal(const VarName &name, const GameValue &value, bool readOnly = false, bool force = false);
   void VarResetGlobals();
 
   // Errors. The first error of a context wins until OK or HANDLED is reported;

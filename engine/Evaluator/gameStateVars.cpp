@@ -39,12 +39,28 @@ GameDataNamespace *GlobalsFor(GameState &state, GameDataNamespace *ns)
 GameValue GameState::VarGet(const NameKey &name, GameDataNamespace *ns, bool localOnly)
 {
   LowerName lower(name);
-  if (GameVarSpace *local = GetLocalVariables())
+  GameVarSpace *local = GetLocalVariables();
+  if (local)
   {
-    GameValue value;
-    if (local->VarGet(lower, value)) return value;
+    if (const GameVariable *v = local->Find(lower)) return v->_value;
   }
-  else if (lower.Data()[0] == '_')
+  return GlobalGet(lower, local, ns, localOnly);
+}
+
+GameValue GameState::VarGet(const VarName &name, GameDataNamespace *ns, bool localOnly)
+{
+  GameVarSpace *local = GetLocalVariables();
+  if (local)
+  {
+    if (const GameVariable *v = local->Find(name)) return v->_value;
+  }
+  return GlobalGet(name.Key(), local, ns, localOnly);
+}
+
+GameValue GameState::GlobalGet(const NameKey &lower, const GameVarSpace *local, GameDataNamespace *ns,
+                               bool localOnly)
+{
+  if (!local && lower.Text()[0] == '_')
   {
     SetError(EvalNamespace);
     return NilValue;
@@ -63,16 +79,34 @@ void GameState::VarSet(const NameKey &name, const GameValue &value, bool readOnl
   LowerName lower(name);
   if (forceLocal || lower.Data()[0] == '_')
   {
-    if (GameVarSpace *local = GetLocalVariables()) local->VarSet(lower, value, readOnly);
+    if (GameVarSpace *local = GetLocalVariables()) local->VarSet(*InternName(lower.Data()), value, readOnly);
     else SetError(EvalNamespace);
     return;
   }
   if ((ns = GlobalsFor(*this, ns))) ns->VarSet(lower, value, readOnly);
 }
 
+void GameState::VarSet(const VarName &name, const GameValue &value, bool readOnly, bool forceLocal,
+                       GameDataNamespace *ns)
+{
+  if (forceLocal || name.IsLocal())
+  {
+    if (GameVarSpace *local = GetLocalVariables()) local->VarSet(name, value, readOnly);
+    else SetError(EvalNamespace);
+    return;
+  }
+  if ((ns = GlobalsFor(*this, ns))) ns->VarSet(name.Key(), value, readOnly);
+}
+
 void GameState::VarLocal(const NameKey &name)
 {
-  if (GameVarSpace *local = GetLocalVariables()) local->VarLocal(LowerName(name));
+  if (GameVarSpace *local = GetLocalVariables()) local->VarLocal(*InternName(LowerName(name).Data()));
+  else SetError(EvalNamespace);
+}
+
+void GameState::VarLocal(const VarName &name)
+{
+  if (GameVarSpace *local = GetLocalVariables()) local->VarLocal(name);
   else SetError(EvalNamespace);
 }
 
@@ -84,13 +118,19 @@ void GameState::VarSetLocal(const NameKey &name, const GameValue &value, bool re
     SetError(EvalBadVar);
     return;
   }
-  GameVarSpace *local = GetLocalVariables();
-  if (!local)
+  if (GameVarSpace *local = GetLocalVariables()) local->VarSetHere(*InternName(lower.Data()), value, readOnly);
+  else SetError(EvalNamespace);
+}
+
+void GameState::VarSetLocal(const VarName &name, const GameValue &value, bool readOnly, bool force)
+{
+  if (!force && !name.IsLocal())
   {
-    SetError(EvalNamespace);
+    SetError(EvalBadVar);
     return;
   }
-  local->VarSetHere(lower, value, readOnly);
+  if (GameVarSpace *local = GetLocalVariables()) local->VarSetHere(name, value, readOnly);
+  else SetError(EvalNamespace);
 }
 
 void GameState::VarResetGlobals()

@@ -1,6 +1,7 @@
 #include "engine/Evaluator/gameVariables.h"
 #include "engine/Evaluator/gameNamespace.h"
 #include "engine/Evaluator/gameState.h"
+#include <vector>
 
 EVAL_INIT_VALUES const GameVariable NotFoundVariable;
 
@@ -42,159 +43,129 @@ bool TableSet(GameVariableMap &vars, const NameKey &name, Value &&value, bool re
 }
 } // namespace
 
-namespace
+GameVarSpace *GameVarSpace::ActiveScope = nullptr;
+
+void GameVarSpace::Bind(GameVariable &v)
 {
-// Bumped whenever a watched scope gains a name of that hash slot: a
-// remembered lookup of a name made before it may be out of date.
-constexpr unsigned EpochSlots = 4096;
-uint64_t NameEpochs[EpochSlots];
-uint64_t &NameEpoch(const NameKey &name) { return NameEpochs[name.Hash() % EpochSlots]; }
-
-uint64_t LastLife = 0;
-
-// A lookup remembered only once it walks past this many scopes: shorter
-// walks cost less than remembering them.
-constexpr int ShortcutAfter = 8;
-} // namespace
-
-// Where lookups from a scope that walked far found names held further up
-// (or that no scope above held them). An answer holds while no scope gains
-// the name and the scope that held it is not emptied.
-class ScopeShortcuts
-{
-  struct Shortcut
-  {
-    RString name;
-    const GameVarSpace *holder = nullptr;
-    uint64_t holderLife = 0;
-    uint64_t nameEpoch = 0;
-
-    Shortcut() = default;
-    Shortcut(RString n, const GameVarSpace *h, uint64_t life, uint64_t epoch)
-      : name(std::move(n)), holder(h), holderLife(life), nameEpoch(epoch)
-    {
-    }
-  };
-  struct Traits : ReplaceByAssignment
-  {
-    static const char *GetKey(const Shortcut &s) { return s.name.Data(); }
-    static const Shortcut &NotFound()
-    {
-      static const Shortcut none;
-      return none;
-    }
-  };
-  NameHashMap<Shortcut, Traits> _shortcuts;
-
-public:
-  // True with the holder (null for none) when an answer for the name holds.
-  bool Find(const NameKey &name, const GameVarSpace *&holder) const
-  {
-    const Shortcut *s = _shortcuts.Find(name);
-    if (!s || s->nameEpoch != NameEpoch(name) || (s->holder && s->holder->Life() != s->holderLife)) return false;
-    holder = s->holder;
-    return true;
-  }
-  void Remember(const NameKey &name, const GameVarSpace *holder)
-  {
-    uint64_t life = holder ? holder->Life() : 0;
-    if (Shortcut *s = _shortcuts.Find(name)) *s = Shortcut(s->name, holder, life, NameEpoch(name));
-    else _shortcuts.EmplaceAbsent(name.Hash(), name.String(), holder, life, NameEpoch(name));
-  }
-  void Clear() { _shortcuts.Reset(); }
-};
-
-GameVarSpace::GameVarSpace(GameVarSpace *parent) : _parent(parent), _life(++LastLife) {}
-
-GameVarSpace::~GameVarSpace() = default;
-
-void GameVarSpace::Reset()
-{
-  _vars.Reset();
-  _life = ++LastLife;
-  if (_shortcuts) _shortcuts->Clear();
+  VarName &name = *v._interned;
+  v._shadowed = name._innermost;
+  v._bound = true;
+  name._innermost = &v;
 }
 
-GameVariable *GameVarSpace::Holder(const NameKey &name) const
+void GameVarSpace::UnbindAll()
 {
-  GameVariable *found = nullptr;
-  const GameVarSpace *holder = nullptr, *end = nullptr;
-  int walked = 0;
-  for (const GameVarSpace *scope = this; scope; scope = scope->_parent, ++walked)
-  {
-    end = scope;
-    if ((found = const_cast<GameVarSpace *>(scope)->_vars.Find(name)))
-    {
-      holder = scope;
-      break;
-    }
-    if (scope->_shortcuts && scope->_shortcuts->Find(name, holder))
-    {
-      if (holder) found = const_cast<GameVarSpace *>(holder)->_vars.Find(name);
-      break;
-    }
-    end = nullptr;
-  }
-  // A long walk is remembered in every scope it passed, so that the walks
-  // from scopes below them (recursion) stop soon; the scopes above each are
-  // watched from then on. Remembering is only a saving: without memory for
-  // it, the walks stay as they are.
-  if (walked > ShortcutAfter) try
-    {
-      for (const GameVarSpace *scope = this; scope != end; scope = scope->_parent)
-      {
-        if (!scope->_shortcuts) scope->_shortcuts = std::make_unique<ScopeShortcuts>();
-        scope->_shortcuts->Remember(name, holder);
-        if (scope->_parent) scope->_parent->_watched = true;
-      }
-    }
-    catch (const std::bad_alloc &)
-    {
-    }
-  return found;
-}
-
-const GameVariable *GameVarSpace::Find(const NameKey &name) const { return Holder(name); }
-
-bool GameVarSpace::VarGet(const NameKey &name, GameValue &value) const
-{
-  const GameVariable *v = Find(name);
-  value = v ? v->_value : NilValue;
-  return v != nullptr;
-}
-
-std::atomic<bool> GameVarSpace::_plainNamesHeld{false};
-
-void GameVarSpace::NoteName(const char *name)
-{
-  if (name[0] != '_') _plainNamesHeld.store(true, std::memory_order_relaxed);
-}
-
-void GameVarSpace::NoteNames(const GameVariableMap &vars)
-{
-  vars.ForEach([](const GameVariable &v) {
-    NoteName(v._name.Data());
-    ++NameEpoch(NameKey(v._name));
+  if (_vars.Count() == 0) return;
+  _vars.ForEachUnordered([](GameVariable &v) {
+    if (!v._bound) return;
+    v._interned->_innermost = v._shadowed;
+    v._bound = false;
   });
 }
 
-void GameVarSpace::Add(const NameKey &name, const GameValue &value, bool readOnly)
+void GameVarSpace::BecomeInnermost()
 {
-  NoteName(name.Text());
-  // Only a lookup that walked through this scope can have remembered that
-  // it does not hold the name.
-  if (_watched) ++NameEpoch(name);
-  _vars.EmplaceAbsent(name.Hash(), name.String(), value, readOnly);
+  for (GameVarSpace *scope = ActiveScope; scope != this; scope = scope->_parent)
+  {
+    scope->UnbindAll();
+    scope->_active = false;
+  }
+  ActiveScope = this;
 }
 
-void GameVarSpace::VarLocal(const NameKey &name)
+void GameVarSpace::InternNames()
 {
-  if (!_vars.Find(name)) Add(name, NilValue, false);
+  if (_vars.Count() == 0) return;
+  _vars.ForEachUnordered([](GameVariable &v) {
+    if (!v._interned) v._interned = InternName(v._name.Data());
+  });
 }
 
-bool GameVarSpace::VarSet(const NameKey &name, const GameValue &value, bool readOnly)
+void GameVarSpace::Join()
 {
-  if (GameVariable *v = Holder(name))
+  if (_vars.Count() > 0) _vars.ForEachUnordered([](GameVariable &v) { Bind(v); });
+  _active = true;
+}
+
+void GameVarSpace::Activate() const
+{
+  GameVarSpace *self = const_cast<GameVarSpace *>(this);
+  if (_active)
+  {
+    self->BecomeInnermost();
+    return;
+  }
+  // Whatever needs memory comes first, so that running out of it leaves the
+  // chain as it was.
+  if (_parent == ActiveScope)
+  {
+    // A new frame's scope under the one that runs: the common case.
+    self->InternNames();
+    self->Join();
+    ActiveScope = self;
+    return;
+  }
+  // The scopes that join, innermost first, up to the first that is in the
+  // chain already (or none).
+  static std::vector<GameVarSpace *> joining;
+  joining.clear();
+  GameVarSpace *shared = self;
+  for (; shared && !shared->_active; shared = shared->_parent)
+  {
+    joining.push_back(shared);
+    shared->InternNames();
+  }
+  for (GameVarSpace *scope = ActiveScope; scope != shared; scope = scope->_parent)
+  {
+    scope->UnbindAll();
+    scope->_active = false;
+  }
+  for (auto scope = joining.rbegin(); scope != joining.rend(); ++scope) (*scope)->Join();
+  ActiveScope = self;
+}
+
+void GameVarSpace::Leave()
+{
+  if (ActiveScope != this) BecomeInnermost();
+  UnbindAll();
+  _active = false;
+  ActiveScope = _parent;
+}
+
+void GameVarSpace::Reset()
+{
+  if (_active)
+  {
+    BecomeInnermost();
+    UnbindAll();
+  }
+  _vars.Reset();
+}
+
+const GameVariable *GameVarSpace::Find(const NameKey &name) const
+{
+  // Every name of the chain has a record once the chain is active.
+  if (ActiveScope != this) Activate();
+  const VarName *record = FindVarName(name);
+  return record ? record->_innermost : nullptr;
+}
+
+GameVariable &GameVarSpace::Add(const VarName &name, const GameValue &value, bool readOnly)
+{
+  if (_active && ActiveScope != this) BecomeInnermost();
+  GameVariable &v = _vars.EmplaceAbsent(name.Hash(), name, value, readOnly);
+  if (_active) Bind(v);
+  return v;
+}
+
+void GameVarSpace::VarLocal(const VarName &name)
+{
+  if (!_vars.Find(name.Key())) Add(name, NilValue, false);
+}
+
+bool GameVarSpace::VarSet(const VarName &name, const GameValue &value, bool readOnly)
+{
+  if (GameVariable *v = const_cast<GameVariable *>(Find(name)))
   {
     v->_value = value;
     v->_readOnly = readOnly;
@@ -204,9 +175,14 @@ bool GameVarSpace::VarSet(const NameKey &name, const GameValue &value, bool read
   return true;
 }
 
-void GameVarSpace::VarSetHere(const NameKey &name, const GameValue &value, bool readOnly)
+void GameVarSpace::VarSetHere(const VarName &name, const GameValue &value, bool readOnly)
 {
-  if (!TableChange(_vars, name, value, readOnly)) Add(name, value, readOnly);
+  if (GameVariable *v = _vars.Find(name.Key()))
+  {
+    v->_value = value;
+    v->_readOnly = readOnly;
+  }
+  else Add(name, value, readOnly);
 }
 
 GameDataNamespace::GameDataNamespace(GameState *engine, const RString &name) : _name(name)

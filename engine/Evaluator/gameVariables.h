@@ -1,10 +1,8 @@
 #pragma once
 #include "engine/Evaluator/debugInterface.h"
-#include "essentials/Containers/nameHashMap.h"
 #include "engine/Evaluator/gameValue.h"
-#include <atomic>
-#include <cstdint>
-#include <memory>
+#include "engine/Evaluator/varName.h"
+#include "essentials/Containers/nameHashMap.h"
 
 // A named variable. The engine stores names in lower case.
 class GameVariable : public IDebugVariable
@@ -14,10 +12,53 @@ public:
   GameValue _value;
   bool _readOnly = false;
 
+private:
+  friend class GameVarSpace;
+  friend struct GameVariableTraits;
+  // A variable of a local scope in the active chain is entered as a
+  // binding of its name (GameVarSpace): it then hides _shadowed, the binding
+  // of the name further out (null for none). A copy is not entered; a move
+  // takes the entry along.
+  bool _bound = false;
+  Ref<VarName> _interned; // the record of _name, once the variable was bound
+  GameVariable *_shadowed = nullptr;
+
+public:
   GameVariable() = default;
   GameVariable(RString name, GameValue value, bool readOnly)
     : _name(std::move(name)), _value(std::move(value)), _readOnly(readOnly)
   {
+  }
+  GameVariable(const VarName &name, GameValue value, bool readOnly)
+    : _name(name.Text()), _value(std::move(value)), _readOnly(readOnly), _interned(const_cast<VarName *>(&name))
+  {
+  }
+  GameVariable(const GameVariable &other)
+    : IDebugVariable(other), _name(other._name), _value(other._value), _readOnly(other._readOnly),
+      _interned(other._interned)
+  {
+  }
+  GameVariable(GameVariable &&other) noexcept
+    : _name(std::move(other._name)), _value(std::move(other._value)), _readOnly(other._readOnly),
+      _bound(other._bound), _interned(std::move(other._interned)), _shadowed(other._shadowed)
+  {
+    other._bound = false;
+  }
+  GameVariable &operator=(const GameVariable &other)
+  {
+    GameVariable copy(other);
+    return *this = std::move(copy);
+  }
+  GameVariable &operator=(GameVariable &&other) noexcept
+  {
+    _name = std::move(other._name);
+    _value = std::move(other._value);
+    _readOnly = other._readOnly;
+    _bound = other._bound;
+    _interned = std::move(other._interned);
+    _shadowed = other._shadowed;
+    other._bound = false;
+    return *this;
   }
 
   void GetName(char *buffer, int length) const override;
@@ -27,69 +68,115 @@ public:
 // What lookups return for a name that is not there.
 extern const GameVariable NotFoundVariable;
 
-struct GameVariableTraits : ReplaceByAssignment
+struct GameVariableTraits
 {
   static const char *GetKey(const GameVariable &v) { return v._name.Data(); }
   static const GameVariable &NotFound() { return NotFoundVariable; }
+  // A variable added under a name that is there changes that variable,
+  // which stays where it is bound.
+  static void Replace(GameVariable &present, GameVariable &&item)
+  {
+    present._name = std::move(item._name);
+    present._value = std::move(item._value);
+    present._readOnly = item._readOnly;
+  }
+  // A bound variable that the table moved is its name's innermost binding
+  // (GameVarSpace changes only the innermost scope of the active chain).
+  static void Moved(GameVariable &v)
+  {
+    if (v._bound) v._interned->_innermost = &v;
+  }
 };
 
 // A call's scope or a loop's holds a few names: they stay in the table itself.
 using GameVariableMap = NameHashMap<GameVariable, GameVariableTraits, 4>;
 
-class ScopeShortcuts;
-
 // One local scope with its enclosing scope (not owned; null for the
 // outermost, and it outlives this one). Names are compared exactly: callers
-// pass lower case. A name is looked up in this scope, then in each parent;
-// a lookup that walks far remembers where it ended, so that recursion deep
-// in scopes finds its names in a time that does not grow with the depth.
+// pass lower case. A name is looked up in this scope, then in each parent.
+//
+// A lookup costs the same at any depth and with any number of names
+// (shallow binding): the scopes of one chain, the active one, have their
+// variables entered as bindings of their interned names, so that each name
+// knows its innermost binding in the chain, and each binding the one it
+// hides. A lookup from another scope first makes that scope's chain the
+// active one: the scopes that the two chains do not share leave it,
+// innermost first, and join it, outermost first. Frames, loops and nested
+// evaluations hang each new scope under the one that runs, so a change of
+// chain mostly costs the bindings of the one scope that comes or goes; a
+// scope away from the chain (another machine's, one the debugger looks
+// into) costs the bindings of the scopes between once. A scope changes its
+// table only when it is the innermost of the chain or outside it, so that
+// no binding of a scope further in hides one that moves.
+//
+// _vars may be read directly. It may be changed directly only while the
+// scope is outside the chain: a new scope, or after Detach.
 class GameVarSpace : public IEvaluatorVariables
 {
 public:
   GameVariableMap _vars;
   GameVarSpace *_parent;
 
-  explicit GameVarSpace(GameVarSpace *parent = nullptr);
-  ~GameVarSpace() override;
+  explicit GameVarSpace(GameVarSpace *parent = nullptr) : _parent(parent) {}
+  ~GameVarSpace() override { Detach(); }
   GameVarSpace(const GameVarSpace &) = delete;
   GameVarSpace &operator=(const GameVarSpace &) = delete;
 
   // The variable of that name in this scope or the nearest parent, else null.
+  const GameVariable *Find(const VarName &name) const
+  {
+    if (ActiveScope != this) Activate();
+    return name._innermost;
+  }
   const GameVariable *Find(const NameKey &name) const;
   // This scope, then each parent; a miss gives a copy of NilValue and false.
-  bool VarGet(const NameKey &name, GameValue &value) const;
+  bool VarGet(const VarName &name, GameValue &value) const { return Got(Find(name), value); }
+  bool VarGet(const NameKey &name, GameValue &value) const { return Got(Find(name), value); }
   // Declares the name in this scope (holding nil) unless it is there already.
-  void VarLocal(const NameKey &name);
+  void VarLocal(const VarName &name);
+  void VarLocal(const NameKey &name) { VarLocal(*InternName(name.Text())); }
   // Changes the nearest scope that has the name (false), else adds it here (true).
-  bool VarSet(const NameKey &name, const GameValue &value, bool readOnly);
+  bool VarSet(const VarName &name, const GameValue &value, bool readOnly);
+  bool VarSet(const NameKey &name, const GameValue &value, bool readOnly)
+  {
+    return VarSet(*InternName(name.Text()), value, readOnly);
+  }
   // VarLocal, then VarSet: the name is set in this scope, never in a parent.
-  void VarSetHere(const NameKey &name, const GameValue &value, bool readOnly);
+  void VarSetHere(const VarName &name, const GameValue &value, bool readOnly);
+  void VarSetHere(const NameKey &name, const GameValue &value, bool readOnly)
+  {
+    VarSetHere(*InternName(name.Text()), value, readOnly);
+  }
   void Reset();
-
-  // Whether any scope has held a name without a leading underscore since the
-  // program started (a loop's variable may have any name). Until one has, a
-  // global name is in no scope, and reading it need not search them. Every
-  // name added through the members above is noted; a table filled otherwise
-  // has its names noted with NoteNames.
-  static bool PlainNamesHeld() { return _plainNamesHeld.load(std::memory_order_relaxed); }
-  static void NoteNames(const GameVariableMap &vars);
-
-  // Changes with every Reset: what was remembered about the names this
-  // scope held no longer holds.
-  uint64_t Life() const { return _life; }
+  // Takes the scope, and the scopes below it in the chain, out of the
+  // active chain, so that its table may be filled directly (a load).
+  void Detach()
+  {
+    if (_active) Leave();
+  }
 
 private:
-  static std::atomic<bool> _plainNamesHeld;
+  // The innermost scope of the active chain (null: no chain).
+  static GameVarSpace *ActiveScope;
+  bool _active = false; // in the active chain
 
-  uint64_t _life;
-  mutable std::unique_ptr<ScopeShortcuts> _shortcuts;
-  // A remembered lookup walked through this scope: a name it gains may
-  // change that lookup's answer.
-  mutable bool _watched = false;
-
-  static void NoteName(const char *name);
-  void Add(const NameKey &name, const GameValue &value, bool readOnly);
-  // The variable of the nearest scope, this one or a parent, that holds the
-  // name; else null.
-  GameVariable *Holder(const NameKey &name) const;
+  static bool Got(const GameVariable *v, GameValue &value)
+  {
+    value = v ? v->_value : NilValue;
+    return v != nullptr;
+  }
+  // Detach of a scope in the chain.
+  void Leave();
+  // Makes the chain of this scope the active one.
+  void Activate() const;
+  // For a scope of the active chain: the scopes below it leave the chain.
+  void BecomeInnermost();
+  static void Bind(GameVariable &v);
+  void UnbindAll();
+  // Gives every variable the record of its name (a table filled directly
+  // has none yet).
+  void InternNames();
+  // Joins the chain below the scopes in it: its variables become bindings.
+  void Join();
+  GameVariable &Add(const VarName &name, const GameValue &value, bool readOnly);
 };

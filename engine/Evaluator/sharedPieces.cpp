@@ -21,12 +21,6 @@ auto Shared(Table &table, const Key &key, Make make)
 }
 } // namespace
 
-RString SharedPieces::Name(const RString &name)
-{
-  if (name.GetLength() > MaxSharedLength) return name;
-  return Shared(_names, name, [&] { return name; });
-}
-
 GameValue SharedPieces::Number(float value)
 {
   uint32_t bits;

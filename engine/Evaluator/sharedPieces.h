@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 // What the instructions of one compile share instead of each holding its
-// own: the origin of their positions, the names they read and assign, and
-// the data of equal number and string constants. Constants never change
+// own: the origin of their positions and the data of equal number and
+// string constants (the names they read and assign are interned, varName.h). Constants never change
 // once made (a number changes in place only for the holder of its one
 // reference), so a shared one reads as a copy would. Short texts only, and
 // a bounded number of each, so that the tables stay small beside the code.
@@ -19,7 +19,6 @@ class SharedPieces
 {
 public:
   InstructionPosition At(const SourceDocPos &pos) { return InstructionPosition(pos, _origin); }
-  RString Name(const RString &name);
   GameValue Number(float value);
   GameValue String(const RString &text);
 
@@ -43,7 +42,6 @@ private:
   using Table = std::unordered_map<Key, Value, Hash, Equal, BudgetedAllocator<std::pair<const Key, Value>>>;
 
   Ref<SourceOrigin> _origin;
-  Table<RString, RString, TextHash, TextEqual> _names;
   Table<uint32_t, GameValue> _numbers;
   Table<RString, GameValue, TextHash, TextEqual> _strings;
 };

@@ -73,13 +73,15 @@ bool SourceDocPos::ParseLineDirective()
   return true;
 }
 
-RString SourceDocPos::ReadIdentifier() const
+int SourceDocPos::IdentifierLength() const
 {
   const char *text = Text();
   int n = 0;
   while (IsAsciiAlnum(At(text, _pos + n)) || text[_pos + n] == '_') ++n;
-  return RString(text + _pos, n);
+  return n;
 }
+
+RString SourceDocPos::ReadIdentifier() const { return RString(Text() + _pos, IdentifierLength()); }
 
 bool SourceDocPos::ReadNumber(float &value)
 {

@@ -58,6 +58,8 @@ public:
   // The run of letters, digits and underscores at the cursor (the cursor
   // does not move).
   RString ReadIdentifier() const;
+  // The length of that run.
+  int IdentifierLength() const;
   // Reads a number literal and moves past it: "0x" or "$" with hexadecimal
   // digits (wrapping as an unsigned 32-bit value), else a plain decimal
   // number. False (nothing consumed) when no number starts here.

@@ -26,7 +26,9 @@ ClassEntry *ParamArchive::FindValue(const RStringB &name)
 }
 
 // The shared skeleton: skip below the version, write through save when
-// saving, and read the found entry through load in pass 1.
+// saving, and read the found entry through load in pass 1. A member whose
+// entry load cannot read (a number member's entry that is no number) fails as
+// an unknown enum name does, with the structure code, and stays unchanged.
 template <class Save, class Load>
 int ParamArchive::SerializeValue(const RStringB &name, int minVersion, Save save, Load load)
 {
@@ -39,37 +41,54 @@ int ParamArchive::SerializeValue(const RStringB &name, int minVersion, Save save
   if (_pass != 1) return 0;
   ClassEntry *found = FindValue(name);
   if (!found) return NotFoundCode();
-  load(*found);
+  bool readable = load(*found);
   delete found;
-  return 0;
+  if (readable) return 0;
+  OnError(StructureCode(), name);
+  return StructureCode();
 }
 
 int ParamArchive::Serialize(const RStringB &name, bool &value, int minVersion)
 {
   return SerializeValue(
     name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value ? 1 : 0); },
-    [&](const ClassEntry &found) { value = found.GetInt() != 0; });
+    [&](const ClassEntry &found) {
+      // A switch is a number, or one of the words true and false.
+      if (found.IsNumber()) value = found.GetInt() != 0;
+      else if (found.IsWord("true")) value = true;
+      else if (found.IsWord("false")) value = false;
+      else return false;
+      return true;
+    });
 }
 
 int ParamArchive::Serialize(const RStringB &name, int &value, int minVersion)
 {
   return SerializeValue(
     name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value); },
-    [&](const ClassEntry &found) { value = found.GetInt(); });
+    [&](const ClassEntry &found) {
+      if (!found.IsNumber()) return false;
+      value = found.GetInt();
+      return true;
+    });
 }
 
 int ParamArchive::Serialize(const RStringB &name, float &value, int minVersion)
 {
   return SerializeValue(
     name, minVersion, [&](ClassEntry &entry) { entry.Add(name, value); },
-    [&](const ClassEntry &found) { value = found.GetFloat(); });
+    [&](const ClassEntry &found) {
+      if (!found.IsNumber()) return false;
+      value = found.GetFloat();
+      return true;
+    });
 }
 
 int ParamArchive::Serialize(const RStringB &name, RString &value, int minVersion)
 {
   return SerializeValue(
     name, minVersion, [&](ClassEntry &entry) { entry.Add(name, RStringB(value)); },
-    [&](const ClassEntry &found) { value = found.GetValue(); });
+    [&](const ClassEntry &found) { value = found.GetValue(); return true; });
 }
 
 // --- values with a default
@@ -94,16 +113,25 @@ static int WithDefault(ParamArchive &ar, bool readsValues, int minVersion, T &va
   return 0;
 }
 
+// A number member with a default takes the default when its entry is not a
+// number, as when the entry is missing; the error still stands.
+template <class T>
+static int DefaultIfNotNumber(int err, T &value, T defValue)
+{
+  if (err == ParamArchive::StructureCode()) value = defValue;
+  return err;
+}
+
 int ParamArchive::Serialize(const RStringB &name, int &value, int minVersion, int defValue)
 {
   return WithDefault(*this, ReadsValues(), minVersion, value, defValue, [](int a, int b) { return a == b; },
-                     [&] { return Serialize(name, value, minVersion); });
+                     [&] { return DefaultIfNotNumber(Serialize(name, value, minVersion), value, defValue); });
 }
 
 int ParamArchive::Serialize(const RStringB &name, bool &value, int minVersion, bool defValue)
 {
   return WithDefault(*this, ReadsValues(), minVersion, value, defValue, [](bool a, bool b) { return a == b; },
-                     [&] { return Serialize(name, value, minVersion); });
+                     [&] { return DefaultIfNotNumber(Serialize(name, value, minVersion), value, defValue); });
 }
 
 int ParamArchive::Serialize(const RStringB &name, RString &value, int minVersion, const char *defValue)

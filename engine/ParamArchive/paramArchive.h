@@ -138,7 +138,8 @@ private:
   void CopySettingsTo(ParamArchive &sub) const;
   // Pass-1 lookup of a plain value; null (error context set) when missing.
   ClassEntry *FindValue(const RStringB &name);
-  // One plain value: save(entry) writes it, load(found) reads it.
+  // One plain value: save(entry) writes it, load(found) reads it and says
+  // whether the entry held a value of the member's kind.
   template <class Save, class Load>
   int SerializeValue(const RStringB &name, int minVersion, Save save, Load load);
   // Defaults are applied where values are read: loading in pass 1.
@@ -202,6 +203,7 @@ int ParamArchive::Serialize(const RStringB &name, AutoArray<T> &value, int minVe
       ReportStatementError("arCls.Serialize(\"items\", n, minVersion)");
       return err;
     }
+    arCls._entry->PrepareManyFinds();
     for (int i = 0; i < n; ++i)
     {
       ItemName(buffer, i);
@@ -246,6 +248,7 @@ int ParamArchive::Serialize(const RStringB &name, AutoArray<T> &value, int minVe
     }
     SizeExactly(value, n);
   }
+  if (hasItems) arCls._entry->PrepareManyFinds();
   for (int i = 0; i < n; ++i)
   {
     // A failing item is logged by the item call and does not stop the array.
@@ -341,6 +344,7 @@ int ParamArchive::Serialize(const RStringB &name, AutoArray<Ref<T>> &value, int 
     }
     SizeExactly(value, n);
   }
+  arCls._entry->PrepareManyFinds();
   char buffer[32];
   for (int i = 0; i < n; ++i)
   {

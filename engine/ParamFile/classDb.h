@@ -27,10 +27,19 @@ public:
   virtual int GetEntryCount() const { return 0; }
   virtual ClassEntry *GetEntry(int) { return nullptr; }
   virtual ClassEntry *FindEntry(const char *) { return nullptr; }
+  // Many finds, or classes added, by name in this class follow: the entry may
+  // keep a name index of the class for as long as it lives. Every answer is
+  // the same with it.
+  virtual void PrepareManyFinds() {}
   virtual float GetFloat() const { return 0.0f; }
   virtual int GetInt() const { return 0; }
   virtual RStringB GetValue() const { return RStringB(); }
   virtual bool GetBool() const { return false; }
+  // Whether the value reads as a number (GetInt and GetFloat then give it);
+  // the base's values read as 0.
+  virtual bool IsNumber() const { return true; }
+  // Whether the value is a text that spells the word, letters in any case.
+  virtual bool IsWord(const char *) const { return false; }
   virtual RString GetContext(const char *) const { return RString(); }
   virtual void ReserveArrayElements(int) {}
   virtual void AddValue(const RStringB &) {}

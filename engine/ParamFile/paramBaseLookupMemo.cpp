@@ -1,5 +1,4 @@
 #include "engine/ParamFile/paramBaseLookupMemo.h"
-#include <vector>
 #include "engine/ParamFile/paramClass.h"
 #include "essentials/Strings/charTests.h"
 
@@ -14,32 +13,29 @@ ParamBaseLookupMemo::~ParamBaseLookupMemo() { ActiveMemo = _previous; }
 
 ParamBaseLookupMemo *ParamBaseLookupMemo::Active() { return ActiveMemo; }
 
-ParamClass *ParamBaseLookupMemo::FirstHolder(ParamClass *cls, const char *name)
+ParamClass *ParamBaseLookupMemo::HolderAfter(const ParamClass *cls, const char *name)
 {
   Key key{cls, name};
   for (char &c : key.name) c = AsciiToLower(c);
-  // Walk until a class that holds the name or one whose answer is known;
-  // every class passed on the way has the same answer.
-  std::vector<const ParamClass *> passed;
-  ParamClass *holder = cls;
-  while (holder)
+  // Walk until a class that holds the name, the end of the chain or a class
+  // whose answer is known; every class passed on the way has the same answer.
+  _passed.clear();
+  ParamClass *holder = nullptr;
+  for (const ParamClass *c = cls;;)
   {
-    key.cls = holder;
+    key.cls = c;
     auto known = _holders.find(key);
     if (known != _holders.end())
     {
       holder = known->second;
       break;
     }
-    if (holder->FindIndex(name) >= 0)
-    {
-      _holders.emplace(key, holder);
-      break;
-    }
-    passed.push_back(holder);
-    holder = holder->GetBaseClass();
+    _passed.push_back(c);
+    holder = c->GetBaseClass();
+    if (!holder || holder->FindIndex(name) >= 0) break;
+    c = holder;
   }
-  for (const ParamClass *p : passed)
+  for (const ParamClass *p : _passed)
   {
     key.cls = p;
     _holders.emplace(key, holder);

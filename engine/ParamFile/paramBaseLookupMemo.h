@@ -1,16 +1,19 @@
 #pragma once
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class ParamClass;
 
-// While one lives (on its thread), lookups through base classes remember,
-// for each class and name, the first class of its base chain (itself
-// included) that holds an entry of that name, so that a chain is walked once
-// instead of once for every lookup that starts inside it. Lookups find what
-// they find without it; the config must not change while it lives. For a
-// series of reads of one config whose classes inherit in long chains, such
-// as texture hints that each inherit from the one before.
+// While one lives (on its thread), lookups that go on from a class to its
+// base remember, for that class and name, the next class of its base chain
+// that holds an entry of that name, so that a chain is walked once instead of
+// once for every lookup that starts inside it. A lookup that its first class
+// answers, or that starts in a class without a base, costs nothing more and
+// is not recorded. Lookups find what they find without it; the config must
+// not change while it lives. For a series of reads of one config whose
+// classes inherit in long chains, such as texture hints that each inherit
+// from the one before.
 class ParamBaseLookupMemo
 {
   struct Key
@@ -27,6 +30,7 @@ class ParamBaseLookupMemo
     }
   };
   std::unordered_map<Key, ParamClass *, KeyHash> _holders;
+  std::vector<const ParamClass *> _passed; // kept to spare an allocation per walk
   ParamBaseLookupMemo *_previous;
 
 public:
@@ -37,6 +41,6 @@ public:
 
   // The memo in force on this thread, or null.
   static ParamBaseLookupMemo *Active();
-  // The first class from cls along its bases that holds name; null when none.
-  ParamClass *FirstHolder(ParamClass *cls, const char *name);
+  // The first class after cls along its bases that holds name; null when none.
+  ParamClass *HolderAfter(const ParamClass *cls, const char *name);
 };

@@ -222,6 +222,8 @@ void ParamClass::ReadBodyBin(::SerializeBin &f)
   ParamFileContext &ctx = ParamBinContext(f);
   QIStream &in = *f.GetLoadStream();
   int version = ctx._version;
+  // Serves the duplicate tests below and the base lookups of the nested bodies.
+  ParamReadIndex index(*this);
   if (version < 7) SerializeName(f, *this);
   SetSource(ctx._source, false);
 
@@ -267,6 +269,7 @@ void ParamClass::ReadBodyBin(::SerializeBin &f)
         SerializeName(f, *cls);
         int position = ParamBinReadInt(f);
         if (AddEntry(cls, false) && !Failed(f)) bodies.Add(ParamBinNestedBody{cls, _entries.Size() - 1, position});
+        index.IndexIfLarge();
       }
       break;
     }
@@ -299,6 +302,7 @@ void ParamClass::ReadBodyBin(::SerializeBin &f)
     }
     if (entry && Failed(f)) DisposeEntry(entry);
     else if (entry) AddEntry(entry, false);
+    index.IndexIfLarge();
   }
   if (Failed(f)) return;
   if (version >= 5 && !ReadNestedBodiesBin(f, bodies)) return;

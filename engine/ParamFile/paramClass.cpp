@@ -22,7 +22,7 @@ ParamClass::~ParamClass()
   }
   _source.Free();
   _parent.Free();
-  _base.Free();
+  LinkBase(nullptr);
   DeleteAllEntries();
   _index.reset();
 }
@@ -98,15 +98,25 @@ bool ParamClass::SetParent(ParamClass *parent)
   return true;
 }
 
+void ParamClass::LinkBase(ParamClass *base)
+{
+  if (_base) --_base->_derivedCount;
+  _base = base;
+  if (base) ++base->_derivedCount;
+}
+
 bool ParamClass::SetBase(ParamClass *base)
 {
-  for (ParamClass *b = base; b; b = b->_base)
-    if (b == this)
-    {
-      LogError("Config: base class loop - '%s' cannot derive from '%s'", GetContext().Data(), base->GetContext().Data());
-      return false;
-    }
-  _base = base;
+  // A chain from base can come back here only through a class that derives
+  // from this one; without such a class only base itself can be this.
+  bool loop = base == this;
+  for (ParamClass *b = base; b && !loop && _derivedCount > 0; b = b->_base) loop = b == this;
+  if (loop)
+  {
+    LogError("Config: base class loop - '%s' cannot derive from '%s'", GetContext().Data(), base->GetContext().Data());
+    return false;
+  }
+  LinkBase(base);
   return true;
 }
 
@@ -292,6 +302,11 @@ void ParamClass::OptimizeFind()
     LogError("%s: Cannot optimize entry find for restorable classes", GetContext().Data());
     return;
   }
+  BuildIndex();
+}
+
+void ParamClass::BuildIndex()
+{
   auto index = std::make_unique<ParamEntryIndex>();
   index->Init(_entries.Size());
   for (int i = 0; i < _entries.Size(); ++i) index->Add(_entries[i]->GetName(), i);

@@ -44,6 +44,7 @@ class ParamClass : public ParamEntry, public ISoftLinkParamClassTraits, public C
 {
   friend class ParamFile;
   friend class ParamTextParser;
+  friend class ParamReadIndex;
 
 protected:
   ParamClassUnloadLink _unloadLink;
@@ -56,10 +57,17 @@ protected:
   Ref<IParamClassSource> _source;
   int _sourceOffset = -1;
   int _sourceSize = 0;
+  // How many classes have this one as their base: with none, no base chain
+  // can lead back here, so linking a base needs no walk to refuse loops.
+  int _derivedCount = 0;
   // Removed from its parent while still locked: freed with its last lock.
   bool _detached = false;
 
   ParamEntryHandle LookupHere(const char *name, const IParamVisibleTest &test);
+  // Points _base at base (or nowhere) and keeps the derived counts.
+  void LinkBase(ParamClass *base);
+  // The name index that OptimizeFind builds, for any class.
+  void BuildIndex();
   void JoinUnloadList();
   void LeaveUnloadList();
   // Destroys an entry taken out of the tree; a class that something still
@@ -171,6 +179,33 @@ private:
   void ReadBodyBin(::SerializeBin &f);
   bool ReadNestedBodiesBin(::SerializeBin &f, const AutoArray<ParamBinNestedBody> &bodies);
   void WriteBodyBin(::SerializeBin &f);
+};
+
+// While a reader (text or binarized) fills a class, or a caller finds many
+// names in a filled one, the class gets a name index once it holds more than
+// a few entries, so that the reader's duplicate tests and base lookups, or
+// the caller's finds, do not make a large class quadratic. The index answers
+// as the scan does, since a class never holds two entries of one name. When
+// this ends the class keeps only an index it had before.
+class ParamReadIndex
+{
+  ParamClass &_cls;
+  bool _had;
+
+public:
+  static constexpr int Threshold = 32;
+  explicit ParamReadIndex(ParamClass &cls) : _cls(cls), _had(cls._index != nullptr) {}
+  ~ParamReadIndex()
+  {
+    if (!_had) _cls._index.reset();
+  }
+  ParamReadIndex(const ParamReadIndex &) = delete;
+  ParamReadIndex &operator=(const ParamReadIndex &) = delete;
+  // After an entry was appended to the class, and before many finds in it.
+  void IndexIfLarge()
+  {
+    if (!_cls._index && _cls._entries.Size() > Threshold) _cls.BuildIndex();
+  }
 };
 
 // A class that has no definition: declarations and deletions answer lookups

@@ -1,6 +1,8 @@
 #include "engine/ParamFile/paramClassDb.h"
 #include "engine/ParamFile/paramArray.h"
 #include "engine/QStream/qstream.h"
+#include "essentials/Strings/charTests.h"
+#include "essentials/Strings/numberScan.h"
 
 static ParamClassDbFunctions DefaultClassDbFunctions;
 ClassDbFunctions *ClassDbFunctionsHook = &DefaultClassDbFunctions;
@@ -20,6 +22,27 @@ ClassEntry *ParamClassEntry::GetEntry(int index) { return Wrap(_entry->GetEntry(
 
 ClassEntry *ParamClassEntry::FindEntry(const char *name) { return Wrap(_entry->FindEntry(name)); }
 
+void ParamClassEntry::PrepareManyFinds()
+{
+  ParamClass *cls = _entry->GetLoadedClassInterface();
+  if (!cls || _findIndex) return;
+  _findIndex = std::make_unique<ParamReadIndex>(*cls);
+  _findIndex->IndexIfLarge();
+}
+
+// Int and float values, and texts that read as numbers without the
+// evaluator; expressions, other texts, arrays and classes are not numbers.
+bool ParamClassEntry::IsNumber() const
+{
+  if (_entry->IsIntValue() || _entry->IsFloatValue()) return true;
+  return _entry->IsTextValue() && !_entry->IsExpression() && IsConfigNumber(_entry->GetValueRaw());
+}
+
+bool ParamClassEntry::IsWord(const char *word) const
+{
+  return _entry->IsTextValue() && !_entry->IsExpression() && AsciiCompareNoCase(_entry->GetValueRaw(), word) == 0;
+}
+
 ClassArrayItem *ParamClassEntry::GetArrayItem(int index) { return new ParamClassArrayItem(&(*_entry)[index]); }
 
 ClassEntry *ParamClassEntry::AddArray(const RStringB &name) { return Wrap(_entry->AddArray(name)); }
@@ -27,6 +50,7 @@ ClassEntry *ParamClassEntry::AddArray(const RStringB &name) { return Wrap(_entry
 ClassEntry *ParamClassEntry::AddClass(const RStringB &name, bool guaranteedUnique)
 {
   ParamClassPtr cls = _entry->AddClass(name, guaranteedUnique);
+  if (_findIndex) _findIndex->IndexIfLarge();
   if (!cls) return nullptr;
   return new ParamClassEntry(ParamEntryHandle(cls, cls));
 }

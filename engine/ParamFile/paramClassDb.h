@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include "engine/ParamFile/classDb.h"
 #include "engine/ParamFile/paramFile.h"
 
@@ -8,6 +9,8 @@ class ParamClassEntry : public ClassEntry
 {
   ParamClassPtr _owner;
   ParamEntry *_entry;
+  // Declared after the owner's lock, so that it goes first.
+  std::unique_ptr<ParamReadIndex> _findIndex;
 
   ClassEntry *Wrap(const ParamEntryHandle &handle) const;
 
@@ -20,10 +23,13 @@ public:
   int GetEntryCount() const override { return _entry->GetEntryCount(); }
   ClassEntry *GetEntry(int index) override;
   ClassEntry *FindEntry(const char *name) override;
+  void PrepareManyFinds() override;
   float GetFloat() const override { return _entry->GetFloat(); }
   int GetInt() const override { return _entry->ToInt(); }
   RStringB GetValue() const override { return _entry->GetValue(); }
   bool GetBool() const override { return _entry->GetBool(); }
+  bool IsNumber() const override;
+  bool IsWord(const char *word) const override;
   RString GetContext(const char *member) const override { return _entry->GetContext(member); }
   void ReserveArrayElements(int count) override { _entry->ReserveArrayElements(count); }
   void AddValue(const RStringB &value) override { _entry->AddValue(value); }

@@ -52,13 +52,15 @@ ParamEntryHandle ParamClass::Lookup(const char *name, bool searchParents, bool s
                                     const IParamVisibleTest &test)
 {
   // Each scope is searched with its base chain; the enclosing classes follow.
-  // A memo in force leads past the classes of a chain that lack the name.
+  // A memo in force leads from a class to the next one of its chain that
+  // holds the name, past those that lack it.
   ParamBaseLookupMemo *memo = searchBases ? ParamBaseLookupMemo::Active() : nullptr;
   for (ParamClass *scope = this; scope; scope = searchParents ? scope->_parent.Get() : nullptr)
-    for (ParamClass *cls = scope; cls; cls = searchBases ? cls->_base.Get() : nullptr)
+    for (ParamClass *cls = scope; cls;)
     {
-      if (memo && !(cls = memo->FirstHolder(cls, name))) break;
       if (ParamEntryHandle found = cls->LookupHere(name, test)) return found;
+      if (!searchBases || !cls->_base) break;
+      cls = memo ? memo->HolderAfter(cls, name) : cls->_base.Get();
     }
   return ParamEntryHandle();
 }

@@ -7,10 +7,6 @@
 #include "essentials/mathRound.h"
 #include <cstring>
 
-// Beyond this many entries a class being parsed gets a name index for its
-// duplicate tests, so that a large class is not read in quadratic time.
-static const int ParseIndexThreshold = 32;
-
 LSError ParamClass::ParseBody(QIStream &in, ParamFile *file)
 {
   ParamTextParser parser(in, file);
@@ -19,15 +15,7 @@ LSError ParamClass::ParseBody(QIStream &in, ParamFile *file)
 
 LSError ParamTextParser::ParseBody(ParamClass &cls)
 {
-  bool hadIndex = cls._index != nullptr;
-  LSError result = ParseItems(cls);
-  // The index served the parse only; the class keeps what it had.
-  if (!hadIndex) cls._index.reset();
-  return result;
-}
-
-LSError ParamTextParser::ParseItems(ParamClass &cls)
-{
+  ParamReadIndex index(cls);
   for (;;)
   {
     int c = SkipBlanks();
@@ -66,6 +54,7 @@ LSError ParamTextParser::ParseItems(ParamClass &cls)
     else if (_word == "__EXEC") result = ParseExecute(cls);
     else result = ParseMember(cls);
     if (result != LSNoError) return result;
+    index.IndexIfLarge();
   }
 }
 
@@ -310,7 +299,6 @@ void ParamTextParser::AddMember(ParamClass &cls, ParamEntry *entry)
     }
     int position = cls._entries.Add(entry);
     if (cls._index) cls._index->Add(name, position);
-    else if (cls._entries.Size() > ParseIndexThreshold) cls.OptimizeFind();
     return;
   }
   ParamEntry *existing = cls._entries[index];

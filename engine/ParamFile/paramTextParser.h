@@ -72,7 +72,6 @@ private:
   Evaluator *GetEvaluator() const;
   RString EvaluateText(const char *text) const;
 
-  LSError ParseItems(ParamClass &cls);
   LSError ParseClass(ParamClass &cls);
   LSError ParseDelete(ParamClass &cls);
   LSError ParseEnum(ParamClass &cls);

@@ -146,7 +146,7 @@ void ParamClass::UnlinkTree()
 {
   for (ParamEntry *entry : _entries)
     if (ParamClass *member = entry->GetLoadedClassInterface()) member->UnlinkTree();
-  _base.Free();
+  LinkBase(nullptr);
   _parent.Free();
 }
 
@@ -257,7 +257,7 @@ void ParamClass::SetBaseByName(const char *name)
 {
   if (!name || !*name)
   {
-    _base.Free();
+    LinkBase(nullptr);
     return;
   }
   ParamClass *parent = _parent;
@@ -283,10 +283,10 @@ void ParamClass::SetBaseByName(const char *name)
   if (!base)
   {
     LogError("Cannot find base %s for %s", name, GetContext().Data());
-    _base.Free();
+    LinkBase(nullptr);
     return;
   }
-  if (!SetBase(base)) _base.Free();
+  if (!SetBase(base)) LinkBase(nullptr);
 }
 
 // --- the source wrapper that forbids unloading

@@ -222,6 +222,12 @@ public:
 
   void Clear()
   {
+    // Most arrays cleared (and destroyed) never held anything.
+    if (!_data && _n == 0)
+    {
+      _maxN = 0;
+      return;
+    }
     Resize(0);
     Allocator::Free(_data, StorageBytes());
     _data = nullptr;

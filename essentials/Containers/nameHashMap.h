@@ -59,7 +59,8 @@ public:
 //
 // Traits: static const char *GetKey(const T &);
 //         static const T &NotFound()              what Get yields for a missing name;
-//         static void Replace(T &present, T &&)   how an item under a present name replaces it.
+//         static void Replace(T &present, T &&)   how an item under a present name replaces it;
+//         static void Moved(T &)   (optional)     told of an item the table moved to another place.
 template <class T, class Traits, int InlineItems = 0>
 class NameHashMap
 {
@@ -90,6 +91,19 @@ private:
   int _count = 0;
   unsigned _nextRank = 0;
 
+  static void NoteMoved(Entry &entry)
+  {
+    if constexpr (requires(T &item) { Traits::Moved(item); }) Traits::Moved(entry.item);
+  }
+  static void NoteMoved(Bucket &bucket)
+  {
+    for (Entry &entry : bucket) NoteMoved(entry);
+  }
+  void NoteAllMoved()
+  {
+    ForEachStored(*this, [](Entry &entry) { NoteMoved(entry); });
+  }
+
   // Builds an entry at the end of the bucket.
   template <class... A>
   static Entry &AddToBucket(Bucket &bucket, A &&...args)
@@ -99,7 +113,9 @@ private:
     {
       Entry entry(std::forward<A>(args)...); // the arguments may live in this bucket
       bucket.Realloc(bucket.MaxSize() > 0 ? bucket.MaxSize() * 2 : 1);
-      return bucket.Emplace(std::move(entry));
+      Entry &added = bucket.Emplace(std::move(entry));
+      NoteMoved(bucket);
+      return added;
     }
     return bucket.Emplace(std::forward<A>(args)...);
   }
@@ -148,6 +164,7 @@ private:
     _bucketCount = buckets;
     for (Bucket &bucket : old)
       for (Entry &entry : bucket) AddToBucket(_buckets[HashStringModulo(entry.hash, buckets)], std::move(entry));
+    NoteAllMoved();
   }
 
   // Before an item is added under a new name: 2n - 1 buckets for the least
@@ -199,6 +216,7 @@ private:
     other._bucketCount = StartBuckets;
     other._count = 0;
     other._nextRank = 0;
+    NoteAllMoved();
   }
 
   template <class... A>
@@ -241,6 +259,7 @@ private:
       AddToBucket(_buckets[HashStringModulo(Inline()[i].hash, _bucketCount)], std::move(Inline()[i]));
       Inline()[i].~Entry();
     }
+    NoteAllMoved();
   }
 
   // Keeps the inline items for which drop(item) is false, in their order.
@@ -251,7 +270,11 @@ private:
     for (int i = 0; i < _count; ++i)
     {
       if (drop(const_cast<const T &>(Inline()[i].item))) continue;
-      if (kept != i) Inline()[kept] = std::move(Inline()[i]);
+      if (kept != i)
+      {
+        Inline()[kept] = std::move(Inline()[i]);
+        NoteMoved(Inline()[kept]);
+      }
       ++kept;
     }
     for (int i = kept; i < _count; ++i) Inline()[i].~Entry();
@@ -284,6 +307,23 @@ public:
 
   int BucketCount() const { return _bucketCount; }
   int Count() const { return _count; }
+
+  // Gives an empty table a bucket count that growth reaches (15, 31, 63,
+  // ...), as a table that held more items before has it: items then added
+  // in the order ForEach showed them there are shown in that order again.
+  // False, changing nothing, for another count or a table with items.
+  bool SetBucketCount(int buckets)
+  {
+    if (_count != 0 || buckets < StartBuckets) return false;
+    for (long long n = StartBuckets + 1; n <= buckets + 1LL; n *= 2)
+      if (n == buckets + 1LL)
+      {
+        if (buckets != _bucketCount) _buckets.Clear();
+        _bucketCount = buckets;
+        return true;
+      }
+    return false;
+  }
 
   T *Find(const NameKey &name)
   {
@@ -349,6 +389,7 @@ public:
       if (Matches(bucket[i], name))
       {
         bucket.Delete(i);
+        NoteMoved(bucket);
         if (--_count == 0) Reset();
         return true;
       }
@@ -405,6 +446,14 @@ public:
     _bucketCount = StartBuckets;
     _count = 0;
     _nextRank = 0;
+  }
+
+  // Every item in the order stored, which nothing should see. The callback
+  // must not add or remove items.
+  template <class F>
+  void ForEachUnordered(F callback)
+  {
+    ForEachStored(*this, [&](Entry &entry) { callback(entry.item); });
   }
 
   // Every item, HashString bucket by bucket (see above). The callback must

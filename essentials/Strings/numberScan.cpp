@@ -139,3 +139,10 @@ float ScanFloat(const char *text, bool &ok)
   }
   return 0.0f;
 }
+
+bool IsConfigNumber(const char *text)
+{
+  bool ok;
+  ScanInt(text, ok);
+  return ok || IsWholeDecimal(text) || (text && text[0] == 'd' && text[1] == 'b');
+}

@@ -28,3 +28,5 @@ int ScanInt(const char *text, bool &ok);
 // ScanFloat: a whole decimal number as a float, or a text beginning with "db"
 // (decibels: 10^(x * 0.05), where x is the decimal number after "db").
 float ScanFloat(const char *text, bool &ok);
+// Whether ScanInt or ScanFloat recognises the text; nothing is logged.
+bool IsConfigNumber(const char *text);

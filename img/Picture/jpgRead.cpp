@@ -20,8 +20,10 @@ void EndJpegLoad()
 }
 
 // The record's decoding settings for a file of this many channels; false
-// for counts the loader does not take. A four-channel file is colour with
-// alpha unless the module found it to be CMYK or YCCK.
+// for counts the loader does not take. A three-channel file is YCbCr unless
+// the module found it to be RGB (an Adobe marker or component ids that say
+// so); a four-channel file is colour with alpha unless the module found it
+// to be CMYK or YCCK.
 bool SetColorSpaces(JpegCoreProperties &record)
 {
   switch (record.jpgChannels)
@@ -32,7 +34,7 @@ bool SetColorSpaces(JpegCoreProperties &record)
     record.dibColor = JpegColorRgb;
     return true;
   case 3:
-    record.jpgColor = JpegColorYCbCr;
+    if (record.jpgColor != JpegColorRgb) record.jpgColor = JpegColorYCbCr;
     record.dibChannels = 3;
     record.dibColor = JpegColorRgb;
     return true;

@@ -4,9 +4,11 @@
 #include "engine/Evaluator/gameState.h"
 #include "img/Picture/picture.h"
 #include "img/Procedural/pictureScriptTypes.h"
+#include "img/Procedural/scriptQuote.h"
 #include "essentials/Memory/memoryBudget.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -161,12 +163,28 @@ RString FailureText(GameState &state, EvalError code)
   return text.IsEmpty() ? RString(EvalErrorName(code)) : text;
 }
 
-std::string ErrorLine(const RString &errorText, const char *script)
+// Where in script the recorded error lies: its position when it was
+// recorded in the script's own text, else 0 (an error in other text, such
+// as a string given to compile, has no place in the script).
+size_t ErrorPosition(const RString &script)
+{
+  const GameEvaluator *context = GlobalGameState.GetContext();
+  if (!context) return 0;
+  const SourceDocPos &where = context->_errorPosition;
+  const bool inScript = where._content.GetLength() == script.GetLength() &&
+                        (where._content.Data() == script.Data() ||
+                         memcmp(where._content.Data(), script.Data(), script.GetLength()) == 0);
+  return inScript && where._pos > 0 ? static_cast<size_t>(where._pos) : 0;
+}
+
+// The error line of a failed run: the error text and the part of the script
+// around the error.
+std::string ErrorLine(const RString &errorText, const RString &script)
 {
   std::string line = "Error ";
   line += errorText.Data();
   line += " in expression ";
-  line += script;
+  line += QuoteScript(std::string_view(script.Data(), script.GetLength()), ErrorPosition(script));
   line += "\n";
   return line;
 }
@@ -235,7 +253,7 @@ public:
     RString errorText;
     RunOnce(code, errorText);
     if (errorText.IsEmpty()) return 0;
-    std::string line = ErrorLine(errorText, _text.Data());
+    std::string line = ErrorLine(errorText, _text);
     if (code == EvalInstructionBudget) _budgetSpent = true;
     if (!trial && !_budgetSpent)
     {
@@ -249,7 +267,9 @@ public:
   // The closing line after a run in which pixels failed.
   void Finish() const
   {
-    if (_failedPixels > 0) fprintf(stderr, "Errors in %lld pixels of expression %s\n", _failedPixels, _text.Data());
+    if (_failedPixels > 0)
+      fprintf(stderr, "Errors in %lld pixels of expression %s\n", _failedPixels,
+              QuoteScript(std::string_view(_text.Data(), _text.GetLength()), 0).c_str());
   }
 };
 
@@ -285,7 +305,7 @@ int EvaluatePixelScript(const PictureColorStats *stats, const char *script, floa
   PixelLimits limits;
   ExecuteExpression(text.Data(), code, errorText);
   if (errorText.IsEmpty()) return 0;
-  fputs(ErrorLine(errorText, text.Data()).c_str(), stderr);
+  fputs(ErrorLine(errorText, text).c_str(), stderr);
   return 1;
 }
 

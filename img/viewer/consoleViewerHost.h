@@ -20,7 +20,7 @@ public:
   void SetStatusText(const std::string &text) override { _statusText = text; }
   void UpdateViews(ViewUpdate) override {}
   void SelectSourceFormat(int) override {}
-  void DocumentTitleChanged(const std::string &) override {}
+  void DocumentTitleChanged(const std::string &, bool) override {}
   void AddToRecentFileList(const std::string &) override {}
   int GetProfileInt(const std::string &section, const std::string &key, int defaultValue) override;
   std::string GetProfileString(const std::string &section, const std::string &key,

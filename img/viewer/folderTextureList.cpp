@@ -25,7 +25,7 @@ int CompareFileNamesByExtension(const RString *a, const RString *b)
 void FolderTextureList::Update(const std::string &folder)
 {
   int64_t now = _now();
-  OsDirectory::FolderState state;
+  OsDirectory::EntryState state;
   bool known = OsDirectory::ReadFolderState(folder.c_str(), state);
   if (_kept && known && folder == _folder && state == _state) return;
   _files.Clear();

@@ -29,7 +29,7 @@ public:
 private:
   Clock _now;
   std::string _folder;
-  OsDirectory::FolderState _state; // of the folder before it was listed
+  OsDirectory::EntryState _state; // of the folder before it was listed
   bool _kept = false;              // the list holds while the folder's state is as stored
   AutoArray<RString> _files;
 };

@@ -27,6 +27,11 @@ std::string PixelLineText(int x, int y, int r, int g, int b, int a, bool rgb01)
   return Format("%s: %d,%d,%d  %d", position.c_str(), r, g, b, a);
 }
 
+std::string FrameTitleText(const std::string &documentTitle, bool modified, const std::string &programTitle)
+{
+  return documentTitle + (modified ? "*" : "") + " - " + programTitle;
+}
+
 std::string SizePaneText(int layerWidth, int layerHeight, int fullWidth, int fullHeight)
 {
   return Format("%dx%d of %dx%d", layerWidth, layerHeight, fullWidth, fullHeight);

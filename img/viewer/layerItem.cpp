@@ -56,5 +56,13 @@ void LayerItem::AttachPicture(PictureData *picture)
 int LayerItem::GetSourceFormat() const
 {
   const PictureData *picture = GetPicture();
-  return picture ? picture->GetFormat() : 0;
+  if (!picture) return 0;
+  // A DXT2 or DXT4 file is read as DXT3 or DXT5 blocks of premultiplied
+  // colour: its own format tells it from a straight one.
+  if (picture->IsPremultipliedByFormat())
+  {
+    if (picture->GetFormat() == TexFormDXT3) return TexFormDXT2;
+    if (picture->GetFormat() == TexFormDXT5) return TexFormDXT4;
+  }
+  return picture->GetFormat();
 }

@@ -40,7 +40,8 @@ public:
 
   // Null when the layer holds no level.
   PictureData *GetPicture() const { return _level < 0 ? nullptr : _picture.GetRef(); }
-  // The TexFormat the picture was read from, 0 without a picture.
+  // The TexFormat the picture was read from (DXT2 and DXT4 for the
+  // premultiplied DXT3 and DXT5 blocks they hold), 0 without a picture.
   int GetSourceFormat() const;
   RString GetName() const { return _name; }
   int Level() const { return _level; }

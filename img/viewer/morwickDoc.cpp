@@ -1,5 +1,4 @@
 #include "img/viewer/morwickDoc.h"
-#include "engine/QStream/fileServer.h"
 #include "essentials/Strings/pathNames.h"
 #include "img/viewer/backgroundLoad.h"
 #include "img/viewer/documentPath.h"
@@ -43,7 +42,14 @@ void CMorwickDoc::SetPathName(const std::string &path, bool addToRecentFileList)
 void CMorwickDoc::SetTitle(const std::string &title)
 {
   _title = title;
-  _host.DocumentTitleChanged(_title);
+  _host.DocumentTitleChanged(_title, _modified);
+}
+
+void CMorwickDoc::SetModifiedFlag(bool modified)
+{
+  if (modified == _modified) return;
+  _modified = modified;
+  _host.DocumentTitleChanged(_title, _modified);
 }
 
 void CMorwickDoc::ResetLayers()
@@ -51,7 +57,7 @@ void CMorwickDoc::ResetLayers()
   StopLoad();
   _layers.Clear();
   _layers.Append();
-  _topPreviewed = false;
+  _layersPreviewed = false;
 }
 
 LayerItem &CMorwickDoc::TakeFreeLayer()
@@ -88,6 +94,12 @@ int CMorwickDoc::LoadAllLevels(const char *path)
   return result;
 }
 
+void CMorwickDoc::ShowNewLayers(ViewerHost::ViewUpdate what)
+{
+  _host.UpdateViews(what);
+  ShowLoadError();
+}
+
 void CMorwickDoc::ShowLoadError()
 {
   if (_loadError.empty()) return;
@@ -98,8 +110,7 @@ void CMorwickDoc::ShowLoadError()
 
 void CMorwickDoc::ClearLayers()
 {
-  _fileSize = 0;
-  _fileTimeStamp = 0;
+  _fileState = {};
   ResetLayers();
   CloseProceduralDialog();
 }
@@ -130,8 +141,7 @@ void CMorwickDoc::BeginOpen(const char *path)
   // Taken after the layers are cleared (which zeroes them), so that a file
   // just opened does not offer a reload; kept also when its top level fails,
   // so that the reload is offered once that file changes on disk.
-  _fileSize = FileSize(path);
-  _fileTimeStamp = FileTimeStamp(path);
+  OsDirectory::ReadFileState(path, _fileState);
 }
 
 void CMorwickDoc::PlaceLevels(const char *path, std::vector<LoadedLevel> &levels)
@@ -145,12 +155,6 @@ void CMorwickDoc::PlaceLevels(const char *path, std::vector<LoadedLevel> &levels
   }
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
   _host.SetStatusText(DocText::Ready);
-}
-
-void CMorwickDoc::ShowNewLayers(ViewerHost::ViewUpdate what)
-{
-  _host.UpdateViews(what);
-  ShowLoadError();
 }
 
 void CMorwickDoc::ShowLoadProgress(const std::string &path, int percent)
@@ -208,12 +212,11 @@ bool CMorwickDoc::OpenDocumentFile(const std::string &path)
 bool CMorwickDoc::NewDocument()
 {
   if (!SaveModified() || !OnNewDocument()) return false;
-  _fileSize = 0;
-  _fileTimeStamp = 0;
+  _fileState = {};
   SetModifiedFlag(false);
   SetPathName(std::string(), false);
   SetTitle(DocText::Untitled);
-  _host.UpdateViews(ViewerHost::ViewUpdate::Opened);
+  ShowNewLayers(ViewerHost::ViewUpdate::Opened);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "img/viewer/folderTextureList.h"
 #include "img/viewer/layerItem.h"
 #include "img/viewer/viewerHost.h"
+#include "platform/osDirectory.h"
 
 class BackgroundLoad;
 class CMorwickDoc;
@@ -65,8 +66,9 @@ class CMorwickDoc
 {
   ViewerHost &_host;
   AutoArray<LayerItem> _layers;
-  int _fileSize = 0;          // of the path as it was when opened; 0 without a file
-  unsigned _fileTimeStamp = 0;
+  // The file as it was when opened: what a reload and a save compare with
+  // what is on disk now. All zero without a file.
+  OsDirectory::EntryState _fileState;
   FolderTextureList _folderList;
   std::unique_ptr<ProceduralDialogHandle> _generatorDialog;
   RString _lastFilterScript;
@@ -83,9 +85,9 @@ class CMorwickDoc
   std::string _pathName;      // absolute and normalised; empty for an untitled document
   std::string _title;
   bool _modified = false;
-  // A mipmap preview filtered the top level in place: the file no longer
-  // holds what is shown, though the document is not marked modified.
-  bool _topPreviewed = false;
+  // The layers are a mipmap preview, not the file's own levels: a reload
+  // brings those back.
+  bool _layersPreviewed = false;
 
   // Ends a load in progress, then leaves one fresh layer.
   void ResetLayers();
@@ -101,11 +103,11 @@ class CMorwickDoc
   // The levels read from path, up to the first that failed; the frame's
   // format lists follow the top level.
   void PlaceLevels(const char *path, std::vector<LoadedLevel> &levels);
-  // The last step of a change of the layers, once they are in: the views
-  // show them, then the error of a top level that did not load, if any.
-  void ShowNewLayers(ViewerHost::ViewUpdate what);
   void ShowLoadProgress(const std::string &path, int percent);
   void OpenNeighbour(int step);
+  // The document's file on disk is not the one opened (another file, size or
+  // stamp, or none where there was one).
+  bool FileChangedOnDisk() const;
 
 public:
   explicit CMorwickDoc(ViewerHost &host);
@@ -129,9 +131,11 @@ public:
   void SetPathName(const std::string &path, bool addToRecentFileList = true);
   void SetTitle(const std::string &title);
   bool IsModified() const { return _modified; }
-  void SetModifiedFlag(bool modified = true) { _modified = modified; }
-  int StoredFileSize() const { return _fileSize; }
-  unsigned StoredFileTimeStamp() const { return _fileTimeStamp; }
+  // The frame's title shows the flag.
+  void SetModifiedFlag(bool modified = true);
+  int StoredFileSize() const { return static_cast<int>(_fileState.size); }
+  // Seconds since 1970 of the last write.
+  unsigned StoredFileTimeStamp() const { return static_cast<unsigned>(_fileState.modifiedNs / 1'000'000'000); }
   const AutoArray<RString> &FolderList() const { return _folderList.Files(); }
 
   // --- the application's roads
@@ -172,6 +176,10 @@ public:
   int LoadAllLevels(const char *path);
   // Leaves one fresh layer, zero stamps, no generator dialog.
   void ClearLayers();
+  // The last step of every change of the layers (open, reload, save,
+  // preview, generation, filter), once the new layers are in: the views
+  // show them, and then the error of a top level that did not load is shown.
+  void ShowNewLayers(ViewerHost::ViewUpdate what);
   // Shares a generated picture in a new (or the empty last) layer: 0, or -1
   // without a picture.
   int AddGeneratedLayer(PictureData *picture);
@@ -189,9 +197,11 @@ public:
   void OnFileSave();
   void OnFileSaveAs();
   void OnFileReload();
+  // Reload is offered for a document with a file when that file changed on
+  // disk, or when a mipmap preview replaced the file's own levels.
   bool OnUpdateFileReload() const;
-  // The file is on disk with the time stamp and size it had when it was
-  // opened or saved.
+  // The document's file is on disk as it was when it was opened or saved
+  // (the same file, size and stamps).
   bool IsFileAsOpened() const;
   // The first layer holds a picture (what a save writes).
   bool HasPicture() const;

@@ -1,4 +1,3 @@
-#include "engine/QStream/fileServer.h"
 #include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/morwickDoc.h"
@@ -21,17 +20,25 @@ void CMorwickDoc::OnFileReload()
   if (!_pathName.empty()) OpenDocumentFile(_pathName);
 }
 
-bool CMorwickDoc::IsFileAsOpened() const { return _fileTimeStamp != 0 && !OnUpdateFileReload(); }
+bool CMorwickDoc::FileChangedOnDisk() const
+{
+  // A file replaced by another of the same size within the same second is
+  // told by its inode and the nanoseconds of its stamps.
+  OsDirectory::EntryState now;
+  OsDirectory::ReadFileState(_pathName.c_str(), now);
+  return !(now == _fileState);
+}
+
+bool CMorwickDoc::IsFileAsOpened() const
+{
+  return !_pathName.empty() && !(_fileState == OsDirectory::EntryState{}) && !FileChangedOnDisk();
+}
 
 bool CMorwickDoc::HasPicture() const { return !_layers.IsEmpty() && _layers[0].GetPicture(); }
 
 bool CMorwickDoc::OnUpdateFileReload() const
 {
-  if (_pathName.empty()) return false;
-  const char *path = _pathName.c_str();
-  unsigned stamp = FileTimeStamp(path);
-  if (stamp != _fileTimeStamp) return true;
-  return FileSize(path) != _fileSize;
+  return !_pathName.empty() && (_layersPreviewed || FileChangedOnDisk());
 }
 
 bool CMorwickDoc::OnCommand(int id)

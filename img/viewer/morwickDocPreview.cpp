@@ -20,6 +20,15 @@ bool FilterOfKind(MipmapPreviewKind kind, TexMipmapFilter &filter)
   default: return false;
   }
 }
+// The same size and the same colour at every pixel, however stored.
+bool SamePixels(const Picture &a, const Picture &b)
+{
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+  return true;
+}
 } // namespace
 
 void CMorwickDoc::PreviewMipmaps(MipmapPreviewKind kind)
@@ -39,7 +48,11 @@ void CMorwickDoc::PreviewMipmaps(MipmapPreviewKind kind)
     // place and keeps it until the file is loaded again.
     Picture work(*top);
     top->ApplyMipmapFilter(0, hints);
-    _topPreviewed = true;
+    // A filter that changed the shown top level changed the document: the
+    // title says so, closing asks, and Save writes what is shown. One that
+    // left it as it was (the default filter) leaves the document as it was.
+    if (!SamePixels(*top, work)) SetModifiedFlag(true);
+    _layersPreviewed = true;
     for (int level = 1; work.Width() > 2 && work.Height() > 2; ++level)
     {
       if (!work.Reduce(1, 1, hints)) break;
@@ -54,5 +67,5 @@ void CMorwickDoc::PreviewMipmaps(MipmapPreviewKind kind)
       layer._filled = true;
     }
   }
-  _host.UpdateViews(ViewerHost::ViewUpdate::Changed);
+  ShowNewLayers(ViewerHost::ViewUpdate::Changed);
 }

@@ -124,12 +124,11 @@ bool CMorwickDoc::GenerateProcedural(int width, int height, const char *script)
     SetTitle(DocText::Untitled);
     SetModifiedFlag(true);
   }
-  _fileSize = 0;
-  _fileTimeStamp = 0;
+  _fileState = {};
   ResetLayers(); // the generator dialog stays open
   AddGeneratedLayer(picture);
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
-  _host.UpdateViews(ViewerHost::ViewUpdate::TopLevel);
+  ShowNewLayers(ViewerHost::ViewUpdate::TopLevel);
   return true;
 }
 
@@ -147,6 +146,6 @@ bool CMorwickDoc::ApplyProceduralFilter(const char *script)
   // The filtered texture is not on disk: it is not lost without a prompt.
   SetModifiedFlag(true);
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
-  _host.UpdateViews(ViewerHost::ViewUpdate::TopLevel);
+  ShowNewLayers(ViewerHost::ViewUpdate::TopLevel);
   return true;
 }

@@ -105,7 +105,7 @@ void CMorwickDoc::OnFileSave()
   // the file holds what is shown. Writing it again would only encode it
   // anew, drifting a lossy format and replacing the levels it holds with a
   // fresh chain.
-  if (!_modified && !_topPreviewed && IsFileAsOpened()) return;
+  if (!_modified && IsFileAsOpened()) return;
   DoSave(_pathName.c_str(), true);
 }
 

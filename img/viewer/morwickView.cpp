@@ -66,8 +66,12 @@ void CMorwickView::ClearPixelInfo()
 void CMorwickView::OnInitialUpdate()
 {
   _layer = 0;
-  ClearPixelInfo();
   OnUpdate();
+  SelectFirstLayerFormat();
+}
+
+void CMorwickView::SelectFirstLayerFormat()
+{
   if (LayerItem *first = _doc ? _doc->GetLayer(0) : nullptr) _doc->Host().SelectSourceFormat(first->GetSourceFormat());
 }
 
@@ -75,24 +79,27 @@ void CMorwickView::OnUpdate()
 {
   // The format the view bar's lists show for the layer: a source format they
   // do not offer (P8, DXT2, DXT4, a TGA's) is shown, and sized, as ARGB8888.
-  if (Picture *pic = GetShownPicture()) _leftFormat = _rightFormat = TexFormat(ListedFormat(pic->GetFormat()));
+  if (GetShownPicture()) _leftFormat = _rightFormat = TexFormat(ListedFormat(GetCurrentLayer()->GetSourceFormat()));
   ClearPixelInfo();
   Refresh(true);
 }
 
 void CMorwickView::OnDocumentUpdate(ViewerHost::ViewUpdate what)
 {
-  switch (what)
+  // While a file is read the layers are empty: nothing is shown, and the
+  // level stays for the file's levels once they are in.
+  if (what == ViewerHost::ViewUpdate::Loading)
   {
-  case ViewerHost::ViewUpdate::Opened: OnInitialUpdate(); return;
-  // What a script made or changed is on the top level: shown there, not on
-  // a level that may no longer exist or does not show the change.
-  case ViewerHost::ViewUpdate::TopLevel: _layer = 0; break;
-  case ViewerHost::ViewUpdate::Changed: break;
-  // Nothing to show while the file is read; the place stays for its levels.
-  case ViewerHost::ViewUpdate::Loading: break;
+    OnUpdate();
+    return;
   }
+  // A save, a reload or the next file of the folder shows the level shown
+  // before, where the new layers have it; never the empty view of a level
+  // they lack. What a script made or changed is on the top level: shown
+  // there.
+  if (what == ViewerHost::ViewUpdate::TopLevel || !GetShownPicture()) _layer = 0;
   OnUpdate();
+  if (what == ViewerHost::ViewUpdate::Opened) SelectFirstLayerFormat();
 }
 
 void CMorwickView::Refresh(bool rebuild)
@@ -284,7 +291,7 @@ void CMorwickView::GetCursorPixel(int &a, int &r, int &g, int &b) const
   if (!pic || _cursorX < 0 || _cursorY < 0) return;
   // The cursor pixel is in full-size texels; the layer is halved shift times.
   int shift = GetCurrentLayer()->LevelShift();
-  int x = _cursorX >> shift, y = _cursorY >> shift;
+  int x = LayerTexel(_cursorX, shift), y = LayerTexel(_cursorY, shift);
   if (x >= pic->Width() || y >= pic->Height() || (!pic->HasPixels() && !pic->HasIndices())) return;
   PackedColor c = pic->GetPixel(x, y);
   a = c.A8();

@@ -49,11 +49,12 @@ public:
   CMorwickDoc *GetDocument() const { return _doc; }
 
   // --- document changes
-  // A document opened or created: back to layer 0.
+  // Back to layer 0, shown anew; the frame's format lists select the first
+  // layer's source format.
   void OnInitialUpdate();
-  // Any change of the document: panes in the layer's own format, rebuilt.
+  // The current layer shown anew: panes in the layer's own format, rebuilt.
   void OnUpdate();
-  // The update that the document asks for.
+  // The update that the document asks for after every change of its layers.
   void OnDocumentUpdate(ViewerHost::ViewUpdate what);
 
   // --- the view bar; each does nothing when the value is unchanged
@@ -159,6 +160,7 @@ public:
   std::vector<ViewText> Texts() const;
 
 private:
+  void SelectFirstLayerFormat();
   // Inside the current layer's full size.
   bool InsideTexture(int px, int py) const;
   void ClearPixelInfo();

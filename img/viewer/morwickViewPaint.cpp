@@ -33,14 +33,17 @@ void CMorwickView::PaintPane(uint32_t *dst, int stride, const ViewRect &clip, co
 {
   ViewRect r = pane.Intersect(clip);
   if (bitmap.Empty() || r.Width() <= 0 || r.Height() <= 0) return;
-  // Nearest texel of every screen column and row, as a colour-on-colour
-  // stretch of the whole bitmap over the pane.
+  // Every screen pixel shows the texel that the probe reads there. (A pane
+  // picture that a failed conversion left smaller repeats its last texels.)
+  const int shift = GetCurrentLayer()->LevelShift();
+  auto texel = [&](int offset, int side) {
+    return std::min(LayerTexel(ScreenToTexel(offset, _zoom), shift), side - 1);
+  };
   std::vector<int> columns(static_cast<size_t>(r.Width()));
-  for (int x = r.left; x < r.right; ++x)
-    columns[x - r.left] = StretchedTexel(x - pane.left, bitmap.width, pane.Width());
+  for (int x = r.left; x < r.right; ++x) columns[x - r.left] = texel(x - pane.left, bitmap.width);
   for (int y = r.top; y < r.bottom; ++y)
   {
-    int sy = StretchedTexel(y - pane.top, bitmap.height, pane.Height());
+    int sy = texel(y - pane.top, bitmap.height);
     const uint32_t *src = bitmap.bits.data() + static_cast<size_t>(sy) * bitmap.width;
     uint32_t *row = dst + static_cast<size_t>(y) * stride + r.left;
     for (size_t i = 0; i < columns.size(); ++i) row[i] = src[columns[i]];

@@ -209,8 +209,10 @@ int MsSccFunctions::Open(const char *auxPath, const char *project, const char *l
                          void *window, const char *user)
 {
   if (_open || _library) Close();
+  _reachedProvider = false;
   int result = LoadProvider(window);
   if (result != 0) return result;
+  _reachedProvider = true;
   // Success sets the open flag; a project that failed to open leaves
   // nothing loaded.
   result = OpenProjectByNames(user, project, localPath, auxPath);

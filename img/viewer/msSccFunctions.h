@@ -49,6 +49,7 @@ public:
            const char *user) override;
   int Close() override;
   bool IsOpen() const override { return _open; }
+  bool ReachedProvider() const override { return _reachedProvider; }
   int ChooseProject() override;
 
   int GetFiles(const char *const *files, int count) override;
@@ -127,6 +128,7 @@ private:
   char _auxPath[SCC_PATH_SIZE] = {};
   int32_t _newProject = 0;
   bool _open = false;
+  bool _reachedProvider = false; // by the last Open
 
   EntryPoints _entries;
   DynamicLibraries &_libraries;

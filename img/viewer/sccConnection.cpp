@@ -18,7 +18,7 @@ int RestoreSccConnection(SccFunctions &scc, SccProfile &profile, const char *sec
   std::string workingDir = profile.GetProfileString(section, "workingDir", "");
   int result = scc.Open(server.c_str(), NullWhenEmpty(project), NullWhenEmpty(workingDir), window,
                         nullptr);
-  if (result != 0) profile.WriteProfileInt(section, "connected", 0);
+  if (result != 0 && scc.ReachedProvider()) profile.WriteProfileInt(section, "connected", 0);
   return result;
 }
 

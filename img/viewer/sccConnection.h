@@ -26,8 +26,11 @@ public:
 // At window creation: when the section says "connected", reopens its
 // project ("server", "project", "workingDir") with the window as parent and
 // no user; the provider asks only for names that are empty. A reconnection
-// that fails clears "connected", so it is not tried at every start. Answers
-// the result of the open, 0 when there was nothing to reopen.
+// that the provider refuses clears "connected", so it is not tried at every
+// start; one that cannot reach the provider (none registered, a library that
+// does not load or lacks entry points, a provider that fails to initialise)
+// leaves the section as it was, so the project reopens once the provider is
+// mended. Answers the result of the open, 0 when there was nothing to reopen.
 int RestoreSccConnection(SccFunctions &scc, SccProfile &profile, const char *section,
                          void *window);
 

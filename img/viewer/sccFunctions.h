@@ -33,6 +33,10 @@ public:
                   const char *user);
   virtual int Close() { return 0; }
   virtual bool IsOpen() const { return false; }
+  // Whether the last Open got as far as an initialised provider, so that a
+  // failure was the provider's answer about the project rather than no
+  // provider at all.
+  virtual bool ReachedProvider() const { return false; }
   // Lets the user choose another project.
   virtual int ChooseProject() { return 0; }
 

@@ -26,7 +26,7 @@ std::string ConfigCheckMessage(int result, const char *text, const std::string &
 std::string ShellCommandFile(int argc, const char *const *argv)
 {
   std::string file;
-  SplitCommandLine(argc, argv, [&file](const char *text, bool isFlag, bool) {
+  SplitCommandLine(argc, argv, [&file](const char *text, bool isFlag, bool, const char *) {
     if (!isFlag && file.empty()) file = text;
   });
   return file;
@@ -36,17 +36,10 @@ std::string ShellCommandFile(int argc, const char *const *argv)
 static CMorwickCommandLineInfo ConversionRequest(int argc, const char *const *argv)
 {
   CMorwickCommandLineInfo info;
-  SplitCommandLine(argc, argv, [&info](const char *text, bool isFlag, bool isLast) {
-    info.ParseParam(text, isFlag, isLast);
+  SplitCommandLine(argc, argv, [&info](const char *text, bool isFlag, bool isLast, const char *argument) {
+    info.ParseParam(text, isFlag, isLast, argument);
   });
   return info;
-}
-
-// A line that asks for more conversions than one is refused without a
-// window, as a conversion.
-static bool AsksConversion(const CMorwickCommandLineInfo &info)
-{
-  return info.Refused() || (!info.Source().empty() && !info.Destination().empty());
 }
 
 // Start-up up to the end of the run; the caller unloads the hints on every path.
@@ -57,8 +50,7 @@ static int RunLoaded(int argc, const char *const *argv, WindowedFrontEnd *frontE
   // The conversion request is read first, so that a conversion never needs a
   // display.
   CMorwickCommandLineInfo info = ConversionRequest(argc, argv);
-  bool converting = AsksConversion(info);
-  bool windowed = !converting && frontEnd && frontEnd->OpenDisplay();
+  bool windowed = !info.Converting() && frontEnd && frontEnd->OpenDisplay();
 
   // The viewer registers its document types with the desktop at every
   // windowed start, before the config is looked at.
@@ -103,7 +95,7 @@ int RunMorwickProgram(int &argc, char **argv)
 {
   // Only a window needs the toolkit: the window module runs the whole start-up
   // with its front end, as RunMorwick above does.
-  if (!AsksConversion(ConversionRequest(argc, argv)) && CanOpenDisplay()) return RunWindowModule(argc, argv);
+  if (!ConversionRequest(argc, argv).Converting() && CanOpenDisplay()) return RunWindowModule(argc, argv);
   // Without a window the program does one job and ends.
   KeepHeapForOneJob();
   return RunMorwick(argc, argv);

@@ -14,18 +14,11 @@ inline int PaneLength(int size, int z)
   int length = ZoomLength(size, z);
   return length < 1 && size > 0 ? 1 : length;
 }
-// A screen offset into a pane to a texel offset; an arithmetic shift, so
-// offsets left of or above a pane give negative texels.
+// A screen offset into a pane to a full-size texel offset; an arithmetic
+// shift, so offsets left of or above a pane give negative texels.
 inline int ScreenToTexel(int offset, int z) { return z > 0 ? offset >> z : offset << -z; }
-
-// The texel of a bitmap side texels long under a screen offset into a pane
-// length pixels long, as a nearest-texel stretch of the whole bitmap maps it.
-// The product is taken in 64 bits: offset times side passes 2^31 for long
-// textures at large zooms.
-inline int StretchedTexel(int offset, int side, int length)
-{
-  return static_cast<int>(static_cast<long long>(offset) * side / length);
-}
+// A full-size texel to the texel of a layer halved shift times.
+inline int LayerTexel(int fullTexel, int shift) { return fullTexel >> shift; }
 
 struct ViewRect
 {

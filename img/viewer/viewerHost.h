@@ -52,7 +52,9 @@ public:
   virtual void SetStatusText(const std::string &text) = 0;
   enum class ViewUpdate
   {
-    Opened,   // a document was opened or created: views start at layer 0
+    // Views keep the level they show where the new layers have it, else
+    // show the top level.
+    Opened,   // a document was opened or created: the format lists follow its first layer
     Changed,  // the layers changed in place (previews, a save's reload)
     TopLevel, // the top level was made or changed (generation, filter): views show it
     Loading,  // the layers were emptied for a file being read: views show none, and
@@ -62,8 +64,9 @@ public:
   // The frame's format lists select the TexFormat value a texture was read
   // from (0 without a picture); nothing is notified.
   virtual void SelectSourceFormat(int texFormat) = 0;
-  // The document's title or path changed (the frame's caption).
-  virtual void DocumentTitleChanged(const std::string &title) = 0;
+  // The document's title, path or modified flag changed (the frame's
+  // caption).
+  virtual void DocumentTitleChanged(const std::string &title, bool modified) = 0;
   // A path that was opened or saved under its name goes to the front of the
   // recent-file list.
   virtual void AddToRecentFileList(const std::string &path) = 0;

@@ -358,3 +358,64 @@ TEST_F(HintsLoad, LongChainOfInheritingItems)
     ASSERT_EQ(h._mipmapFilter, TexMipDefault) << i;
   }
 }
+
+// A number key (limitSize and the 0-or-1 switches) whose value is not a
+// number is an error like an unknown name: its statement and the item's are
+// logged, the key takes its default and the keys after it keep theirs. Real
+// numbers are read in every form the config text has for them, and a switch
+// also reads the words true and false.
+TEST_F(HintsLoad, NumberKeysWhoseValueIsNoNumberKeepTheirDefaults)
+{
+  const std::string limitFailed = "Error in statement: ar.Serialize(\"limitSize\",_limitSize,0,4096)\n"
+                                  "Error in statement: valueI.Serialize(arItem)\n";
+  const std::string dxtFailed = "Error in statement: ar.Serialize(\"enableDXT\",_enableDXT,0,true)\n"
+                                "Error in statement: valueI.Serialize(arItem)\n";
+  const std::string autoreduceFailed = "Error in statement: ar.Serialize(\"autoreduce\",_autoreduce,0,false)\n"
+                                       "Error in statement: valueI.Serialize(arItem)\n";
+  struct Case
+  {
+    const char *keys; // inside the item, before format = "DXT5"
+    int limit;
+    bool dxt, autoreduce;
+    TexFormat format; // read only when no key before it failed
+    std::string log;
+  } cases[] = {
+    {"limitSize = 512;", 512, true, false, TexFormDXT5, ""},
+    {"limitSize = \"1024\";", 1024, true, false, TexFormDXT5, ""},
+    {"limitSize = 0x200;", 512, true, false, TexFormDXT5, ""},
+    {"limitSize = 300.5;", 300, true, false, TexFormDXT5, ""},
+    {"limitSize = \"256.0\";", 256, true, false, TexFormDXT5, "Warning: rounding float value 256\n"},
+    {"limitSize = \"abc\";", 4096, true, false, TexFormDefault, limitFailed},
+    {"limitSize = abc;", 4096, true, false, TexFormDefault, limitFailed},
+    {"limitSize = \"\";", 4096, true, false, TexFormDefault, limitFailed},
+    {"limitSize = \"512px\";", 4096, true, false, TexFormDefault, limitFailed},
+    {"limitSize[] = {512};", 4096, true, false, TexFormDefault, limitFailed},
+    {"limitSize = @512;", 4096, true, false, TexFormDefault, limitFailed},
+    {"class limitSize {};", 4096, true, false, TexFormDefault, limitFailed},
+    {"limitSize = 64; enableDXT = 0;", 64, false, false, TexFormDXT5, ""},
+    {"limitSize = 64; enableDXT = \"no\";", 64, true, false, TexFormDefault, dxtFailed},
+    {"limitSize = 64; autoreduce = true;", 64, true, true, TexFormDXT5, ""},
+    {"limitSize = 64; enableDXT = FALSE;", 64, false, false, TexFormDXT5, ""},
+    {"limitSize = 64; autoreduce = \"yes\";", 64, true, false, TexFormDXT5, autoreduceFailed},
+    {"autoreduce = 1;", 4096, true, true, TexFormDXT5, ""},
+  };
+  for (const Case &c : cases)
+  {
+    ClearTextureHints();
+    const std::string text =
+      std::string("class textureHints { class A { name = \"a*\"; ") + c.keys + " format = \"DXT5\"; }; };\n";
+    ParamFile file;
+    QIStrStream in(text.data(), static_cast<int>(text.size()));
+    ASSERT_EQ(file.Parse(in), LSNoError) << c.keys;
+    Log log;
+    LoadTextureHints(ParamEntryHandle(&file, &file));
+    EXPECT_EQ(log.Text(), c.log) << c.keys;
+    ASSERT_EQ(TextureHintsList.Size(), 1) << c.keys; // the item stays in the list
+    const TextureHints &h = TextureHintsList[0];
+    EXPECT_STREQ(h._name.Data(), "a*") << c.keys;
+    EXPECT_EQ(h._limitSize, c.limit) << c.keys;
+    EXPECT_EQ(h._enableDXT, c.dxt) << c.keys;
+    EXPECT_EQ(h._autoreduce, c.autoreduce) << c.keys;
+    EXPECT_EQ(h._format, c.format) << c.keys;
+  }
+}

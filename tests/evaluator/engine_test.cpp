@@ -139,19 +139,21 @@ DriverRun RunDriver(const std::string &args, const std::string &environment = ""
   };
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(out), text(err)};
 }
+
+// A script and what the driver gives for it.
+struct DriverCase
+{
+  const char *script;
+  int status;
+  const char *out;
+  const char *err;
+};
 } // namespace
 
 TEST(Driver, PrintsResultOrError)
 {
   TempDir dir;
-  struct Case
-  {
-    const char *script;
-    int status;
-    const char *out;
-    const char *err;
-  };
-  const Case cases[] = {
+  const DriverCase cases[] = {
     {"x = 1, y = 'b'; [x, y, {x}]", 0, "[1,\"b\",{x}]\n", ""},
     {"a = 1", 0, "", ""},
     {"", 0, "", ""},
@@ -160,7 +162,7 @@ TEST(Driver, PrintsResultOrError)
     {"a = {1 2}", 1, "", "error 15 SEMICOLON at 7: STR_EVAL_SEMICOLON\n"},
     {"_y = 1", 1, "", "error 21 NAMESPACE at 3: STR_EVAL_NAMESPACE\n"},
   };
-  for (const Case &c : cases)
+  for (const DriverCase &c : cases)
   {
     std::string file = dir.File("script.txt");
     ASSERT_TRUE(WriteFileText(file, c.script));
@@ -229,4 +231,43 @@ TEST(Driver, CleanRunLogsNoLateRelease)
   // The log is on: the banks report that they go, and nothing else.
   EXPECT_NE(run.err.find("RStringBank destruct"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("late release"), std::string::npos) << run.err;
+}
+
+// --resume-every N saves the machine every N statements and runs on in a
+// machine loaded from that state: the results, the errors recorded before a
+// suspension and the exit status are those of an uninterrupted run.
+TEST(Driver, ResumedRunsGiveTheResultsOfWholeRuns)
+{
+  TempDir dir;
+  const DriverCase cases[] = {
+    // worked out by hand
+    {"s = 0; for \"_i\" from 1 to 4 do { s = s + _i }; s", 0, "10\n", ""},
+    {"call { _a = 1; { _a = _a + _x } forEach [1, 2]; _a }", 0, "4\n", ""},
+    {"f = { if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)} }; 7 call f", 0,
+     "13\n", ""},
+    {"try { call { _v = 3; throw (_v * 2) } } catch { _exception + 1 }", 0, "7\n", ""},
+    {"call { scopeName \"a\"; { if (_x > 1) then { breakOut \"a\" }; n = _x } forEach [1, 2, 3] }; n", 0, "1\n",
+     ""},
+    // The script's own suspension is resumed as a host would.
+    {"call { _n = 0; waitUntil { _n = _n + 1; _n == 3 }; _n }", 0, "3\n", ""},
+    // The first error stays, though later statements run after a reload.
+    {"x = 1 / 0; y = 2; z = 3; 4", 1, "", "error 6 DIV_ZERO at 6: STR_EVAL_DIV_ZERO\n"},
+    {"x = (1", 1, "", "error 9 CLOSEB at 6: STR_EVAL_CLOSEB\n"},
+    // A script that suspends itself for ever.
+    {"waitUntil {false}", 3, "", "error: still suspended after 100 resumptions\n"},
+  };
+  const std::string file = dir.File("script.txt");
+  for (const DriverCase &c : cases)
+  {
+    ASSERT_TRUE(WriteFileText(file, c.script));
+    for (const char *every : {"1", "2", "5"})
+    {
+      DriverRun run = RunDriver(std::string("--resume-every ") + every + " " + file);
+      EXPECT_EQ(run.status, c.status) << c.script << " every " << every;
+      EXPECT_EQ(run.out, c.out) << c.script << " every " << every;
+      EXPECT_EQ(run.err, c.err) << c.script << " every " << every;
+    }
+  }
+  for (const std::string &args : {"--resume-every 0 " + file, "--resume-every x " + file, "--resume-every " + file})
+    EXPECT_EQ(RunDriver(args).status, 1) << args;
 }

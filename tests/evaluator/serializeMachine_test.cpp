@@ -110,6 +110,47 @@ TEST_F(MachineArchive, SuspendedMachineResumesAfterLoad)
   for (const Case &c : cases) driver.ResumeAfterLoad(c.text, c.result);
 }
 
+// A scope of more names than 15 buckets hold (240) is saved in the order
+// of its grown table; the loaded machine holds them in that order, saves
+// them so again, and resumes to the same result.
+TEST_F(MachineArchive, ScopeOfManyNamesLoadsAndResumes)
+{
+  auto savedNames = [&] {
+    std::vector<std::string> names;
+    ParamEntry *items = file.At("callStack.Item1.Variables.items");
+    for (int i = 0; items && i < items->GetInt(); ++i)
+    {
+      ParamEntry *name = file.At(("callStack.Item1.Variables.Item" + std::to_string(i) + ".name").c_str());
+      names.push_back(name ? name->GetValue().Data() : "?");
+    }
+    return names;
+  };
+  for (int count : {239, 240, 241, 300, 497, 1100})
+  {
+    SCOPED_TRACE(count);
+    // count names, then _k: 0 + (count - 1) + 2.
+    std::string text = "call {";
+    for (int i = 0; i < count; ++i) text += "_v" + std::to_string(i) + " = " + std::to_string(i) + "; ";
+    text += "_k = 0; waitUntil {_k = _k + 1; _k == 2}; _v0 + _v" + std::to_string(count - 1) + " + _k}";
+    const std::string result = std::to_string(count + 1);
+
+    VMContext original;
+    Start(original, text.c_str());
+    ASSERT_FALSE(Resume(original));
+    ASSERT_EQ(Save(original), 0);
+    const std::vector<std::string> saved = savedNames();
+    ASSERT_EQ(saved.size(), size_t(count + 1));
+
+    VMContext loaded;
+    ASSERT_EQ(Load(loaded), 0);
+    ASSERT_EQ(Save(loaded), 0);
+    EXPECT_EQ(savedNames(), saved);
+    EXPECT_EQ(driver.RunToEnd(loaded), result);
+    EXPECT_EQ(state.GetLastError(), EvalOK);
+    EXPECT_EQ(driver.RunToEnd(original), result);
+  }
+}
+
 TEST_F(LoopMachineArchive, LoopSuspendedInItsBodyResumesAfterLoad)
 {
   struct Case

@@ -1,4 +1,5 @@
 #include "fakeObject.h"
+#include "engine/ParamFile/paramValue.h"
 
 namespace
 {
@@ -41,6 +42,96 @@ TEST(ArchiveValues, ConversionsOfStoredValues)
   EXPECT_FALSE(z);
   EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("b", f, 0); }), 0);
   EXPECT_EQ(f, 7.0f);
+}
+
+// Int, bool and float members read only entries that hold a number: any
+// other entry fails with the structure code and sets the error context; the
+// plain form leaves the member as it was, the form with a default takes it.
+TEST(ArchiveValues, NumbersAreReadOnlyFromNumbers)
+{
+  struct Case
+  {
+    const char *what;
+    void (*add)(ParamFile &file);
+    int result;
+    int number; // what "v" reads as when it is a number
+    float real;
+  } cases[] = {
+    {"int", [](ParamFile &f) { f.Add("v", 12); }, 0, 12, 12.0f},
+    {"float", [](ParamFile &f) { f.Add("v", 2.5f); }, 0, 2, 2.5f}, // the int is rounded half to even
+    {"decimal text", [](ParamFile &f) { f.Add("v", "40"); }, 0, 40, 40.0f},
+    {"hexadecimal text", [](ParamFile &f) { f.Add("v", "0x10"); }, 0, 16, 16.0f},
+    {"word", [](ParamFile &f) { f.Add("v", "abc"); }, 3, 0, 0},
+    {"empty text", [](ParamFile &f) { f.Add("v", ""); }, 3, 0, 0},
+    {"number and word", [](ParamFile &f) { f.Add("v", "12 px"); }, 3, 0, 0},
+    {"expression", [](ParamFile &f) { f.AddEntry(new ParamValueExpression(RStringB("v"), RString("12")), true); }, 3, 0, 0},
+    {"array", [](ParamFile &f) { f.AddArray("v")->AddValue(12); }, 3, 0, 0},
+    {"class", [](ParamFile &f) { f.AddClass("v"); }, 3, 0, 0},
+  };
+  for (const Case &c : cases)
+  {
+    ArchiveFile file;
+    c.add(file);
+    int i = 7, withDefault = 7;
+    bool b = false, bWithDefault = false;
+    float f = 7.0f;
+    ArchiveLog log;
+    ParamArchive::ClearErrorContext();
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", i, 0); }), c.result) << c.what;
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", withDefault, 0, 5); }), c.result)
+      << c.what;
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", b, 0); }), c.result) << c.what;
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", bWithDefault, 0, true); }), c.result)
+      << c.what;
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", f, 0); }), c.result) << c.what;
+    if (c.result == 0)
+    {
+      EXPECT_EQ(i, c.number) << c.what;
+      EXPECT_EQ(withDefault, c.number) << c.what;
+      EXPECT_TRUE(b && bWithDefault) << c.what;
+      EXPECT_EQ(f, c.real) << c.what;
+      EXPECT_TRUE(ParamArchive::GetErrorContext().IsEmpty()) << c.what;
+    }
+    else
+    {
+      EXPECT_EQ(i, 7) << c.what;
+      EXPECT_EQ(withDefault, 5) << c.what;
+      EXPECT_FALSE(b) << c.what;
+      EXPECT_TRUE(bWithDefault) << c.what;
+      EXPECT_EQ(f, 7.0f) << c.what;
+      EXPECT_STREQ(ParamArchive::GetErrorContext().Data(), file.GetContext("v").Data()) << c.what;
+    }
+    EXPECT_TRUE(log.lines.empty()) << c.what << "\n" << log.Text(); // the archive itself logs nothing
+  }
+}
+
+// A switch also reads the words true and false, letters in any case; the
+// other members do not.
+TEST(ArchiveValues, SwitchesAlsoReadTrueAndFalse)
+{
+  struct Word
+  {
+    const char *text;
+    int result;
+    bool value;
+  } words[] = {{"true", 0, true}, {"FALSE", 0, false}, {"True", 0, true}, {"yes", 3, true}, {"truely", 3, true}};
+  for (const Word &w : words)
+  {
+    ArchiveFile file;
+    file.Add("v", w.text);
+    bool b = !w.value;
+    bool withDefault = !w.value;
+    int i = 7;
+    ArchiveLog log;
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", b, 0); }), w.result) << w.text;
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", withDefault, 0, true); }), w.result)
+      << w.text;
+    EXPECT_EQ(LoadWith(file, [&](ParamArchive &ar) { return ar.Serialize("v", i, 0); }), 3) << w.text;
+    EXPECT_EQ(b, w.result == 0 ? w.value : !w.value) << w.text; // read, or unchanged
+    EXPECT_EQ(withDefault, w.value) << w.text; // the word, or the default true
+    EXPECT_EQ(i, 7) << w.text;
+    EXPECT_TRUE(log.lines.empty()) << w.text << "\n" << log.Text();
+  }
 }
 
 TEST(ArchiveEnums, NamesCompareWithoutCaseAndUnknownNamesFail)

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 #include "engine/ParamFile/paramBaseLookupMemo.h"
 #include "paramTestUtil.h"
 
@@ -303,4 +305,104 @@ TEST(Lookup, NotAClass)
   log.Reset();
   EXPECT_EQ(&v[0], &SharedEmptyItem());
   EXPECT_EQ(log.Text(), "[]: 'v/' not an array\n");
+}
+
+// Bases linked, re-linked and unlinked in any order, directly, by name and
+// by unlinking a tree: a link is refused exactly when the chain from the new
+// base comes back to the class, and no chain ever loops.
+TEST(BaseLinks, LoopsAreRefusedExactly)
+{
+  NamedFile file;
+  std::vector<ParamClass *> all;
+  for (int i = 0; i < 12; ++i) all.push_back(file.AddClass(RStringB(("C" + std::to_string(i)).c_str())));
+  auto reaches = [](const ParamClass *from, const ParamClass *target) {
+    for (int steps = 0; from && steps <= 12; from = from->GetBaseClass(), ++steps)
+      if (from == target) return true;
+    return false;
+  };
+  std::mt19937 rng(7);
+  auto pick = [&] { return static_cast<int>(rng() % all.size()); };
+  Log log;
+  for (int op = 0; op < 4000; ++op)
+  {
+    int ci = pick(), bi = pick();
+    ParamClass *c = all[ci], *b = all[bi];
+    ParamClass *before = c->GetBaseClass();
+    bool loop = reaches(b, c);
+    log.Reset();
+    switch (rng() % 4)
+    {
+    case 0:
+    case 1:
+      EXPECT_EQ(c->SetBase(b), !loop) << op;
+      EXPECT_EQ(c->GetBaseClass(), loop ? before : b) << op;
+      EXPECT_EQ(log.Has("base class loop"), loop) << op;
+      break;
+    case 2:
+      // By name, a base must come before the class among its siblings.
+      c->SetBaseByName(b->GetName());
+      EXPECT_EQ(c->GetBaseClass(), bi < ci && !loop ? b : nullptr) << op;
+      EXPECT_EQ(log.Has("base class loop"), bi < ci && loop) << op;
+      break;
+    default:
+      c->UnlinkTree();
+      EXPECT_EQ(c->GetBaseClass(), nullptr);
+      ASSERT_TRUE(c->SetParent(&file));
+    }
+  }
+  for (const ParamClass *c : all) EXPECT_FALSE(reaches(c->GetBaseClass(), c)) << c->GetName().Data();
+  file.Clear();
+}
+
+// A long chain inside a class: with a memo in force every lookup from every
+// class of the chain, through bases alone or with the enclosing classes too,
+// and with entries hidden on the way, finds what the plain walk finds and
+// logs the same lines, the first time and when the memo knows the answers.
+TEST(BaseLinks, MemoAnswersAsThePlainWalkAlongAChain)
+{
+  NamedFile file;
+  file.Add("n", "file");
+  ParamClass *outer = file.AddClass("Outer");
+  std::vector<ParamClass *> chain;
+  for (int i = 0; i < 50; ++i)
+  {
+    ParamClass *c = outer->AddClass(RStringB(("L" + std::to_string(i)).c_str()));
+    if (i > 0)
+    {
+      ASSERT_TRUE(c->SetBase(chain.back()));
+    }
+    c->Add("own", i);
+    chain.push_back(c);
+  }
+  chain[0]->Add("k", "L0");
+  chain[10]->Add("K", "L10");
+  chain[30]->Add("k", "L30");
+  chain[49]->Add("m", "L49");
+  HideIn hide30(chain[30], "k"), hide10(chain[10], "K");
+  const IParamVisibleTest *tests[] = {&AllVisible(), &hide30, &hide10};
+  const char *names[] = {"k", "K", "m", "n", "own"};
+  auto answers = [&] {
+    std::string out;
+    Log log;
+    for (const IParamVisibleTest *test : tests)
+      for (ParamClass *start : chain)
+        for (const char *name : names)
+          for (bool parents : {false, true})
+            out += Holder(start->Lookup(name, parents, true, *test)) + " ";
+    return out + log.Text();
+  };
+  const std::string plain = answers();
+  {
+    ParamBaseLookupMemo memo;
+    EXPECT_EQ(answers(), plain);
+    EXPECT_EQ(answers(), plain);
+  }
+  // A few answers worked out by hand.
+  EXPECT_EQ(Holder(chain[35]->FindEntry("k")), "L30");
+  EXPECT_EQ(Holder(chain[29]->FindEntry("k")), "L10");
+  EXPECT_EQ(Holder(chain[35]->FindEntry("k", hide30)), "L10");
+  EXPECT_EQ(Holder(chain[9]->FindEntry("k")), "L0");
+  EXPECT_EQ(Holder(chain[48]->FindEntry("m")), "-");
+  EXPECT_EQ(Holder(chain[48]->Lookup("n", true, true)), "file");
+  file.Clear();
 }

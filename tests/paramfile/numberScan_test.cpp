@@ -109,6 +109,27 @@ TEST(NumberScan, FloatTable)
   }
 }
 
+// A text is a config number when either scanner takes it; asking logs nothing.
+TEST(NumberScan, ConfigNumbersAreWhatEitherScannerTakes)
+{
+  Log log;
+  for (const IntCase &c : IntCases)
+  {
+    bool asFloat;
+    ScanFloat(c.text, asFloat);
+    EXPECT_EQ(IsConfigNumber(c.text), c.ok || asFloat) << c.text;
+  }
+  log.Reset();
+  for (const FloatCase &c : FloatCases)
+  {
+    bool asInt;
+    ScanInt(c.text, asInt);
+    EXPECT_EQ(IsConfigNumber(c.text), c.ok || asInt) << c.text;
+  }
+  EXPECT_TRUE(log.Empty()) << log.Text();
+  EXPECT_FALSE(IsConfigNumber(nullptr));
+}
+
 TEST(NumberScan, OverflowGivesInfinity)
 {
   bool ok = false;

@@ -509,3 +509,59 @@ TEST(ParamBin, DeepNestingFailsCleanly)
   deep.Clear();
   back.Clear();
 }
+
+// A root of 140 entries read from a hand-made file: the first of two names
+// that differ only in case stays, each class finds its base among the
+// siblings before it (names without case) and not one after it, and the
+// name index that the reading used does not stay.
+TEST(ParamBin, LargeClassReadsLikeASmallOne)
+{
+  const int classes = 40, values = 100;
+  BinBuilder b;
+  b.U32(0x50617200).U32(0).U32(8);
+  size_t trailerAt = b.Size();
+  b.U32(0);
+  b.Z("").C(classes + values + 2);
+  std::vector<size_t> bodyAt;
+  for (int i = 0; i < classes; ++i)
+  {
+    b.U8(0).Z("k" + std::to_string(i));
+    bodyAt.push_back(b.Size());
+    b.U32(0);
+  }
+  for (int i = 0; i < values; ++i) b.U8(1).U8(2).Z("e" + std::to_string(i)).U32(static_cast<unsigned>(i));
+  b.U8(1).U8(2).Z("E50").U32(999);
+  b.U8(0).Z("K3").U32(0); // its body is never read
+  size_t rootEnd = b.Size();
+  b.U32(0);
+  for (int i = 0; i < classes; ++i)
+  {
+    b.PatchU32(bodyAt[i], static_cast<unsigned>(b.Size()));
+    b.Z(i == 0 ? "k39" : "K" + std::to_string(i - 1));
+    b.C(1).U8(1).U8(2).Z("own").U32(static_cast<unsigned>(i));
+    b.U32(static_cast<unsigned>(b.Size() + 4));
+  }
+  b.PatchU32(rootEnd, static_cast<unsigned>(b.Size()));
+  b.PatchU32(trailerAt, static_cast<unsigned>(b.Size()));
+  b.U32(0);
+
+  ParamFile file;
+  Log log;
+  ASSERT_TRUE(ParseBytes(file, b.bytes)) << log.Text();
+  EXPECT_TRUE(log.Has("Cannot find base k39 for /k0/\n")) << log.Text();
+  EXPECT_TRUE(log.Has("Config: 'e50' already defined in ''.\n")) << log.Text();
+  EXPECT_TRUE(log.Has("Config: 'k3' already defined in ''.\n")) << log.Text();
+  ASSERT_EQ(file.EntryCountRaw(), classes + values);
+  EXPECT_FALSE(file.HasIndex());
+  for (int i = 0; i < classes; ++i)
+  {
+    ParamClass *k = file.EntryAt(i)->GetLoadedClassInterface();
+    ASSERT_NE(k, nullptr) << i;
+    EXPECT_EQ(k->GetBaseClass(), i == 0 ? nullptr : file.EntryAt(i - 1)) << i;
+    EXPECT_EQ(k->FindEntry("own")->GetInt(), i);
+  }
+  EXPECT_EQ(file.FindIndex("E50"), classes + 50);
+  EXPECT_EQ(file.FindEntry("e50")->GetInt(), 50);
+  EXPECT_EQ(file.FindIndex("K39"), 39);
+  file.Clear();
+}

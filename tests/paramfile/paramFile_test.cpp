@@ -203,6 +203,7 @@ TEST(ParamFileParse, BraceAtTheEndIsNoError)
     {"x=1;}", LSNoError, ""},
     {"x=1;\n} ; ;\n\n", LSNoError, ""},
     {"x=1;}y", LSBadStructure, "W:Config : some input after EndOfFile.\n"},
+    {"x=1;\n}};\n", LSBadStructure, "W:Config : some input after EndOfFile.\n"},
     {"x=1;};;z=2;", LSBadStructure, "W:Config : some input after EndOfFile.\n"},
   };
   TempDir dir;

@@ -83,6 +83,56 @@ TEST_F(JpegLoad, RgbLoadsCloseToItsSourceWithOpaqueAlpha)
   EXPECT_EQ(pic.GetMaxColorRaw().value, PackedWhite.value);
 }
 
+// Each file is read in the colour space that its markers give, as libjpeg
+// decides it: the pixels are exactly libjpeg's own decode of the same bytes.
+TEST_F(JpegLoad, ColoursAreReadInTheSpaceTheFileNames)
+{
+  struct Case
+  {
+    const char *what;
+    int components;
+    ThreeComponentForm three;
+    bool progressive;
+  } cases[] = {
+    {"grey", 1, ThreeComponentForm::YCbCr, false},
+    {"YCbCr with a JFIF header", 3, ThreeComponentForm::YCbCr, false},
+    {"YCbCr, progressive", 3, ThreeComponentForm::YCbCr, true},
+    {"RGB with an Adobe marker", 3, ThreeComponentForm::RgbAdobe, false},
+    {"RGB with an Adobe marker, progressive", 3, ThreeComponentForm::RgbAdobe, true},
+    {"RGB told by its component ids", 3, ThreeComponentForm::RgbNoMarker, false},
+  };
+  const int w = 64, h = 32;
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::string path = dir.File("colour.jpg");
+    std::vector<unsigned char> src = Gradient(w, h, c.components);
+    JpegFixtureOptions options;
+    options.three = c.three;
+    options.progressive = c.progressive;
+    ASSERT_TRUE(WriteJpegFixture(path, w, h, c.components, src, options));
+    std::vector<unsigned char> reference = DecodeJpegToRgb(path);
+    ASSERT_EQ(reference.size(), static_cast<size_t>(w * h * 3));
+    Picture pic;
+    ASSERT_EQ(pic.Load(path.c_str(), 0), 0);
+    ASSERT_EQ(pic.Width(), w);
+    ASSERT_EQ(pic.Height(), h);
+    for (int i = 0; i < w * h; ++i)
+    {
+      PackedColor p = pic.Pixels()[i];
+      ASSERT_EQ(p.R8(), reference[3 * i]) << "pixel " << i;
+      ASSERT_EQ(p.G8(), reference[3 * i + 1]) << "pixel " << i;
+      ASSERT_EQ(p.B8(), reference[3 * i + 2]) << "pixel " << i;
+      ASSERT_EQ(p.A8(), 255) << "pixel " << i;
+    }
+    // The reference itself keeps the source's colours.
+    if (c.components == 3)
+    {
+      EXPECT_GT(Psnr(pic, src), 35.0);
+    }
+  }
+}
+
 TEST_F(JpegLoad, GreyLoadsAsEqualChannels)
 {
   std::string path = dir.File("grey.jpg");

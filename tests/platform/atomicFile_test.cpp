@@ -1,5 +1,7 @@
 // Saving through the atomic writer: links, permissions, long names and the
-// temporary's removal when the process ends early.
+// temporary's removal when the process ends early, each with the unnamed
+// temporary of this file system and with the named one of file systems
+// that have no unnamed files.
 #include "platform/atomicFile.h"
 #include "platform/registry.h"
 #include "tests/support/testSupport.h"
@@ -35,9 +37,51 @@ mode_t ModeOf(const std::string &path)
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
+
+enum class Temporary
+{
+  Unnamed,
+  Named,
+};
+
+std::string TemporaryName(const testing::TestParamInfo<Temporary> &info)
+{
+  return info.param == Temporary::Unnamed ? "Unnamed" : "Named";
+}
+
+// Every save of a test writes through the temporary of its parameter.
+class SavesThrough : public testing::TestWithParam<Temporary>
+{
+protected:
+  void SetUp() override
+  {
+    SetAtomicFileNamedTemporariesOnly(GetParam() == Temporary::Named);
+    AtomicFileWriter probe;
+    ASSERT_TRUE(probe.Open((std::filesystem::temp_directory_path() / "morwick-probe").c_str()));
+    EXPECT_EQ(probe.WritesUnnamed(), GetParam() == Temporary::Unnamed) << "the temp folder has no unnamed files";
+  }
+  void TearDown() override { SetAtomicFileNamedTemporariesOnly(false); }
+};
+class AtomicFileLinks : public SavesThrough
+{
+};
+class AtomicFilePermissions : public SavesThrough
+{
+};
+class AtomicFileNames : public SavesThrough
+{
+};
+class AtomicFileInterrupted : public SavesThrough
+{
+};
+const auto BothTemporaries = testing::Values(Temporary::Unnamed, Temporary::Named);
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileLinks, BothTemporaries, TemporaryName);
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFilePermissions, BothTemporaries, TemporaryName);
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileNames, BothTemporaries, TemporaryName);
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileInterrupted, BothTemporaries, TemporaryName);
 } // namespace
 
-TEST(AtomicFileLinks, TheFinalTargetIsReplacedAndTheLinksStay)
+TEST_P(AtomicFileLinks, TheFinalTargetIsReplacedAndTheLinksStay)
 {
   TempDir dir;
   std::filesystem::create_directories(dir.File("data/sub"));
@@ -75,7 +119,7 @@ TEST(AtomicFileLinks, TheFinalTargetIsReplacedAndTheLinksStay)
   EXPECT_EQ(w.Errno(), ELOOP);
 }
 
-TEST(AtomicFileLinks, ConfigSavesFollowTheLinkToo)
+TEST_P(AtomicFileLinks, ConfigSavesFollowTheLinkToo)
 {
   TempDir dir;
   std::string real = dir.File("real.ini");
@@ -95,7 +139,7 @@ TEST(AtomicFileLinks, ConfigSavesFollowTheLinkToo)
   EXPECT_EQ(v, "1");
 }
 
-TEST(AtomicFilePermissions, AFileNobodyMayWriteIsRefusedAlsoForRoot)
+TEST_P(AtomicFilePermissions, AFileNobodyMayWriteIsRefusedAlsoForRoot)
 {
   TempDir dir;
   struct Case
@@ -128,7 +172,7 @@ TEST(AtomicFilePermissions, AFileNobodyMayWriteIsRefusedAlsoForRoot)
   EXPECT_EQ(Names(dir.Path()).size(), std::size(cases));
 }
 
-TEST(AtomicFilePermissions, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt)
+TEST_P(AtomicFilePermissions, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt)
 {
   if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
   TempDir dir;
@@ -144,7 +188,7 @@ TEST(AtomicFilePermissions, ReplacedFileKeepsItsOwnerWhereTheProcessMayGiveIt)
   EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
-TEST(AtomicFileNames, TargetsUpToTheFileNameLimitCanBeSaved)
+TEST_P(AtomicFileNames, TargetsUpToTheFileNameLimitCanBeSaved)
 {
   TempDir dir;
   for (size_t length : {245u, 250u, 255u})
@@ -162,9 +206,10 @@ TEST(AtomicFileNames, TargetsUpToTheFileNameLimitCanBeSaved)
 namespace
 {
 // Runs body in a child process that holds a save open when it ends; answers
-// the child's wait status. ready is written once the temporary exists; sig,
-// when not 0, is then sent to the child.
-int InChild(const std::string &target, int sig, const std::function<void(int ready)> &end)
+// the child's wait status. ready is written once the temporary exists; then
+// meanwhile runs here, and sig, when not 0, is sent to the child.
+int InChild(const std::string &target, int sig, const std::function<void(int ready)> &end,
+            const std::function<void()> &meanwhile = {})
 {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return -1;
@@ -185,6 +230,7 @@ int InChild(const std::string &target, int sig, const std::function<void(int rea
   close(pipeFds[1]);
   char c;
   (void)!read(pipeFds[0], &c, 1); // the child's signal that it is mid-save
+  if (meanwhile) meanwhile();
   if (sig) kill(pid, sig);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -193,7 +239,7 @@ int InChild(const std::string &target, int sig, const std::function<void(int rea
 }
 } // namespace
 
-TEST(AtomicFileInterrupted, SignalsAndExitRemoveTheTemporary)
+TEST_P(AtomicFileInterrupted, SignalsAndExitRemoveTheTemporary)
 {
   TempDir dir;
   std::string target = dir.File("v.png");
@@ -232,7 +278,29 @@ TEST(AtomicFileInterrupted, SignalsAndExitRemoveTheTemporary)
   }
 }
 
-TEST(AtomicFileInterrupted, AProgramsOwnSignalHandlerIsLeftAlone)
+// The unnamed temporary needs no one to remove it: a save killed while it
+// writes leaves nothing beside the destination, which keeps its contents.
+TEST(AtomicFileKilled, ASaveKilledWhileItWritesLeavesNothing)
+{
+  TempDir dir;
+  std::string target = dir.File("big.paa");
+  WriteFileText(target, "intact");
+  std::set<std::string> whileWriting;
+  int status = InChild(
+    target, SIGKILL,
+    [](int ready) {
+      (void)!write(ready, "r", 1);
+      for (;;) pause();
+    },
+    [&] { whileWriting = Names(dir.Path()); });
+  EXPECT_EQ(whileWriting, std::set<std::string>({"big.paa"})) << "the temporary has a name";
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>({"big.paa"}));
+  EXPECT_EQ(ReadFileBytes(target), Bytes("intact"));
+}
+
+TEST_P(AtomicFileInterrupted, AProgramsOwnSignalHandlerIsLeftAlone)
 {
   TempDir dir;
   std::string target = dir.File("v.tga");
@@ -252,7 +320,7 @@ TEST(AtomicFileInterrupted, AProgramsOwnSignalHandlerIsLeftAlone)
   EXPECT_EQ(ReadFileBytes(target), Bytes("x"));
 }
 
-TEST(AtomicFileInterrupted, AForkedChildThatExitsLeavesTheParentsSave)
+TEST_P(AtomicFileInterrupted, AForkedChildThatExitsLeavesTheParentsSave)
 {
   TempDir dir;
   std::string target = dir.File("v.paa");

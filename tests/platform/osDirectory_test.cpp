@@ -97,7 +97,7 @@ TEST(OsDirectory, TheFolderStateTellsAChangedFolder)
     ASSERT_TRUE(WriteFileText(dir.File("x.tga"), "x"));
     Backdate(dir.File("f"));
     Backdate(dir.File("g"));
-    OsDirectory::FolderState before, after;
+    OsDirectory::EntryState before, after;
     ASSERT_TRUE(OsDirectory::ReadFolderState(dir.File("f").c_str(), before));
     c.change(dir);
     ASSERT_TRUE(OsDirectory::ReadFolderState(dir.File("f").c_str(), after));
@@ -109,7 +109,7 @@ TEST(OsDirectory, TheFolderStateOfWhatIsNoFolder)
 {
   TempDir dir;
   ASSERT_TRUE(WriteFileText(dir.File("a.tga"), "x"));
-  OsDirectory::FolderState state;
+  OsDirectory::EntryState state;
   EXPECT_FALSE(OsDirectory::ReadFolderState(dir.File("a.tga").c_str(), state));
   EXPECT_FALSE(OsDirectory::ReadFolderState(dir.File("missing").c_str(), state));
   // The folder's stamps are read on the clock that stamps them.
@@ -117,5 +117,26 @@ TEST(OsDirectory, TheFolderStateOfWhatIsNoFolder)
   int64_t now = OsDirectory::FileSystemClockNs();
   EXPECT_LE(state.changedNs, now);
   EXPECT_GT(state.changedNs, now - 60'000'000'000);
+}
+
+TEST(OsDirectory, TheFileStateIsThatOfARegularFileOnly)
+{
+  TempDir dir;
+  ASSERT_TRUE(WriteFileText(dir.File("a.tga"), "12345"));
+  ASSERT_EQ(symlink(dir.File("a.tga").c_str(), dir.File("link.tga").c_str()), 0);
+  OsDirectory::EntryState file, link;
+  ASSERT_TRUE(OsDirectory::ReadFileState(dir.File("a.tga").c_str(), file));
+  EXPECT_EQ(file.size, 5);
+  EXPECT_NE(file.inode, 0u);
+  // A link is the file it leads to.
+  ASSERT_TRUE(OsDirectory::ReadFileState(dir.File("link.tga").c_str(), link));
+  EXPECT_EQ(link, file);
+  // What is no regular file has no state: all zeros.
+  for (const std::string &none : {dir.Path(), dir.File("missing")})
+  {
+    OsDirectory::EntryState state = file;
+    EXPECT_FALSE(OsDirectory::ReadFileState(none.c_str(), state)) << none;
+    EXPECT_EQ(state, OsDirectory::EntryState{}) << none;
+  }
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The two command-line drivers, run as programs.
 #include "img/Picture/picture.h"
+#include "img/Procedural/scriptQuote.h"
 #include "tests/procedural/proceduralTestUtil.h"
 #include "tests/support/testSupport.h"
 #include <cstdlib>
@@ -78,8 +79,11 @@ TEST(ProceduralDrivers, MemoryThatRunsOutFailsTheScript)
                         Quote(dir.File("script.txt")) + " " + Quote(dir.File("a.tga")),
                       dir, errors),
               1);
-    const std::string start = "Error STR_EVAL_VALUE_SIZE in expression " + script.substr(0, 20);
+    // One line, the long script quoted in part only.
+    const std::string start = "Error STR_EVAL_VALUE_SIZE in expression ";
     EXPECT_EQ(errors.substr(0, start.size()), start);
+    EXPECT_LE(errors.size(), start.size() + ScriptQuoteBytes + 7);
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1);
   }
   EXPECT_FALSE(FileExists(dir.File("a.tga")));
 }

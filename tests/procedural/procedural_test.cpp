@@ -278,6 +278,32 @@ TEST_F(Procedural, MemoryBudgetBoundsEachPixelsRun)
   EXPECT_EQ(state.GetMemoryBudget(), DefaultMemoryBudget);
 }
 
+// Recursion whose frames read many names far up: 1,000 locals of a call,
+// all read 1,500 calls further in, at 2 frames a call. Finding a name costs
+// no memory, however far up it lies, so the run stays well within the
+// default budget, compiled once or for every pixel.
+TEST_F(Procedural, NamesReadFarUpCostNoMemory)
+{
+  std::string script = "0 call { ";
+  std::string sum;
+  for (int i = 0; i < 1000; ++i)
+  {
+    script += "_v" + std::to_string(i) + " = " + std::to_string(i) + "; ";
+    sum += (i ? " + _v" : "_v") + std::to_string(i);
+  }
+  // The sum of 0..999 is 499500: r is 1.
+  script += "f = { if (_this > 0) then { (_this - 1) call f } else { " + sum + " } }; r = (1500 call f) / 499500; a = 1 }";
+  for (bool once : {true, false})
+  {
+    SCOPED_TRACE(once ? "compiled once" : "compiled per pixel");
+    ProceduralOptions options;
+    options.compileOnce = once;
+    Generated g = Generate(2, 2, script.c_str(), options);
+    EXPECT_EQ(g.result, 0) << g.errors.substr(0, 200);
+    EXPECT_EQ(PixelsOf(g.picture), std::vector<uint32_t>(4, 0xFFFF0000u));
+  }
+}
+
 // The engine's first use in a process is a per-pixel run whose budget is far
 // too small for the core language (some 300 KB): the core is registered
 // outside it, the run fails with VALUE_SIZE as its own memory runs out, and

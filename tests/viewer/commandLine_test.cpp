@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -19,7 +20,7 @@ CMorwickCommandLineInfo Parse(std::vector<const char *> args)
   args.insert(args.begin(), "morwick");
   CMorwickCommandLineInfo info;
   SplitCommandLine(static_cast<int>(args.size()), args.data(),
-                   [&info](const char *t, bool f, bool l) { info.ParseParam(t, f, l); });
+                   [&info](const char *t, bool f, bool l, const char *a) { info.ParseParam(t, f, l, a); });
   return info;
 }
 
@@ -66,7 +67,7 @@ TEST(CommandLine, SplittingTable)
     {{"/-convert", "a.tga", "b.paa"}, "a.tga", "b.paa", false},
     {{"-convert", "a.tga", "b.paa"}, "", "", false},
     {{"--CONVERT", "a.png", "b.tga"}, "a.png", "b.tga", false},
-    {{"--convert", "a.tga"}, "a.tga", "", false},
+    {{"--convert", "a.tga"}, "a.tga", "", true},
     {{"--convert", "a", "b", "c"}, "a", "b", true},
     {{"--convert", "a", "b", "--convert", "c", "d"}, "c", "d", true},
     {{"a.paa"}, "", "", false},
@@ -76,7 +77,7 @@ TEST(CommandLine, SplittingTable)
     {{"--convert", "a", "--convert", "b"}, "b", "", true},
     {{"--convert", "--convert", "a", "b"}, "a", "b", false},
     {{"--convert", "a", "b", "--convert"}, "a", "b", false},
-    {{"x", "--convert", "a"}, "a", "", false},
+    {{"x", "--convert", "a"}, "a", "", true},
     {{"x", "y", "z"}, "", "", false},
   };
   for (const Case &c : cases)
@@ -86,12 +87,16 @@ TEST(CommandLine, SplittingTable)
     EXPECT_EQ(info.Destination(), c.destination);
     EXPECT_EQ(info.Refused(), c.refused) << testing::PrintToString(c.args);
   }
-  // A single dash is the flag "convert", not the switch.
-  std::vector<std::pair<std::string, bool>> seen;
-  const char *argv[] = {"morwick", "-convert", "/-x", "/plain", "--y"};
-  SplitCommandLine(5, argv, [&](const char *t, bool f, bool) { seen.emplace_back(t, f); });
-  EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
-                    {"convert", true}, {"-x", true}, {"/plain", false}, {"-y", true}}));
+  // A single dash is the flag "convert", not the switch; each argument is
+  // handed on as typed too.
+  std::vector<std::tuple<std::string, bool, std::string>> seen;
+  const char *argv[] = {"morwick", "-convert", "/-x", "/plain", "--y", ""};
+  SplitCommandLine(6, argv, [&](const char *t, bool f, bool, const char *a) { seen.emplace_back(t, f, a); });
+  EXPECT_EQ(seen, (std::vector<std::tuple<std::string, bool, std::string>>{{"convert", true, "-convert"},
+                                                                           {"-x", true, "/-x"},
+                                                                           {"/plain", false, "/plain"},
+                                                                           {"-y", true, "--y"},
+                                                                           {"", false, ""}}));
 }
 
 TEST(CommandLine, RunConversionOutcomes)
@@ -178,7 +183,9 @@ TEST(Startup, ConfigMessages)
 
 // A command line asks for one conversion at most: one that names more paths
 // than a source and a destination converts nothing and says what it could
-// not place; every other line converts or opens the viewer as before.
+// not place; with the switch, a line that lacks a path or holds another
+// switch converts nothing and opens no window; every other line converts or
+// opens the viewer as before.
 TEST(Startup, OneConversionPerCommandLine)
 {
   TempDir dir;
@@ -194,7 +201,8 @@ TEST(Startup, OneConversionPerCommandLine)
     ASSERT_EQ(WriteTga(in(name).c_str(), 2, 2, px.data()), 0);
   }
   const std::string a = in("a_rock.tga"), b = in("b_wood.tga"), c = in("c_sky.tga"), d = in("d_new.tga");
-  const std::string refusal = "--convert takes one source and one destination; also given: ";
+  const std::string usage = "--convert takes one source and one destination; ";
+  const std::string refusal = usage + "also given: ";
 
   struct Case
   {
@@ -210,15 +218,29 @@ TEST(Startup, OneConversionPerCommandLine)
     {{"/-convert", a, "--convert", b}, refusal + b + "\n", 1, nullptr, nullptr},
     {{c, "--convert", a, b}, refusal + c + "\n", 1, nullptr, nullptr},
     {{"--convert", a, b, "-v", c, d}, refusal + c + ", " + d + "\n", 1, nullptr, nullptr},
+    // A path missing or empty, or taken as a switch: refused, no window.
+    {{"--convert", a}, usage + "the destination is missing\n", 1, nullptr, nullptr},
+    {{c, "--convert", a}, usage + "the destination is missing; also given: " + c + "\n", 1, nullptr, nullptr},
+    {{"--convert"}, usage + "the source and the destination are missing\n", 1, nullptr, nullptr},
+    {{"--convert", a, ""}, usage + "the destination is empty\n", 1, nullptr, nullptr},
+    {{"--convert", "", b}, usage + "the source is empty\n", 1, nullptr, nullptr},
+    {{"--convert", ""}, usage + "the source is empty and the destination is missing\n", 1, nullptr, nullptr},
+    {{"--convert", "", ""}, usage + "the source and the destination are empty\n", 1, nullptr, nullptr},
+    {{"--convert", "-x.tga", b},
+     usage + "the destination is missing; -x.tga is taken as a switch (write ./-x.tga for a file of that name)\n", 1,
+     nullptr, nullptr},
+    {{"-v", "--convert", a, "/-y.paa"},
+     usage + "the destination is missing; -v is taken as a switch (write ./-v for a file of that name); /-y.paa is "
+             "taken as a switch (write /./-y.paa for a file of that name)\n",
+     1, nullptr, nullptr},
     // As they always were.
     {{"--convert", a, in("out.paa")}, "", 0, "out.paa", nullptr},
     {{"/-convert", a, in("out.paa")}, "", 0, "out.paa", nullptr},
     {{"--CONVERT", a, in("out.png")}, "", 0, "out.png", nullptr},
     {{"--convert", "--convert", a, in("out.tga")}, "", 0, "out.tga", nullptr},
     {{"--convert", a, in("out.tga"), "--convert"}, "", 0, "out.tga", nullptr},
+    {{"--convert", "-v", a, "/-x", in("out.tga")}, "", 0, "out.tga", nullptr},
     {{"-convert", a, b}, "", 0, nullptr, a.c_str()},
-    {{"--convert", a}, "", 0, nullptr, a.c_str()},
-    {{c, "--convert", a}, "", 0, nullptr, c.c_str()},
     {{a}, "", 0, nullptr, a.c_str()},
     {{}, "", 0, nullptr, ""},
   };

@@ -22,7 +22,7 @@ ConvertOutcome Convert(const std::string &src, const std::string &dst)
 {
   const char *argv[] = {"morwick", "--convert", src.c_str(), dst.c_str()};
   CMorwickCommandLineInfo info;
-  SplitCommandLine(4, argv, [&info](const char *t, bool f, bool l) { info.ParseParam(t, f, l); });
+  SplitCommandLine(4, argv, [&info](const char *t, bool f, bool l, const char *a) { info.ParseParam(t, f, l, a); });
   StderrCapture err;
   ConvertOutcome out;
   out.status = info.RunConversion() ? (info.Failed() ? 1 : 0) : -1;

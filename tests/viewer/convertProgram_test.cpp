@@ -72,6 +72,51 @@ TEST(ConvertProgram, ExitStatusAndMessages)
   EXPECT_FALSE(FileExists(jpg));
 }
 
+// With the switch the program converts or refuses, and never opens a
+// window: not where one could be opened (a platform that the toolkit lacks
+// would answer with the no-display message), nor where none can.
+TEST(ConvertProgram, ALineWithTheSwitchThatLacksAPathIsRefused)
+{
+  TempDir dir;
+  RegistrySandbox registry(dir.Path());
+  UseEmptyConvertConfig(dir, registry);
+  const std::string src = dir.File("a.tga"), dst = dir.File("out.paa");
+  ASSERT_TRUE(WriteSource(SourceKind::Tga, ShapeNamed("cut64"), src));
+  ASSERT_TRUE(WriteSource(SourceKind::Tga, ShapeNamed("one"), dir.File("-x.tga")));
+  const std::string usage = "--convert takes one source and one destination; ";
+  const struct
+  {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+    {{"--convert", src, ""}, usage + "the destination is empty\n"},
+    {{"--convert", "", dst}, usage + "the source is empty\n"},
+    {{"--convert", "-x.tga", dst},
+     usage + "the destination is missing; -x.tga is taken as a switch (write ./-x.tga for a file of that name)\n"},
+    {{"/-convert", src}, usage + "the destination is missing\n"},
+    {{"--convert"}, usage + "the source and the destination are missing\n"},
+  };
+  const std::vector<std::pair<std::string, std::string>> surroundings[] = {
+    {{"QT_QPA_PLATFORM", "morwick-test-none"}},
+    {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+  };
+  for (const auto &env : surroundings)
+    for (const auto &c : cases)
+    {
+      SCOPED_TRACE(testing::PrintToString(c.args) + " with " + env[0].first + "=" + env[0].second);
+      ConvertOutcome o = RunProgram(c.args, dir.Path(), env);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.stderrText, c.message);
+      EXPECT_FALSE(FileExists(dst));
+    }
+  // The name that the message suggests converts that file.
+  ConvertOutcome o = RunProgram({"--convert", "./-x.tga", dst}, dir.Path(), surroundings[0]);
+  EXPECT_EQ(o.status, 0) << o.stderrText;
+  Picture back;
+  ASSERT_EQ(back.Load(dst.c_str(), 0), 0);
+  EXPECT_EQ(back.Width(), ShapeNamed("one").width);
+}
+
 // A shell glob that matches three textures reaches the program as three
 // paths: the line is refused as a whole and the second texture survives.
 TEST(ConvertProgram, GlobOfThreeConvertsNothing)

@@ -2,8 +2,8 @@
 #include "essentials/Strings/charTests.h"
 #include "essentials/Strings/pathNames.h"
 #include "img/Picture/textureHints.h"
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <utime.h>
 
 SourceShape GradientShape(int w, int h)
 {
@@ -45,10 +45,9 @@ long long FileTime(const std::string &path)
   return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : -1;
 }
 
-bool SetFileTime(const std::string &path, long long seconds)
+bool SetFileTime(const std::string &path, long long seconds, long nanoseconds)
 {
-  struct utimbuf times;
-  times.actime = static_cast<time_t>(seconds);
-  times.modtime = static_cast<time_t>(seconds);
-  return utime(path.c_str(), &times) == 0;
+  const timespec time{static_cast<time_t>(seconds), nanoseconds};
+  const timespec times[2] = {time, time};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }

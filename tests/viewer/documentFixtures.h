@@ -18,9 +18,10 @@ Picture PictureOf(const SourceShape &shape);
 // given format (the default lets the writer choose).
 bool WriteTexture(const std::string &path, const SourceShape &shape, TexFormat format = TexFormDefault);
 
-// Modification time in seconds since 1970; SetFileTime sets it.
+// Modification time in seconds since 1970; SetFileTime sets it (and the
+// access time), to the nanosecond.
 long long FileTime(const std::string &path);
-bool SetFileTime(const std::string &path, long long seconds);
+bool SetFileTime(const std::string &path, long long seconds, long nanoseconds = 0);
 
 // A temporary folder and a document with a scripted host.
 class DocumentTest : public ::testing::Test

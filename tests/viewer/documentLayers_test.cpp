@@ -24,6 +24,9 @@ const LayerCase layerCases[] = {
   {"nine.paa", TexFormARGB4444, 256, 256, 9},   // 256 down to 1
   {"four.pac", TexFormARGB1555, 16, 8, 4},      // 16x8, 8x4, 4x2, 2x1
   {"dxt.paa", TexFormDXT1, 32, 16, 3},          // 32x16, 16x8, 8x4
+  // Premultiplied DXT3 and DXT5 blocks: the source format is the file's.
+  {"dxt2.paa", TexFormDXT2, 32, 16, 3},
+  {"dxt4.paa", TexFormDXT4, 32, 16, 3},
   {"ai.paa", TexFormAI88, 16, 16, 5},           // 16 down to 1
   {"p8.pac", TexFormP8, 32, 8, 4},              // 32x8, 16x4, 8x2, 4x1
 };

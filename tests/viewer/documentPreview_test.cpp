@@ -2,6 +2,7 @@
 // the unfiltered one before and shown with the preview kind's filter.
 #include "img/Picture/pixelFormats.h"
 #include "img/Picture/textureHints.h"
+#include "essentials/Strings/pathNames.h"
 #include "tests/viewer/documentFixtures.h"
 
 namespace
@@ -131,11 +132,94 @@ TEST_F(DocumentTest, FadeOutPreviewFadesTheSmallLevels)
   ASSERT_EQ(doc.LayerCount(), 6);
   EXPECT_EQ(doc.GetLayer(0)->GetPicture()->GetPixel(10, 10), PackedColor(229, 229, 229, 229));
   EXPECT_EQ(doc.GetLayer(1)->GetPicture()->GetPixel(5, 5), PackedColor(223, 223, 223, 223));
-  // Kind 4 puts the default filter back: nothing fades.
+  // Kind 4 puts the default filter back: nothing fades. (The faded top
+  // level changed the document: opening the file again asks first.)
+  host.questionAnswers.push_back(ViewerHost::Answer::No);
   ASSERT_TRUE(doc.OpenDocumentFile(path));
   doc.PreviewMipmaps(MipmapPreviewDefault);
   EXPECT_EQ(doc.GetLayer(0)->GetPicture()->GetPixel(10, 10), PackedWhite);
   EXPECT_EQ(doc.GetLayer(1)->GetPicture()->GetPixel(5, 5), PackedWhite);
+}
+
+// The pixels of every layer, as the document holds them.
+std::vector<std::vector<PackedColor>> LayerPixels(const CMorwickDoc &doc)
+{
+  std::vector<std::vector<PackedColor>> layers;
+  for (int i = 0; i < doc.LayerCount(); ++i)
+  {
+    const PictureData *pic = doc.GetLayer(i)->GetPicture();
+    std::vector<PackedColor> pixels;
+    for (int y = 0; pic && y < pic->Height(); ++y)
+      for (int x = 0; x < pic->Width(); ++x) pixels.push_back(pic->GetPixel(x, y));
+    layers.push_back(pixels);
+  }
+  return layers;
+}
+
+// A preview that changed the shown top level changed the document: it is
+// marked modified (the title says so), closing asks, and Ctrl+S writes the
+// top level shown. One that left the top level as it was leaves the document
+// unmodified, Ctrl+S leaves the file with its own levels as it is, and
+// Reload brings those levels back.
+TEST_F(DocumentTest, APreviewChangesTheDocumentOnlyWhereItChangedTheTopLevel)
+{
+  const struct
+  {
+    const char *what, *name;
+    TexFormat format;
+    MipmapPreviewKind kind;
+    bool changes;
+  } cases[] = {
+    {"DXT1 with its mipmaps, default filter", "mips.paa", TexFormDXT1, MipmapPreviewDefault, false},
+    {"DXT1 with its mipmaps, the hints' filter", "mips.paa", TexFormDXT1, MipmapPreviewHints, false},
+    {"DXT1 with its mipmaps, fading", "mips.paa", TexFormDXT1, MipmapPreviewFadeOut, true},
+    {"colour TGA, default filter", "colour.tga", TexFormDefault, MipmapPreviewDefault, false},
+    {"colour TGA as a normal map", "colour.tga", TexFormDefault, MipmapPreviewNormalMap, true},
+  };
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    CMorwickDoc document(host);
+    const std::string path = Write(c.name, 64, 64, c.format);
+    const std::vector<unsigned char> bytes = ReadFileBytes(path);
+    ASSERT_TRUE(document.OpenDocumentFile(path));
+    const auto fileLevels = LayerPixels(document);
+    host.titles.clear();
+    host.questions.clear();
+
+    document.PreviewMipmaps(c.kind);
+    ASSERT_EQ(document.LayerCount(), 6); // 64 down to 2
+    EXPECT_EQ(document.IsModified(), c.changes);
+    const std::vector<std::string> titles = {std::string(c.name) + "*"};
+    EXPECT_EQ(host.titles, c.changes ? titles : std::vector<std::string>{});
+    // Closing asks (and Cancel keeps the document) only after a change.
+    host.questionAnswers = {ViewerHost::Answer::Cancel};
+    EXPECT_EQ(document.SaveModified(), !c.changes);
+    EXPECT_EQ(host.questions.size(), c.changes ? 1u : 0u);
+    host.questionAnswers.clear();
+    // The layers are no longer the file's: Reload is offered.
+    EXPECT_TRUE(document.OnUpdateFileReload());
+
+    Picture shown(*document.GetLayer(0)->GetPicture());
+    document.OnFileSave();
+    if (c.changes)
+    {
+      // What saving the shown top level writes.
+      const std::string expected = dir.File(std::string("expected") + GetFileNameExtension(c.name));
+      ASSERT_GE(Picture(shown).Save(expected.c_str()), 0);
+      EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(expected));
+      EXPECT_FALSE(document.IsModified());
+      EXPECT_EQ(host.titles.back(), c.name);
+      EXPECT_FALSE(document.OnUpdateFileReload());
+      continue;
+    }
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_EQ(document.LayerCount(), 6);
+    document.OnFileReload();
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(LayerPixels(document), fileLevels);
+    EXPECT_FALSE(document.OnUpdateFileReload());
+  }
 }
 
 TEST_F(DocumentTest, PreviewWithoutAPictureOnlyCutsTheLayers)

@@ -2,6 +2,9 @@
 // stamp from what was loaded.
 #include "img/viewer/documentStrings.h"
 #include "tests/viewer/documentFixtures.h"
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace
@@ -52,6 +55,66 @@ TEST_F(DocumentTest, ReloadFollowsTheFileOnDisk)
   doc.OnFileReload();
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0], "Error loading file '" + path + "'.");
+}
+
+// Another texture of the same size within the same second of the clock: the
+// document tells it by the file's identity and the nanoseconds of its
+// stamps, offers the reload, and Ctrl+S writes what the window shows over it.
+TEST_F(DocumentTest, ASameSizeChangeWithinTheSameSecondIsSeen)
+{
+  const long long second = 1500000000;
+  const struct
+  {
+    const char *what;
+    std::function<void(const std::string &path, const std::vector<unsigned char> &other)> change;
+    bool seen;
+  } cases[] = {
+    {"untouched", [](const std::string &, const std::vector<unsigned char> &) {}, false},
+    {"rewritten in place, stamped later in the same second",
+     [&](const std::string &path, const std::vector<unsigned char> &other) {
+       ASSERT_TRUE(WriteFileBytes(path, other));
+       ASSERT_TRUE(SetFileTime(path, second, 900));
+     },
+     true},
+    {"replaced by another file with the very same stamp",
+     [&](const std::string &path, const std::vector<unsigned char> &other) {
+       std::string fresh = path + ".new";
+       ASSERT_TRUE(WriteFileBytes(fresh, other));
+       ASSERT_TRUE(SetFileTime(fresh, second, 100));
+       ASSERT_EQ(rename(fresh.c_str(), path.c_str()), 0);
+     },
+     true},
+  };
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    CMorwickDoc document(host);
+    // Two 8 x 4 textures of the same size, one the other mirrored.
+    SourceShape shown = GradientShape(8, 4), other = shown;
+    std::reverse(other.pixels.begin(), other.pixels.end());
+    const std::string path = dir.File("same.tga"), otherPath = dir.File("other.tga");
+    ASSERT_TRUE(WriteTexture(path, shown) && WriteTexture(otherPath, other));
+    const std::vector<unsigned char> otherBytes = ReadFileBytes(otherPath);
+    ASSERT_EQ(otherBytes.size(), ReadFileBytes(path).size());
+    ASSERT_TRUE(SetFileTime(path, second, 100));
+    ASSERT_TRUE(document.OpenDocumentFile(path));
+
+    c.change(path, otherBytes);
+    ASSERT_EQ(FileTime(path), second);
+    EXPECT_EQ(ReloadEnabled(document), c.seen);
+    const std::vector<unsigned char> before = ReadFileBytes(path);
+    document.OnFileSave();
+    if (!c.seen)
+    {
+      EXPECT_EQ(ReadFileBytes(path), before);
+      continue;
+    }
+    // The file holds what the window showed, not the texture that replaced it.
+    Picture saved;
+    ASSERT_EQ(saved.Load(path.c_str(), 0), 0);
+    for (int i = 0; i < 8 * 4; ++i) ASSERT_EQ(saved.GetPixel(i % 8, i / 8), shown.pixels[i]) << i;
+    EXPECT_FALSE(ReloadEnabled(document));
+  }
 }
 
 TEST_F(DocumentTest, AnUntitledDocumentNeverOffersReload)

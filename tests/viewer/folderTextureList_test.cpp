@@ -136,7 +136,7 @@ TEST_F(FolderTextureListTest, AFolderChangedLessThanTwoSecondsBeforeALookIsListe
   {
     SCOPED_TRACE(c.sinceChangeMs);
     std::string f = Folder("f" + std::to_string(c.sinceChangeMs), {"a.tga"});
-    OsDirectory::FolderState state;
+    OsDirectory::EntryState state;
     ASSERT_TRUE(OsDirectory::ReadFolderState(f.c_str(), state));
     testNow = std::max(state.modifiedNs, state.changedNs) + c.sinceChangeMs * 1'000'000;
     EXPECT_TRUE(UpdateLists(f));

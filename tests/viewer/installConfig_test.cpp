@@ -30,23 +30,24 @@ protected:
   const std::string config = folder + "/texconvert.cfg";
   std::string output;
 
-  // Runs the script with XDG_CONFIG_DIRS set to dirs; its exit status, with
-  // standard output and error in output.
+  // Runs the script in the temporary folder with XDG_CONFIG_DIRS set to
+  // dirs; its exit status, with standard output and error in output.
   int Run(const std::string &dirs)
   {
-    std::string command = "XDG_CONFIG_DIRS='" + dirs + "' bash '" + SourceRoot + "/tools/install-config.sh' > '" +
-                          dir.File("out.txt") + "' 2>&1";
+    std::string command = "cd '" + dir.Path() + "' && XDG_CONFIG_DIRS='" + dirs + "' bash '" + SourceRoot +
+                          "/tools/install-config.sh' > '" + dir.File("out.txt") + "' 2>&1";
     int status = system(command.c_str());
     output = Text(dir.File("out.txt"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // The program converts the example in a shell of its own that knows only
-  // the registry folder.
+  // the registry folder, in a folder of its own.
   void ExpectConversionWorks()
   {
-    std::string dst = dir.File("sample.paa");
+    std::string dst = dir.File("sample.paa"), elsewhere = dir.File("elsewhere");
     std::filesystem::remove(dst);
-    Child convert = RunChild(BuiltProgram(), {"--convert", SourceRoot + "/examples/sample.tga", dst}, dir.Path(),
+    std::filesystem::create_directories(elsewhere);
+    Child convert = RunChild(BuiltProgram(), {"--convert", SourceRoot + "/examples/sample.tga", dst}, elsewhere,
                              {{"XDG_CONFIG_DIRS", dir.File("xdg")}});
     EXPECT_EQ(convert.status, 0) << convert.stderrText;
     Picture back;
@@ -92,6 +93,65 @@ TEST_F(InstallConfig, AnExistingEntryOrFileIsKept)
   ASSERT_EQ(Run(dir.File("xdg")), 0) << output;
   EXPECT_EQ(Text(registry), own);
   EXPECT_FALSE(FileExists(config));
+}
+
+// The script judges the registry's entry as morwick reads it: only a value
+// that is not empty under the converter's section (compared ignoring case)
+// names a config; any other gets the example's entry after it.
+TEST_F(InstallConfig, OnlyAnEntryThatMorwickReadsIsKept)
+{
+  const std::string ownEntry = "configPath = /somewhere/else.cfg\n";
+  const struct
+  {
+    const char *what;
+    std::string registry;
+    std::string kept; // the config path that the kept entry names; empty: not kept
+  } cases[] = {
+    {"an entry in another section", "[HKEY_LOCAL_MACHINE\\Software\\Other]\n" + ownEntry, ""},
+    {"an entry before any section", ownEntry + "[HKEY_LOCAL_MACHINE\\Software\\Other]\n", ""},
+    {"an empty value", Section + "configPath=\n", ""},
+    {"blanks only", Section + "configPath = \t \r\n", ""},
+    {"a value emptied by a later line", Section + ownEntry + "CONFIGPATH=\n", ""},
+    {"a commented-out entry", Section + "; " + ownEntry, ""},
+    {"a value too long to read", Section + "configPath=/" + std::string(1023, 'p') + "\n", ""},
+    {"a value that just fits", Section + "configPath=/" + std::string(1022, 'p') + "\n",
+     "/" + std::string(1022, 'p')},
+    {"the section and name in other case",
+     "[hkey_local_machine\\SOFTWARE\\kelvarn\\quarnel]\nCONFIGPATH=/x.cfg\n", "/x.cfg"},
+    {"blanks, CR LF and a byte-order mark",
+     "\xEF\xBB\xBF [" + Section.substr(1, Section.size() - 3) + "] \r\n\t" + ownEntry, "/somewhere/else.cfg"},
+  };
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.File("xdg"));
+    std::filesystem::create_directories(folder);
+    WriteFileText(registry, c.registry);
+    ASSERT_EQ(Run(dir.File("xdg")), 0) << output;
+    if (!c.kept.empty())
+    {
+      EXPECT_EQ(Text(registry), c.registry);
+      EXPECT_FALSE(FileExists(config));
+      EXPECT_NE(output.find("already names a config; it is kept"), std::string::npos) << output;
+      // The program reads the same entry.
+      Child convert = RunChild(BuiltProgram(), {"--convert", "a.tga", "b.paa"}, dir.Path(),
+                               {{"XDG_CONFIG_DIRS", dir.File("xdg")}});
+      EXPECT_EQ(convert.stderrText.rfind("Config file " + c.kept + " not found.", 0), 0u) << convert.stderrText;
+      continue;
+    }
+    EXPECT_EQ(Text(registry), c.registry + Section + "configPath=" + config + "\n");
+    ExpectConversionWorks();
+  }
+}
+
+// A relative XDG_CONFIG_DIRS names a folder below the current one: the
+// config path written there is absolute, so that it works from any folder.
+TEST_F(InstallConfig, ARelativeFolderGetsAnAbsoluteConfigPath)
+{
+  ASSERT_EQ(Run("xdg"), 0) << output;
+  EXPECT_EQ(Text(registry), Section + "configPath=" + config + "\n");
+  EXPECT_NE(output.find(registry + " (configPath=" + config + ")"), std::string::npos) << output;
+  ExpectConversionWorks();
 }
 
 TEST_F(InstallConfig, ARegistryThatCannotBeWrittenFails)

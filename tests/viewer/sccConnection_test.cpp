@@ -879,13 +879,18 @@ TEST_F(SccFake, ProfileRoundTrips)
                                       OpenCall("\"$/chosen\"", "", "/work/tex", "tcp://chosen")}));
   scc.Close();
 
-  // A reconnection that fails is not tried again at the next start.
+  // A start that finds no provider keeps the connection for a later start;
+  // a reconnection that the provider refuses is not tried again.
+  const std::map<std::string, std::string> saved = {
+      {"Scc/connected", "1"}, {"Scc/server", "s"}, {"Scc/project", "$/x"}, {"Scc/workingDir", "/w"}};
+  const auto working = registry;
   registry.clear();
-  profile.values = {{"Scc/connected", "1"},
-                    {"Scc/server", "s"},
-                    {"Scc/project", "$/x"},
-                    {"Scc/workingDir", "/w"}};
+  profile.values = saved;
   EXPECT_EQ(RestoreSccConnection(scc, profile, "Scc", Window), SccNoProvider);
+  EXPECT_EQ(profile.values, saved);
+  registry = working;
+  provider.answers["SccOpenProject"] = 7;
+  EXPECT_EQ(RestoreSccConnection(scc, profile, "Scc", Window), 7);
   EXPECT_EQ(profile.values["Scc/connected"], "0");
   EXPECT_EQ(profile.values["Scc/project"], "$/x");
 }

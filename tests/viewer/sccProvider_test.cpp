@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -33,16 +34,16 @@ protected:
     unsetenv("MORWICK_TEST_SCC_SCRIPT");
   }
 
-  // Registers the provider library in the machine registry.
-  void Register(const std::string &libraryPath)
+  // Registers the provider library in the machine registry under the key.
+  void Register(const std::string &libraryPath,
+                const std::string &providerKey = "SOFTWARE\\Morwick Tests\\Scripted Provider")
   {
     std::filesystem::create_directories(dir.File("xdg/morwick"));
     WriteFileText(dir.File("xdg/morwick/registry.ini"),
                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\SourceCodeControlProvider]\n"
-                  "ProviderRegKey=SOFTWARE\\Morwick Tests\\Scripted Provider\n\n"
-                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morwick Tests\\Scripted Provider]\n"
-                  "SCCServerPath=" +
-                      libraryPath + "\n");
+                  "ProviderRegKey=" + providerKey + "\n\n"
+                  "[HKEY_LOCAL_MACHINE\\" + providerKey + "]\n"
+                  "SCCServerPath=" + libraryPath + "\n");
   }
   SccMessageBox Messages()
   {
@@ -108,6 +109,60 @@ TEST_F(SccProvider, ConnectWorkCloseAndReconnect)
   }
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{Init, Chosen(""), "SccCloseProject ctx=ok",
                                                  "SccUninitialize ctx=ok"}));
+}
+
+// Starts that cannot reach the provider leave the saved connection alone:
+// once the registry is mended, the next start reopens the project. A
+// provider that refuses the project makes the start forget it.
+TEST_F(SccProvider, ASavedConnectionOutlivesStartsWithoutTheProvider)
+{
+  const std::map<std::string, std::string> saved = {{"Scc/connected", "1"},
+                                                    {"Scc/server", "tcp://scc-server"},
+                                                    {"Scc/project", "\"$/textures\""},
+                                                    {"Scc/workingDir", "/work/textures"}};
+  MemoryProfile profile;
+  profile.values = saved;
+  const struct
+  {
+    const char *what;
+    std::string library, providerKey, script;
+    int result;
+  } failures[] = {
+      {"a provider key of 256 characters", SCC_TEST_PROVIDER, "SOFTWARE\\" + std::string(247, 'k'), "",
+       SccNoProvider},
+      {"no library at the path", dir.File("missing/provider.so"), "SOFTWARE\\Scc", "", SccCannotLoadLibrary},
+      {"an entry point missing", SCC_INCOMPLETE_PROVIDER, "SOFTWARE\\Scc", "", SccMissingEntryPoint},
+      {"a provider that fails to initialise", SCC_TEST_PROVIDER, "SOFTWARE\\Scc", "SccInitialize 6\n", 6},
+  };
+  for (const auto &f : failures)
+  {
+    SCOPED_TRACE(f.what);
+    Register(f.library, f.providerKey);
+    WriteFileText(dir.File("script.txt"), f.script);
+    MsSccFunctions scc(SystemDynamicLibraries(), {}, Messages());
+    EXPECT_EQ(RestoreSccConnection(scc, profile, "Scc", Window), f.result);
+    EXPECT_FALSE(scc.IsOpen());
+    EXPECT_EQ(profile.values, saved);
+    TakeLog();
+  }
+
+  // Mended: the project opens again, without the project dialog.
+  Register(SCC_TEST_PROVIDER);
+  WriteFileText(dir.File("script.txt"), "");
+  {
+    MsSccFunctions scc(SystemDynamicLibraries(), {}, Messages());
+    ASSERT_EQ(RestoreSccConnection(scc, profile, "Scc", Window), 0);
+    EXPECT_TRUE(scc.IsOpen());
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{Init, Chosen("")}));
+  }
+  EXPECT_EQ(profile.values, saved);
+
+  // Refused by the provider: the next start does not try again.
+  WriteFileText(dir.File("script.txt"), "SccOpenProject 5\n");
+  MsSccFunctions scc(SystemDynamicLibraries(), {}, Messages());
+  EXPECT_EQ(RestoreSccConnection(scc, profile, "Scc", Window), 5);
+  EXPECT_EQ(profile.GetProfileInt("Scc", "connected", 1), 0);
+  EXPECT_EQ(profile.GetProfileString("Scc", "project", ""), "\"$/textures\"");
 }
 
 TEST_F(SccProvider, ScriptedFailureUnloadsTheProvider)

@@ -20,7 +20,7 @@ public:
   std::vector<std::string> statusTexts;
   std::vector<ViewUpdate> viewUpdates;
   std::vector<int> selectedFormats;
-  std::vector<std::string> titles;
+  std::vector<std::string> titles;         // with a "*" while modified
   std::vector<std::string> recentFiles;    // in the order they were added
   std::string standardError;
   int waitDepth = 0;     // open wait cursors now
@@ -45,7 +45,10 @@ public:
   void SetStatusText(const std::string &text) override { statusTexts.push_back(text); }
   void UpdateViews(ViewUpdate what) override;
   void SelectSourceFormat(int texFormat) override { selectedFormats.push_back(texFormat); }
-  void DocumentTitleChanged(const std::string &title) override { titles.push_back(title); }
+  void DocumentTitleChanged(const std::string &title, bool modified) override
+  {
+    titles.push_back(title + (modified ? "*" : ""));
+  }
   void AddToRecentFileList(const std::string &path) override { recentFiles.push_back(path); }
   int GetProfileInt(const std::string &section, const std::string &key, int defaultValue) override;
   std::string GetProfileString(const std::string &section, const std::string &key,

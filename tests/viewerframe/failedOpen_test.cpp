@@ -4,10 +4,8 @@
 // colours of an earlier texture, there is nothing to save, Reload waits
 // until the file changes on disk, and Page Down goes on from it.
 #include <gtest/gtest.h>
-#include <QFileDialog>
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include "img/viewer/commandTable.h"
 #include "img/viewer/qt/staticColorRect.h"
@@ -21,23 +19,6 @@ const char *const Junk = "junk, not a texture";
 void WriteTexture(const FrameRig &rig, const std::string &name, PackedColor c)
 {
   ASSERT_GE(SolidPicture(8, 8, c).Save(rig.File(name).c_str()), 0);
-}
-
-// Answers the next file dialog with path once it is shown; folder receives
-// the folder it started in.
-void AnswerFileDialog(const std::string &path, std::string &folder)
-{
-  auto *timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, path, &folder] {
-    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    timer->stop();
-    timer->deleteLater();
-    folder = dialog->directory().absolutePath().toStdString();
-    dialog->selectFile(QString::fromStdString(path));
-    static_cast<QDialog *>(dialog)->accept();
-  });
-  timer->start(10);
 }
 
 TEST(FailedOpen, EveryRoadShowsTheFailedFileEmpty)
@@ -55,7 +36,7 @@ TEST(FailedOpen, EveryRoadShowsTheFailedFileEmpty)
     {"File > Open", "z.tga",
      [](FrameRig &rig) {
        std::string folder;
-       AnswerFileDialog(rig.File("bad.paa"), folder);
+       AnswerFileDialog(rig.File("bad.paa"), &folder);
        rig.Frame().RunCommand(IdFileOpen);
        // The dialog started in the folder of the texture shown.
        EXPECT_EQ(folder, rig.dir.Path());
@@ -119,7 +100,7 @@ TEST(FailedOpen, EveryRoadShowsTheFailedFileEmpty)
     EXPECT_EQ(frame.InfoLine(1012)->text(), "Avg: -");
     EXPECT_EQ(frame.InfoLine(1013)->text(), "");
     for (int swatch : {1016, 1017, 1018}) EXPECT_FALSE(frame.Swatch(swatch)->HasColor()) << swatch;
-    EXPECT_EQ(frame.SizePane()->text(), "0x0 of 16x16");
+    EXPECT_EQ(frame.SizePane()->text(), "0x0 of 0x0");
     // Nothing to save; reload waits for the file to change on disk.
     EXPECT_FALSE(frame.Action(IdFileSave)->isEnabled());
     EXPECT_FALSE(frame.Action(IdFileSaveAs)->isEnabled());

@@ -2,6 +2,9 @@
 #include <QAbstractItemView>
 #include <QBackingStore>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +105,27 @@ std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f, cons
   timer->start(10);
   f();
   return texts;
+}
+
+void AnswerFileDialog(const std::string &path, std::string *folder, std::function<void()> answering)
+{
+  auto *timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, path, folder, answering] {
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    if (folder) *folder = dialog->directory().absolutePath().toStdString();
+    const QString chosen = QString::fromStdString(path);
+    dialog->selectFile(chosen);
+    // A name box that has the focus keeps the name proposed: typed over, as
+    // a user would.
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+      name->setText(QFileInfo(chosen).fileName());
+    if (answering) answering();
+    static_cast<QDialog *>(dialog)->accept();
+  });
+  timer->start(10);
 }
 
 void Choose(QComboBox *list, const QString &text)

@@ -62,6 +62,11 @@ struct FrameRig
 std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f,
                                             const std::function<void()> &whileShown = {});
 
+// Answers the next file dialog with path once it is shown; folder, when
+// given, receives the folder it started in, and answering runs just before
+// the dialog closes.
+void AnswerFileDialog(const std::string &path, std::string *folder = nullptr, std::function<void()> answering = {});
+
 // Picks an item as a user does: opens the list and clicks the item. (The
 // arrow keys are the frame's accelerators, as in every window of the program.)
 void Choose(QComboBox *list, const QString &text);

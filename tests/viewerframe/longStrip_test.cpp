@@ -75,4 +75,65 @@ TEST(LongStrip, EveryScreenPixelShowsItsOwnTexelAtTheFarEnd)
                 std::to_string(last.G8()) + "," + std::to_string(last.B8()) + "  255");
   }
 }
+// A strip as long as a side may be, written as a TGA.
+std::string WriteStrip(const FrameRig &rig, bool wide)
+{
+  const int w = wide ? 32767 : 2, h = wide ? 2 : 32767;
+  std::string path = rig.File("strip.tga");
+  Picture strip = SolidPicture(w, h, PackedColor(0, 0, 0, 0xFF));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) strip.Pixels()[y * w + x] = wide ? StripTexel(x, y) : StripTexel(y, x);
+  EXPECT_GE(strip.Save(path.c_str()), 0);
+  return path;
+}
+
+// At the smallest zoom sixteen texels share a screen pixel: the pane's
+// pixel at offset d into it shows texel 16 d, and the probe over that pixel
+// reads the same texel, at both ends of the strip.
+TEST(LongStrip, AtTheSmallestZoomEveryPixelShowsTheTexelItsProbeReads)
+{
+  const int zoomOuts = 4, step = 1 << zoomOuts;
+  for (bool wide : {true, false})
+  {
+    SCOPED_TRACE(wide ? "32767 x 2" : "2 x 32767");
+    FrameRig rig;
+    rig.Start(WriteStrip(rig, wide));
+    for (int i = 0; i < zoomOuts; ++i) QTest::keyClick(&rig.Frame(), Qt::Key_Minus, Qt::KeypadModifier);
+    MorwickViewWidget &widget = rig.Frame().ViewWidget();
+    const CMorwickView &view = widget.View();
+    ASSERT_EQ(view.GetZoom(), -zoomOuts);
+    QScrollBar *bar = wide ? widget.horizontalScrollBar() : widget.verticalScrollBar();
+    for (bool farEnd : {false, true})
+    {
+      SCOPED_TRACE(farEnd ? "far end" : "near end");
+      bar->setValue(farEnd ? bar->maximum() : 0);
+      const QImage shown = rig.PaintedView();
+      ASSERT_FALSE(shown.isNull());
+      const int scroll = wide ? view.ScrollX() : view.ScrollY();
+      const int paneLength = 32767 / step, clientLength = wide ? view.ClientWidth() : view.ClientHeight();
+      int checked = 0, wrong = 0;
+      std::string first;
+      for (int along = 0; along < clientLength; ++along)
+      {
+        const int offset = scroll + along - 1; // into the pane along the strip
+        if (offset < 0 || offset >= paneLength) continue;
+        const QPoint at = wide ? QPoint(along, 1) : QPoint(1, along);
+        const int texel = offset * step;
+        QRgb painted = shown.pixel(at);
+        const int paintedTexel = qRed(painted) | qGreen(painted) << 8;
+        QTest::mouseMove(widget.viewport(), at);
+        const std::string line = rig.Frame().InfoLine(1013)->text().toStdString();
+        const std::string probed = wide ? std::to_string(texel) + ",0:" : "0," + std::to_string(texel) + ":";
+        ++checked;
+        if (paintedTexel == texel && line.rfind(probed, 0) == 0) continue;
+        if (wrong++ == 0)
+          first = "offset " + std::to_string(offset) + ": painted " + std::to_string(paintedTexel) + ", line " + line;
+      }
+      EXPECT_EQ(wrong, 0) << "first at " << first;
+      // All of the client beyond the frame (and, down the strip, the text
+      // line below the pane).
+      EXPECT_GE(checked, clientLength - (wide ? 2 : 26));
+    }
+  }
+}
 } // namespace

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -382,6 +383,47 @@ TEST(MainFrame, MenuBarOrderAndPlaces)
   EXPECT_TRUE(last->menu()->actions().contains(rig.Frame().Action(IdPreviewMipmapsNormalMap)));
 }
 
+// What a menu draws for one of its items: the label and, after a tab, the key.
+QString MenuItemText(const QMenu &menu, const QAction *action)
+{
+  struct Peek : QMenu
+  {
+    static void Init(const QMenu &m, QStyleOptionMenuItem *option, const QAction *a)
+    {
+      (m.*(&Peek::initStyleOption))(option, a);
+    }
+  };
+  QStyleOptionMenuItem option;
+  Peek::Init(menu, &option, action);
+  return option.text;
+}
+
+TEST(MainFrame, MenusShowTheKeysByTheirNames)
+{
+  FrameRig rig;
+  rig.Start();
+  const std::pair<int, const char *> keys[] = {
+    {IdFileOpen, "Ctrl+O"}, {IdFileSave, "Ctrl+S"}, {IdFileReload, "F5"},  {IdFileNext, "PgDown"}, {IdFilePrev, "PgUp"},
+    {IdPrevLayer, "Up"},    {IdNextLayer, "Down"},  {IdZoomIn, "Num+"}, {IdZoomOut, "Num-"},
+  };
+  for (auto [id, key] : keys)
+  {
+    QAction *action = rig.Frame().Action(id);
+    ASSERT_NE(action, nullptr) << id;
+    const QMenu *menu = nullptr;
+    for (QObject *owner : action->associatedObjects())
+      if (auto *m = qobject_cast<QMenu *>(owner)) menu = m;
+    ASSERT_NE(menu, nullptr) << id;
+    QString shown = MenuItemText(*menu, action);
+    EXPECT_EQ(shown.mid(shown.indexOf('\t') + 1).toStdString(), key) << shown.toStdString();
+  }
+  // The keypad keys still zoom.
+  QTest::keyClick(&rig.Frame(), Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_EQ(rig.Frame().ViewWidget().View().GetZoom(), 1);
+  QTest::keyClick(&rig.Frame(), Qt::Key_Minus, Qt::KeypadModifier);
+  EXPECT_EQ(rig.Frame().ViewWidget().View().GetZoom(), 0);
+}
+
 TEST(MainFrame, RecentFilesSurviveARestartAndOpenFromTheMenu)
 {
   FrameRig rig;
@@ -456,6 +498,12 @@ TEST(MainFrame, ProbedPixelLineFollowsTheZoomUnderAStillPointer)
   QApplication::sendEvent(viewport, &leave);
   QTest::keyClick(&rig.Frame(), Qt::Key_Minus, Qt::KeypadModifier);
   EXPECT_EQ(Line(rig, pixelLine), "");
+  // Back on the same screen pixel, as a window entered without a move: the
+  // line speaks of the texel there at once.
+  const QPoint back(4, 3);
+  QEnterEvent enter(back, viewport->mapTo(viewport->window(), back), viewport->mapToGlobal(back));
+  QApplication::sendEvent(viewport, &enter);
+  EXPECT_EQ(Line(rig, pixelLine), "3,2: 18,52,86  128");
 }
 
 TEST(MainFrame, ASaveErrorShowsTheOrdinaryCursor)
@@ -470,20 +518,23 @@ TEST(MainFrame, ASaveErrorShowsTheOrdinaryCursor)
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(MainFrame, StaleSourceControlEntryIsClearedAtStart)
+TEST(MainFrame, ASourceControlEntryOutlivesStartsWithoutAProvider)
 {
   FrameRig rig;
   rig.Start();
   QtViewerHost &host = rig.app->QtHost();
-  // Saved connected last time, but no provider is registered on this machine.
+  // Saved connected last time, but no provider is registered on this
+  // machine: the entry stays for a start that finds the provider again.
   host.WriteProfileInt("Scc", "connected", 1);
   host.WriteProfileString("Scc", "project", "\"$/textures\"");
   rig.Restart();
-  EXPECT_EQ(rig.app->QtHost().GetProfileInt("Scc", "connected", -1), 0);
+  EXPECT_EQ(rig.app->QtHost().GetProfileInt("Scc", "connected", -1), 1);
+  EXPECT_EQ(rig.app->QtHost().GetProfileString("Scc", "project", ""), "\"$/textures\"");
   // The properties command without a provider does nothing visible; with no
   // project open, nothing is saved at closing.
   rig.Frame().RunCommand(IdSccProperties);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   rig.Restart();
-  EXPECT_EQ(rig.app->QtHost().GetProfileInt("Scc", "connected", -1), 0);
+  EXPECT_EQ(rig.app->QtHost().GetProfileInt("Scc", "connected", -1), 1);
+  EXPECT_EQ(rig.app->QtHost().GetProfileString("Scc", "project", ""), "\"$/textures\"");
 }

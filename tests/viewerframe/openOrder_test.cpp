@@ -4,15 +4,14 @@
 // shown it reads "Ready" again.
 #include <gtest/gtest.h>
 #include <QBackingStore>
-#include <QFileDialog>
 #include <QLabel>
 #include <QThread>
-#include <QTimer>
 #include <QWindow>
 #include <cstring>
 #include <functional>
 #include <utility>
 #include "engine/QStream/fileServer.h"
+#include "img/Picture/textureHints.h"
 #include "img/viewer/commandTable.h"
 #include "img/viewer/qt/morwickViewWidget.h"
 #include "tests/viewerframe/frameRig.h"
@@ -88,12 +87,17 @@ TEST(OpenOrder, TheWindowIsPaintedAndNamesTheLoadBeforeTheFileIsRead)
   {
     SCOPED_TRACE(c.road);
     FrameRig rig;
-    // Not yet a texture of the folder of another test's file dialog.
-    const std::string texture = rig.File("slow.tga");
-    ASSERT_GE(SolidPicture(64, 64, PackedColor(0x30, 0x90, 0xC0, 0xFF)).Save(texture.c_str()), 0);
+    // Not yet a texture of the folder of another test's file dialog. A PAA
+    // is read through the file server, whose first open is watched; its
+    // colour is one that ARGB4444 holds exactly.
+    const std::string texture = rig.File("slow.paa");
+    const PackedColor colour(0x33, 0x99, 0xCC, 0xFF);
+    TextureHints hints;
+    hints._format = TexFormARGB4444;
+    ASSERT_GE(SolidPicture(64, 64, colour).Save(texture.c_str(), &hints), 0);
     AtRead at;
     PaintCounter counter;
-    OpenWatch watch("/slow.tga", [&] {
+    OpenWatch watch("/slow.paa", [&] {
       CMainFrame &frame = rig.Frame();
       at.seen = true;
       at.exposed = frame.isVisible() && frame.windowHandle() && frame.windowHandle()->isExposed();
@@ -105,22 +109,13 @@ TEST(OpenOrder, TheWindowIsPaintedAndNamesTheLoadBeforeTheFileIsRead)
     {
       rig.Start();
       rig.Frame().ViewWidget().viewport()->installEventFilter(&counter);
-      // Answers the dialog once shown; the paints count from its closing.
-      auto *timer = new QTimer;
-      QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->selectFile(QString::fromStdString(texture));
-        counter.paints = 0;
-        static_cast<QDialog *>(dialog)->accept();
-      });
-      timer->start(10);
+      // The paints count from the dialog's closing.
+      AnswerFileDialog(texture, nullptr, [&] { counter.paints = 0; });
       rig.Frame().RunCommand(IdFileOpen);
     }
     else rig.Start(texture);
-
+    // The reader's open waits for the check on the window's thread.
+    rig.WaitForLoad();
     ASSERT_TRUE(at.seen);
     EXPECT_TRUE(at.exposed);
     EXPECT_TRUE(at.viewPainted);
@@ -129,10 +124,9 @@ TEST(OpenOrder, TheWindowIsPaintedAndNamesTheLoadBeforeTheFileIsRead)
     {
       EXPECT_GE(at.viewPaints, 1);
     }
-    EXPECT_EQ(at.status, "Loading slow.tga");
-    rig.WaitForLoad();
+    EXPECT_EQ(at.status, "Loading slow.paa");
     EXPECT_EQ(rig.Frame().MessagePane()->text().toStdString(), "Ready");
-    EXPECT_EQ(rig.PaintedView().pixel(5, 5), qRgb(0x30, 0x90, 0xC0));
+    EXPECT_EQ(rig.PaintedView().pixel(5, 5), qRgb(colour.R8(), colour.G8(), colour.B8()));
     rig.Frame().ViewWidget().viewport()->removeEventFilter(&counter);
   }
 }

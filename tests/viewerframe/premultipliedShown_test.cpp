@@ -3,6 +3,7 @@
 // DXT3 copy of the same picture in every mode that shows colour: what the
 // window painted on its own, read from its backing store.
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
@@ -99,6 +100,36 @@ TEST(PremultipliedShown, Dxt2LooksLikeDxt3AndProbesTheExportedColour)
                 std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(c.R8()) + "," +
                   std::to_string(c.G8()) + "," + std::to_string(c.B8()) + "  " + std::to_string(c.A8()));
     }
+  }
+}
+// The format lists tell a premultiplied file from a straight one: DXT2 and
+// DXT4, which the lists do not offer, show ARGB8888, and the pane's size is
+// that format's (32 x 32 x 4 bytes); DXT3 and DXT5 show themselves (one byte
+// a texel).
+TEST(PremultipliedShown, FormatListsTellDxt2AndDxt4FromDxt3AndDxt5)
+{
+  const struct
+  {
+    TexFormat format;
+    const char *listed, *size;
+  } cases[] = {{TexFormDXT2, "ARGB8888", "Size: 4.0 KB"},
+               {TexFormDXT3, "DXT3", "Size: 1.0 KB"},
+               {TexFormDXT4, "ARGB8888", "Size: 4.0 KB"},
+               {TexFormDXT5, "DXT5", "Size: 1.0 KB"}};
+  FrameRig rig;
+  rig.Start();
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(c.listed);
+    const std::string path = rig.File("graded" + std::to_string(c.format) + ".paa");
+    WriteAs(GradedPicture(), path, c.format);
+    rig.app->OpenDocumentFile(path);
+    rig.WaitForLoad();
+    for (int list : {IdLeftFormatList, IdRightFormatList})
+      EXPECT_EQ(rig.Frame().ViewBarList(list)->currentText().toStdString(), c.listed);
+    const std::vector<ViewText> texts = rig.Frame().ViewWidget().View().Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].text, c.size);
   }
 }
 } // namespace

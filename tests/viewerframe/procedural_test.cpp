@@ -198,7 +198,8 @@ TEST(ProceduralDialogs, GeneratorMakesAWhiteUntitledTextureAndKeepsItsScriptInAP
   EXPECT_TRUE(AllPixels(*top, PackedColor(0xFFFFFFFFu)));
   EXPECT_EQ(doc.GetTitle(), "Untitled");
   EXPECT_TRUE(doc.IsModified());
-  EXPECT_EQ(rig.Frame().windowTitle(), "Untitled - Texture Viewer");
+  // Modified: the title says so.
+  EXPECT_EQ(rig.Frame().windowTitle(), "Untitled* - Texture Viewer");
   // The view shows the white texture from its first to its last texel.
   QImage view = rig.GrabView();
   EXPECT_EQ(view.pixel(1, 1), qRgb(255, 255, 255));
@@ -380,6 +381,38 @@ TEST(ProceduralDialogs, FilterScriptPromptsStartInTheLastScriptsFolderElseTheTex
     });
     rig.Frame().RunCommand(IdProceduralFilter);
   }
+}
+
+// The filter dialog's buttons answer to Alt and their underlined letter,
+// each its own, also while the script has the focus; Alt+O is OK, not an "o"
+// typed into the script.
+TEST(ProceduralDialogs, FilterDialogButtonsHaveMnemonicsOfTheirOwn)
+{
+  FrameRig rig;
+  rig.Start(WriteTga(rig, "c.tga", 4, 4, PackedColor(0x12, 0x34, 0x56, 0xFF)));
+  const QString script = "c = (color [1,1,1,2]) - (src pixel [u,v])";
+  QStringList texts;
+  WhenFilterDialogShows([&](ProcedFilter *dialog) {
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) texts << button->text();
+    dialog->ScriptEdit()->setPlainText(script);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->ScriptEdit()->setFocus();
+    QTest::keyClick(dialog->ScriptEdit(), Qt::Key_O, Qt::AltModifier);
+    // A mnemonic clicks its button as a user sees it pressed, a moment later.
+    // The wait ends as soon as the dialog closes; the long limit is for a busy machine.
+    if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000)) dialog->reject();
+  });
+  rig.Frame().RunCommand(IdProceduralFilter);
+  EXPECT_EQ(rig.Doc().LastFilterScript().Data(), script.toStdString());
+  rig.Doc().SetModifiedFlag(false); // closes without asking
+  QString letters;
+  for (const QString &text : texts)
+  {
+    int amp = text.indexOf('&');
+    ASSERT_GE(amp, 0) << text.toStdString();
+    letters += text.at(amp + 1).toLower();
+  }
+  for (QChar letter : letters) EXPECT_EQ(letters.count(letter), 1) << texts.join(", ").toStdString();
 }
 
 TEST(ProceduralDialogs, FilterInvertsTheOpenTexture)

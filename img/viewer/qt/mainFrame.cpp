@@ -238,7 +238,13 @@ void CMainFrame::CreateMenus()
     QMenu *menu = menuFor(command.menu);
     if (StartsGroup(command.id) && !menu->isEmpty()) menu->addSeparator();
     auto *action = new QAction(QString::fromUtf8(command.label), this);
-    if (*command.key) action->setShortcut(KeyOf(command.key));
+    if (*command.key)
+    {
+      action->setShortcut(KeyOf(command.key));
+      // The menu shows the key by the name the table gives it ("Num+"),
+      // where the toolkit's own would read "Num++".
+      action->setText(action->text() + '\t' + QString::fromLatin1(command.key));
+    }
     action->setStatusTip(Text(PromptStatusTip(command.prompt)));
     action->setToolTip(Text(PromptToolTip(command.prompt)));
     action->setCheckable(command.checkable);
@@ -503,11 +509,11 @@ void CMainFrame::UpdateViews(ViewerHost::ViewUpdate what)
   if (_view) _view->View().OnDocumentUpdate(what);
 }
 
-void CMainFrame::DocumentTitleChanged(const std::string &title)
+void CMainFrame::DocumentTitleChanged(const std::string &title, bool modified)
 {
   std::string appTitle;
   CMySingleDocTemplate::GetDocString(appTitle, DocWindowTitle);
-  setWindowTitle(Text(title + " - " + appTitle));
+  setWindowTitle(Text(FrameTitleText(title, modified, appTitle)));
 }
 
 void CMainFrame::AddToRecentFileList(const std::string &path)

@@ -74,7 +74,7 @@ public:
   void SetStatusText(const std::string &text) override;
   void UpdateViews(ViewerHost::ViewUpdate what) override;
   void SelectSourceFormat(int texFormat) override;
-  void DocumentTitleChanged(const std::string &title) override;
+  void DocumentTitleChanged(const std::string &title, bool modified) override;
   void AddToRecentFileList(const std::string &path) override;
 
   // --- ProceduralDialogs (the generator beside the window, the filter over it)

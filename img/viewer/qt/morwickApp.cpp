@@ -82,7 +82,9 @@ void CMorwickApp::OnIdle()
   if (_inIdle || !_frame || !_doc) return;
   _inIdle = true;
   const LayerItem *layer = _doc->GetLayer(_frame->ViewWidget().View().GetLayerIndex());
-  if (layer) _frame->SetSizeFields(layer->LayerWidth(), layer->LayerHeight(), layer->FullWidth(), layer->FullHeight());
+  // An empty layer (a file that did not load) has no size to speak of.
+  if (layer && layer->GetPicture())
+    _frame->SetSizeFields(layer->LayerWidth(), layer->LayerHeight(), layer->FullWidth(), layer->FullHeight());
   else _frame->SetSizeFields(0, 0, 0, 0);
   _frame->UpdateCommandStates();
   _inIdle = false;

@@ -1,6 +1,7 @@
 #include "img/viewer/qt/morwickViewWidget.h"
 #include <QBitmap>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -105,8 +106,12 @@ void MorwickViewWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void MorwickViewWidget::mouseMoveEvent(QMouseEvent *event)
 {
-  QPoint p = event->position().toPoint();
   if (_view.IsPanning() && !(event->buttons() & Qt::RightButton)) _view.OnCaptureChanged();
+  PointerAt(event->position().toPoint());
+}
+
+void MorwickViewWidget::PointerAt(QPoint p)
+{
   _view.OnMouseMove(p.x(), p.y());
   SetCursorShape(_view.CursorAt(p.x(), p.y()));
 }
@@ -134,6 +139,9 @@ void MorwickViewWidget::keyPressEvent(QKeyEvent *event)
 bool MorwickViewWidget::viewportEvent(QEvent *event)
 {
   if (event->type() == QEvent::Leave) _view.OnMouseLeave();
+  // A pointer that comes back into the window need not move in it: it is
+  // probed where it entered.
+  if (event->type() == QEvent::Enter) PointerAt(static_cast<QEnterEvent *>(event)->position().toPoint());
   return QAbstractScrollArea::viewportEvent(event);
 }
 

@@ -28,10 +28,12 @@ protected:
   void mouseMoveEvent(QMouseEvent *event) override;
   void wheelEvent(QWheelEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
-  // The pointer leaving the client area.
+  // The pointer leaving and entering the client area.
   bool viewportEvent(QEvent *event) override;
 
 private:
+  // The pointer is at p in the client area: probed, and its shape set.
+  void PointerAt(QPoint p);
   // ViewWindow
   void Invalidate(bool erase) override;
   void ScrollStateChanged() override;

@@ -37,6 +37,10 @@ ProcedFilter::ProcedFilter(QWidget *parent, ViewerHost &host) : QDialog(parent),
   _script->setMinimumSize(420, 200);
 
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  // Each button has a letter of its own, so that Alt and a letter never
+  // types into the script.
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
   QPushButton *load = buttons->addButton(QStringLiteral("&Load..."), QDialogButtonBox::ActionRole);
   load->setObjectName(QStringLiteral("load"));
   QPushButton *saveAs = buttons->addButton(QStringLiteral("&Save as..."), QDialogButtonBox::ActionRole);

@@ -104,9 +104,9 @@ void QtViewerHost::SelectSourceFormat(int texFormat)
   if (_frame) _frame->SelectSourceFormat(texFormat);
 }
 
-void QtViewerHost::DocumentTitleChanged(const std::string &title)
+void QtViewerHost::DocumentTitleChanged(const std::string &title, bool modified)
 {
-  if (_frame) _frame->DocumentTitleChanged(title);
+  if (_frame) _frame->DocumentTitleChanged(title, modified);
 }
 
 void QtViewerHost::AddToRecentFileList(const std::string &path)

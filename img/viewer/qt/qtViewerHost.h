@@ -12,7 +12,7 @@ public:
   virtual void SetStatusText(const std::string &text) = 0;
   virtual void UpdateViews(ViewerHost::ViewUpdate what) = 0;
   virtual void SelectSourceFormat(int texFormat) = 0;
-  virtual void DocumentTitleChanged(const std::string &title) = 0;
+  virtual void DocumentTitleChanged(const std::string &title, bool modified) = 0;
   virtual void AddToRecentFileList(const std::string &path) = 0;
 };
 
@@ -39,7 +39,7 @@ public:
   void SetStatusText(const std::string &text) override;
   void UpdateViews(ViewUpdate what) override;
   void SelectSourceFormat(int texFormat) override;
-  void DocumentTitleChanged(const std::string &title) override;
+  void DocumentTitleChanged(const std::string &title, bool modified) override;
   void AddToRecentFileList(const std::string &path) override;
   bool PostsToWindowThread() const override { return true; }
   void PostToWindowThread(std::function<void()> task) override;

@@ -1,0 +1,425 @@
+#!/usr/bin/env python3
+"""Writes random but deterministic scripts of the expression language for the
+differential check (tools/evaldiff/compare_builds.py), which runs each one
+through two builds of morwick-eval and compares what they print.
+
+Usage: tools/evaldiff/generate_scripts.py OUT_DIR [COUNT] [SEED]
+  Writes OUT_DIR/NNNNN.txt (COUNT scripts, default 3000; seed default 1) and
+  OUT_DIR/index.tsv: one line per script with its file name, its kind and
+  the number of statements between suspensions for morwick-eval's
+  --resume-every mode. The same seed and count give the same files.
+
+Every script records what it computes in the global array "out" and ends
+with "out", so the printed result shows every step; some end in an error on
+purpose (its code and position are compared). Nothing depends on time,
+memory addresses or random numbers, and loops and recursion are bounded so
+that a script runs in well under a second.
+"""
+import os
+import random
+import sys
+
+KINDS = ['recursion', 'private', 'loops', 'forEach', 'calls', 'exceptions', 'breaks', 'compile',
+         'mixed', 'errors', 'limits', 'suspend', 'wide']
+
+
+def quote(text):
+    """A string literal of the language: the quote doubled inside."""
+    return '"' + text.replace('"', '""') + '"'
+
+
+class Script:
+    """Builds one script; names are numbered so that none collide."""
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.serial = 0
+        self.functions = []  # global code values taking a scalar _this
+        self.max_depth = {}  # the argument up to which each one runs quickly
+        self.cost = 1        # passes of the innermost statement so far
+
+    def name(self, prefix):
+        self.serial += 1
+        return f'{prefix}{self.serial}'
+
+    def pick(self, *items):
+        return self.rng.choice(items)
+
+    def number(self):
+        r = self.rng.random()
+        if r < 0.6:
+            return str(self.rng.randint(-5, 12))
+        if r < 0.85:
+            return self.pick('0.5', '1.25', '-0.75', '2.5', '0.1', '1e3', '3.75')
+        return self.pick('0x1F', '$10', '1000000', '0.333333')
+
+    # Expressions of a known type; scope lists the local names readable.
+    def num(self, scope, depth=0):
+        r = self.rng.random()
+        if depth > 2 or r < 0.25:
+            return self.number()
+        if r < 0.45 and scope:
+            return self.rng.choice(scope)
+        if r < 0.7:
+            op = self.pick('+', '-', '*', '+', '-', 'max', 'min', '%', 'mod', '/')
+            right = self.num(scope, depth + 1)
+            if op in ('/', '%', 'mod'):
+                right = self.pick('2', '3', '4', '0.5', '7')
+            return f'({self.num(scope, depth + 1)} {op} {right})'
+        if r < 0.8:
+            return f'({self.pick("abs", "floor", "ceil", "round", "sqrt", "-")} {self.num(scope, depth + 1)})'
+        if r < 0.88:
+            return f'(count {self.arr(scope, depth + 1)})'
+        if r < 0.94:
+            return f'(if ({self.boolean(scope, depth + 1)}) then {{{self.num(scope, depth + 1)}}} ' \
+                   f'else {{{self.num(scope, depth + 1)}}})'
+        return f'(([{self.num(scope, depth + 1)}, {self.num(scope, depth + 1)}]) select ' \
+               f'{self.pick("0", "1", "true", "false")})'
+
+    def boolean(self, scope, depth=0):
+        r = self.rng.random()
+        if depth > 2 or r < 0.15:
+            return self.pick('true', 'false')
+        if r < 0.7:
+            return f'({self.num(scope, depth + 1)} {self.pick("<", "<=", ">", ">=", "==", "!=")} ' \
+                   f'{self.num(scope, depth + 1)})'
+        if r < 0.85:
+            return f'({self.boolean(scope, depth + 1)} {self.pick("&&", "||", "and", "or")} ' \
+                   f'{self.boolean(scope, depth + 1)})'
+        if r < 0.93:
+            return f'(!{self.boolean(scope, depth + 1)})'
+        return f'({self.num(scope, depth + 1)} in {self.arr(scope, depth + 1)})'
+
+    def text(self, scope, depth=0):
+        r = self.rng.random()
+        if depth > 2 or r < 0.3:
+            return quote(self.pick('a', 'Ab', 'xyz', '', 'q"q', 'long text', 'MiXeD'))
+        if r < 0.55:
+            return f'({self.text(scope, depth + 1)} + {self.text(scope, depth + 1)})'
+        if r < 0.75:
+            return f'(str {self.pick(self.num(scope, depth + 1), self.arr(scope, depth + 1))})'
+        return f'({self.pick("toUpper", "toLower")} {self.text(scope, depth + 1)})'
+
+    def arr(self, scope, depth=0):
+        r = self.rng.random()
+        if depth > 2 or r < 0.5:
+            n = self.rng.randint(0, 4)
+            return '[' + ', '.join(self.num(scope, depth + 1) for _ in range(n)) + ']'
+        if r < 0.7:
+            return f'({self.arr(scope, depth + 1)} + {self.arr(scope, depth + 1)})'
+        if r < 0.8:
+            return f'({self.arr(scope, depth + 1)} - {self.arr(scope, depth + 1)})'
+        return f'(toArray {self.text(scope, depth + 1)})'
+
+    def value(self, scope):
+        return self.pick(self.num, self.num, self.boolean, self.text, self.arr)(scope)
+
+    @staticmethod
+    def record(expr):
+        return f'out set [count out, {expr}]'
+
+    # Statements: a list of texts; scope holds readable locals (None at the
+    # top level, where names beginning with "_" are errors).
+    def block(self, scope, depth, n=None):
+        scope = list(scope or [])
+        lines = []
+        for _ in range(n or self.rng.randint(1, 4)):
+            lines.append(self.statement(scope, depth))
+        return '{ ' + '; '.join(lines) + ' }'
+
+    def statement(self, scope, depth):
+        rng = self.rng
+        r = rng.random()
+        if depth >= 4 or r < 0.3:
+            if scope is not None and rng.random() < 0.6:
+                local = self.name('_l')
+                value = self.num(scope)
+                scope.append(local)
+                return f'{local} = {value}; {self.record(local)}'
+            return self.record(self.value(scope or []))
+        kinds = [self.if_statement, self.for_basic, self.for_c, self.while_loop, self.for_each,
+                 self.count_loop, self.select_loop, self.switch, self.try_catch, self.call_function,
+                 self.exit_with, self.break_out, self.compile_call, self.private_block]
+        made = rng.choice(kinds)(scope if scope is not None else [], depth + 1)
+        # Locals are errors at the top level: there the statement runs in a
+        # called block.
+        return made if scope is not None else f'call {{ {made} }}'
+
+    def loop_ok(self, passes):
+        return self.cost * passes <= 600
+
+    def inside(self, passes, make):
+        self.cost *= passes
+        try:
+            return make()
+        finally:
+            self.cost //= passes
+
+    def if_statement(self, scope, depth):
+        if self.rng.random() < 0.5:
+            return f'if ({self.boolean(scope)}) then {self.block(scope, depth)}'
+        return f'if ({self.boolean(scope)}) then {self.block(scope, depth)} else {self.block(scope, depth)}'
+
+    def for_basic(self, scope, depth):
+        start, end = self.rng.randint(-3, 5), self.rng.randint(-3, 12)
+        step = self.pick('1', '1', '2', '-1', '0.5', '-2', '3')
+        var, body = self.loop_body(scope, depth, 25, '_i')
+        if not var:
+            return self.record(self.num(scope))
+        return f'for {quote(var)} from {start} to {end} step {step} do {body}'
+
+    def loop_body(self, scope, depth, passes, prefix):
+        """A fresh loop variable and a body to run passes times with it, or
+        (None, None) when the loop would cost too much."""
+        if not self.loop_ok(passes):
+            return None, None
+        var = self.name(prefix)
+        return var, self.inside(passes, lambda: self.block(scope + [var], depth))
+
+    def for_c(self, scope, depth):
+        n = self.rng.randint(0, 8)
+        var, body = self.loop_body(scope, depth, n + 1, '_c')
+        if not var:
+            return self.record(self.num(scope))
+        return f'for [{{{var} = 0}}, {{{var} < {n}}}, {{{var} = {var} + 1}}] do {body}'
+
+    def while_loop(self, scope, depth):
+        n = self.rng.randint(0, 8)
+        var, body = self.loop_body(scope, depth, n + 1, '_w')
+        if not var:
+            return self.record(self.num(scope))
+        return f'{var} = 0; while {{{var} < {n}}} do {{ {var} = {var} + 1; {body[2:-2]} }}'
+
+    def for_each(self, scope, depth):
+        items = self.rng.randint(0, 5)
+        if not self.loop_ok(items + 1):
+            return self.record(self.num(scope))
+        array = '[' + ', '.join(self.num(scope) for _ in range(items)) + ']'
+        outer = self.name('_o')
+        # A nested forEach reads the outer _x through a copy of it.
+        if self.rng.random() < 0.4 and self.loop_ok((items + 1) * 5):
+            inner = '[' + ', '.join(self.number() for _ in range(self.rng.randint(0, 4))) + ']'
+            body = self.inside((items + 1) * 5, lambda: self.block(scope + ['_x', outer], depth))
+            return f'{{ {outer} = _x; {{ {self.record(f"[{outer}, _x]")}; {body[2:-2]} }} forEach {inner}; ' \
+                   f'{self.record("_x")} }} forEach {array}'
+        body = self.inside(items + 1, lambda: self.block(scope + ['_x'], depth))
+        return f'{{ {self.record("_x")}; {body[2:-2]} }} forEach {array}'
+
+    def select_loop(self, scope, depth):
+        # Walks an array by index with select, changing it with set.
+        items = self.rng.randint(0, 6)
+        if not self.loop_ok(items + 1):
+            return self.record(self.num(scope))
+        array, var = self.name('_arr'), self.name('_i')
+        scope.append(array)
+        values = ', '.join(self.num(scope[:-1]) for _ in range(items))
+        body = self.inside(items + 1, lambda: self.block(scope + [var], depth, 1))
+        return f'{array} = [{values}]; for {quote(var)} from 0 to (count {array}) - 1 do ' \
+               f'{{ {array} set [{var}, ({array} select {var}) * 2]; {body[2:-2]} }}; {self.record(array)}'
+
+    def count_loop(self, scope, depth):
+        array = '[' + ', '.join(self.num(scope) for _ in range(self.rng.randint(0, 5))) + ']'
+        return self.record(f'({{{self.boolean(scope + ["_x"])}}} count {array})')
+
+    def switch(self, scope, depth):
+        value = self.rng.randint(0, 3)
+        cases = []
+        for c in range(self.rng.randint(1, 3)):
+            cases.append(f'case {c}: {self.block(scope, depth, 1)}')
+        if self.rng.random() < 0.5:
+            cases.append(f'default {self.block(scope, depth, 1)}')
+        result = self.name('_s')
+        scope.append(result)
+        return f'{result} = switch ({value}) do {{ {"; ".join(cases)} }}; {self.record(result)}'
+
+    def try_catch(self, scope, depth):
+        thrown = self.value(scope)
+        where = self.rng.random()
+        body = self.block(scope, depth)
+        if where < 0.4:
+            inner = f'{body[2:-2]}; if ({self.boolean(scope)}) then {{ throw {thrown} }}'
+        elif where < 0.7 and self.functions:
+            inner = f'{body[2:-2]}; _t = call {{ {self.rng.randint(0, 4)} call {self.rng.choice(self.functions)}; ' \
+                    f'throw {thrown} }}'
+        else:
+            inner = f'{{ if (_x > 1) then {{ throw [_x, {thrown}] }}; {self.record("_x")} }} forEach [1, 2, 3]'
+        handler = self.record('_exception')
+        if self.rng.random() < 0.2:  # a catch that throws again, caught further out
+            return f'try {{ try {{ {inner} }} catch {{ {handler}; throw "again" }} }} catch {{ {handler} }}'
+        return f'try {{ {inner} }} catch {{ {handler} }}'
+
+    def call_function(self, scope, depth):
+        if not self.functions:
+            return self.record(self.num(scope))
+        f = self.rng.choice(self.functions)
+        arg = self.rng.randint(0, 6)  # deep calls are the recursion scripts' part
+        if self.rng.random() < 0.5 and self.loop_ok(6):
+            var = self.name('_k')
+            call = self.record(f'({var} + {arg % 4}) call {f}')
+            return f'for {quote(var)} from 0 to {self.rng.randint(0, 5)} do {{ {call} }}'
+        return self.record(f'({arg} call {f})')
+
+    def exit_with(self, scope, depth):
+        result = self.name('_e')
+        scope.append(result)
+        return f'{result} = call {{ if ({self.boolean(scope)}) exitWith {{ {self.num(scope)} }}; ' \
+               f'{self.block(scope, depth)[2:-2]}; {self.num(scope)} }}; {self.record(result)}'
+
+    def break_out(self, scope, depth):
+        name = self.name('scope')
+        how = self.pick('breakOut', 'breakTo')
+        limit = self.rng.randint(0, 4)
+        result = self.name('_b')
+        scope.append(result)
+        items = ', '.join(str(i) for i in range(self.rng.randint(0, 6)))
+        return f'{result} = call {{ scopeName {quote(name)}; {{ if (_x > {limit}) then {{ {how} {quote(name)} }}; ' \
+               f'{self.record("_x")} }} forEach [{items}]; {self.num(scope)} }}; {self.record(result)}'
+
+    def compile_call(self, scope, depth):
+        body = self.block(None, 5, self.rng.randint(1, 3))[2:-2]
+        if self.rng.random() < 0.1:  # text that does not compile
+            body = body + self.pick(' +', ' (', ' [1,', ' }')
+        code = self.name('_code')
+        return f'{code} = compile {quote(body)}; {self.record(f"typeName {code}")}; call {code}'
+
+    def private_block(self, scope, depth):
+        # A called block hides the caller's local of the same name.
+        name = self.rng.choice(scope) if scope and scope[0].startswith('_') else self.name('_p')
+        return f'{self.record(f"call {{ private {quote(name)}; {name} = {self.num(scope)}; {name} }}")}; ' \
+               f'{self.record(f"isNil {quote(name)}")}'
+
+
+def recursive_functions(s, count):
+    """Global functions of _this; each ends for every argument >= 0."""
+    lines = []
+    for _ in range(count):
+        f = s.name('f')
+        form = s.rng.randint(0, 4)
+        k = s.number()
+        if form == 0:  # fresh locals after the call
+            lines.append(f'{f} = {{ if (_this <= 0) then {{ {k} }} else {{ _l = (_this - 1) call {f}; '
+                         f'_m = _l + 1; _m }} }}')
+        elif form == 1:  # private names hiding the caller's
+            lines.append(f'{f} = {{ private ["_a", "_b"]; _a = _this; if (_a <= 0) then {{ 0 }} else '
+                         f'{{ _b = (_a - 1) call {f}; _a + _b }} }}')
+        elif form == 2:  # two calls per level, kept shallow
+            lines.append(f'{f} = {{ if (_this < 2) then {{ _this }} else {{ ((_this - 1) call {f}) + '
+                         f'((_this - 2) call {f}) }} }}')
+        elif form == 3:  # a loop around the call
+            lines.append(f'{f} = {{ _s = 0; if (_this > 0) then {{ for "_j" from 1 to 2 do '
+                         f'{{ _s = _s + ((_this - 1) call {f}) }} }}; _s + 1 }}')
+        else:  # reads a global and the caller's locals
+            lines.append(f'{f} = {{ _d = _this; if (_this <= 0) then {{ g0 }} else {{ ((_this - 1) call {f}) '
+                         f'+ _d }} }}')
+        s.functions.append(f)
+        s.max_depth[f] = {2: 14, 3: 10}.get(form, 3000)
+    return lines
+
+
+def top_statements(s, kind):
+    rng = s.rng
+    lines = ['out = []', f'g0 = {s.number()}']
+    lines += recursive_functions(s, rng.randint(1, 3))
+    body = []
+    if kind == 'recursion':
+        for _ in range(rng.randint(1, 3)):
+            f = rng.choice(s.functions)
+            depth = rng.choice([0, 1, 5, 50, 400, 1500, 3000])
+            body.append(s.record(f'({min(depth, s.max_depth[f])} call {f})'))
+    elif kind in ('private', 'loops', 'forEach', 'calls', 'exceptions', 'breaks', 'compile', 'mixed',
+                  'suspend'):
+        makers = {
+            'private': s.private_block,
+            'loops': rng.choice([s.for_basic, s.for_c, s.while_loop, s.count_loop, s.select_loop]),
+            'forEach': s.for_each, 'calls': s.call_function, 'exceptions': s.try_catch, 'breaks': s.break_out,
+            'compile': s.compile_call,
+        }
+        for _ in range(rng.randint(1, 3) if kind == 'suspend' else rng.randint(2, 5)):
+            if kind in makers and rng.random() < 0.6:
+                scope = []
+                inner = makers[kind](scope, 1)
+            else:
+                inner = s.block([], 1)[2:-2]
+            if kind == 'suspend' and rng.random() < 0.5:
+                inner = f'_n = 0; waitUntil {{ _n = _n + 1; _n >= {rng.randint(1, 4)} }}; {s.record("_n")}; {inner}'
+            body.append(f'call {{ {inner} }}')
+        body.append(s.statement(None, 1))
+    return lines, body
+
+
+def error_statement(s):
+    """A statement that fails: a built-in's error, a compile error, or an
+    uncaught throw, inside a block or at the top level."""
+    return s.pick(
+        'x = [1] + 2', 'x = (1 +* 2)', 'x = 1 / 0', 'x = "a" * 2', 'undefinedFunction 3', '_top = 1',
+        'for [{}, {}] do {}', 'if (true) then [{1}]', 'throw "lost"', 'x = [1, 2', 'x = {1 + }',
+        'call { scopeName "a"; scopeName "b" }', 'x = 1 2', 'x = "unterminated', 'x = [1,2] select "a"',
+        'call { throw [1, "x"] }', 'x = 3 call 4', 'x = sqrt "a"', 'x = count 5', 'private 3')
+
+
+def limit_statement(s):
+    """A statement that runs into one of the language's limits."""
+    return s.pick(
+        'f = { _this call f }; 1 call f',                           # frame depth
+        'x = ' + '(' * 300 + '1' + ')' * 300,                       # compile nesting
+        'w = 0; call { while {true} do { w = w + 1 }; out set [count out, w] }',  # iteration limit
+        'a = []; a resize 5000000',                                 # value size
+        'c = compile "c2 = compile ""1 +* 2""; call c2"; call c',   # nested compile with an error
+        'r = { call r }; call r',                                    # frame depth without arguments
+        'a = [1]; for "_i" from 1 to 30 do { a = [a] }; str a',      # nested values
+    )
+
+
+def script_text(seed, kind):
+    rng = random.Random(seed)
+    s = Script(rng)
+    if kind == 'wide':
+        # Many locals in one scope, saved and loaded with the frame.
+        n = rng.choice([100, 239, 240, 300, 600])
+        names = [f'_v{i}' for i in range(n)]
+        sets = '; '.join(f'{v} = {i}' for i, v in enumerate(names))
+        reads = ' + '.join(names[::max(1, n // 20)])
+        return f'out = []; call {{ {sets}; {s.record(reads)}; {s.record("_v0 + _v" + str(n - 1))} }}; out'
+    lines, body = top_statements(s, kind)
+    if kind in ('errors', 'limits'):
+        bad = error_statement(s) if kind == 'errors' else limit_statement(s)
+        if kind == 'errors' and bad != '_top = 1' and rng.random() < 0.5:
+            bad = f'call {{ {s.block([], 2, 1)[2:-2]}; {bad} }}'
+        body.insert(rng.randint(0, len(body)), bad)
+    return '; '.join(lines + body + ['out'])
+
+
+def resume_every(rng, kind):
+    """Statements between suspensions: each one saves and loads every frame
+    (and compiles their code again), so deep stacks are suspended seldom."""
+    if kind == 'recursion':
+        return rng.choice([2000, 5000])
+    if kind == 'limits':
+        return rng.choice([5000, 20000])
+    if kind == 'wide':
+        return rng.choice([1, 2, 3])
+    if kind == 'suspend':
+        return rng.choice([2, 3, 5])
+    return rng.choice([3, 7, 13, 50, 200])
+
+
+def main(argv):
+    if not 1 <= len(argv) <= 3:
+        sys.exit(__doc__)
+    out_dir = argv[0]
+    count = int(argv[1]) if len(argv) > 1 else 3000
+    seed = int(argv[2]) if len(argv) > 2 else 1
+    os.makedirs(out_dir, exist_ok=True)
+    rng = random.Random(seed)
+    with open(os.path.join(out_dir, 'index.tsv'), 'w') as index:
+        for i in range(count):
+            kind = KINDS[i % len(KINDS)]
+            script_seed = rng.getrandbits(64)
+            name = f'{i:05d}.txt'
+            with open(os.path.join(out_dir, name), 'w') as f:
+                f.write(script_text(script_seed, kind))
+            index.write(f'{name}\t{kind}\t{resume_every(random.Random(script_seed), kind)}\n')
+
+
+if __name__ == '__main__':
+    main(sys.argv[1:])
