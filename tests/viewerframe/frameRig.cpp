@@ -124,6 +124,12 @@ void AnswerFileDialog(const std::string &path, std::string *folder, std::functio
       name->setText(QFileInfo(chosen).fileName());
     if (answering) answering();
     static_cast<QDialog *>(dialog)->accept();
+    // A dialog that keeps another name would wait for the user for ever.
+    if (dialog->isVisible())
+    {
+      ADD_FAILURE() << "the file dialog did not take " << path;
+      dialog->reject();
+    }
   });
   timer->start(10);
 }
