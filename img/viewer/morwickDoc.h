@@ -159,7 +159,7 @@ public:
 
   // --- document operations
   bool OnNewDocument();
-  // Loads the levels of the file and keeps its size and time stamp; always
+  // Loads the levels of the file and keeps what identifies it on disk; always
   // true (a file whose top level fails leaves one empty layer, and its error
   // for the caller to show).
   bool OnOpenDocument(const char *path);

@@ -3,10 +3,8 @@
 // bar follows the read, the levels arrive as a read in line gives them, and
 // a load that is replaced or abandoned stops and leaves nothing behind.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include "essentials/Strings/pathNames.h"
 #include "img/viewer/backgroundLoad.h"
 #include "img/viewer/proceduralDialogData.h"
@@ -20,27 +18,7 @@ protected:
   BackgroundLoadTest() { host.postsTasks = true; }
   ~BackgroundLoadTest() override { BackgroundLoad::HoldReadsAt(-1); }
 
-  // Spins until f holds; false after ten seconds.
-  static bool Within10s(const std::function<bool()> &f)
-  {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!f())
-    {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-  static bool Held(int reads) { return Within10s([=] { return BackgroundLoad::HeldReads() == reads; }); }
-  // Runs the posted tasks as the window's event loop would, until the
-  // document's load is in.
-  bool RunUntilLoaded(CMorwickDoc &d)
-  {
-    return Within10s([&] {
-      host.RunPostedTasks();
-      return !d.IsLoading();
-    });
-  }
+  static bool Held(int reads) { return WithinTenSeconds([=] { return BackgroundLoad::HeldReads() == reads; }); }
 };
 
 TEST_F(BackgroundLoadTest, TheOpenReturnsWhileTheFileIsReadAndItsLevelsComeAsReadInLine)
