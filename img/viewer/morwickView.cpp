@@ -259,8 +259,11 @@ void CMorwickView::OnZoomOut()
 
 void CMorwickView::PreviewMipmaps(MipmapPreviewKind kind)
 {
+  // A preview starts at the top level; without a picture (a file still being
+  // read) there is none, and the level stays for the file's levels.
+  if (!_doc || !_doc->HasPicture()) return;
   _layer = 0;
-  if (_doc) _doc->PreviewMipmaps(kind);
+  _doc->PreviewMipmaps(kind);
 }
 
 // --- colours and the probe

@@ -1,7 +1,8 @@
 // The window while a texture is read (the read held by the tests' hook): it
 // paints a resize on its own, names the file and how far the read has come,
-// shows the new file's title over an empty view, closes at once, and a
-// second open shows the second file.
+// shows the new file's title over an empty view, closes at once, a second
+// open shows the second file, and a preview asked for meanwhile changes
+// nothing.
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <thread>
 #include "img/viewer/backgroundLoad.h"
+#include "img/viewer/commandTable.h"
 #include "img/viewer/qt/morwickViewWidget.h"
 #include "tests/viewerframe/frameRig.h"
 
@@ -117,4 +119,34 @@ TEST(BackgroundLoad, ASecondOpenDuringTheFirstShowsTheSecond)
   EXPECT_EQ(rig.Frame().windowTitle(), "b.tga - Texture Viewer");
   EXPECT_EQ(rig.PaintedView().pixel(1, 1), Rgb(ColourB));
   EXPECT_EQ(rig.Frame().MessagePane()->text(), "Ready");
+}
+
+// A mipmap preview asked for while the file is read has no picture to work
+// on: the status bar still names the read, and the texture comes in at the
+// level shown before the open.
+TEST(BackgroundLoad, APreviewDuringTheReadLeavesTheReadAndTheLevel)
+{
+  FrameRig rig;
+  // 16 x 16 PAAs with their mipmap chains.
+  const std::string a = Saved(rig, "a.paa", 16, 16, ColourA), b = Saved(rig, "b.paa", 16, 16, ColourB);
+  rig.Start(a);
+  CMainFrame &frame = rig.Frame();
+  for (int i = 0; i < 2; ++i) QTest::keyClick(&frame, Qt::Key_Down);
+  ASSERT_EQ(frame.ViewWidget().View().GetLayerIndex(), 2);
+  {
+    ReadsHeld held(0);
+    rig.app->OpenDocumentFile(b);
+    ASSERT_TRUE(ReadWaits());
+    for (int command : {IdPreviewMipmapsHints, IdPreviewMipmapsNormalMap})
+    {
+      frame.RunCommand(command);
+      EXPECT_EQ(frame.MessagePane()->text().toStdString(), "Loading b.paa") << command;
+    }
+  }
+  rig.WaitForLoad();
+  EXPECT_EQ(frame.ViewWidget().View().GetLayerIndex(), 2);
+  EXPECT_EQ(rig.PaintedView().pixel(1, 1), Rgb(ColourB));
+  EXPECT_FALSE(rig.Doc().IsModified());
+  rig.app->OnIdle();
+  EXPECT_EQ(frame.SizePane()->text().toStdString(), "4x4 of 16x16");
 }
