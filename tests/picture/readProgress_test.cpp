@@ -11,6 +11,7 @@
 #include "img/Picture/textureHints.h"
 #include "tests/picture/jpegFixture.h"
 #include "tests/picture/paawriteTestUtil.h"
+#include "tests/picture/pngFixture.h"
 #include "tests/support/testSupport.h"
 
 namespace
@@ -56,6 +57,29 @@ bool SavedAs(const std::string &path, int w, int h, TexFormat format)
   return Source(w, h).Save(path.c_str(), format == TexFormDefault ? nullptr : &hints) == 0;
 }
 
+// Source(w, h) as an Adam7-interlaced PNG, which libpng writes.
+bool InterlacedPngSaved(const std::string &path, int w, int h)
+{
+  const Picture source = Source(w, h);
+  PngFixture png;
+  png.width = w;
+  png.height = h;
+  png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  png.interlaced = true;
+  for (int y = 0; y < h; ++y)
+  {
+    std::vector<unsigned char> row;
+    for (int x = 0; x < w; ++x)
+    {
+      const PackedColor c = source.GetPixel(x, y);
+      row.insert(row.end(), {static_cast<unsigned char>(c.R8()), static_cast<unsigned char>(c.G8()),
+                             static_cast<unsigned char>(c.B8()), static_cast<unsigned char>(c.A8())});
+    }
+    png.rows.push_back(row);
+  }
+  return png.Write(path);
+}
+
 bool JpegSaved(const std::string &path, int w, int h)
 {
   std::vector<unsigned char> samples(static_cast<size_t>(w) * h * 3);
@@ -81,11 +105,13 @@ struct Case
   bool withinTheTopLevel; // steps while the top level is read, not only between levels
 };
 
-// PNG and TGA step by rows, JPEG by scanlines, PAA and PAC by the bytes of
-// their levels: DXT levels by bands of 16 rows of blocks as well (32 x 256
-// has four in its top level), the others between levels.
+// PNG and TGA step by rows (an interlaced PNG by the rows of each of its
+// passes), JPEG by scanlines, PAA and PAC by the bytes of their levels: DXT
+// levels by bands of 16 rows of blocks as well (32 x 256 has four in its top
+// level), the others between levels.
 const Case Cases[] = {
   {"a.png", [](const std::string &p) { return SavedAs(p, 64, 100, TexFormDefault); }, true},
+  {"interlaced.png", [](const std::string &p) { return InterlacedPngSaved(p, 64, 100); }, true},
   {"a.tga", [](const std::string &p) { return SavedAs(p, 64, 100, TexFormDefault); }, true},
   {"a.jpg", [](const std::string &p) { return JpegSaved(p, 64, 128); }, true},
   {"dxt5.paa", [](const std::string &p) { return SavedAs(p, 32, 256, TexFormDXT5); }, true},
@@ -154,4 +180,36 @@ TEST(ReadProgress, AStopEndsTheReadFailingAndNothingIsReadPastIt)
     EXPECT_GT(static_cast<double>(at.done), listener.stopPast * static_cast<double>(at.total));
     for (size_t i = stop + 1; i < listener.steps.size(); ++i) EXPECT_LE(listener.steps[i].done, at.done);
   });
+}
+
+// A PNG cut short in its image data: the read fails where the data gives out,
+// and the progress heard never went much past the share of the data that
+// was there (40 %), also for an interlaced file, whose passes read the
+// pixels all over the picture.
+TEST(ReadProgress, AReadThatGivesOutWasHeardNoFurtherThanItGot)
+{
+  const struct
+  {
+    const char *name;
+    std::function<bool(const std::string &)> write;
+  } cases[] = {
+    {"plain.png", [](const std::string &p) { return SavedAs(p, 256, 256, TexFormDefault); }},
+    {"interlaced.png", [](const std::string &p) { return InterlacedPngSaved(p, 256, 256); }},
+  };
+  TempDir dir;
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    ASSERT_TRUE(c.write(path));
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
+    bytes.resize(bytes.size() * 2 / 5);
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    Listener listener;
+    EXPECT_EQ(ReadFileLevels(path.c_str(), 1, &listener)[0].result, -1);
+    ASSERT_FALSE(listener.steps.empty());
+    const Listener::Heard &last = listener.steps.back();
+    EXPECT_GT(5 * last.done, last.total) << last.done << " of " << last.total;
+    EXPECT_LT(5 * last.done, 3 * last.total) << last.done << " of " << last.total;
+  }
 }
