@@ -54,9 +54,9 @@ bool SetColorSpaces(JpegCoreProperties &record)
   }
 }
 
-// Reads the parameters and then the whole image into the picture, row by
-// row as progress (may be null) hears; -1 on any failure or a stop (the
-// picture may then hold zeroed pixels).
+// Reads the parameters and then the whole image into the picture, as
+// progress (may be null) hears; -1 on any failure or a stop (the picture may
+// then hold zeroed pixels).
 int ReadJpeg(Picture &pic, JpegCoreProperties &record, ReadProgress *progress)
 {
   if (GJPGLibrary.ijlRead(&record, JpegReadParams) != 0) return -1;
@@ -81,10 +81,10 @@ int ReadJpeg(Picture &pic, JpegCoreProperties &record, ReadProgress *progress)
   record.dibBytes = scratch.get();
   if (progress)
   {
-    record.rowsRead = [](int rows, int height, void *context) {
-      return static_cast<ReadProgress *>(context)->Step(rows, height);
+    record.readProgress = [](long long done, long long total, void *context) {
+      return static_cast<ReadProgress *>(context)->Step(done, total);
     };
-    record.rowsContext = progress;
+    record.progressContext = progress;
   }
   if (GJPGLibrary.ijlRead(&record, JpegReadWhole) != 0) return -1;
 

@@ -80,11 +80,13 @@ bool InterlacedPngSaved(const std::string &path, int w, int h)
   return png.Write(path);
 }
 
-bool JpegSaved(const std::string &path, int w, int h)
+bool JpegSaved(const std::string &path, int w, int h, bool progressive = false)
 {
   std::vector<unsigned char> samples(static_cast<size_t>(w) * h * 3);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned char>(i * 7 % 251);
-  return WriteJpegFixture(path, w, h, 3, samples);
+  JpegFixtureOptions options;
+  options.progressive = progressive;
+  return WriteJpegFixture(path, w, h, 3, samples, options);
 }
 
 bool SameLevel(const LoadedLevel &a, const LoadedLevel &b)
@@ -106,7 +108,8 @@ struct Case
 };
 
 // PNG and TGA step by rows (an interlaced PNG by the rows of each of its
-// passes), JPEG by scanlines, PAA and PAC by the bytes of their levels: DXT
+// passes), JPEG by scanlines (a progressive one by the rows of each scan as
+// well, while it is taken in), PAA and PAC by the bytes of their levels: DXT
 // levels by bands of 16 rows of blocks as well (32 x 256 has four in its top
 // level), the others between levels.
 const Case Cases[] = {
@@ -114,6 +117,7 @@ const Case Cases[] = {
   {"interlaced.png", [](const std::string &p) { return InterlacedPngSaved(p, 64, 100); }, true},
   {"a.tga", [](const std::string &p) { return SavedAs(p, 64, 100, TexFormDefault); }, true},
   {"a.jpg", [](const std::string &p) { return JpegSaved(p, 64, 128); }, true},
+  {"progressive.jpg", [](const std::string &p) { return JpegSaved(p, 64, 128, true); }, true},
   {"dxt5.paa", [](const std::string &p) { return SavedAs(p, 32, 256, TexFormDXT5); }, true},
   {"argb4444.pac", [](const std::string &p) { return SavedAs(p, 64, 64, TexFormARGB4444); }, false},
   {"p8.pac", [](const std::string &p) { return SavedAs(p, 64, 64, TexFormP8); }, false},
@@ -182,19 +186,23 @@ TEST(ReadProgress, AStopEndsTheReadFailingAndNothingIsReadPastIt)
   });
 }
 
-// A PNG cut short in its image data: the read fails where the data gives out,
-// and the progress heard never went much past the share of the data that
-// was there (40 %), also for an interlaced file, whose passes read the
-// pixels all over the picture.
+// A file cut short in its image data (40 % of it left): the read fails where
+// the data gives out, and the progress heard never went much past that
+// share of the work, also for an interlaced PNG, whose passes read pixels
+// all over the picture, and a progressive JPEG, which takes in all its scans
+// before it puts out a row (half its work: some of it is heard).
 TEST(ReadProgress, AReadThatGivesOutWasHeardNoFurtherThanItGot)
 {
   const struct
   {
     const char *name;
     std::function<bool(const std::string &)> write;
+    int leastFifths; // of the work heard, at least
   } cases[] = {
-    {"plain.png", [](const std::string &p) { return SavedAs(p, 256, 256, TexFormDefault); }},
-    {"interlaced.png", [](const std::string &p) { return InterlacedPngSaved(p, 256, 256); }},
+    {"plain.png", [](const std::string &p) { return SavedAs(p, 256, 256, TexFormDefault); }, 1},
+    {"interlaced.png", [](const std::string &p) { return InterlacedPngSaved(p, 256, 256); }, 1},
+    {"baseline.jpg", [](const std::string &p) { return JpegSaved(p, 256, 256); }, 1},
+    {"progressive.jpg", [](const std::string &p) { return JpegSaved(p, 256, 256, true); }, 0},
   };
   TempDir dir;
   for (const auto &c : cases)
@@ -209,7 +217,7 @@ TEST(ReadProgress, AReadThatGivesOutWasHeardNoFurtherThanItGot)
     EXPECT_EQ(ReadFileLevels(path.c_str(), 1, &listener)[0].result, -1);
     ASSERT_FALSE(listener.steps.empty());
     const Listener::Heard &last = listener.steps.back();
-    EXPECT_GT(5 * last.done, last.total) << last.done << " of " << last.total;
+    EXPECT_GT(5 * last.done, c.leastFifths * last.total) << last.done << " of " << last.total;
     EXPECT_LT(5 * last.done, 3 * last.total) << last.done << " of " << last.total;
   }
 }
