@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include "bench/grainyGradient.h"
 #include "img/Picture/textureHints.h"
+#include "img/viewer/morwickDoc.h"
 #include "img/viewer/qt/mainFrame.h"
 #include "img/viewer/qt/morwickApp.h"
 #include "img/viewer/qt/morwickViewWidget.h"
@@ -71,13 +72,16 @@ std::string Texture(const char *name, int side, TexFormat format)
   return path;
 }
 
-// Counts the paints of a widget.
+// Counts the paints of a widget once the document's file is in (it is read
+// off the window's thread, which paints the empty view meanwhile).
 struct PaintCounter : QObject
 {
+  const CMorwickDoc &doc;
   int paints = 0;
+  explicit PaintCounter(const CMorwickDoc &d) : doc(d) {}
   bool eventFilter(QObject *, QEvent *e) override
   {
-    if (e->type() == QEvent::Paint) ++paints;
+    if (e->type() == QEvent::Paint && !doc.IsLoading()) ++paints;
     return false;
   }
 };
@@ -96,9 +100,10 @@ void OpenToFirstFrame(benchmark::State &state, const std::string &path)
       app.InitInstance(path);
       // The view repaints with the texture once the events run.
       QWidget *viewport = app.MainFrame()->ViewWidget().viewport();
-      PaintCounter counter;
+      PaintCounter counter(*app.Document());
       viewport->installEventFilter(&counter);
-      while (counter.paints == 0) QApplication::processEvents();
+      // As the program's event loop does: asleep until there is something to do.
+      while (counter.paints == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       viewport->removeEventFilter(&counter);
       state.PauseTiming();
       app.MainFrame()->close();

@@ -46,7 +46,7 @@ void BM_LevelByLevel(benchmark::State &state)
 void BM_AllLevels(benchmark::State &state)
 {
   const std::string &path = File(static_cast<TexFormat>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(LoadAllLevels(path.c_str(), Levels).data());
+  for (auto _ : state) benchmark::DoNotOptimize(ReadFileLevels(path.c_str(), Levels).data());
 }
 
 void Formats(benchmark::internal::Benchmark *b)

@@ -5,6 +5,7 @@
 #include "platform/debugOutput.h"
 #include "platform/osFile.h"
 #include "platform/jpegModule.h"
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -39,6 +40,9 @@ struct DecoderState
   FILE *file = nullptr;
   bool created = false;
   bool headerRead = false;
+  // The record being decoded, and the work it has heard done so far.
+  const JpegCoreProperties *decoding = nullptr;
+  long long heard = 0;
 };
 
 void OutputMessage(j_common_ptr info)
@@ -69,7 +73,13 @@ void EmitMessage(j_common_ptr info, int level)
   reinterpret_cast<DecoderError *>(info->err)->standardEmit(info, level);
 }
 
-void LimitScans(j_common_ptr info)
+// libjpeg's passes over the data (taking in the scans of a file that has
+// several, putting the rows out) count this much work each.
+constexpr long long PassWork = 1 << 20;
+
+// libjpeg's progress monitor: ends a file of too many scans, and tells the
+// record being decoded how far the decoding has come, which may stop it.
+void MonitorProgress(j_common_ptr info)
 {
   auto *d = reinterpret_cast<j_decompress_ptr>(info);
   if (d->input_scan_number > MaxScans)
@@ -77,6 +87,18 @@ void LimitScans(j_common_ptr info)
     PlatformDebugOutput("libjpeg: too many scans\n");
     longjmp(reinterpret_cast<DecoderError *>(info->err)->jump, 1);
   }
+  auto *s = static_cast<DecoderState *>(info->client_data);
+  const JpegCoreProperties *record = s->decoding;
+  if (!record || !record->readProgress) return;
+  const jpeg_progress_mgr &p = *info->progress;
+  const long long total = std::max(1, p.total_passes) * PassWork;
+  long long done = p.completed_passes * PassWork;
+  if (p.pass_limit > 0) done += std::min(p.pass_counter, p.pass_limit) * PassWork / p.pass_limit;
+  // libjpeg raises its guess of the scans still to come as they come: the
+  // work heard never goes back.
+  s->heard = std::min(std::max(s->heard, done), total);
+  if (!record->readProgress(s->heard, total, record->progressContext))
+    longjmp(reinterpret_cast<DecoderError *>(info->err)->jump, 1);
 }
 
 DecoderState *StateOf(JpegCoreProperties *record)
@@ -95,7 +117,8 @@ int CreateDecoder(DecoderState *s)
   if (setjmp(s->error.jump)) return -1;
   jpeg_create_decompress(&s->info);
   s->created = true;
-  s->progress.progress_monitor = LimitScans;
+  s->info.client_data = s;
+  s->progress.progress_monitor = MonitorProgress;
   s->info.progress = &s->progress;
   return 0;
 }
@@ -246,12 +269,14 @@ int Decode(DecoderState *s, JpegCoreProperties *record, J_COLOR_SPACE in, J_COLO
         const JSAMPLE *ink = inks + 4 * x;
         for (int c = 0; c < 3; ++c) row[3 * x + c] = InkToChannel(ink[c], ink[3]);
       }
-      continue;
     }
-    jpeg_read_scanlines(&s->info, &row, 1);
-    if (fix == RowFix::InvertColour)
-      for (size_t i = 0; i < rowBytes; i += 4)
-        for (int c = 0; c < 3; ++c) row[i + c] = static_cast<JSAMPLE>(255 - row[i + c]);
+    else
+    {
+      jpeg_read_scanlines(&s->info, &row, 1);
+      if (fix == RowFix::InvertColour)
+        for (size_t i = 0; i < rowBytes; i += 4)
+          for (int c = 0; c < 3; ++c) row[i + c] = static_cast<JSAMPLE>(255 - row[i + c]);
+    }
   }
   jpeg_finish_decompress(&s->info);
   return 0;
@@ -276,7 +301,10 @@ int Read(JpegCoreProperties *record, JpegReadMode mode)
   // Made before the decoder's recovery point, which skips destructors.
   std::vector<JSAMPLE> inks;
   if (fix == RowFix::InksToRgb) inks.resize(static_cast<size_t>(record->dibWidth) * 4);
+  s->decoding = record;
+  s->heard = 0;
   int result = Decode(s, record, in, out, fix, inks.data());
+  s->decoding = nullptr;
   CloseFile(s);
   return result;
 }

@@ -47,6 +47,12 @@ struct JpegCoreProperties
   JpegColorSpace dibColor = JpegColorUnknown;
   uint8_t *dibBytes = nullptr;
   void *decoder = nullptr; // the module's own state, set by init
+  // Called by mode 2, when set, as the decoding goes (while a file of
+  // several scans is taken in, then before each row put out) with the work
+  // done so far of the whole and the context; false stops the read, which
+  // then fails.
+  bool (*readProgress)(long long done, long long total, void *context) = nullptr;
+  void *progressContext = nullptr;
 };
 
 // The entry points of a module; a module that lacks one leaves it null.

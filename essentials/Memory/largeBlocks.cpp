@@ -108,6 +108,8 @@ void KeepFreedBlocks()
 std::atomic<int> KeptForJobs{0};
 } // namespace
 
+void ShareHeapAcrossThreads() { mallopt(M_ARENA_MAX, 1); }
+
 void KeepHeapForOneJob()
 {
   mallopt(M_ARENA_MAX, 1);

@@ -33,6 +33,14 @@ bool PopulateBlock(void *block, size_t bytes);
 // of its own, and blocks come from a pool of huge-page regions.
 void KeepHeapForOneJob();
 
+// For a process whose threads hand memory on to each other (the viewer reads
+// a file on a thread of its own, and the window's thread frees what was read
+// and allocates again); called before any other thread starts. Every thread
+// takes from the main heap, so that what one frees the next taker reuses,
+// instead of each thread's heap keeping its own and fresh pages being mapped
+// and cleared for the others.
+void ShareHeapAcrossThreads();
+
 // For one job among many of a process that goes on (a script run in the
 // window): while it lives, freed blocks stay in the heap for the next taker
 // instead of going back to the system, as in a process that does one job;

@@ -20,10 +20,11 @@ uint64_t LevelBytes(const DdsSurfaceKind &kind, uint64_t width, uint64_t height)
 
 // Decodes whole blocks covering width x height and keeps the top-left
 // width x height of them (levels below 4 pixels, or of odd sides).
-PixelArray DecodeCroppedDxtLevel(TexFormat format, const uint8_t *data, int width, int height)
+PixelArray DecodeCroppedDxtLevel(TexFormat format, const uint8_t *data, int width, int height,
+                                 ReadProgress *progress)
 {
   int w4 = (width + 3) & ~3, h4 = (height + 3) & ~3;
-  PixelArray blocks = DecodeDXTLevel(format, data, w4, h4);
+  PixelArray blocks = DecodeDXTLevel(format, data, w4, h4, progress);
   if (!blocks) return nullptr;
   if (w4 == width && h4 == height) return blocks;
   PixelArray cropped = NewUncleared<PackedColor>(static_cast<size_t>(width) * height);
@@ -35,7 +36,7 @@ PixelArray DecodeCroppedDxtLevel(TexFormat format, const uint8_t *data, int widt
 }
 } // namespace
 
-int Picture::LoadDds(const char *fileName, int level)
+int Picture::LoadDds(const char *fileName, int level, ReadProgress *progress)
 {
   Clear();
   if (level < 0) return -1;
@@ -81,7 +82,7 @@ int Picture::LoadDds(const char *fileName, int level)
   size_t count = static_cast<size_t>(w) * h;
   if (kind.blockBytes)
   {
-    PixelArray pixels = DecodeCroppedDxtLevel(kind.format, data.data(), w, h);
+    PixelArray pixels = DecodeCroppedDxtLevel(kind.format, data.data(), w, h, progress);
     if (!pixels) return -1;
     AdoptPixels(std::move(pixels), w, h);
   }
@@ -102,4 +103,7 @@ int Picture::LoadDds(const char *fileName, int level)
   return 0;
 }
 
-int LoadDdsFile(Picture &pic, const char *fileName, int level) { return pic.LoadDds(fileName, level); }
+int LoadDdsFile(Picture &pic, const char *fileName, int level, ReadProgress *progress)
+{
+  return pic.LoadDds(fileName, level, progress);
+}

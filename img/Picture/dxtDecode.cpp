@@ -1,4 +1,5 @@
 #include "img/Picture/dxtDecode.h"
+#include <algorithm>
 #include "img/Picture/littleEndian.h"
 #include "img/Picture/pixelFormats.h"
 
@@ -78,18 +79,25 @@ void BuildAlphaPalette6(int a0, int a1, uint8_t out[8])
   out[7] = 255;
 }
 
-PixelArray DecodeDXTColorBlocks(int height, const uint8_t *blocks, int width, int blockStep)
+namespace
+{
+// Pixels for a level of width x height: whole blocks write every pixel, and
+// sides that are not multiples of 4 leave the rest zero. Not yet backed in
+// the first case (the decoding populates its pages as it comes to them).
+PixelArray NewLevelPixels(int width, int height)
 {
   if (width <= 0 || height <= 0) return nullptr;
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  // Whole blocks write every pixel; sides that are not multiples of 4 leave
-  // the rest zero.
-  PixelArray pixels = width % 4 == 0 && height % 4 == 0 ? NewUncleared<PackedColor>(count)
-                                                        : NewCleared<PackedColor>(count);
-  if (!pixels) return nullptr;
+  return width % 4 == 0 && height % 4 == 0 ? NewUnpopulated<PackedColor>(count) : NewCleared<PackedColor>(count);
+}
+
+// The colour halves of (height / 4) rows of blocks into the pixel rows from
+// out on.
+void DecodeColorRows(int height, const uint8_t *blocks, int width, int blockStep, PackedColor *out)
+{
   const size_t stride = 8 * static_cast<size_t>(blockStep);
   const uint8_t *block = blocks;
-  uint32_t *rows = reinterpret_cast<uint32_t *>(pixels.get());
+  uint32_t *rows = reinterpret_cast<uint32_t *>(out);
   for (int by = 0; by < height / 4; ++by)
   {
     uint32_t *blockRow = rows + static_cast<size_t>(by) * 4 * static_cast<size_t>(width);
@@ -98,16 +106,29 @@ PixelArray DecodeDXTColorBlocks(int height, const uint8_t *blocks, int width, in
       uint32_t colors[4];
       BuildColorPalette(LittleEndian16(block), LittleEndian16(block + 2), colors);
       uint32_t bits = LittleEndian32(block + 4);
-      uint32_t *out = blockRow + 4 * bx;
-      for (int y = 0; y < 4; ++y, out += width, bits >>= 8)
+      uint32_t *pixel = blockRow + 4 * bx;
+      for (int y = 0; y < 4; ++y, pixel += width, bits >>= 8)
       {
-        out[0] = colors[bits & 3];
-        out[1] = colors[(bits >> 2) & 3];
-        out[2] = colors[(bits >> 4) & 3];
-        out[3] = colors[(bits >> 6) & 3];
+        pixel[0] = colors[bits & 3];
+        pixel[1] = colors[(bits >> 2) & 3];
+        pixel[2] = colors[(bits >> 4) & 3];
+        pixel[3] = colors[(bits >> 6) & 3];
       }
     }
   }
+}
+
+// Rows of blocks decoded between two steps of a level's progress: some
+// milliseconds of work on a wide level, so that a stop takes effect soon.
+constexpr int BlockRowsAStep = 16;
+} // namespace
+
+PixelArray DecodeDXTColorBlocks(int height, const uint8_t *blocks, int width, int blockStep)
+{
+  PixelArray pixels = NewLevelPixels(width, height);
+  if (!pixels) return nullptr;
+  PopulateBlock(pixels.get(), sizeof(PackedColor) * static_cast<size_t>(width) * static_cast<size_t>(height));
+  DecodeColorRows(height, blocks, width, blockStep, pixels.get());
   return pixels;
 }
 
@@ -161,12 +182,26 @@ void DecodeDXTInterpolatedAlpha(int height, const uint8_t *blocks, PackedColor *
   }
 }
 
-PixelArray DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height)
+PixelArray DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height, ReadProgress *progress)
 {
-  if (format == TexFormDXT1) return DecodeDXTColorBlocks(height, blocks, width, 1);
-  PixelArray pixels = DecodeDXTColorBlocks(height, blocks + 8, width, 2);
+  PixelArray pixels = NewLevelPixels(width, height);
   if (!pixels) return nullptr;
-  if (format == TexFormDXT2 || format == TexFormDXT3) DecodeDXTExplicitAlpha(height, blocks, pixels.get(), width);
-  if (format == TexFormDXT4 || format == TexFormDXT5) DecodeDXTInterpolatedAlpha(height, blocks, pixels.get(), width);
+  const bool wide = format != TexFormDXT1;
+  const size_t blockRowBytes = static_cast<size_t>(width / 4) * (wide ? 16 : 8);
+  const int blockRows = height / 4;
+  // A band of block rows at a time, each pixel's alpha after its colour. Its
+  // pages are backed as it comes to them: a long wait for the memory of the
+  // whole level would hold up every other thread that maps memory.
+  for (int by = 0; by < blockRows; by += BlockRowsAStep)
+  {
+    const int rows = 4 * std::min(BlockRowsAStep, blockRows - by);
+    const uint8_t *band = blocks + blockRowBytes * static_cast<size_t>(by);
+    PackedColor *out = pixels.get() + static_cast<size_t>(by) * 4 * static_cast<size_t>(width);
+    PopulateBlock(out, sizeof(PackedColor) * static_cast<size_t>(rows) * static_cast<size_t>(width));
+    DecodeColorRows(rows, wide ? band + 8 : band, width, wide ? 2 : 1, out);
+    if (format == TexFormDXT2 || format == TexFormDXT3) DecodeDXTExplicitAlpha(rows, band, out, width);
+    if (format == TexFormDXT4 || format == TexFormDXT5) DecodeDXTInterpolatedAlpha(rows, band, out, width);
+    if (!ReadGoesOn(progress, by + rows / 4, blockRows)) return nullptr;
+  }
   return pixels;
 }

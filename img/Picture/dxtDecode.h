@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include "img/Picture/packedColor.h"
+#include "img/Picture/readProgress.h"
 #include "img/Picture/texFormat.h"
 
 // DXT blocks to 32-bit pixels. A level of width x height (multiples of 4) is
@@ -40,8 +41,10 @@ void DecodeDXTInterpolatedAlpha(int height, const uint8_t *blocks, PackedColor *
 
 // A whole level of `format` (DXT1 to DXT5) into a new pixel array: the colour
 // halves, then the explicit (DXT2, DXT3) or interpolated (DXT4, DXT5) alpha.
-// Null when it cannot be had.
-PixelArray DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height);
+// Null when it cannot be had, or when progress stops it (it steps by rows of
+// blocks).
+PixelArray DecodeDXTLevel(TexFormat format, const uint8_t *blocks, int width, int height,
+                          ReadProgress *progress = nullptr);
 
 // The eight alpha values of an interpolated block (a0, a1 of 0..255): a0 > a1 uses eight graded
 // values, a0 <= a1 six and then 0 and 255.

@@ -3,6 +3,7 @@
 #include "img/Picture/picture.h"
 #include "img/Picture/pictureFormats.h"
 #include "img/Picture/powerOfTwo.h"
+#include "img/Picture/readProgress.h"
 
 namespace
 {
@@ -53,9 +54,10 @@ bool SetColorSpaces(JpegCoreProperties &record)
   }
 }
 
-// Reads the parameters and then the whole image into the picture; -1 on
-// any failure (the picture may then hold zeroed pixels).
-int ReadJpeg(Picture &pic, JpegCoreProperties &record)
+// Reads the parameters and then the whole image into the picture, as
+// progress (may be null) hears; -1 on any failure or a stop (the picture may
+// then hold zeroed pixels).
+int ReadJpeg(Picture &pic, JpegCoreProperties &record, ReadProgress *progress)
 {
   if (GJPGLibrary.ijlRead(&record, JpegReadParams) != 0) return -1;
   if (!IsPowerOfTwo(record.jpgWidth) || !IsPowerOfTwo(record.jpgHeight)) return -1;
@@ -77,6 +79,13 @@ int ReadJpeg(Picture &pic, JpegCoreProperties &record)
   HeapArray<uint8_t> scratch = NewCleared<uint8_t>(pixels * record.dibChannels);
   if (!scratch) return -1;
   record.dibBytes = scratch.get();
+  if (progress)
+  {
+    record.readProgress = [](long long done, long long total, void *context) {
+      return static_cast<ReadProgress *>(context)->Step(done, total);
+    };
+    record.progressContext = progress;
+  }
   if (GJPGLibrary.ijlRead(&record, JpegReadWhole) != 0) return -1;
 
   PackedColor *dst = pic.Pixels();
@@ -89,7 +98,7 @@ int ReadJpeg(Picture &pic, JpegCoreProperties &record)
 }
 } // namespace
 
-int Picture::LoadJpg(const char *fileName)
+int Picture::LoadJpg(const char *fileName, ReadProgress *progress)
 {
   Clear();
   BeginJpegLoad();
@@ -102,10 +111,10 @@ int Picture::LoadJpg(const char *fileName)
     return -1;
   }
   record.jpgFile = fileName;
-  int result = ReadJpeg(*this, record);
+  int result = ReadJpeg(*this, record, progress);
   if (GJPGLibrary.ijlRead) GJPGLibrary.ijlFree(&record);
   EndJpegLoad();
   return result;
 }
 
-int LoadJpgFile(Picture &pic, const char *fileName) { return pic.LoadJpg(fileName); }
+int LoadJpgFile(Picture &pic, const char *fileName, ReadProgress *progress) { return pic.LoadJpg(fileName, progress); }

@@ -24,6 +24,7 @@ void PaaRead::ReadLegacyLevels(QIStream &in, LevelWalk &walk, const Picture &bas
   BuildInverseSwizzle(recorded, inverse);
   for (int i = 0; i <= walk.Last(); ++i)
   {
+    if (!walk.GoesOn(in)) return walk.GiveRest(i, -1, failed);
     int width = GetWord16(in);
     int height = GetWord16(in);
     if (in.fail()) return walk.GiveRest(i, -1, failed);

@@ -81,6 +81,7 @@ void PaaRead::ReadP8Levels(QIStream &in, LevelWalk &walk, const Picture &base)
   head.SetFormat(TexFormP8);
   for (int i = 0; i <= walk.Last(); ++i)
   {
+    if (!walk.GoesOn(in)) return failFrom(i);
     P8Level current;
     int step = ReadP8Level(in, current);
     if (step < 0) return failFrom(i);

@@ -30,7 +30,7 @@ TexFormat FormatOfType(int type)
 // The pixels of one DXT level whose data stands at the stream position;
 // false when it cannot be read.
 bool ReadDxtPixels(QIStream &in, Picture &level, TexFormat format, int width, int height, bool lzo, int packed,
-                   size_t rawSize)
+                   size_t rawSize, ReadProgress *progress)
 {
   // Used only when read or unpacked whole. Raw blocks are in the stream
   // already; unpacked ones back their pages as the decoder writes them,
@@ -40,7 +40,7 @@ bool ReadDxtPixels(QIStream &in, Picture &level, TexFormat format, int width, in
   bool ok = lzo ? ReadLzoLevel(in, packed, raw.get(), rawSize)
                 : in.Read(raw.get(), static_cast<int>(rawSize)) == static_cast<int>(rawSize);
   if (!ok) return false;
-  PixelArray pixels = DecodeDXTLevel(format, raw.get(), width, height);
+  PixelArray pixels = DecodeDXTLevel(format, raw.get(), width, height, progress);
   if (!pixels) return false;
   level.AdoptPixels(std::move(pixels), width, height);
   return true;
@@ -67,6 +67,7 @@ void PaaRead::ReadTypedLevels(QIStream &in, LevelWalk &walk, const Picture &base
   // only passed over.
   for (int i = 0; i <= walk.Last(); ++i)
   {
+    if (!walk.GoesOn(in)) return walk.GiveRest(i, -1, failed);
     int widthField = GetWord16(in);
     int height = GetWord16(in);
     if (in.fail()) return walk.GiveRest(i, -1, failed);
@@ -97,7 +98,9 @@ void PaaRead::ReadTypedLevels(QIStream &in, LevelWalk &walk, const Picture &base
       const unsigned at = static_cast<unsigned>(in.TellG());
       if (walk.Wants(i))
       {
-        read = ReadDxtPixels(in, level, format, width, height, lzo, packed, rawSize);
+        // The decoding steps through the stretch of the stream the level fills.
+        ReadProgressPart part(walk.Progress(), at, stored, in.GetDataSize());
+        read = ReadDxtPixels(in, level, format, width, height, lzo, packed, rawSize, walk.Progress() ? &part : nullptr);
         level.SetPremultiplied(premultiplied);
         // The next level starts where the data ends, however the reading went.
         in.SeekG(at);
@@ -129,15 +132,4 @@ void PaaRead::ReadTypedLevels(QIStream &in, LevelWalk &walk, const Picture &base
     level.ApplySwizzle(inverse);
     walk.Give(i, 0, std::move(level));
   }
-}
-
-int Picture::LoadPaaTyped(QIStream &in, int level)
-{
-  Clear();
-  if (level < 0) return -1;
-  std::vector<LoadedLevel> levels(1);
-  LevelWalk walk(level, levels);
-  ReadTypedLevels(in, walk, *this);
-  *this = std::move(levels[0].picture);
-  return levels[0].result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 #include "img/Picture/pictureLevels.h"
+#include "img/Picture/readProgress.h"
 
 // The walk of one PAA or PAC layout over the levels of a stream (the pieces
 // of LoadPaaLevels): each layout reads the levels in order, and hands every
@@ -11,10 +12,19 @@ class LevelWalk
 {
   int _first;
   std::vector<LoadedLevel> &_levels;
+  ReadProgress *_progress;
 
 public:
-  // levels[i] receives level first + i.
-  LevelWalk(int first, std::vector<LoadedLevel> &levels) : _first(first), _levels(levels) {}
+  // levels[i] receives level first + i; progress (may be null) hears how
+  // far the stream is read.
+  LevelWalk(int first, std::vector<LoadedLevel> &levels, ReadProgress *progress = nullptr)
+    : _first(first), _levels(levels), _progress(progress)
+  {
+  }
+  ReadProgress *Progress() const { return _progress; }
+  // Tells the progress where the stream stands, before a level; false once
+  // the read is to stop (the layout then fails the levels left).
+  bool GoesOn(const QIStream &in) const;
   bool Wants(int level) const { return level >= _first; }
   int Last() const { return _first + static_cast<int>(_levels.size()) - 1; }
   void Give(int level, int result, Picture &&picture)

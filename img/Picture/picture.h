@@ -13,6 +13,7 @@ struct ProceduralOptions;
 struct ErrorWeights;
 struct ColorHistogramEntry;
 class QIStream;
+class ReadProgress;
 class QOStream;
 
 // Palette index storage of picture size (see unclearedStorage.h).
@@ -119,10 +120,12 @@ public:
   void ConvertToPalette();
 
   // --- files by extension
-  int Load(const char *fileName, int level);
+  // Progress, when given, hears how far the file is read and may stop the
+  // read (which then fails).
+  int Load(const char *fileName, int level, ReadProgress *progress = nullptr);
   int Save(const char *fileName, const TextureHints *hints = nullptr, RString *errorText = nullptr);
   void LoadTransparent();
-  int LoadTga(const char *fileName);
+  int LoadTga(const char *fileName, ReadProgress *progress = nullptr);
   int SaveTga(const char *fileName);
 
   // --- pixel formats and swizzles
@@ -188,11 +191,8 @@ public:
 
   // --- PAA and PAC reading
   // 0 read, -1 failed, 1 the file has no such level (the picture is empty).
-  int LoadPaaStream(QIStream &in, int level, bool isPaa);
-  int LoadPaa(QIStream &in, int level);
-  int LoadPac(QIStream &in, int level);
-  // The typed layout alone (-1 for a file without a type word).
-  int LoadPaaTyped(QIStream &in, int level);
+  // Progress, when given, hears how far the stream is read and may stop it.
+  int LoadPaaStream(QIStream &in, int level, bool isPaa, ReadProgress *progress = nullptr);
   // The tag list: average and maximum colour, procedural text, swizzle.
   void ReadTags(QIStream &in, int swizzle[4]);
 
@@ -257,12 +257,12 @@ public:
 
   // --- PNG, JPEG and DDS
   // Each answers 0 or -1 and leaves a failed picture to be cleared.
-  int LoadPng(const char *fileName);
+  int LoadPng(const char *fileName, ReadProgress *progress = nullptr);
   // Bakes the maximum colour into the pixels first.
   int SavePng(const char *fileName);
-  int LoadJpg(const char *fileName);
+  int LoadJpg(const char *fileName, ReadProgress *progress = nullptr);
   // Reads mipmap level `level` of the file (0 = the largest).
-  int LoadDds(const char *fileName, int level);
+  int LoadDds(const char *fileName, int level, ReadProgress *progress = nullptr);
 
   // --- procedural textures (scripts run per pixel)
   // Makes this empty picture width x height from the script's r, g, b and a;

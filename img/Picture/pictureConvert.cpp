@@ -4,6 +4,7 @@
 #include "essentials/Threads/keptThreads.h"
 #include "img/Picture/arrivingRows.h"
 #include "img/Picture/picture.h"
+#include "img/Picture/pictureFormats.h"
 #include "img/Picture/pngReader.h"
 #include <memory>
 #include <new>
@@ -68,7 +69,8 @@ ConversionResult ConvertPngToPaa(const char *source, const char *destination)
 
 ConversionResult ConvertPictureFile(const char *source, const char *destination)
 {
-  if (HasExtension(source, ".png") && (HasExtension(destination, ".paa") || HasExtension(destination, ".pac")))
+  bool isPaa;
+  if (HasExtension(source, ".png") && IsPaaOrPac(destination, isPaa))
   {
     try
     {

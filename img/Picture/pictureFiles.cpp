@@ -4,6 +4,7 @@
 #include "img/Picture/picture.h"
 #include "img/Picture/pictureLevels.h"
 #include "img/Picture/pictureFormats.h"
+#include "img/Picture/readProgress.h"
 #include "img/Picture/tga.h"
 #include "essentials/Strings/charTests.h"
 #include "essentials/Strings/pathNames.h"
@@ -27,38 +28,44 @@ int FailsWithoutMemory(F body)
 }
 } // namespace
 
-int Picture::Load(const char *fileName, int level)
+bool IsPaaOrPac(const char *fileName, bool &isPaa)
+{
+  const char *ext = GetFileNameExtension(fileName);
+  isPaa = AsciiCompareNoCase(ext, ".paa") == 0;
+  return isPaa || AsciiCompareNoCase(ext, ".pac") == 0;
+}
+
+int Picture::Load(const char *fileName, int level, ReadProgress *progress)
 {
   return FailsWithoutMemory([&] {
     Clear();
     const char *ext = GetFileNameExtension(fileName);
-    if (AsciiCompareNoCase(ext, ".pac") == 0 || AsciiCompareNoCase(ext, ".paa") == 0)
-      return LoadPaaFile(*this, fileName, level, AsciiCompareNoCase(ext, ".paa") == 0);
-    if (AsciiCompareNoCase(ext, ".dds") == 0) return LoadDdsFile(*this, fileName, level);
+    bool isPaa;
+    if (IsPaaOrPac(fileName, isPaa)) return LoadPaaFile(*this, fileName, level, isPaa, progress);
+    if (AsciiCompareNoCase(ext, ".dds") == 0) return LoadDdsFile(*this, fileName, level, progress);
     if (level > 0) return -1;
     if (AsciiCompareNoCase(fileName, "#transparent#") == 0)
     {
       LoadTransparent();
       return 0;
     }
-    if (AsciiCompareNoCase(ext, ".tga") == 0) return LoadTga(fileName);
-    if (AsciiCompareNoCase(ext, ".jpg") == 0) return LoadJpgFile(*this, fileName);
-    if (AsciiCompareNoCase(ext, ".png") == 0) return LoadPngFile(*this, fileName);
+    if (AsciiCompareNoCase(ext, ".tga") == 0) return LoadTga(fileName, progress);
+    if (AsciiCompareNoCase(ext, ".jpg") == 0) return LoadJpgFile(*this, fileName, progress);
+    if (AsciiCompareNoCase(ext, ".png") == 0) return LoadPngFile(*this, fileName, progress);
     return -1;
   });
 }
 
-std::vector<LoadedLevel> LoadAllLevels(const char *fileName, int count)
+std::vector<LoadedLevel> ReadFileLevels(const char *fileName, int count, ReadProgress *progress)
 {
-  const char *ext = GetFileNameExtension(fileName);
-  const bool isPaa = AsciiCompareNoCase(ext, ".paa") == 0;
-  if (isPaa || AsciiCompareNoCase(ext, ".pac") == 0)
+  bool isPaa;
+  if (IsPaaOrPac(fileName, isPaa))
   {
     try
     {
       QIFStream in;
       in.Open(fileName);
-      return LoadPaaLevels(in, 0, count, isPaa);
+      return LoadPaaLevels(in, 0, count, isPaa, Picture(), progress);
     }
     catch (const std::bad_alloc &)
     {
@@ -66,14 +73,18 @@ std::vector<LoadedLevel> LoadAllLevels(const char *fileName, int count)
     }
   }
   std::vector<LoadedLevel> levels(static_cast<size_t>(count > 0 ? count : 0));
-  for (int i = 0; i < count; ++i) levels[i].result = levels[i].picture.Load(fileName, i);
+  // The top level is the read's work; the smaller ones after it (of a DDS
+  // file) count as the whole done, and stop as it does.
+  ReadProgressPart afterTop(progress, 1, 0, 1);
+  for (int i = 0; i < count; ++i)
+    levels[i].result = levels[i].picture.Load(fileName, i, i == 0 || !progress ? progress : &afterTop);
   return levels;
 }
 
-int Picture::LoadTga(const char *fileName)
+int Picture::LoadTga(const char *fileName, ReadProgress *progress)
 {
   int w, h, bits;
-  std::unique_ptr<uint8_t[]> data = ReadTga(fileName, w, h, bits);
+  std::unique_ptr<uint8_t[]> data = ReadTga(fileName, w, h, bits, progress);
   if (!data || bits != 32) return -1;
   PixelArray pixels = NewUncleared<PackedColor>(static_cast<size_t>(w) * h);
   if (!pixels) return -1;
@@ -109,8 +120,8 @@ int Picture::Save(const char *fileName, const TextureHints *hints, RString *erro
       ApplyMaxColor();
       return SavePngFile(*this, fileName);
     }
-    if (AsciiCompareNoCase(ext, ".paa") == 0 || AsciiCompareNoCase(ext, ".pac") == 0)
-      return SavePaaFile(*this, fileName, hints, errorText, AsciiCompareNoCase(ext, ".paa") == 0);
+    bool isPaa;
+    if (IsPaaOrPac(fileName, isPaa)) return SavePaaFile(*this, fileName, hints, errorText, isPaa);
     // No writer for this extension: refuse rather than write another format's
     // bytes under its name.
     if (errorText) *errorText = Format("No writer for the extension '%s'", ext);

@@ -46,14 +46,14 @@ bool WritePng(png_structp png, png_infop info, AtomicFileWriter &out, int width,
 
 IPictureFormat *const PngPictureFormat = &ThePngFormat;
 
-int PictureFormatPNG::Load(const char *fileName, int &width, int &height, PixelArray &pixels)
+int PictureFormatPNG::Load(const char *fileName, int &width, int &height, PixelArray &pixels, ReadProgress *progress)
 {
   PngReader reader;
   if (!reader.Open(fileName)) return -1;
   int w = reader.Width(), h = reader.Height();
   // Not cleared: it is handed on only once libpng has written every row.
   PixelArray block = NewUnpopulated<PackedColor>(static_cast<size_t>(w) * h);
-  if (!block || !reader.ReadInto(reinterpret_cast<png_bytep>(block.get()))) return -1;
+  if (!block || !reader.ReadInto(reinterpret_cast<png_bytep>(block.get()), {}, progress)) return -1;
   reader.Close();
   width = w;
   height = h;

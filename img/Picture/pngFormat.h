@@ -7,7 +7,7 @@
 class PictureFormatPNG : public IPictureFormat
 {
 public:
-  int Load(const char *fileName, int &width, int &height, PixelArray &pixels) override;
+  int Load(const char *fileName, int &width, int &height, PixelArray &pixels, ReadProgress *progress) override;
   int Save(const char *fileName, int width, int height, const PackedColor *pixels) override;
   int LoadRows(const char *fileName, int &width, std::vector<std::unique_ptr<PackedColor[]>> &rows) override;
 };

@@ -35,6 +35,17 @@ void LimitChunksToFile(png_structp png, long long fileSize)
   // gamma, background or transparency expansion.
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 }
+
+// The pixels that Adam7's pass `pass` reads in the rows above y of an image
+// width wide.
+int64_t PassPixelsAbove(int pass, int width, int y)
+{
+  const int rowStart = PNG_PASS_START_ROW(pass), rowStep = 1 << PNG_PASS_ROW_SHIFT(pass);
+  const int colStart = PNG_PASS_START_COL(pass), colStep = 1 << PNG_PASS_COL_SHIFT(pass);
+  const int64_t rows = y > rowStart ? (y - rowStart + rowStep - 1) / rowStep : 0;
+  const int64_t columns = width > colStart ? (width - colStart + colStep - 1) / colStep : 0;
+  return rows * columns;
+}
 } // namespace
 
 bool PngReader::Open(const char *fileName)
@@ -123,9 +134,10 @@ bool PngReader::ImageDataCanFill(long long rawBytes) const
   return true;
 }
 
-// Nothing of this frame but the row pointer, which is not read after a jump
-// back, changes after the recovery point; the row count is a member.
-bool PngReader::ReadImage(const RowTarget &rowAt, const std::function<void(int)> &rowsDone)
+// Nothing of this frame but the row pointer and the pass with the pixels of
+// the passes before it, which are not read after a jump back, changes after
+// the recovery point; the row count is a member.
+bool PngReader::ReadImage(const RowTarget &rowAt, const std::function<void(int)> &rowsDone, ReadProgress *progress)
 {
   if (!_png || !_info) return false;
   _rowsRead = 0;
@@ -138,11 +150,25 @@ bool PngReader::ReadImage(const RowTarget &rowAt, const std::function<void(int)>
     for (int y = 0; y < _height; ++y)
       if (!(all[y] = rowAt(y))) return false;
   }
+  // Progress counts the pixels read, of every pass: an interlaced image's
+  // first passes read a sixty-fourth of them, its last one half.
+  const int64_t pixels = static_cast<int64_t>(_width) * _height;
   if (setjmp(png_jmpbuf(_png))) return false;
   if (_interlaced)
   {
-    png_read_image(_png, all.get());
-    for (; _rowsRead < _height; ++_rowsRead) OrderRow(all[_rowsRead]);
+    // Pass by pass over every row, as png_read_image reads them, so that the
+    // progress hears each row.
+    int64_t before = 0;
+    for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass)
+    {
+      for (_rowsRead = 0; _rowsRead < _height; ++_rowsRead)
+      {
+        if (!ReadGoesOn(progress, before + PassPixelsAbove(pass, _width, _rowsRead), pixels)) return false;
+        png_read_row(_png, all[_rowsRead], nullptr);
+      }
+      before += PassPixelsAbove(pass, _width, _height);
+    }
+    for (_rowsRead = 0; _rowsRead < _height; ++_rowsRead) OrderRow(all[_rowsRead]);
     if (rowsDone) rowsDone(_height);
   }
   else
@@ -150,6 +176,7 @@ bool PngReader::ReadImage(const RowTarget &rowAt, const std::function<void(int)>
     // can be used as soon as it is read.
     while (_rowsRead < _height)
     {
+      if (!ReadGoesOn(progress, static_cast<int64_t>(_width) * _rowsRead, pixels)) return false;
       png_bytep row = rowAt(_rowsRead);
       if (!row) return false;
       png_read_row(_png, row, nullptr);
@@ -161,7 +188,7 @@ bool PngReader::ReadImage(const RowTarget &rowAt, const std::function<void(int)>
   return true;
 }
 
-bool PngReader::ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone)
+bool PngReader::ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone, ReadProgress *progress)
 {
   const size_t rowBytes = static_cast<size_t>(_width) * 4;
   const int bandRows = static_cast<int>(std::max<size_t>(1, PopulatedAhead / std::max<size_t>(rowBytes, 1)));
@@ -172,7 +199,7 @@ bool PngReader::ReadInto(png_bytep pixels, const std::function<void(int)> &rowsD
         PopulateBlock(row, rowBytes * static_cast<size_t>(std::min(bandRows, _height - y)));
       return row;
     },
-    rowsDone);
+    rowsDone, progress);
 }
 
 void PngReader::OrderRow(png_bytep row) const

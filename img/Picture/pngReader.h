@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <functional>
 #include <png.h>
+#include "img/Picture/readProgress.h"
 
 // Reads one PNG file as 8-bit blue-green-red-alpha pixels: the C file, the
 // libpng read structure and its info and end-info structures. Closing (or
@@ -49,12 +50,14 @@ public:
   // Reads the whole image into the rows rowAt gives, then the end of the
   // file. rowsDone, when given, is called with the count of leading rows
   // that are final as they are (an interlaced image has its rows final only
-  // after its last pass). False when the file fails anywhere, its end
-  // included.
-  bool ReadImage(const RowTarget &rowAt, const std::function<void(int)> &rowsDone = {});
+  // after its last pass). Progress, when given, hears the pixels read so far
+  // (of every pass) before each row and may stop the read there. False when
+  // the file fails anywhere, its end included, or the read is stopped.
+  bool ReadImage(const RowTarget &rowAt, const std::function<void(int)> &rowsDone = {},
+                 ReadProgress *progress = nullptr);
   // ReadImage into one block of Height() rows that is not yet backed (see
   // NewUnpopulated): its pages are populated a part at a time as the rows
   // reach them, so a file that gives out early has cost only what it filled.
-  bool ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone = {});
+  bool ReadInto(png_bytep pixels, const std::function<void(int)> &rowsDone = {}, ReadProgress *progress = nullptr);
   void Close();
 };

@@ -63,7 +63,8 @@ bool ReadHeader(FILE *f, int &width, int &height, int &bits, int &descriptor)
 }
 } // namespace
 
-std::unique_ptr<uint8_t[]> ReadTga(const char *fileName, int &width, int &height, int &bits)
+std::unique_ptr<uint8_t[]> ReadTga(const char *fileName, int &width, int &height, int &bits,
+                                   ReadProgress *progress)
 {
   width = height = bits = 0;
   FilePtr f(OsFile::OpenReadStream(fileName));
@@ -100,6 +101,7 @@ std::unique_ptr<uint8_t[]> ReadTga(const char *fileName, int &width, int &height
         dst[4 * x + 2] = row[3 * x + 2];
         dst[4 * x + 3] = 255;
       }
+    if (!ReadGoesOn(progress, y + 1, h)) return nullptr;
   }
   width = w;
   height = h;

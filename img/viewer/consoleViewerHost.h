@@ -28,6 +28,9 @@ public:
   bool WriteProfileInt(const std::string &section, const std::string &key, int value) override;
   bool WriteProfileString(const std::string &section, const std::string &key, const std::string &value) override;
   bool ReadMachineValue(const std::string &keyPath, const std::string &valueName, std::string &value) override;
+  // No event loop: files are read in line.
+  bool PostsToWindowThread() const override { return false; }
+  void PostToWindowThread(std::function<void()> task) override { task(); }
   bool IsShiftCtrlDown() override { return false; }
   DynamicLibraries &Libraries() override;
 

@@ -38,6 +38,8 @@ constexpr const char *Busy = "Busy";
 constexpr const char *Ready = "Ready";
 // The status bar while a file is read; %1 is its name without the folder.
 constexpr const char *Loading = "Loading %1";
+// The same once the reader knows how far it has come; %2 is the percentage.
+constexpr const char *LoadingPercent = "Loading %1 %2%";
 // The status bar while a pane is converted to the format it simulates; %1 is
 // the format's name.
 constexpr const char *Converting = "Converting to %1";

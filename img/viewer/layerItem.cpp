@@ -27,13 +27,6 @@ void LayerItem::TakeLevel(const char *name, int level)
   }
 }
 
-bool LayerItem::Load(const char *path, int level)
-{
-  LoadedLevel loaded;
-  loaded.result = loaded.picture.Load(path, level);
-  return Load(path, level, std::move(loaded));
-}
-
 bool LayerItem::Load(const char *path, int level, LoadedLevel &&loaded)
 {
   TakeLevel(path, level);

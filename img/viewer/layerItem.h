@@ -29,11 +29,9 @@ public:
   // and the full size stay).
   void Clear();
 
-  // Loads one level of a file (see the document's open); false when the file
-  // could not be read. A level the file does not have leaves the layer
-  // without a picture and answers true.
-  bool Load(const char *path, int level);
-  // The same with the level read already (see LoadAllLevels).
+  // Takes one level of a file as it was read (see ReadFileLevels); false
+  // when the file could not be read. A level the file does not have leaves
+  // the layer without a picture and answers true.
   bool Load(const char *path, int level, LoadedLevel &&loaded);
   // Holds a deep copy of the picture under that name and level.
   void SetPicture(const char *name, int level, const Picture &picture);

@@ -1,5 +1,6 @@
 #include "img/viewer/morwickDoc.h"
 #include "essentials/Strings/pathNames.h"
+#include "img/viewer/backgroundLoad.h"
 #include "img/viewer/documentPath.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/formatString.h"
@@ -10,7 +11,11 @@ static constexpr int MaxOpenLevels = 12;
 
 CMorwickDoc::CMorwickDoc(ViewerHost &host) : _host(host), _title(DocText::Untitled) {}
 
-CMorwickDoc::~CMorwickDoc() { CloseProceduralDialog(); }
+CMorwickDoc::~CMorwickDoc()
+{
+  StopLoad();
+  CloseProceduralDialog();
+}
 
 LayerItem *CMorwickDoc::GetLayer(int index)
 {
@@ -49,6 +54,7 @@ void CMorwickDoc::SetModifiedFlag(bool modified)
 
 void CMorwickDoc::ResetLayers()
 {
+  StopLoad();
   _layers.Clear();
   _layers.Append();
   _layersPreviewed = false;
@@ -60,12 +66,10 @@ LayerItem &CMorwickDoc::TakeFreeLayer()
   return _layers.Last();
 }
 
-int CMorwickDoc::LoadLevel(const char *path, int level) { return PlaceLevel(path, level, nullptr); }
-
-int CMorwickDoc::PlaceLevel(const char *path, int level, LoadedLevel *loaded)
+int CMorwickDoc::PlaceLevel(const char *path, int level, LoadedLevel &&loaded)
 {
   LayerItem &layer = TakeFreeLayer();
-  bool read = loaded ? layer.Load(path, level, std::move(*loaded)) : layer.Load(path, level);
+  bool read = layer.Load(path, level, std::move(loaded));
   if (!read && level == 0) _loadError = FormatString2(DocText::ErrorLoading, path, nullptr);
   layer._levelShift = level;
   if (layer.GetPicture())
@@ -83,9 +87,9 @@ int CMorwickDoc::PlaceLevel(const char *path, int level, LoadedLevel *loaded)
 int CMorwickDoc::LoadAllLevels(const char *path)
 {
   ClearLayers();
-  std::vector<LoadedLevel> levels = ::LoadAllLevels(path, MaxOpenLevels);
+  std::vector<LoadedLevel> levels = ReadFileLevels(path, MaxOpenLevels);
   int result = -1;
-  for (int level = 0; level < MaxOpenLevels; ++level) result = PlaceLevel(path, level, &levels[level]);
+  for (int level = 0; level < MaxOpenLevels; ++level) result = PlaceLevel(path, level, std::move(levels[level]));
   ShowLoadError();
   return result;
 }
@@ -129,9 +133,8 @@ bool CMorwickDoc::OnNewDocument()
   return true;
 }
 
-bool CMorwickDoc::OnOpenDocument(const char *path)
+void CMorwickDoc::BeginOpen(const char *path)
 {
-  WaitCursor wait(_host);
   // A big texture takes seconds to read: the status bar says what is going on.
   _host.SetStatusText(FormatString2(DocText::Loading, GetFileName(path), nullptr));
   ClearLayers();
@@ -139,16 +142,40 @@ bool CMorwickDoc::OnOpenDocument(const char *path)
   // just opened does not offer a reload; kept also when its top level fails,
   // so that the reload is offered once that file changes on disk.
   OsDirectory::ReadFileState(path, _fileState);
-  // All levels in one pass of the file, each decoded once.
-  std::vector<LoadedLevel> levels = ::LoadAllLevels(path, MaxOpenLevels);
+}
+
+void CMorwickDoc::PlaceLevels(const char *path, std::vector<LoadedLevel> &levels)
+{
+  // A read that ran out of memory has no levels: its top level failed.
+  LoadedLevel failed;
   for (int level = 0; level < MaxOpenLevels; ++level)
-    if (PlaceLevel(path, level, &levels[level]) < 0) break;
+  {
+    LoadedLevel &read = static_cast<size_t>(level) < levels.size() ? levels[level] : failed;
+    if (PlaceLevel(path, level, std::move(read)) < 0) break;
+  }
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
   _host.SetStatusText(DocText::Ready);
+}
+
+void CMorwickDoc::ShowLoadProgress(const std::string &path, int percent)
+{
+  _host.SetStatusText(
+    FormatString2(DocText::LoadingPercent, GetFileName(path.c_str()), std::to_string(percent).c_str()));
+}
+
+bool CMorwickDoc::OnOpenDocument(const char *path)
+{
+  WaitCursor wait(_host);
+  BeginOpen(path);
+  // All levels in one pass of the file, each decoded once.
+  std::vector<LoadedLevel> levels = ReadFileLevels(path, MaxOpenLevels);
+  PlaceLevels(path, levels);
   return true;
 }
 
 void CMorwickDoc::OnCloseDocument() { ClearLayers(); }
+
+void CMorwickDoc::StopLoad() { _load.reset(); }
 
 bool CMorwickDoc::OpenDocumentFile(const std::string &path)
 {
@@ -158,10 +185,27 @@ bool CMorwickDoc::OpenDocumentFile(const std::string &path)
   // A file whose top level fails is the document all the same, shown empty:
   // its name, its folder and its stamps are what the frame speaks of, and
   // the window shows it so before the error is reported.
-  OnOpenDocument(full.c_str());
+  if (!_host.PostsToWindowThread())
+  {
+    OnOpenDocument(full.c_str());
+    SetModifiedFlag(false);
+    SetPathName(full, true);
+    ShowNewLayers(ViewerHost::ViewUpdate::Opened);
+    return true;
+  }
+  // Read off the window's thread: meanwhile the document is the file's,
+  // empty, and the window shows it so, alive.
+  BeginOpen(full.c_str());
   SetModifiedFlag(false);
   SetPathName(full, true);
-  ShowNewLayers(ViewerHost::ViewUpdate::Opened);
+  _host.UpdateViews(ViewerHost::ViewUpdate::Loading);
+  _load = std::make_unique<BackgroundLoad>(
+    _host, full, MaxOpenLevels, [this, full](int percent) { ShowLoadProgress(full, percent); },
+    [this, full](std::vector<LoadedLevel> &levels) {
+      _load.reset();
+      PlaceLevels(full.c_str(), levels);
+      ShowNewLayers(ViewerHost::ViewUpdate::Opened);
+    });
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "img/viewer/viewerHost.h"
 #include "platform/osDirectory.h"
 
+class BackgroundLoad;
 class CMorwickDoc;
 struct ProcedTexData;
 struct ProcedFilterData;
@@ -78,6 +79,8 @@ class CMorwickDoc
   // The error of a top level that did not load, reported once the window
   // shows the document as the load left it.
   std::string _loadError;
+  // The file being read off the window's thread; null when none is.
+  std::unique_ptr<BackgroundLoad> _load;
 
   std::string _pathName;      // absolute and normalised; empty for an untitled document
   std::string _title;
@@ -86,12 +89,21 @@ class CMorwickDoc
   // brings those back.
   bool _layersPreviewed = false;
 
+  // Ends a load in progress, then leaves one fresh layer.
   void ResetLayers();
   LayerItem &TakeFreeLayer();
   // Shows the error that the last load left, once.
   void ShowLoadError();
-  // LoadLevel with the level read already (loaded), or read now (null).
-  int PlaceLevel(const char *path, int level, LoadedLevel *loaded);
+  // A level read from path into the last layer, or a new one: 0 with a
+  // picture; else -1, and a layer other than the first is removed again.
+  int PlaceLevel(const char *path, int level, LoadedLevel &&loaded);
+  // The start of an open: the status bar names the file, the layers are
+  // cleared and the file's stamps taken.
+  void BeginOpen(const char *path);
+  // The levels read from path, up to the first that failed; the frame's
+  // format lists follow the top level.
+  void PlaceLevels(const char *path, std::vector<LoadedLevel> &levels);
+  void ShowLoadProgress(const std::string &path, int percent);
   void OpenNeighbour(int step);
   // The document's file on disk is not the one opened (another file, size or
   // stamp, or none where there was one).
@@ -131,8 +143,15 @@ public:
   // disk): its path becomes the document's and enters the recent-file list,
   // also when its top level fails to load (the document is then shown
   // empty). A modified document is offered for saving first; false when the
-  // user cancels, which keeps it.
+  // user cancels, which keeps it. With a host that posts tasks to the
+  // window's thread the file is read off it: the document is the file's,
+  // empty, until its levels are in; an open, a new document or a generated
+  // texture meanwhile ends that load.
   bool OpenDocumentFile(const std::string &path);
+  // A file is being read off the window's thread.
+  bool IsLoading() const { return _load != nullptr; }
+  // Ends that load at once (the window closes); the document stays empty.
+  void StopLoad();
   // An empty untitled document.
   bool NewDocument();
   // Asks to save a modified document; false when the user cancels.
@@ -140,7 +159,7 @@ public:
 
   // --- document operations
   bool OnNewDocument();
-  // Loads the levels of the file and keeps its size and time stamp; always
+  // Loads the levels of the file and keeps what identifies it on disk; always
   // true (a file whose top level fails leaves one empty layer, and its error
   // for the caller to show).
   bool OnOpenDocument(const char *path);
@@ -151,12 +170,10 @@ public:
   bool DoSave(const char *path, bool replace);
 
   // The mipmap levels 0..11 of a file without touching the path, stamps,
-  // views or frame; the result of the last level load.
+  // views or frame; the result of the last level placed (0, or -1 without a
+  // picture). A top level that cannot be read shows "Error loading file
+  // '%1'.".
   int LoadAllLevels(const char *path);
-  // 0 with a picture, else -1 (a failed level above 0 removes its layer).
-  // A top level that cannot be read leaves "Error loading file '%1'." to
-  // be shown once the caller has shown the document.
-  int LoadLevel(const char *path, int level);
   // Leaves one fresh layer, zero stamps, no generator dialog.
   void ClearLayers();
   // The last step of every change of the layers (open, reload, save,

@@ -33,7 +33,9 @@ bool SamePixels(const Picture &a, const Picture &b)
 
 void CMorwickDoc::PreviewMipmaps(MipmapPreviewKind kind)
 {
-  if (_layers.IsEmpty()) return;
+  // No picture to preview (no file, one that failed, one still being read):
+  // nothing changes, and the status bar goes on saying what it said.
+  if (!HasPicture()) return;
   WaitCursor wait(_host);
   _host.SetStatusText(DocText::Busy);
   _layers.Resize(1);
@@ -41,31 +43,29 @@ void CMorwickDoc::PreviewMipmaps(MipmapPreviewKind kind)
   TextureHints hints = *FindTextureHints(_layers[0]._name);
   FilterOfKind(kind, hints._mipmapFilter);
 
-  if (PictureData *top = _layers[0].GetPicture())
+  PictureData *top = _layers[0].GetPicture();
+  // The chain is halved unfiltered, as the PAA writer does; every level
+  // shows a filtered copy. The shown top level takes its own filter in
+  // place and keeps it until the file is loaded again.
+  Picture work(*top);
+  top->ApplyMipmapFilter(0, hints);
+  // A filter that changed the shown top level changed the document: the
+  // title says so, closing asks, and Save writes what is shown. One that
+  // left it as it was (the default filter) leaves the document as it was.
+  if (!SamePixels(*top, work)) SetModifiedFlag(true);
+  _layersPreviewed = true;
+  for (int level = 1; work.Width() > 2 && work.Height() > 2; ++level)
   {
-    // The chain is halved unfiltered, as the PAA writer does; every level
-    // shows a filtered copy. The shown top level takes its own filter in
-    // place and keeps it until the file is loaded again.
-    Picture work(*top);
-    top->ApplyMipmapFilter(0, hints);
-    // A filter that changed the shown top level changed the document: the
-    // title says so, closing asks, and Save writes what is shown. One that
-    // left it as it was (the default filter) leaves the document as it was.
-    if (!SamePixels(*top, work)) SetModifiedFlag(true);
-    _layersPreviewed = true;
-    for (int level = 1; work.Width() > 2 && work.Height() > 2; ++level)
-    {
-      if (!work.Reduce(1, 1, hints)) break;
-      Ref<PictureData> shown = new PictureData(work);
-      shown->ApplyMipmapFilter(level, hints);
-      LayerItem &layer = _layers[_layers.Append()];
-      layer.AttachPicture(shown);
-      layer._level = level;
-      layer._levelShift = level;
-      layer._fullWidth = layer._layerWidth << level;
-      layer._fullHeight = layer._layerHeight << level;
-      layer._filled = true;
-    }
+    if (!work.Reduce(1, 1, hints)) break;
+    Ref<PictureData> shown = new PictureData(work);
+    shown->ApplyMipmapFilter(level, hints);
+    LayerItem &layer = _layers[_layers.Append()];
+    layer.AttachPicture(shown);
+    layer._level = level;
+    layer._levelShift = level;
+    layer._fullWidth = layer._layerWidth << level;
+    layer._fullHeight = layer._layerHeight << level;
+    layer._filled = true;
   }
   ShowNewLayers(ViewerHost::ViewUpdate::Changed);
 }

@@ -86,6 +86,13 @@ void CMorwickView::OnUpdate()
 
 void CMorwickView::OnDocumentUpdate(ViewerHost::ViewUpdate what)
 {
+  // While a file is read the layers are empty: nothing is shown, and the
+  // level stays for the file's levels once they are in.
+  if (what == ViewerHost::ViewUpdate::Loading)
+  {
+    OnUpdate();
+    return;
+  }
   // A save, a reload or the next file of the folder shows the level shown
   // before, where the new layers have it; never the empty view of a level
   // they lack. What a script made or changed is on the top level: shown
@@ -252,8 +259,11 @@ void CMorwickView::OnZoomOut()
 
 void CMorwickView::PreviewMipmaps(MipmapPreviewKind kind)
 {
+  // A preview starts at the top level; without a picture (a file still being
+  // read) there is none, and the level stays for the file's levels.
+  if (!_doc || !_doc->HasPicture()) return;
   _layer = 0;
-  if (_doc) _doc->PreviewMipmaps(kind);
+  _doc->PreviewMipmaps(kind);
 }
 
 // --- colours and the probe

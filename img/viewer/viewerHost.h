@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 class DynamicLibraries;
@@ -56,6 +57,8 @@ public:
     Opened,   // a document was opened or created: the format lists follow its first layer
     Changed,  // the layers changed in place (previews, a save's reload)
     TopLevel, // the top level was made or changed (generation, filter): views show it
+    Loading,  // the layers were emptied for a file being read: views show none, and
+              // keep their place for the levels to come (then Opened)
   };
   virtual void UpdateViews(ViewUpdate what) = 0;
   // The frame's format lists select the TexFormat value a texture was read
@@ -78,6 +81,15 @@ public:
   virtual bool WriteProfileString(const std::string &section, const std::string &key, const std::string &value) = 0;
   // A machine-wide value, e.g. ("HKEY_LOCAL_MACHINE\\Software\\...", "configPath").
   virtual bool ReadMachineValue(const std::string &keyPath, const std::string &valueName, std::string &value) = 0;
+
+  // --- work handed back to the window's thread
+  // True when tasks posted with PostToWindowThread run from an event loop on
+  // the window's thread: the core then reads a file on a thread of its own
+  // while the window stays alive. Without one, it reads in line.
+  virtual bool PostsToWindowThread() const = 0;
+  // Runs task on the window's thread once its event loop comes to it; called
+  // from any thread.
+  virtual void PostToWindowThread(std::function<void()> task) = 0;
 
   // --- input state
   // Shift and Ctrl are both held down.

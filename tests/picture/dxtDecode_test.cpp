@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #include "img/Picture/dxtDecode.h"
 
@@ -245,4 +246,42 @@ TEST(DxtDecode, InterpolatedAlphaIndexLayout)
   EXPECT_EQ(px[6].A8(), 200);
   EXPECT_EQ(px[7].A8(), 10);
   EXPECT_EQ(px[3 * 8 + 7], Argb(10, 0, 0, 255));
+}
+
+// A level decodes band by band, stepping its progress: the pixels are those
+// of the whole level's colour halves and then its alpha, and a stop ends it
+// without a level.
+TEST(DxtDecode, ALevelInBandsIsTheWholeLevelAndStops)
+{
+  struct Steps : ReadProgress
+  {
+    int calls = 0, stopAt = -1;
+    bool Step(int64_t, int64_t) override { return ++calls != stopAt; }
+  };
+  const struct
+  {
+    TexFormat format;
+    int width, height; // 20 rows of blocks, more than one band; 82 leaves two rows outside blocks
+  } cases[] = {{TexFormDXT1, 8, 80}, {TexFormDXT3, 8, 80}, {TexFormDXT5, 8, 80}, {TexFormDXT5, 12, 82}};
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.format << " " << c.width << " x " << c.height);
+    const bool wide = c.format != TexFormDXT1;
+    std::vector<uint8_t> blocks(static_cast<size_t>(c.width / 4) * (c.height / 4) * (wide ? 16 : 8));
+    uint32_t seed = 5;
+    for (uint8_t &b : blocks) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    PixelArray whole = DecodeDXTColorBlocks(c.height, wide ? blocks.data() + 8 : blocks.data(), c.width, wide ? 2 : 1);
+    if (c.format == TexFormDXT3) DecodeDXTExplicitAlpha(c.height, blocks.data(), whole.get(), c.width);
+    if (c.format == TexFormDXT5) DecodeDXTInterpolatedAlpha(c.height, blocks.data(), whole.get(), c.width);
+
+    Steps steps;
+    PixelArray banded = DecodeDXTLevel(c.format, blocks.data(), c.width, c.height, &steps);
+    ASSERT_NE(banded, nullptr);
+    EXPECT_EQ(memcmp(banded.get(), whole.get(), sizeof(PackedColor) * c.width * c.height), 0);
+    EXPECT_EQ(steps.calls, 2); // 16 rows of blocks, then 4
+    Steps stopping;
+    stopping.stopAt = 1;
+    EXPECT_EQ(DecodeDXTLevel(c.format, blocks.data(), c.width, c.height, &stopping), nullptr);
+    EXPECT_EQ(stopping.calls, 1);
+  }
 }

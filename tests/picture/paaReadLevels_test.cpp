@@ -176,7 +176,7 @@ TEST(PaaReadLevels, AllLevelsOfFilesByExtension)
   const std::string missing = dir.File("none.pac");
   for (const std::string &path : {paaPath, tgaPath, missing})
   {
-    std::vector<LoadedLevel> levels = LoadAllLevels(path.c_str(), Levels);
+    std::vector<LoadedLevel> levels = ReadFileLevels(path.c_str(), Levels);
     ASSERT_EQ(levels.size(), static_cast<size_t>(Levels));
     for (int i = 0; i < Levels; ++i)
     {

@@ -2,8 +2,10 @@
 #include "essentials/Strings/charTests.h"
 #include "essentials/Strings/pathNames.h"
 #include "img/Picture/textureHints.h"
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 
 SourceShape GradientShape(int w, int h)
 {
@@ -50,4 +52,15 @@ bool SetFileTime(const std::string &path, long long seconds, long nanoseconds)
   const timespec time{static_cast<time_t>(seconds), nanoseconds};
   const timespec times[2] = {time, time};
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool WithinTenSeconds(const std::function<bool()> &f)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!f())
+  {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }

@@ -7,6 +7,7 @@
 #include "tests/viewer/convertFixtures.h"
 #include "tests/viewer/scriptedViewerHost.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 
 // An opaque w x h picture whose every pixel differs from its neighbours.
@@ -23,6 +24,9 @@ bool WriteTexture(const std::string &path, const SourceShape &shape, TexFormat f
 long long FileTime(const std::string &path);
 bool SetFileTime(const std::string &path, long long seconds, long nanoseconds = 0);
 
+// Spins until f holds; false after ten seconds.
+bool WithinTenSeconds(const std::function<bool()> &f);
+
 // A temporary folder and a document with a scripted host.
 class DocumentTest : public ::testing::Test
 {
@@ -36,5 +40,14 @@ protected:
     std::string path = dir.File(name);
     EXPECT_TRUE(WriteTexture(path, GradientShape(w, h), format)) << path;
     return path;
+  }
+  // Runs the tasks posted to the host as the window's event loop would,
+  // until the document's load is in; false after ten seconds.
+  bool RunUntilLoaded(CMorwickDoc &d)
+  {
+    return WithinTenSeconds([&] {
+      host.RunPostedTasks();
+      return !d.IsLoading();
+    });
   }
 };

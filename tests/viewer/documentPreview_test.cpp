@@ -227,8 +227,13 @@ TEST_F(DocumentTest, PreviewWithoutAPictureOnlyCutsTheLayers)
   doc.PreviewMipmaps(MipmapPreviewDefault); // no layers at all
   EXPECT_EQ(doc.LayerCount(), 0);
   ASSERT_TRUE(doc.NewDocument());
+  // Nothing happens: no "Busy" left in the status bar, no view update.
+  const size_t statuses = host.statusTexts.size(), updates = host.viewUpdates.size();
   doc.PreviewMipmaps(MipmapPreviewFadeOut);
   EXPECT_EQ(doc.LayerCount(), 1);
   EXPECT_EQ(doc.GetLayer(0)->GetPicture(), nullptr);
+  EXPECT_EQ(host.statusTexts.size(), statuses);
+  EXPECT_EQ(host.viewUpdates.size(), updates);
+  EXPECT_FALSE(doc.OnUpdateFileReload());
 }
 } // namespace

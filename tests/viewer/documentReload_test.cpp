@@ -59,7 +59,8 @@ TEST_F(DocumentTest, ReloadFollowsTheFileOnDisk)
 
 // Another texture of the same size within the same second of the clock: the
 // document tells it by the file's identity and the nanoseconds of its
-// stamps, offers the reload, and Ctrl+S writes what the window shows over it.
+// stamps, offers the reload, and Ctrl+S writes what the window shows over it;
+// whether the file was read in line or off the window's thread.
 TEST_F(DocumentTest, ASameSizeChangeWithinTheSameSecondIsSeen)
 {
   const long long second = 1500000000;
@@ -85,36 +86,39 @@ TEST_F(DocumentTest, ASameSizeChangeWithinTheSameSecondIsSeen)
      },
      true},
   };
-  for (const auto &c : cases)
-  {
-    SCOPED_TRACE(c.what);
-    CMorwickDoc document(host);
-    // Two 8 x 4 textures of the same size, one the other mirrored.
-    SourceShape shown = GradientShape(8, 4), other = shown;
-    std::reverse(other.pixels.begin(), other.pixels.end());
-    const std::string path = dir.File("same.tga"), otherPath = dir.File("other.tga");
-    ASSERT_TRUE(WriteTexture(path, shown) && WriteTexture(otherPath, other));
-    const std::vector<unsigned char> otherBytes = ReadFileBytes(otherPath);
-    ASSERT_EQ(otherBytes.size(), ReadFileBytes(path).size());
-    ASSERT_TRUE(SetFileTime(path, second, 100));
-    ASSERT_TRUE(document.OpenDocumentFile(path));
-
-    c.change(path, otherBytes);
-    ASSERT_EQ(FileTime(path), second);
-    EXPECT_EQ(ReloadEnabled(document), c.seen);
-    const std::vector<unsigned char> before = ReadFileBytes(path);
-    document.OnFileSave();
-    if (!c.seen)
+  for (bool offThread : {false, true})
+    for (const auto &c : cases)
     {
-      EXPECT_EQ(ReadFileBytes(path), before);
-      continue;
+      SCOPED_TRACE(std::string(c.what) + (offThread ? ", read off the thread" : ", read in line"));
+      host.postsTasks = offThread;
+      CMorwickDoc document(host);
+      // Two 8 x 4 textures of the same size, one the other mirrored.
+      SourceShape shown = GradientShape(8, 4), other = shown;
+      std::reverse(other.pixels.begin(), other.pixels.end());
+      const std::string path = dir.File("same.tga"), otherPath = dir.File("other.tga");
+      ASSERT_TRUE(WriteTexture(path, shown) && WriteTexture(otherPath, other));
+      const std::vector<unsigned char> otherBytes = ReadFileBytes(otherPath);
+      ASSERT_EQ(otherBytes.size(), ReadFileBytes(path).size());
+      ASSERT_TRUE(SetFileTime(path, second, 100));
+      ASSERT_TRUE(document.OpenDocumentFile(path));
+      ASSERT_TRUE(RunUntilLoaded(document));
+
+      c.change(path, otherBytes);
+      ASSERT_EQ(FileTime(path), second);
+      EXPECT_EQ(ReloadEnabled(document), c.seen);
+      const std::vector<unsigned char> before = ReadFileBytes(path);
+      document.OnFileSave();
+      if (!c.seen)
+      {
+        EXPECT_EQ(ReadFileBytes(path), before);
+        continue;
+      }
+      // The file holds what the window showed, not the texture that replaced it.
+      Picture saved;
+      ASSERT_EQ(saved.Load(path.c_str(), 0), 0);
+      for (int i = 0; i < 8 * 4; ++i) ASSERT_EQ(saved.GetPixel(i % 8, i / 8), shown.pixels[i]) << i;
+      EXPECT_FALSE(ReloadEnabled(document));
     }
-    // The file holds what the window showed, not the texture that replaced it.
-    Picture saved;
-    ASSERT_EQ(saved.Load(path.c_str(), 0), 0);
-    for (int i = 0; i < 8 * 4; ++i) ASSERT_EQ(saved.GetPixel(i % 8, i / 8), shown.pixels[i]) << i;
-    EXPECT_FALSE(ReloadEnabled(document));
-  }
 }
 
 TEST_F(DocumentTest, AnUntitledDocumentNeverOffersReload)

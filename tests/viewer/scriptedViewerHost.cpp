@@ -20,6 +20,23 @@ bool ScriptedViewerHost::PromptFileName(const FilePrompt &prompt, std::string &p
   return true;
 }
 
+void ScriptedViewerHost::PostToWindowThread(std::function<void()> task)
+{
+  std::lock_guard<std::mutex> lock(_postedMutex);
+  _posted.push_back(std::move(task));
+}
+
+int ScriptedViewerHost::RunPostedTasks()
+{
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard<std::mutex> lock(_postedMutex);
+    tasks.swap(_posted);
+  }
+  for (auto &task : tasks) task();
+  return static_cast<int>(tasks.size());
+}
+
 void ScriptedViewerHost::UpdateViews(ViewUpdate what)
 {
   viewUpdates.push_back(what);

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,19 @@ public:
   bool WriteProfileString(const std::string &section, const std::string &key, const std::string &value) override;
   bool ReadMachineValue(const std::string &keyPath, const std::string &valueName, std::string &value) override;
   bool IsShiftCtrlDown() override { return shiftCtrlDown; }
+  // Posted tasks, from any thread, wait for RunPostedTasks: with postsTasks
+  // set the core reads files off the test's thread.
+  bool postsTasks = false;
+  bool PostsToWindowThread() const override { return postsTasks; }
+  void PostToWindowThread(std::function<void()> task) override;
+  // Runs the tasks posted so far, in order, on the calling thread; the
+  // count run.
+  int RunPostedTasks();
   // The system's loader unless a test sets its own.
   DynamicLibraries *libraries = nullptr;
   DynamicLibraries &Libraries() override;
+
+private:
+  std::mutex _postedMutex;
+  std::deque<std::function<void()>> _posted;
 };

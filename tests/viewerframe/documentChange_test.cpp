@@ -120,6 +120,7 @@ TEST(DocumentChange, TheSameLevelWhereTheNewDocumentHasItElseTheTop)
     rig.Start(rig.File(c.start));
     c.prepare(rig);
     c.act(rig);
+    rig.WaitForLoad();
     const QImage shown = rig.PaintedView();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(rig.Frame().ViewWidget().View().GetLayerIndex(), c.level);

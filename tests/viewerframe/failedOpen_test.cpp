@@ -74,6 +74,7 @@ TEST(FailedOpen, EveryRoadShowsTheFailedFileEmpty)
       [&] {
         rig.Start(rig.File(c.start));
         c.act(rig);
+        rig.WaitForLoad();
       },
       [&] {
         CMainFrame &frame = rig.Frame();

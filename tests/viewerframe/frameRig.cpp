@@ -56,7 +56,13 @@ void FrameRig::Start(const std::string &file)
   ASSERT_TRUE(app->InitInstance(file));
   Frame().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+  WaitForLoad();
   app->OnIdle();
+}
+
+void FrameRig::WaitForLoad() const
+{
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Doc().IsLoading(); }, 10000)) << "the load did not end";
 }
 
 void FrameRig::Stop()
@@ -101,10 +107,10 @@ std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f, cons
   return texts;
 }
 
-void AnswerFileDialog(const std::string &path, std::string *folder)
+void AnswerFileDialog(const std::string &path, std::string *folder, std::function<void()> answering)
 {
   auto *timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, path, folder] {
+  QObject::connect(timer, &QTimer::timeout, [timer, path, folder, answering] {
     auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
     if (!dialog) return;
     timer->stop();
@@ -116,7 +122,14 @@ void AnswerFileDialog(const std::string &path, std::string *folder)
     // a user would.
     if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
       name->setText(QFileInfo(chosen).fileName());
+    if (answering) answering();
     static_cast<QDialog *>(dialog)->accept();
+    // A dialog that keeps another name would wait for the user for ever.
+    if (dialog->isVisible())
+    {
+      ADD_FAILURE() << "the file dialog did not take " << path;
+      dialog->reject();
+    }
   });
   timer->start(10);
 }

@@ -32,8 +32,12 @@ struct FrameRig
 
   FrameRig();
   ~FrameRig();
-  // Starts the window on a file (or an empty document), shown and active.
+  // Starts the window on a file (or an empty document), shown and active,
+  // once the file's levels are in.
   void Start(const std::string &file = "");
+  // Runs the events until the file being read off the window's thread is
+  // in (at once when none is).
+  void WaitForLoad() const;
   // Closes the window as File > Exit does and ends the application object.
   void Stop();
   void Restart(const std::string &file = "")
@@ -59,8 +63,9 @@ std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f,
                                             const std::function<void()> &whileShown = {});
 
 // Answers the next file dialog with path once it is shown; folder, when
-// given, receives the folder it started in.
-void AnswerFileDialog(const std::string &path, std::string *folder = nullptr);
+// given, receives the folder it started in, and answering runs just before
+// the dialog closes.
+void AnswerFileDialog(const std::string &path, std::string *folder = nullptr, std::function<void()> answering = {});
 
 // Picks an item as a user does: opens the list and clicks the item. (The
 // arrow keys are the frame's accelerators, as in every window of the program.)

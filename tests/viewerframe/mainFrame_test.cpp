@@ -128,6 +128,7 @@ TEST(MainFrame, AcceleratorsActWhileAViewBarListHasTheFocus)
     {
       SCOPED_TRACE(QKeySequence(s.key | s.modifiers).toString().toStdString());
       QTest::keyClick(list, s.key, s.modifiers);
+      rig.WaitForLoad();
       EXPECT_EQ(view.GetLayerIndex(), s.layer);
       EXPECT_EQ(view.GetZoom(), s.zoom);
       EXPECT_EQ(rig.Doc().GetPathName(), s.path);
@@ -275,6 +276,7 @@ TEST(MainFrame, DroppedFilesOpenInTurn)
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&rig.Frame(), &drop);
+  rig.WaitForLoad();
 
   EXPECT_EQ(rig.Doc().GetPathName(), c);
   ASSERT_NE(rig.Doc().GetLayer(0), nullptr);
@@ -309,6 +311,7 @@ TEST(MainFrame, PromptsStatesAndTheMessagePane)
   rig.app->OnIdle();
   EXPECT_TRUE(reload->isEnabled());
   QTest::keyClick(&f, Qt::Key_F5);
+  rig.WaitForLoad();
   rig.app->OnIdle();
   EXPECT_EQ(f.SizePane()->text(), "8x8 of 8x8");
   EXPECT_FALSE(reload->isEnabled());
@@ -449,16 +452,11 @@ TEST(MainFrame, RecentFilesSurviveARestartAndOpenFromTheMenu)
   // An entry whose file is gone reports the load error and is the document
   // all the same, shown empty: it goes to the front of the list.
   std::filesystem::remove(b);
-  std::string message;
-  QTimer::singleShot(0, [&] {
-    if (QWidget *box = QApplication::activeModalWidget())
-    {
-      if (auto *label = box->findChild<QLabel *>("qt_msgbox_label")) message = label->text().toStdString();
-      static_cast<QDialog *>(box)->accept();
-    }
+  std::vector<std::string> messages = MessageBoxesDuring([&] {
+    rig.Frame().RunCommand(IdFileRecent1 + 1);
+    rig.WaitForLoad();
   });
-  rig.Frame().RunCommand(IdFileRecent1 + 1);
-  EXPECT_EQ(message, "Error loading file '" + b + "'.");
+  EXPECT_EQ(messages, std::vector<std::string>{"Error loading file '" + b + "'."});
   EXPECT_EQ(rig.Doc().GetPathName(), b);
   EXPECT_EQ(rig.app->RecentFiles().Paths(), (std::vector<std::string>{b, a}));
 }

@@ -4,9 +4,8 @@
 // shown it reads "Ready" again.
 #include <gtest/gtest.h>
 #include <QBackingStore>
-#include <QFileDialog>
 #include <QLabel>
-#include <QTimer>
+#include <QThread>
 #include <QWindow>
 #include <cstring>
 #include <functional>
@@ -19,7 +18,8 @@
 
 namespace
 {
-// Runs a check the first time a file of that name is opened for reading.
+// Runs a check the first time a file of that name is opened for reading, on
+// the window's thread: a reader on a thread of its own waits for it.
 struct OpenWatch : QIFileServerFunctions
 {
   std::string name;
@@ -35,7 +35,12 @@ struct OpenWatch : QIFileServerFunctions
   OsFileHandle OpenReadHandle(const char *path) override
   {
     const size_t n = strlen(path);
-    if (check && n >= name.size() && name == path + (n - name.size())) std::exchange(check, nullptr)();
+    if (check && n >= name.size() && name == path + (n - name.size()))
+    {
+      std::function<void()> once = std::exchange(check, nullptr);
+      if (QThread::currentThread() == qApp->thread()) once();
+      else QMetaObject::invokeMethod(qApp, once, Qt::BlockingQueuedConnection);
+    }
     return QIFileServerFunctions::OpenReadHandle(path);
   }
 };
@@ -104,22 +109,13 @@ TEST(OpenOrder, TheWindowIsPaintedAndNamesTheLoadBeforeTheFileIsRead)
     {
       rig.Start();
       rig.Frame().ViewWidget().viewport()->installEventFilter(&counter);
-      // Answers the dialog once shown; the paints count from its closing.
-      auto *timer = new QTimer;
-      QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->selectFile(QString::fromStdString(texture));
-        counter.paints = 0;
-        static_cast<QDialog *>(dialog)->accept();
-      });
-      timer->start(10);
+      // The paints count from the dialog's closing.
+      AnswerFileDialog(texture, nullptr, [&] { counter.paints = 0; });
       rig.Frame().RunCommand(IdFileOpen);
     }
     else rig.Start(texture);
-
+    // The reader's open waits for the check on the window's thread.
+    rig.WaitForLoad();
     ASSERT_TRUE(at.seen);
     EXPECT_TRUE(at.exposed);
     EXPECT_TRUE(at.viewPainted);
@@ -129,7 +125,6 @@ TEST(OpenOrder, TheWindowIsPaintedAndNamesTheLoadBeforeTheFileIsRead)
       EXPECT_GE(at.viewPaints, 1);
     }
     EXPECT_EQ(at.status, "Loading slow.paa");
-    QApplication::processEvents();
     EXPECT_EQ(rig.Frame().MessagePane()->text().toStdString(), "Ready");
     EXPECT_EQ(rig.PaintedView().pixel(5, 5), qRgb(colour.R8(), colour.G8(), colour.B8()));
     rig.Frame().ViewWidget().viewport()->removeEventFilter(&counter);

@@ -45,6 +45,7 @@ TEST(PaneFigures, SizeIsThatOfTheFormatTheListShows)
     hints._format = c.saved;
     ASSERT_GE(p.Save(rig.File(c.file).c_str(), c.saved == TexFormDefault ? nullptr : &hints), 0);
     rig.app->OpenDocumentFile(rig.File(c.file));
+    rig.WaitForLoad();
     Choose(frame.ViewBarList(IdRightModeList), "RGB");
     EXPECT_EQ(frame.ViewBarList(IdLeftFormatList)->currentText(), c.listed);
     EXPECT_EQ(frame.ViewBarList(IdRightFormatList)->currentText(), c.listed);
@@ -76,6 +77,7 @@ TEST(PaneFigures, APaneKeepsOnePixelASideAtEveryZoomOut)
     std::string path = rig.File(std::to_string(c.w) + "x" + std::to_string(c.h) + ".tga");
     ASSERT_GE(SolidPicture(c.w, c.h, colour).Save(path.c_str()), 0);
     rig.app->OpenDocumentFile(path);
+    rig.WaitForLoad();
     while (widget.View().GetZoom() > c.zoom) QTest::keyClick(&rig.Frame(), Qt::Key_Minus, Qt::KeypadModifier);
     while (widget.View().GetZoom() < c.zoom) QTest::keyClick(&rig.Frame(), Qt::Key_Plus, Qt::KeypadModifier);
     ASSERT_EQ(widget.View().GetZoom(), c.zoom);

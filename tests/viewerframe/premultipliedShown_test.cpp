@@ -81,9 +81,11 @@ TEST(PremultipliedShown, Dxt2LooksLikeDxt3AndProbesTheExportedColour)
   {
     SCOPED_TRACE(mode);
     rig.app->OpenDocumentFile(dxt3);
+    rig.WaitForLoad();
     Choose(rig.Frame().ViewBarList(IdLeftModeList), mode);
     QImage straight = PaintedPane(rig);
     rig.app->OpenDocumentFile(dxt2);
+    rig.WaitForLoad();
     QImage premultiplied = PaintedPane(rig);
     EXPECT_LE(WorstChannelDifference(premultiplied, straight), codecError);
 
@@ -122,6 +124,7 @@ TEST(PremultipliedShown, FormatListsTellDxt2AndDxt4FromDxt3AndDxt5)
     const std::string path = rig.File("graded" + std::to_string(c.format) + ".paa");
     WriteAs(GradedPicture(), path, c.format);
     rig.app->OpenDocumentFile(path);
+    rig.WaitForLoad();
     for (int list : {IdLeftFormatList, IdRightFormatList})
       EXPECT_EQ(rig.Frame().ViewBarList(list)->currentText().toStdString(), c.listed);
     const std::vector<ViewText> texts = rig.Frame().ViewWidget().View().Texts();

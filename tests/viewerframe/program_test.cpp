@@ -60,7 +60,7 @@ TEST(Program, OpensTheFileAndQuitsThroughFileExit)
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     CMainFrame *frame = ShownFrame();
-    if (!frame || frame->Document().GetPathName().empty()) return;
+    if (!frame || frame->Document().GetPathName().empty() || frame->Document().IsLoading()) return;
     poll.stop();
     shownPath = frame->Document().GetPathName();
     sizePane = frame->SizePane()->text().toStdString();

@@ -189,6 +189,7 @@ TEST(ViewRefresh, EveryChangeEndsWithTheViewPaintedFromTheNewPicture)
     QImage before = rig.PaintedView();
     ASSERT_FALSE(before.isNull());
     c.act(rig);
+    rig.WaitForLoad();
     QImage after = rig.PaintedView();
     ASSERT_FALSE(after.isNull());
     c.expect({after.pixel(1, 1), after.pixel(2, 1)});

@@ -583,6 +583,8 @@ void CMainFrame::closeEvent(QCloseEvent *event)
     event->ignore();
     return;
   }
+  // The window goes at once: a file still being read is not waited for.
+  _doc.StopLoad();
   QMainWindow::closeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QSessionManager>
+#include "essentials/Memory/largeBlocks.h"
 #include "img/viewer/displayCheck.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/morwickDoc.h"
@@ -22,6 +23,8 @@ CMorwickApp::~CMorwickApp()
 
 bool CMorwickApp::OpenDisplay()
 {
+  // The levels of a file are read off the window's thread, which frees them.
+  ShareHeapAcrossThreads();
   if (QApplication::instance()) return true;
   if (!CanOpenDisplay()) return false;
   StartPlatform([this] { _ownApp = std::make_unique<QApplication>(_argc, _argv); });

@@ -114,6 +114,12 @@ void QtViewerHost::AddToRecentFileList(const std::string &path)
   if (_frame) _frame->AddToRecentFileList(path);
 }
 
+void QtViewerHost::PostToWindowThread(std::function<void()> task)
+{
+  // The application object lives on the window's thread for the whole run.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
+
 bool QtViewerHost::IsShiftCtrlDown()
 {
   Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();

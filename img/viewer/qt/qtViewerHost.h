@@ -41,6 +41,8 @@ public:
   void SelectSourceFormat(int texFormat) override;
   void DocumentTitleChanged(const std::string &title, bool modified) override;
   void AddToRecentFileList(const std::string &path) override;
+  bool PostsToWindowThread() const override { return true; }
+  void PostToWindowThread(std::function<void()> task) override;
   bool IsShiftCtrlDown() override;
 
   // An error message box with its own caption (the source-control

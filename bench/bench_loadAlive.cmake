@@ -1,0 +1,3 @@
+# The windowed program itself, on Qt's offscreen platform.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+target_link_libraries(${name} PRIVATE morwick_viewer_qt)
