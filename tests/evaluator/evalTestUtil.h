@@ -7,6 +7,16 @@
 #include "essentials/appFrame.h"
 #include "tests/support/testSupport.h"
 
+// The i-th of 2^bits names, all starting with first, whose h * 33 + c
+// hashes are all equal: "c0" and "ar" hash alike (99 * 33 + 48 ==
+// 97 * 33 + 114).
+inline std::string CollidingName(int i, char first, int bits)
+{
+  std::string name(1, first);
+  for (int bit = 0; bit < bits; ++bit) name += (i >> bit & 1) ? "ar" : "c0";
+  return name;
+}
+
 // Leaves the engine's outermost context and the default namespace clean
 // before and after each test.
 class EvalTest : public ::testing::Test

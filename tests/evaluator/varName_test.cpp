@@ -8,14 +8,7 @@
 
 namespace
 {
-// The i-th of 2^16 names whose h * 33 + c values are all equal ("c0" and
-// "ar" hash alike).
-std::string Colliding(int i)
-{
-  std::string name = "_";
-  for (int bit = 0; bit < 16; ++bit) name += (i >> bit & 1) ? "ar" : "c0";
-  return name;
-}
+std::string Colliding(int i) { return CollidingName(i, '_', 16); }
 } // namespace
 
 TEST(VarNames, OneRecordForEachText)

@@ -491,14 +491,7 @@ std::vector<std::string> Visited(const GameVariableMap &map)
   return names;
 }
 
-// The i-th of 2^12 names whose h * 33 + c values are all equal ("c0" and
-// "ar" hash alike).
-std::string Colliding(int i)
-{
-  std::string name = "x";
-  for (int bit = 0; bit < 12; ++bit) name += (i >> bit & 1) ? "ar" : "c0";
-  return name;
-}
+std::string Colliding(int i) { return CollidingName(i, 'x', 12); }
 } // namespace
 
 // Saved variables and listings come out in the order of the h * 33 + c
