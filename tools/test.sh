@@ -43,7 +43,7 @@ run_tsan() {
 }
 run_tsan test_essentials 'KeptThreads.*:PerfCounters.*:PerfScope.*:PerfTimer.*'
 run_tsan test_picture 'ReadyCount.*:ArrivingRows.*:PaaWriteThreads.*:DxtLevelThreads.*:PictureConvert.*:RowsStopComing.*:MipmapHalve.*'
-run_tsan test_viewer 'BackgroundLoadTest.*'
+run_tsan test_viewer 'BackgroundLoadTest.*:PaneBuildTest.*:Modes/PaneBuildModes.*'
 echo "thread sanitizer: $((SECONDS - tsan_start)) s"
 # --- end of the ThreadSanitizer block ---
 

@@ -62,7 +62,8 @@ void FrameRig::Start(const std::string &file)
 
 void FrameRig::WaitForLoad() const
 {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Doc().IsLoading(); }, 10000)) << "the load did not end";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Doc().IsLoading() && !Frame().ViewWidget().View().IsBuilding(); }, 10000))
+    << "the load did not end";
 }
 
 void FrameRig::Stop()

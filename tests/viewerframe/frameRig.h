@@ -36,7 +36,7 @@ struct FrameRig
   // once the file's levels are in.
   void Start(const std::string &file = "");
   // Runs the events until the file being read off the window's thread is
-  // in (at once when none is).
+  // in and the view's panes are built (at once when nothing is under way).
   void WaitForLoad() const;
   // Closes the window as File > Exit does and ends the application object.
   void Stop();
