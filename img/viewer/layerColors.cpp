@@ -5,9 +5,9 @@ LayerColors MeasureLayerColors(Picture &picture, const Picture &straight, bool t
   LayerColors colors;
   int alpha;
   straight.GetMaxChannelsScaled(colors.maxR, colors.maxG, colors.maxB, alpha);
-  colors.average = picture.GetAverageColor();
-  const PackedColor &avg = colors.average;
-  if ((avg.R8() == 0 && avg.G8() == 0 && avg.B8() == 0) || !topLevel) colors.average = picture.ComputeAverageColor();
+  PackedColor avg = picture.GetAverageColor();
+  if ((avg.R8() == 0 && avg.G8() == 0 && avg.B8() == 0) || !topLevel) avg = picture.ComputeAverageColor();
+  colors.average = avg;
   return colors;
 }
 

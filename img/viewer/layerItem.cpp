@@ -8,6 +8,7 @@ void LayerItem::Clear()
   _levelShift = 0;
   _layerWidth = 0;
   _layerHeight = 0;
+  _hasColors = false;
 }
 
 void LayerItem::TakeSize()

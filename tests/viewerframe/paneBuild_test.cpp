@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QTest>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include "img/viewer/paneBuild.h"
 #include "img/viewer/qt/morwickViewWidget.h"
 #include "tests/viewerframe/frameRig.h"
@@ -55,17 +52,8 @@ TEST(PaneBuild, WhileThePanesAreBuiltTheWindowPaintsAResizeAndSaysBusy)
     EXPECT_FALSE(rig.Doc().IsLoading());
     EXPECT_EQ(frame.windowTitle(), "b.png - Texture Viewer");
     EXPECT_EQ(frame.MessagePane()->text(), "Busy");
-    QImage shown = rig.PaintedView();
-    EXPECT_EQ(shown.pixel(1, 1), Grey);
-
-    QWidget *viewport = frame.ViewWidget().viewport();
-    const QSize small = viewport->size();
-    frame.resize(frame.width() + 60, frame.height() + 40);
-    shown = rig.PaintedView();
-    ASSERT_EQ(shown.size(), viewport->size());
-    EXPECT_GT(shown.width(), small.width());
-    EXPECT_GT(shown.height(), small.height());
-    EXPECT_EQ(shown.pixel(shown.width() - 2, shown.height() - 2), Grey);
+    EXPECT_EQ(rig.PaintedView().pixel(1, 1), Grey);
+    ExpectAResizePaintedGrey(rig);
     EXPECT_EQ(PaneBuild::HeldBuilds(), 1);
   }
   rig.WaitForLoad();
@@ -79,18 +67,7 @@ TEST(PaneBuild, ClosingTheWindowEndsTheBuildAtOnce)
   std::string path;
   BuildsHeld held;
   ASSERT_TRUE(OpenHeld(rig, path));
-  // Lifts the hold after ten seconds, should the close wait for the build.
-  std::atomic<bool> closed{false}, lifted{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 1000 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (closed) return;
-    lifted = true;
-    PaneBuild::HoldBuilds(false);
-  });
-  rig.Frame().close();
-  closed = true;
-  watchdog.join();
-  EXPECT_FALSE(lifted) << "the close waited for the build";
+  EXPECT_TRUE(ClosesWithoutWaiting(rig, [] { PaneBuild::HoldBuilds(false); })) << "the close waited for the build";
   EXPECT_EQ(PaneBuild::HeldBuilds(), 0);
   EXPECT_FALSE(rig.Frame().ViewWidget().View().IsBuilding());
   rig.app->ExitInstance();
