@@ -222,6 +222,26 @@ TEST_F(PaneBuildTest, TheColourLinesOfAFileReadOffTheThreadAreThoseOfAReadInLine
   }
 }
 
+// The lines of a file's level need no pane: they show while its panes are
+// still being built.
+TEST_F(PaneBuildTest, TheColourLinesOfAReadFileShowWhileItsPanesAreBuilt)
+{
+  const std::string dxt2 = dir.File("b.paa");
+  TextureHints hints;
+  hints._format = TexFormDXT2;
+  ASSERT_EQ(Varied(32, 32, TexFormARGB8888).Save(dxt2.c_str(), &hints), 0);
+  ASSERT_TRUE(inLine.doc.OpenDocumentFile(dxt2));
+  PaneBuild::HoldBuilds(true);
+  ASSERT_TRUE(rig->doc.OpenDocumentFile(dxt2));
+  ASSERT_TRUE(WithinTenSeconds([&] {
+    rig->host.RunPostedTasks();
+    return !rig->doc.IsLoading();
+  }));
+  ASSERT_TRUE(Held(1));
+  EXPECT_TRUE(rig->view.GetLeftBitmap().Empty());
+  EXPECT_EQ(ShownBy(*rig).lines, ShownBy(inLine).lines);
+}
+
 // A solid opaque colour that DXT keeps exactly (565: 16, 32, 8): every
 // level's maximum and average is that colour.
 TEST_F(PaneBuildTest, TheColourLinesOfASolidTextureAreItsColour)
