@@ -50,8 +50,7 @@ PaneBuild::PaneBuild(ViewerHost &host, PictureData &layer, const PaneOrder &orde
     }
     catch (const std::bad_alloc &)
     {
-      // Memory short: the panes are handed over as far as they came, as a
-      // rebuild in line that ran short leaves them.
+      // Memory short: the panes are handed over as far as they came.
     }
     if (shared->stop) return;
     shared->host.PostToWindowThread([shared] {
