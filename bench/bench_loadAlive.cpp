@@ -1,25 +1,36 @@
-// The window while a big texture is read, opened as the shell command opens
-// it (an 8192 x 8192 PNG and an 8192 x 8192 DXT5 PAA): the time from a
-// resize that arrives during the read to the view's next paint, and from a
-// close that arrives during the read to the end of the process. The events
-// come from another thread, as a window system's do, 150 ms after the
-// program starts. Seven runs each; the median is the figure. Each run is a
-// process of its own (forked from this one, which starts no thread and no
-// toolkit), on Qt's offscreen platform, with a profile of its own in a
-// temporary folder.
+// The window while a big texture is read and shown, opened as the shell
+// command opens it (an 8192 x 8192 PNG, baseline JPEG and DXT5 PAA):
+// - the time from a resize that arrives during the read to the view's next
+//   paint, and from a close that arrives during the read to the end of the
+//   process (both 150 ms after the program starts);
+// - the time from a close that arrives right as the read ends (the first
+//   event the window's thread handles once the document has the levels) to
+//   the end of the process;
+// - the largest gap between two paints of the view from its first paint to
+//   its first frame of the file, while the window is resized every 5 ms.
+// The events come from another thread, as a window system's do. Seven runs
+// each; the median is the figure. Each run is a process of its own (forked
+// from this one, which starts no thread and no toolkit), on Qt's offscreen
+// platform, with a profile of its own in a temporary folder.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <jpeglib.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 #include "bench/grainyGradient.h"
 #include "img/Picture/textureHints.h"
 #include "img/viewer/qt/mainFrame.h"
@@ -29,6 +40,7 @@
 namespace
 {
 constexpr auto ArrivesAfter = std::chrono::milliseconds(150);
+constexpr auto ResizeEvery = std::chrono::milliseconds(5);
 constexpr int Side = 8192;
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -71,6 +83,42 @@ int InChild(F f)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A baseline JPEG of the picture's colours, written with libjpeg (the
+// program has no JPEG writer). False when it cannot be written.
+bool WriteJpeg(const Picture &p, const std::string &path)
+{
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = p.Width();
+  c.image_height = p.Height();
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(p.Width()) * 3);
+  while (c.next_scanline < c.image_height)
+  {
+    const PackedColor *src = p.Pixels() + static_cast<size_t>(c.next_scanline) * p.Width();
+    for (int x = 0; x < p.Width(); ++x)
+    {
+      row[3 * x] = static_cast<unsigned char>(src[x].R8());
+      row[3 * x + 1] = static_cast<unsigned char>(src[x].G8());
+      row[3 * x + 2] = static_cast<unsigned char>(src[x].B8());
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  return fclose(f) == 0;
+}
+
 // Written once per run, in a child: the writer's threads stay out of this
 // process, which forks the runs. Empty when it cannot be written.
 std::string Texture(const char *name, TexFormat format)
@@ -79,6 +127,7 @@ std::string Texture(const char *name, TexFormat format)
   if (std::filesystem::exists(path)) return path;
   int status = InChild([&] {
     Picture p = GrainyGradient(Side);
+    if (path.ends_with(".jpg")) return WriteJpeg(p, path) ? 0 : 1;
     TextureHints hints;
     hints._format = format;
     return p.Save(path.c_str(), format == TexFormDefault ? nullptr : &hints) == 0 ? 0 : 1;
@@ -87,27 +136,62 @@ std::string Texture(const char *name, TexFormat format)
   return status == 0 ? path : std::string();
 }
 
-// Records the first paint of the view once armed.
-struct PaintWatch : QObject
+// What the run's window thread sees, through an event filter on the whole
+// application: the view's paints and the status bar's texts.
+struct Watch : QObject
 {
   QWidget *viewport = nullptr;
+  const CMorwickView *view = nullptr;
+  // Set once the view's first paint after a resize is seen.
   std::atomic<double> paintedAt{0};
+  // The largest gap between two paints of the view, set at its first frame
+  // of the file.
+  std::atomic<double> largestGap{0};
+  double lastPaint = 0, gap = 0;
+  bool measureGaps = false;
+  // Called on the window's thread when the status bar turns from
+  // "Loading ..." to "Ready": the document has the levels.
+  std::function<void()> onLevelsIn;
+  bool loading = false;
+
   bool eventFilter(QObject *object, QEvent *e) override
   {
-    if (viewport && object == viewport && e->type() == QEvent::Paint && paintedAt == 0) paintedAt = Now();
+    if (e->type() != QEvent::Paint) return false;
+    if (auto *label = qobject_cast<QLabel *>(object); label && onLevelsIn)
+    {
+      const QString text = label->text();
+      if (text.startsWith(QStringLiteral("Loading "))) loading = true;
+      else if (loading && text == QStringLiteral("Ready"))
+      {
+        loading = false;
+        std::exchange(onLevelsIn, nullptr)();
+      }
+    }
+    if (!viewport || object != viewport) return false;
+    const double now = Now();
+    if (paintedAt == 0) paintedAt = now;
+    if (measureGaps && largestGap == 0)
+    {
+      if (lastPaint > 0) gap = std::max(gap, now - lastPaint);
+      lastPaint = now;
+      // The paint that shows the file's pixels ends the measure.
+      if (!view->GetLeftBitmap().Empty()) largestGap = std::max(gap, 1e-9);
+    }
     return false;
   }
 };
 
 enum class Arrival
 {
-  Resize,
-  Close,
+  Resize,     // a resize during the read: seconds to the next paint
+  Close,      // a close during the read: seconds to the process end
+  CloseAfter, // a close as the read ends: seconds to the process end
+  Resizing,   // a resize every 5 ms: the largest gap between paints
 };
 
-// One run of the program on path; the event arrives during the read. The
-// child writes what the parent cannot see to the pipe: for a resize, the
-// seconds to the next paint; for a close, when it arrived.
+// One run of the program on path with one kind of event. The child writes
+// to the pipe what the parent cannot see: for a close, when it arrived; else
+// the figure itself.
 double RunOnce(const std::string &path, Arrival arrival)
 {
   int pipeEnds[2];
@@ -116,37 +200,72 @@ double RunOnce(const std::string &path, Arrival arrival)
   if (pid == 0)
   {
     close(pipeEnds[0]);
+    auto report = [&](double value) { (void)!write(pipeEnds[1], &value, sizeof value); };
     int argc = 1;
     char name[] = "morwick";
     char *argv[] = {name, nullptr};
     QApplication qt(argc, argv);
-    PaintWatch watch;
+    Watch watch;
     qt.installEventFilter(&watch);
-    double arrivedAt = 0;
+    std::atomic<bool> done{false};
     {
       CMorwickApp app(argc, argv);
       app.OpenDisplay();
-      std::thread windowSystem([&] {
-        std::this_thread::sleep_for(ArrivesAfter);
-        arrivedAt = Now();
-        if (arrival == Arrival::Close) (void)!write(pipeEnds[1], &arrivedAt, sizeof arrivedAt);
-        QMetaObject::invokeMethod(&qt, [&] {
-          CMainFrame &frame = *app.MainFrame();
-          if (arrival == Arrival::Close)
-          {
-            frame.close();
-            return;
-          }
-          watch.viewport = frame.ViewWidget().viewport();
-          frame.resize(frame.width() + 64, frame.height() + 48);
+      // The frame is made once the program runs.
+      auto frame = [&]() -> CMainFrame & { return *app.MainFrame(); };
+      auto closeFrame = [&] { QMetaObject::invokeMethod(&qt, [&] { frame().close(); }, Qt::QueuedConnection); };
+      auto resizeFrame = [&](int step) {
+        QMetaObject::invokeMethod(&qt, [&, step] {
+          const int grow = step & 1 ? 1 : -1;
+          frame().resize(frame().width() + 64 * grow, frame().height() + 48 * grow);
         }, Qt::QueuedConnection);
-        if (arrival == Arrival::Close) return;
-        while (watch.paintedAt == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        double repaint = watch.paintedAt - arrivedAt;
-        (void)!write(pipeEnds[1], &repaint, sizeof repaint);
-        QMetaObject::invokeMethod(&qt, [&] { app.MainFrame()->close(); }, Qt::QueuedConnection);
+      };
+      // The first task of the event loop, before the window's own events.
+      QMetaObject::invokeMethod(&qt, [&] {
+        watch.view = &frame().ViewWidget().View();
+        if (arrival == Arrival::Resizing) watch.viewport = frame().ViewWidget().viewport();
+      }, Qt::QueuedConnection);
+      watch.measureGaps = arrival == Arrival::Resizing;
+      if (arrival == Arrival::CloseAfter)
+        watch.onLevelsIn = [&] {
+          report(Now());
+          closeFrame();
+        };
+      std::thread windowSystem([&] {
+        switch (arrival)
+        {
+        case Arrival::Close:
+          std::this_thread::sleep_for(ArrivesAfter);
+          report(Now());
+          closeFrame();
+          break;
+        case Arrival::Resize:
+        {
+          std::this_thread::sleep_for(ArrivesAfter);
+          const double arrivedAt = Now();
+          QMetaObject::invokeMethod(&qt, [&] {
+            watch.viewport = frame().ViewWidget().viewport();
+            frame().resize(frame().width() + 64, frame().height() + 48);
+          }, Qt::QueuedConnection);
+          while (watch.paintedAt == 0 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          report(watch.paintedAt - arrivedAt);
+          closeFrame();
+          break;
+        }
+        case Arrival::Resizing:
+          for (int step = 0; watch.largestGap == 0 && !done; ++step)
+          {
+            resizeFrame(step);
+            std::this_thread::sleep_for(ResizeEvery);
+          }
+          report(watch.largestGap);
+          closeFrame();
+          break;
+        case Arrival::CloseAfter: break;
+        }
       });
       app.Run(path);
+      done = true;
       windowSystem.join();
     }
     std::exit(0);
@@ -156,7 +275,8 @@ double RunOnce(const std::string &path, Arrival arrival)
   if (read(pipeEnds[0], &value, sizeof value) != sizeof value) value = -1;
   close(pipeEnds[0]);
   waitpid(pid, nullptr, 0);
-  if (arrival == Arrival::Close && value > 0) value = Now() - value;
+  const bool closes = arrival == Arrival::Close || arrival == Arrival::CloseAfter;
+  if (closes && value > 0) value = Now() - value;
   return value;
 }
 
@@ -179,29 +299,26 @@ void Measure(benchmark::State &state, const std::string &path, Arrival arrival)
   }
 }
 
-void BM_ResizeToRepaint_Png8192(benchmark::State &state)
-{
-  Measure(state, Texture("rgba_8192.png", TexFormDefault), Arrival::Resize);
-}
-void BM_ResizeToRepaint_Dxt5Paa8192(benchmark::State &state)
-{
-  Measure(state, Texture("dxt5_8192.paa", TexFormDXT5), Arrival::Resize);
-}
-void BM_CloseToProcessEnd_Png8192(benchmark::State &state)
-{
-  Measure(state, Texture("rgba_8192.png", TexFormDefault), Arrival::Close);
-}
-void BM_CloseToProcessEnd_Dxt5Paa8192(benchmark::State &state)
-{
-  Measure(state, Texture("dxt5_8192.paa", TexFormDXT5), Arrival::Close);
-}
+std::string Png() { return Texture("rgba_8192.png", TexFormDefault); }
+std::string Jpeg() { return Texture("rgb_8192.jpg", TexFormDefault); }
+std::string Dxt5Paa() { return Texture("dxt5_8192.paa", TexFormDXT5); }
 
-#define MORWICK_RUNS(f) \
-  BENCHMARK(f)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)
-MORWICK_RUNS(BM_ResizeToRepaint_Png8192);
-MORWICK_RUNS(BM_ResizeToRepaint_Dxt5Paa8192);
-MORWICK_RUNS(BM_CloseToProcessEnd_Png8192);
-MORWICK_RUNS(BM_CloseToProcessEnd_Dxt5Paa8192);
+#define MORWICK_RUNS(measure, arrival, file)                                                          \
+  void BM_##measure##_##file(benchmark::State &state) { Measure(state, file(), Arrival::arrival); } \
+  BENCHMARK(BM_##measure##_##file)                                                                   \
+    ->Unit(benchmark::kMillisecond)                                                                  \
+    ->UseManualTime()                                                                                \
+    ->Iterations(1)                                                                                  \
+    ->Repetitions(7)                                                                                 \
+    ->ReportAggregatesOnly(true)
+#define MORWICK_FILES(measure, arrival) \
+  MORWICK_RUNS(measure, arrival, Png);  \
+  MORWICK_RUNS(measure, arrival, Jpeg); \
+  MORWICK_RUNS(measure, arrival, Dxt5Paa)
+MORWICK_FILES(ResizeToRepaint, Resize);
+MORWICK_FILES(CloseToProcessEnd, Close);
+MORWICK_FILES(CloseAfterReadToProcessEnd, CloseAfter);
+MORWICK_FILES(LargestPaintGapWhileResizing, Resizing);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -72,16 +72,18 @@ std::string Texture(const char *name, int side, TexFormat format)
   return path;
 }
 
-// Counts the paints of a widget once the document's file is in (it is read
-// off the window's thread, which paints the empty view meanwhile).
+// Counts the paints of a widget once the document's file is in and the
+// view's panes are built (both off the window's thread, which paints the
+// empty view meanwhile).
 struct PaintCounter : QObject
 {
   const CMorwickDoc &doc;
+  const CMorwickView &view;
   int paints = 0;
-  explicit PaintCounter(const CMorwickDoc &d) : doc(d) {}
+  PaintCounter(const CMorwickDoc &d, const CMorwickView &v) : doc(d), view(v) {}
   bool eventFilter(QObject *, QEvent *e) override
   {
-    if (e->type() == QEvent::Paint && !doc.IsLoading()) ++paints;
+    if (e->type() == QEvent::Paint && !doc.IsLoading() && !view.GetLeftBitmap().Empty()) ++paints;
     return false;
   }
 };
@@ -100,7 +102,7 @@ void OpenToFirstFrame(benchmark::State &state, const std::string &path)
       app.InitInstance(path);
       // The view repaints with the texture once the events run.
       QWidget *viewport = app.MainFrame()->ViewWidget().viewport();
-      PaintCounter counter(*app.Document());
+      PaintCounter counter(*app.Document(), app.MainFrame()->ViewWidget().View());
       viewport->installEventFilter(&counter);
       // As the program's event loop does: asleep until there is something to do.
       while (counter.paints == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -1,26 +1,16 @@
 #include "img/viewer/backgroundLoad.h"
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 #include "img/Picture/readProgress.h"
 #include "img/viewer/viewerHost.h"
+#include "img/viewer/workHold.h"
 
 namespace
 {
-// The tests' hold on every read.
-struct ReadHold
+WorkHold &Hold()
 {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int at = -1;
-  int waiting = 0;
-};
-
-ReadHold &Hold()
-{
-  static ReadHold hold;
+  static WorkHold hold;
   return hold;
 }
 } // namespace
@@ -41,6 +31,7 @@ struct BackgroundLoadState
   bool ended = false;
   // The reader's until it posts the end.
   std::vector<LoadedLevel> levels;
+  std::vector<std::optional<LayerColors>> colors;
   int percent = 0;
 
   BackgroundLoadState(ViewerHost &h, const std::string &p, int c, Progress pr, Done d)
@@ -67,17 +58,7 @@ bool ReadReport::Step(int64_t done, int64_t total)
 {
   BackgroundLoadState &s = *_shared;
   const int percent = total > 0 ? static_cast<int>(std::clamp<int64_t>(done * 100 / total, 0, 100)) : 0;
-  {
-    ReadHold &hold = Hold();
-    std::unique_lock<std::mutex> lock(hold.mutex);
-    auto free = [&] { return hold.at < 0 || percent < hold.at || s.stop; };
-    if (!free())
-    {
-      ++hold.waiting;
-      hold.changed.wait(lock, free);
-      --hold.waiting;
-    }
-  }
+  Hold().Pass(percent, s.stop);
   if (s.stop) return false;
   if (percent != s.percent)
   {
@@ -95,21 +76,31 @@ BackgroundLoad::BackgroundLoad(ViewerHost &host, const std::string &path, int co
   auto read = [shared = _shared] {
     ReadReport report(shared);
     std::vector<LoadedLevel> levels;
+    std::vector<std::optional<LayerColors>> colors;
     try
     {
       if (report.Step(0, 1)) levels = ReadFileLevels(shared->path.c_str(), shared->count, &report);
+      colors.resize(levels.size());
+      for (size_t level = 0; level < levels.size() && !shared->stop; ++level)
+      {
+        LayerColors measured;
+        if (levels[level].result >= 0 && MeasureReadColors(levels[level].picture, level == 0, measured))
+          colors[level] = measured;
+      }
     }
     catch (const std::bad_alloc &)
     {
       // No levels: the file counts as unreadable.
       levels.clear();
+      colors.clear();
     }
     if (shared->stop) return;
     shared->levels = std::move(levels);
+    shared->colors = std::move(colors);
     shared->host.PostToWindowThread([shared] {
       if (shared->ended) return;
       shared->ended = true;
-      shared->done(shared->levels);
+      shared->done(shared->levels, shared->colors);
     });
   };
   // Without a thread to be had, the window waits for the read.
@@ -119,25 +110,9 @@ BackgroundLoad::BackgroundLoad(ViewerHost &host, const std::string &path, int co
 BackgroundLoad::~BackgroundLoad()
 {
   _shared->ended = true;
-  {
-    // Under the hold's lock, so that a read waiting at it sees the stop.
-    std::lock_guard<std::mutex> lock(Hold().mutex);
-    _shared->stop = true;
-  }
-  Hold().changed.notify_all();
+  Hold().Stop(_shared->stop);
 }
 
-void BackgroundLoad::HoldReadsAt(int percent)
-{
-  {
-    std::lock_guard<std::mutex> lock(Hold().mutex);
-    Hold().at = percent;
-  }
-  Hold().changed.notify_all();
-}
+void BackgroundLoad::HoldReadsAt(int percent) { Hold().HoldAt(percent); }
 
-int BackgroundLoad::HeldReads()
-{
-  std::lock_guard<std::mutex> lock(Hold().mutex);
-  return Hold().waiting;
-}
+int BackgroundLoad::HeldReads() { return Hold().Waiting(); }

@@ -1,10 +1,12 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "essentials/Threads/keptThreads.h"
 #include "img/Picture/pictureLevels.h"
+#include "img/viewer/layerColors.h"
 
 class ViewerHost;
 struct BackgroundLoadState;
@@ -13,13 +15,16 @@ struct BackgroundLoadState;
 // thread goes on (for a host that posts tasks to it): the window stays alive
 // while a big texture is read. The read's news reaches the window's thread
 // as posted tasks: the percentage read whenever it changes, and at the end
-// the levels. Destroying the load stops the read at its next row, band of
-// blocks or level and waits for its thread; nothing it posted runs after.
+// the levels with their colours, measured on the reader's thread too (see
+// MeasureReadColors; none for a level not measured). Destroying the load
+// stops the read at its next row, band of blocks or level and waits for its
+// thread; nothing it posted runs after.
 class BackgroundLoad
 {
 public:
   using Progress = std::function<void(int percent)>;
-  using Done = std::function<void(std::vector<LoadedLevel> &levels)>;
+  using Done =
+    std::function<void(std::vector<LoadedLevel> &levels, const std::vector<std::optional<LayerColors>> &colors)>;
 
   // Reads levels 0 to count - 1 of path, as ReadFileLevels does.
   BackgroundLoad(ViewerHost &host, const std::string &path, int count, Progress progress, Done done);

@@ -1,4 +1,5 @@
 #include "img/viewer/displayBitmap.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include "img/Picture/picture.h"
@@ -81,9 +82,9 @@ void MarkSectorCorners(uint32_t *row, int w, int y)
 // A picture of 32-bit pixels shown as stored (white maximum colour), outside
 // the difference mode: a row at a time, without a test per pixel.
 template <int Mode>
-void FillPlainRows(uint32_t *bits, const PackedColor *pixels, int w, int h)
+void FillPlainRows(uint32_t *bits, const PackedColor *pixels, int w, int top, int bottom)
 {
-  for (int y = 0; y < h; ++y)
+  for (int y = top; y < bottom; ++y)
   {
     uint32_t *row = bits + static_cast<size_t>(y) * w;
     const PackedColor *src = pixels + static_cast<size_t>(y) * w;
@@ -94,17 +95,17 @@ void FillPlainRows(uint32_t *bits, const PackedColor *pixels, int w, int h)
   }
 }
 
-// Every pixel of the bitmap in one mode, which is fixed here so that the
-// loop does not ask for it again at each pixel.
+// Rows top to bottom - 1 of the bitmap in one mode, which is fixed here so
+// that the loop does not ask for it again at each pixel.
 template <int Mode>
-void FillBitmap(uint32_t *bits, const Picture &picture, const Picture &other)
+void FillBitmap(uint32_t *bits, const Picture &picture, const Picture &other, int top, int bottom)
 {
-  const int w = picture.Width(), h = picture.Height();
+  const int w = picture.Width();
   const PackedColor *pixels = picture.Pixels();
   const uint8_t *indices = picture.Indices();
   const bool scale = Mode != ChannelRGBCompressed && picture.GetMaxColorRaw() != PackedWhite;
-  if (Mode != ChannelDifference && pixels && !scale) return FillPlainRows<Mode>(bits, pixels, w, h);
-  for (int y = 0; y < h; ++y)
+  if (Mode != ChannelDifference && pixels && !scale) return FillPlainRows<Mode>(bits, pixels, w, top, bottom);
+  for (int y = top; y < bottom; ++y)
   {
     uint32_t *row = bits + static_cast<size_t>(y) * w;
     size_t base = static_cast<size_t>(y) * w;
@@ -144,7 +145,8 @@ uint32_t LightenSectorCorner(uint32_t p)
   return sum | OpaqueTop;
 }
 
-bool BuildDisplayBitmap(DisplayBitmap &bitmap, const Picture &picture, const Picture &other, int mode)
+bool BuildDisplayBitmap(DisplayBitmap &bitmap, const Picture &picture, const Picture &other, int mode,
+                        const std::atomic<bool> *stop)
 {
   // A bitmap rebuilt at the same size keeps its storage.
   decltype(bitmap.bits) bits;
@@ -163,17 +165,25 @@ bool BuildDisplayBitmap(DisplayBitmap &bitmap, const Picture &picture, const Pic
   {
     return false;
   }
+  void (*fill)(uint32_t *, const Picture &, const Picture &, int, int);
   switch (mode)
   {
-  case ChannelRGBA: FillBitmap<ChannelRGBA>(bits.data(), picture, other); break;
-  case ChannelRGBCompressed: FillBitmap<ChannelRGBCompressed>(bits.data(), picture, other); break;
-  case ChannelAlpha: FillBitmap<ChannelAlpha>(bits.data(), picture, other); break;
-  case ChannelRed: FillBitmap<ChannelRed>(bits.data(), picture, other); break;
-  case ChannelGreen: FillBitmap<ChannelGreen>(bits.data(), picture, other); break;
-  case ChannelBlue: FillBitmap<ChannelBlue>(bits.data(), picture, other); break;
-  case ChannelDXTSectors: FillBitmap<ChannelDXTSectors>(bits.data(), picture, other); break;
-  case ChannelDifference: FillBitmap<ChannelDifference>(bits.data(), picture, other); break;
-  default: FillBitmap<ChannelRGB>(bits.data(), picture, other); break;
+  case ChannelRGBA: fill = FillBitmap<ChannelRGBA>; break;
+  case ChannelRGBCompressed: fill = FillBitmap<ChannelRGBCompressed>; break;
+  case ChannelAlpha: fill = FillBitmap<ChannelAlpha>; break;
+  case ChannelRed: fill = FillBitmap<ChannelRed>; break;
+  case ChannelGreen: fill = FillBitmap<ChannelGreen>; break;
+  case ChannelBlue: fill = FillBitmap<ChannelBlue>; break;
+  case ChannelDXTSectors: fill = FillBitmap<ChannelDXTSectors>; break;
+  case ChannelDifference: fill = FillBitmap<ChannelDifference>; break;
+  default: fill = FillBitmap<ChannelRGB>; break;
+  }
+  // In bands of rows, so that a stop is seen soon.
+  constexpr int BandRows = 64;
+  for (int top = 0; top < h; top += BandRows)
+  {
+    if (stop && *stop) return false;
+    fill(bits.data(), picture, other, top, std::min(top + BandRows, h));
   }
   bitmap.width = w;
   bitmap.height = h;

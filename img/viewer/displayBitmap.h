@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include "essentials/Containers/unclearedStorage.h"
@@ -26,6 +27,8 @@ uint32_t LightenSectorCorner(uint32_t p);
 
 // Fills bitmap with picture's pixels as the display mode shows them; other is
 // the picture compared in the difference mode (the left pane's). Mode 0
-// empties the bitmap and answers true. A picture without pixels, or memory
-// short, leaves the bitmap empty and answers false.
-bool BuildDisplayBitmap(DisplayBitmap &bitmap, const Picture &picture, const Picture &other, int mode);
+// empties the bitmap and answers true. A picture without pixels, memory
+// short, or stop (when given) set while it works, leaves the bitmap empty and
+// answers false.
+bool BuildDisplayBitmap(DisplayBitmap &bitmap, const Picture &picture, const Picture &other, int mode,
+                        const std::atomic<bool> *stop = nullptr);

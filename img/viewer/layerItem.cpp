@@ -8,6 +8,7 @@ void LayerItem::Clear()
   _levelShift = 0;
   _layerWidth = 0;
   _layerHeight = 0;
+  _hasColors = false;
 }
 
 void LayerItem::TakeSize()
@@ -25,6 +26,7 @@ void LayerItem::TakeLevel(const char *name, int level)
     _level = level;
     _picture.Free();
   }
+  _hasColors = false;
 }
 
 bool LayerItem::Load(const char *path, int level, LoadedLevel &&loaded)
@@ -35,6 +37,15 @@ bool LayerItem::Load(const char *path, int level, LoadedLevel &&loaded)
   if (!read || picture->Width() <= 0 || picture->Height() <= 0) picture.Free(); // unreadable, or no such level
   _picture = picture;
   TakeSize();
+  return read;
+}
+
+bool LayerItem::Load(const char *path, int level, LoadedLevel &&loaded, const LayerColors &colors)
+{
+  bool read = Load(path, level, std::move(loaded));
+  _colors = colors;
+  _hasColors = _picture != nullptr;
+  _colorsOfTop = level == 0;
   return read;
 }
 
@@ -50,6 +61,14 @@ void LayerItem::AttachPicture(PictureData *picture)
   _name = RString();
   _level = 0;
   _picture = picture;
+  _hasColors = false;
+  TakeSize();
+}
+
+void LayerItem::ReplacePicture(Picture &&changed)
+{
+  _picture = new PictureData(std::move(changed));
+  _hasColors = false;
   TakeSize();
 }
 

@@ -3,6 +3,7 @@
 #include "essentials/Strings/rString.h"
 #include "img/Picture/picture.h"
 #include "img/Picture/pictureLevels.h"
+#include "img/viewer/layerColors.h"
 
 // One layer of the document: a mipmap level of the opened file, a generated
 // texture or a mipmap preview.
@@ -19,6 +20,11 @@ class LayerItem
   int _fullWidth = 16;    // the size of the top level
   int _fullHeight = 16;
   bool _filled = false;   // the layer is in use
+  // The colours measured where the picture was read, for the top level or
+  // another layer; none when the picture came otherwise or has changed.
+  LayerColors _colors;
+  bool _hasColors = false;
+  bool _colorsOfTop = false;
 
   void TakeSize();
   // A new name or level drops the picture held for the old one.
@@ -33,16 +39,25 @@ public:
   // when the file could not be read. A level the file does not have leaves
   // the layer without a picture and answers true.
   bool Load(const char *path, int level, LoadedLevel &&loaded);
+  // The same with the colours measured as the level was read.
+  bool Load(const char *path, int level, LoadedLevel &&loaded, const LayerColors &colors);
   // Holds a deep copy of the picture under that name and level.
   void SetPicture(const char *name, int level, const Picture &picture);
   // Shares the picture data, with an empty name and level 0.
   void AttachPicture(PictureData *picture);
+  // A changed picture in place of the one held, under the same name and
+  // level. The old one is not written to: work on it elsewhere (a view's
+  // pane build) may still be reading it.
+  void ReplacePicture(Picture &&changed);
 
   // Null when the layer holds no level.
   PictureData *GetPicture() const { return _level < 0 ? nullptr : _picture.GetRef(); }
   // The TexFormat the picture was read from (DXT2 and DXT4 for the
   // premultiplied DXT3 and DXT5 blocks they hold), 0 without a picture.
   int GetSourceFormat() const;
+  // The colours measured as the picture was read, when they were measured
+  // for the top level (topLevel) or for another layer; else null.
+  const LayerColors *ReadColors(bool topLevel) const { return _hasColors && _colorsOfTop == topLevel ? &_colors : nullptr; }
   RString GetName() const { return _name; }
   int Level() const { return _level; }
   int LevelShift() const { return _levelShift; }

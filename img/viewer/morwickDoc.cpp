@@ -66,10 +66,10 @@ LayerItem &CMorwickDoc::TakeFreeLayer()
   return _layers.Last();
 }
 
-int CMorwickDoc::PlaceLevel(const char *path, int level, LoadedLevel &&loaded)
+int CMorwickDoc::PlaceLevel(const char *path, int level, LoadedLevel &&loaded, const LayerColors *colors)
 {
   LayerItem &layer = TakeFreeLayer();
-  bool read = layer.Load(path, level, std::move(loaded));
+  bool read = colors ? layer.Load(path, level, std::move(loaded), *colors) : layer.Load(path, level, std::move(loaded));
   if (!read && level == 0) _loadError = FormatString2(DocText::ErrorLoading, path, nullptr);
   layer._levelShift = level;
   if (layer.GetPicture())
@@ -144,14 +144,17 @@ void CMorwickDoc::BeginOpen(const char *path)
   OsDirectory::ReadFileState(path, _fileState);
 }
 
-void CMorwickDoc::PlaceLevels(const char *path, std::vector<LoadedLevel> &levels)
+void CMorwickDoc::PlaceLevels(const char *path, std::vector<LoadedLevel> &levels,
+                              const std::vector<std::optional<LayerColors>> &colors)
 {
   // A read that ran out of memory has no levels: its top level failed.
   LoadedLevel failed;
   for (int level = 0; level < MaxOpenLevels; ++level)
   {
-    LoadedLevel &read = static_cast<size_t>(level) < levels.size() ? levels[level] : failed;
-    if (PlaceLevel(path, level, std::move(read)) < 0) break;
+    const size_t at = static_cast<size_t>(level);
+    LoadedLevel &read = at < levels.size() ? levels[at] : failed;
+    const LayerColors *measured = at < colors.size() && colors[at] ? &*colors[at] : nullptr;
+    if (PlaceLevel(path, level, std::move(read), measured) < 0) break;
   }
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());
   _host.SetStatusText(DocText::Ready);
@@ -201,9 +204,9 @@ bool CMorwickDoc::OpenDocumentFile(const std::string &path)
   _host.UpdateViews(ViewerHost::ViewUpdate::Loading);
   _load = std::make_unique<BackgroundLoad>(
     _host, full, MaxOpenLevels, [this, full](int percent) { ShowLoadProgress(full, percent); },
-    [this, full](std::vector<LoadedLevel> &levels) {
+    [this, full](std::vector<LoadedLevel> &levels, const std::vector<std::optional<LayerColors>> &colors) {
       _load.reset();
-      PlaceLevels(full.c_str(), levels);
+      PlaceLevels(full.c_str(), levels, colors);
       ShowNewLayers(ViewerHost::ViewUpdate::Opened);
     });
   return true;

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include "essentials/Containers/array.h"
 #include "essentials/Strings/rString.h"
@@ -96,13 +97,16 @@ class CMorwickDoc
   void ShowLoadError();
   // A level read from path into the last layer, or a new one: 0 with a
   // picture; else -1, and a layer other than the first is removed again.
-  int PlaceLevel(const char *path, int level, LoadedLevel &&loaded);
+  // Colours, when given, were measured as the level was read.
+  int PlaceLevel(const char *path, int level, LoadedLevel &&loaded, const LayerColors *colors = nullptr);
   // The start of an open: the status bar names the file, the layers are
   // cleared and the file's stamps taken.
   void BeginOpen(const char *path);
-  // The levels read from path, up to the first that failed; the frame's
-  // format lists follow the top level.
-  void PlaceLevels(const char *path, std::vector<LoadedLevel> &levels);
+  // The levels read from path, up to the first that failed, with the colours
+  // measured as they were read where there are any (see BackgroundLoad);
+  // the frame's format lists follow the top level.
+  void PlaceLevels(const char *path, std::vector<LoadedLevel> &levels,
+                   const std::vector<std::optional<LayerColors>> &colors = {});
   void ShowLoadProgress(const std::string &path, int percent);
   void OpenNeighbour(int step);
   // The document's file on disk is not the one opened (another file, size or

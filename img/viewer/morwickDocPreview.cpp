@@ -43,16 +43,19 @@ void CMorwickDoc::PreviewMipmaps(MipmapPreviewKind kind)
   TextureHints hints = *FindTextureHints(_layers[0]._name);
   FilterOfKind(kind, hints._mipmapFilter);
 
-  PictureData *top = _layers[0].GetPicture();
+  const PictureData &top = *_layers[0].GetPicture();
   // The chain is halved unfiltered, as the PAA writer does; every level
-  // shows a filtered copy. The shown top level takes its own filter in
-  // place and keeps it until the file is loaded again.
-  Picture work(*top);
-  top->ApplyMipmapFilter(0, hints);
+  // shows a filtered copy. The shown top level takes its own filter and
+  // keeps it until the file is loaded again; it is filtered on a copy, since
+  // a view may still be building its panes from the picture shown.
+  Picture work(top);
+  Picture filteredTop(top);
+  filteredTop.ApplyMipmapFilter(0, hints);
   // A filter that changed the shown top level changed the document: the
   // title says so, closing asks, and Save writes what is shown. One that
   // left it as it was (the default filter) leaves the document as it was.
-  if (!SamePixels(*top, work)) SetModifiedFlag(true);
+  if (!SamePixels(filteredTop, work)) SetModifiedFlag(true);
+  _layers[0].ReplacePicture(std::move(filteredTop));
   _layersPreviewed = true;
   for (int level = 1; work.Width() > 2 && work.Height() > 2; ++level)
   {

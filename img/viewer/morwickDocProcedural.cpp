@@ -142,7 +142,7 @@ bool CMorwickDoc::ApplyProceduralFilter(const char *script)
   Picture work(*picture);
   GenerationProgressContext context{&_host, this};
   if (!RunReportingErrors(_host, [&] { return RunFilter(work, script, &context); })) return false;
-  static_cast<Picture &>(*picture) = std::move(work);
+  _layers[0].ReplacePicture(std::move(work));
   // The filtered texture is not on disk: it is not lost without a prompt.
   SetModifiedFlag(true);
   _host.SelectSourceFormat(_layers[0].GetSourceFormat());

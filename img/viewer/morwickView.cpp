@@ -1,6 +1,5 @@
 #include "img/viewer/morwickView.h"
 #include <cstring>
-#include "img/Picture/errorMetric.h"
 #include "essentials/Containers/enumNames.h"
 #include "img/viewer/documentStrings.h"
 #include "img/viewer/formatString.h"
@@ -11,6 +10,8 @@
 int ViewWindow::TextWidth(const char *text) { return static_cast<int>(strlen(text)) * 8; }
 
 CMorwickView::CMorwickView(ViewWindow &window, ViewFrame &frame) : _window(window), _frame(frame) {}
+
+CMorwickView::~CMorwickView() = default;
 
 // --- layers and documents
 
@@ -25,24 +26,7 @@ PictureData *CMorwickView::GetShownPicture() const
 const Picture *CMorwickView::GetStraightPicture() const
 {
   PictureData *pic = GetShownPicture();
-  return pic && pic == _straightOf.GetRef() ? _straight.GetRef() : pic;
-}
-
-PictureData &CMorwickView::PrepareStraightPicture(PictureData &layer, bool fresh)
-{
-  if (layer.IsPremultipliedByFormat() && !fresh && _straightOf.GetRef() == &layer) return *_straight;
-  _straightOf.Free();
-  _straight.Free();
-  if (!layer.IsPremultipliedByFormat()) return layer;
-  // Straight as the converter exports it, so that a DXT2 and a DXT3 copy of
-  // one texture look alike and the RGBA blend darkens only once.
-  Ref<PictureData> straight = new PictureData(layer);
-  // Memory short: the layer as it is.
-  if (!straight->HasPixels()) return layer;
-  straight->Unpremultiply();
-  _straight = straight;
-  _straightOf = &layer;
-  return *_straight;
+  return pic && pic == _panes.straightOf.GetRef() ? _panes.straight.GetRef() : pic;
 }
 
 ViewLayout CMorwickView::Layout() const
@@ -113,57 +97,58 @@ void CMorwickView::Refresh(bool rebuild)
   UpdateColorInfo();
 }
 
-void CMorwickView::ComputeDifferences()
-{
-  // Own weights: the encoder's process-wide ones are left as they are.
-  const Picture &left = _leftPicture.Get(), &right = _rightPicture.Get();
-  _diffRGB = right.Difference(left, MetricWeights(TexErrEye));
-  _diffXYZ = right.Difference(left, MetricWeights(TexErrDistance));
-}
-
-void CMorwickView::PreparePane(PanePicture &pane, TexFormat format, PictureData &layer)
-{
-  // A big texture takes seconds through the writer: the status bar says so.
-  if (PanePicture::Converts(format, layer))
-  {
-    const char *name = FindEnumName(GetEnumNames(format), format).Data();
-    _doc->Host().SetStatusText(FormatString2(DocText::Converting, name, nullptr));
-  }
-  pane.Prepare(format, layer);
-}
-
 void CMorwickView::RebuildBitmaps(bool left, bool right)
 {
+  PaneOrder order{left, right, _leftMode, _rightMode, _leftFormat, _rightFormat};
+  if (_build)
+  {
+    order = order.With(_build->Order());
+    StopBuild();
+  }
   PictureData *layer = GetShownPicture();
   if (!layer)
   {
-    _leftBitmap.Clear();
-    _rightBitmap.Clear();
-    _straightOf.Free();
-    _straight.Free();
+    _panes.leftBitmap.Clear();
+    _panes.rightBitmap.Clear();
+    _panes.straightOf.Free();
+    _panes.straight.Free();
     return;
   }
-  WaitCursor wait(_doc->Host());
-  _doc->Host().SetStatusText(DocText::Busy);
-  PictureData *pic = &PrepareStraightPicture(*layer, left && right);
-  if (left)
+  ViewerHost &host = _doc->Host();
+  if (PaneBuild::Worthwhile(host, *layer, order))
   {
-    if (_leftMode != ChannelNone) PreparePane(_leftPicture, _leftFormat, *pic);
-    else _leftPicture.Clear();
-    BuildDisplayBitmap(_leftBitmap, _leftPicture.Get(), _rightPicture.Get(), _leftMode);
+    host.SetStatusText(DocText::Busy);
+    _build = std::make_unique<PaneBuild>(host, *layer, order, _panes.WithoutBitmaps(),
+                                         [this](ViewPanes &built) { FinishBuild(built); });
+    return;
   }
-  if (right)
-  {
-    if (_rightMode != ChannelNone) PreparePane(_rightPicture, _rightFormat, *pic);
-    else _rightPicture.Clear();
-  }
-  // A difference pane compares with the left pane as it is now.
-  if (right || (left && _rightMode == ChannelDifference))
-  {
-    if (_rightMode == ChannelDifference) ComputeDifferences();
-    BuildDisplayBitmap(_rightBitmap, _rightPicture.Get(), _leftPicture.Get(), _rightMode);
-  }
+  WaitCursor wait(host);
+  host.SetStatusText(DocText::Busy);
+  // A big texture takes seconds through the writer: the status bar says so.
+  BuildPanes(_panes, *layer, order, [&](TexFormat format) {
+    const char *name = FindEnumName(GetEnumNames(format), format).Data();
+    host.SetStatusText(FormatString2(DocText::Converting, name, nullptr));
+  });
+  host.SetStatusText(DocText::Ready);
+}
+
+void CMorwickView::FinishBuild(ViewPanes &built)
+{
+  const PaneOrder order = _build->Order();
+  _build.reset();
+  _panes.left = std::move(built.left);
+  _panes.right = std::move(built.right);
+  _panes.straightOf = std::move(built.straightOf);
+  _panes.straight = std::move(built.straight);
+  _panes.diffXYZ = built.diffXYZ;
+  _panes.diffRGB = built.diffRGB;
+  if (order.left) _panes.leftBitmap = std::move(built.leftBitmap);
+  if (order.RightBitmap()) _panes.rightBitmap = std::move(built.rightBitmap);
   _doc->Host().SetStatusText(DocText::Ready);
+  _window.Invalidate(true);
+  // The colours and the probed pixel of a straight copy made by the build.
+  UpdateColorInfo();
+  UpdatePixelInfo();
 }
 
 void CMorwickView::SetLeftMode(int mode)
@@ -270,8 +255,7 @@ void CMorwickView::PreviewMipmaps(MipmapPreviewKind kind)
 
 void CMorwickView::UpdateColorInfo()
 {
-  Picture *pic = GetShownPicture();
-  const Picture *straight = GetStraightPicture();
+  PictureData *pic = GetShownPicture();
   if (!pic)
   {
     // Nothing shown: no colours of an earlier texture stay.
@@ -279,12 +263,13 @@ void CMorwickView::UpdateColorInfo()
     _frame.SetAverageColor(-1, -1, -1);
     return;
   }
-  int r, g, b, a;
-  straight->GetMaxChannelsScaled(r, g, b, a);
-  _frame.SetMaxColor(r, g, b);
-  PackedColor avg = pic->GetAverageColor();
-  if ((avg.R8() == 0 && avg.G8() == 0 && avg.B8() == 0) || _layer > 0) avg = pic->ComputeAverageColor();
-  _frame.SetAverageColor(avg.R8(), avg.G8(), avg.B8());
+  const bool top = _layer == 0;
+  const LayerColors *read = GetCurrentLayer()->ReadColors(top);
+  // Measured once the panes are built: the straight copy is theirs.
+  if (!read && _build) return;
+  const LayerColors colors = read ? *read : MeasureLayerColors(*pic, *GetStraightPicture(), top);
+  _frame.SetMaxColor(colors.maxR, colors.maxG, colors.maxB);
+  _frame.SetAverageColor(colors.average.R8(), colors.average.G8(), colors.average.B8());
 }
 
 void CMorwickView::GetCursorPixel(int &a, int &r, int &g, int &b) const

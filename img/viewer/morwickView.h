@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 #include "img/Picture/picture.h"
@@ -6,7 +7,8 @@
 #include "img/viewer/displayBitmap.h"
 #include "img/viewer/viewGeometry.h"
 #include "img/viewer/morwickDoc.h"
-#include "img/viewer/panePicture.h"
+#include "img/viewer/paneBuild.h"
+#include "img/viewer/viewPanes.h"
 #include "img/viewer/viewServices.h"
 #include "img/viewer/viewerHost.h"
 
@@ -42,6 +44,7 @@ class CMorwickView
 {
 public:
   CMorwickView(ViewWindow &window, ViewFrame &frame);
+  ~CMorwickView();
   CMorwickView(const CMorwickView &) = delete;
   CMorwickView &operator=(const CMorwickView &) = delete;
 
@@ -125,14 +128,14 @@ public:
   int GetCursorPixelX() const { return _cursorX; }
   int GetCursorPixelY() const { return _cursorY; }
   bool IsPanning() const { return _panning; }
-  double GetDifferenceXYZ() const { return _diffXYZ; }
-  double GetDifferenceRGB() const { return _diffRGB; }
-  const Picture &GetLeftPanePicture() const { return _leftPicture.Get(); }
-  const Picture &GetRightPanePicture() const { return _rightPicture.Get(); }
+  double GetDifferenceXYZ() const { return _panes.diffXYZ; }
+  double GetDifferenceRGB() const { return _panes.diffRGB; }
+  const Picture &GetLeftPanePicture() const { return _panes.left.Get(); }
+  const Picture &GetRightPanePicture() const { return _panes.right.Get(); }
   // The format the pane's picture is shown in.
-  TexFormat GetLeftPaneFormat() const { return _leftPicture.GetFormat(); }
-  const DisplayBitmap &GetLeftBitmap() const { return _leftBitmap; }
-  const DisplayBitmap &GetRightBitmap() const { return _rightBitmap; }
+  TexFormat GetLeftPaneFormat() const { return _panes.left.GetFormat(); }
+  const DisplayBitmap &GetLeftBitmap() const { return _panes.leftBitmap; }
+  const DisplayBitmap &GetRightBitmap() const { return _panes.rightBitmap; }
 
   // The document's layer at the current index; null outside the list.
   LayerItem *GetCurrentLayer() const;
@@ -147,7 +150,17 @@ public:
 
   // Scroll sizes, both panes rebuilt when asked, repaint, the colour lines.
   void Refresh(bool rebuild);
+  // The panes of a big texture are rebuilt off the window's thread when the
+  // host posts tasks to it (see PaneBuild): meanwhile the view shows the
+  // panes as they were, the status bar says "Busy", and the new panes are
+  // shown once they are in. A rebuild asked for meanwhile stops that one and
+  // builds the panes of both.
   void RebuildBitmaps(bool left, bool right);
+  // The panes are being rebuilt off the window's thread.
+  bool IsBuilding() const { return _build != nullptr; }
+  // Ends that rebuild at once (the window closes); the panes stay as they
+  // were.
+  void StopBuild() { _build.reset(); }
   void UpdateColorInfo();
   void UpdatePixelInfo();
 
@@ -174,12 +187,8 @@ private:
   void ZoomAround(int x, int y, int step);
   void PaintPane(uint32_t *dst, int stride, const ViewRect &clip, const ViewRect &pane,
                  const DisplayBitmap &bitmap) const;
-  void ComputeDifferences();
-  // Makes the straight copy of a premultiplied layer picture, anew when
-  // fresh is set (the picture may have changed in place); answers the
-  // picture the panes are made from.
-  PictureData &PrepareStraightPicture(PictureData &layer, bool fresh);
-  void PreparePane(PanePicture &pane, TexFormat format, PictureData &layer);
+  // The panes built off the window's thread, shown.
+  void FinishBuild(ViewPanes &built);
 
   ViewWindow &_window;
   ViewFrame &_frame;
@@ -192,10 +201,7 @@ private:
   int _rightMode = ChannelNone;
   TexFormat _leftFormat = TexFormARGB8888;
   TexFormat _rightFormat = TexFormARGB8888;
-  PanePicture _leftPicture, _rightPicture;
-  Ref<PictureData> _straightOf, _straight;
-  double _diffXYZ = 0, _diffRGB = 0;
-  DisplayBitmap _leftBitmap, _rightBitmap;
+  ViewPanes _panes;
   bool _panning = false;
   int _panStartX = 0, _panStartY = 0;
   int _panLastX = 0, _panLastY = 0;
@@ -207,4 +213,6 @@ private:
   int _clientW = 0, _clientH = 0;
   int _scrollX = 0, _scrollY = 0;
   int _scrollW = 0, _scrollH = 0;
+  // Last: its end waits for the rebuild under way, before the rest goes.
+  std::unique_ptr<PaneBuild> _build;
 };

@@ -60,12 +60,12 @@ void CMorwickView::Paint(uint32_t *dst, int stride, const ViewRect &clipIn) cons
   const int ox = -_scrollX, oy = -_scrollY;
   if (_leftMode != ChannelNone)
   {
-    PaintPane(dst, stride, clip, layout.LeftPane().Offset(ox, oy), _leftBitmap);
+    PaintPane(dst, stride, clip, layout.LeftPane().Offset(ox, oy), _panes.leftBitmap);
     DrawFrame(dst, stride, clip, layout.LeftFrame().Offset(ox, oy));
   }
   if (_rightMode != ChannelNone)
   {
-    PaintPane(dst, stride, clip, layout.RightPane().Offset(ox, oy), _rightBitmap);
+    PaintPane(dst, stride, clip, layout.RightPane().Offset(ox, oy), _panes.rightBitmap);
     DrawFrame(dst, stride, clip, layout.RightFrame().Offset(ox, oy));
   }
 }
@@ -76,14 +76,14 @@ std::vector<ViewText> CMorwickView::Texts() const
   if (!GetShownPicture()) return texts;
   ViewLayout layout = Layout();
   int y = layout.TextTop() - _scrollY;
-  RString size = FormatByteSize(static_cast<unsigned>(_leftPicture.GetDataSize()));
+  RString size = FormatByteSize(static_cast<unsigned>(_panes.left.GetDataSize()));
   std::string left = std::string("Size: ") + size.Data();
   int cx = _window.TextWidth(left.c_str());
   texts.push_back({5 - _scrollX, y, left});
   int x = std::max(layout.RightPaneLeft(), cx + 15) - _scrollX;
   if (_rightMode == ChannelDifference)
-    texts.push_back({x, y, Format("Diff: XYZ=%g, RGB=%g", _diffXYZ, _diffRGB).Data()});
+    texts.push_back({x, y, Format("Diff: XYZ=%g, RGB=%g", _panes.diffXYZ, _panes.diffRGB).Data()});
   else if (_rightMode != ChannelNone)
-    texts.push_back({x, y, std::string("Size: ") + FormatByteSize(static_cast<unsigned>(_rightPicture.GetDataSize())).Data()});
+    texts.push_back({x, y, std::string("Size: ") + FormatByteSize(static_cast<unsigned>(_panes.right.GetDataSize())).Data()});
   return texts;
 }

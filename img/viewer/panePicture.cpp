@@ -10,17 +10,24 @@ void PanePicture::Prepare(TexFormat format, PictureData &layer)
     _format = format;
     return;
   }
-  _converted = layer;
+  Ref<PictureData> converted = new PictureData(layer);
   TextureHints hints;
   hints._format = format;
-  _converted.ConvertViaPaa(hints);
+  converted->ConvertViaPaa(hints);
+  _converted = converted;
 }
 
 void PanePicture::Clear()
 {
   _shared.Free();
-  _converted.Clear();
+  _converted.Free();
   _format = TexFormDefault;
+}
+
+const Picture &PanePicture::Get() const
+{
+  static const Picture none;
+  return _shared ? *_shared : _converted ? *_converted : none;
 }
 
 int PanePicture::GetDataSize() const

@@ -7,11 +7,12 @@
 // When the format is the layer's own, or ARGB8888 (a DXT layer is already
 // decoded to 32-bit pixels, so it is only relabelled), it is the layer's
 // picture itself, shared and not copied; otherwise a copy passed through the
-// PAA writer and read back, with that format's losses.
+// PAA writer and read back, with that format's losses. Copies of a pane share
+// its picture, which nothing changes once it is prepared.
 class PanePicture
 {
   Ref<PictureData> _shared;
-  Picture _converted;
+  Ref<PictureData> _converted;
   TexFormat _format = TexFormDefault;
 
 public:
@@ -24,8 +25,8 @@ public:
   void Prepare(TexFormat format, PictureData &layer);
   void Clear();
   // The pixels shown (an empty picture after Clear).
-  const Picture &Get() const { return _shared ? *_shared : _converted; }
-  TexFormat GetFormat() const { return _shared ? _format : _converted.GetFormat(); }
+  const Picture &Get() const;
+  TexFormat GetFormat() const { return _shared ? _format : Get().GetFormat(); }
   // The bytes of the pixels in the pane's format.
   int GetDataSize() const;
 };

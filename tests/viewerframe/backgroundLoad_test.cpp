@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QTest>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include "img/viewer/backgroundLoad.h"
 #include "img/viewer/commandTable.h"
 #include "img/viewer/qt/morwickViewWidget.h"
@@ -57,15 +54,7 @@ TEST(BackgroundLoad, WhileAFileIsReadTheWindowPaintsAResizeAndNamesTheRead)
     EXPECT_EQ(shown.pixel(1, 1), Grey);
     EXPECT_EQ(frame.MessagePane()->text(), "Loading b.png 49%");
 
-    // A resize is painted whole.
-    QWidget *viewport = frame.ViewWidget().viewport();
-    const QSize small = viewport->size();
-    frame.resize(frame.width() + 60, frame.height() + 40);
-    shown = rig.PaintedView();
-    ASSERT_EQ(shown.size(), viewport->size());
-    EXPECT_GT(shown.width(), small.width());
-    EXPECT_GT(shown.height(), small.height());
-    EXPECT_EQ(shown.pixel(shown.width() - 2, shown.height() - 2), Grey);
+    ExpectAResizePaintedGrey(rig);
     EXPECT_EQ(BackgroundLoad::HeldReads(), 1);
   }
   rig.WaitForLoad();
@@ -81,18 +70,7 @@ TEST(BackgroundLoad, ClosingTheWindowEndsTheReadAtOnce)
   ReadsHeld held(0);
   rig.app->OpenDocumentFile(b);
   ASSERT_TRUE(ReadWaits());
-  // Lifts the hold after ten seconds, should the close wait for the read.
-  std::atomic<bool> closed{false}, lifted{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 1000 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (closed) return;
-    lifted = true;
-    BackgroundLoad::HoldReadsAt(-1);
-  });
-  rig.Frame().close();
-  closed = true;
-  watchdog.join();
-  EXPECT_FALSE(lifted) << "the close waited for the read";
+  EXPECT_TRUE(ClosesWithoutWaiting(rig, [] { BackgroundLoad::HoldReadsAt(-1); })) << "the close waited for the read";
   EXPECT_EQ(BackgroundLoad::HeldReads(), 0);
   EXPECT_FALSE(rig.Doc().IsLoading());
   rig.app->ExitInstance();

@@ -9,7 +9,10 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include "img/viewer/qt/morwickViewWidget.h"
 
 QApplication &TestApp()
@@ -62,7 +65,8 @@ void FrameRig::Start(const std::string &file)
 
 void FrameRig::WaitForLoad() const
 {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Doc().IsLoading(); }, 10000)) << "the load did not end";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Doc().IsLoading() && !Frame().ViewWidget().View().IsBuilding(); }, 10000))
+    << "the load did not end";
 }
 
 void FrameRig::Stop()
@@ -88,6 +92,34 @@ QImage FrameRig::PaintedView() const
   if (!device || device->devType() != QInternal::Image) return QImage();
   QRect area(viewport->mapTo(app->MainFrame(), QPoint(0, 0)), viewport->size());
   return static_cast<QImage *>(device)->copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+void ExpectAResizePaintedGrey(const FrameRig &rig)
+{
+  CMainFrame &frame = rig.Frame();
+  QWidget *viewport = frame.ViewWidget().viewport();
+  const QSize small = viewport->size();
+  frame.resize(frame.width() + 60, frame.height() + 40);
+  const QImage shown = rig.PaintedView();
+  ASSERT_EQ(shown.size(), viewport->size());
+  EXPECT_GT(shown.width(), small.width());
+  EXPECT_GT(shown.height(), small.height());
+  EXPECT_EQ(shown.pixel(shown.width() - 2, shown.height() - 2), qRgb(0x80, 0x80, 0x80));
+}
+
+bool ClosesWithoutWaiting(FrameRig &rig, const std::function<void()> &lift)
+{
+  std::atomic<bool> closed{false}, lifted{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1000 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (closed) return;
+    lifted = true;
+    lift();
+  });
+  rig.Frame().close();
+  closed = true;
+  watchdog.join();
+  return !lifted;
 }
 
 std::vector<std::string> MessageBoxesDuring(const std::function<void()> &f, const std::function<void()> &whileShown)

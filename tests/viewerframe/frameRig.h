@@ -36,7 +36,7 @@ struct FrameRig
   // once the file's levels are in.
   void Start(const std::string &file = "");
   // Runs the events until the file being read off the window's thread is
-  // in (at once when none is).
+  // in and the view's panes are built (at once when nothing is under way).
   void WaitForLoad() const;
   // Closes the window as File > Exit does and ends the application object.
   void Stop();
@@ -55,6 +55,16 @@ struct FrameRig
   // A file of the test folder.
   std::string File(const std::string &name) const { return dir.File(name); }
 };
+
+// Grows the window while work goes on off its thread: the view paints the
+// grown client area whole by itself, grey at its far corner (nothing of a
+// texture drawn yet).
+void ExpectAResizePaintedGrey(const FrameRig &rig);
+
+// Closes the window while work held by a test hook goes on off its thread:
+// true when the close ended the work at once. Should it wait instead, lift
+// lets the work go on after ten seconds.
+bool ClosesWithoutWaiting(FrameRig &rig, const std::function<void()> &lift);
 
 // The texts of the message boxes that open while f runs, each closed with OK;
 // whileShown, when given, looks at the window while each box is up. A box

@@ -395,7 +395,9 @@ TEST(ProceduralDialogs, FilterDialogButtonsHaveMnemonicsOfTheirOwn)
   WhenFilterDialogShows([&](ProcedFilter *dialog) {
     for (QPushButton *button : dialog->findChildren<QPushButton *>()) texts << button->text();
     dialog->ScriptEdit()->setPlainText(script);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    // Keys go by the application's active window. (A dialog's own window
+    // reads as active already while its parent is, before the dialog is.)
+    EXPECT_TRUE(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }, 10000));
     dialog->ScriptEdit()->setFocus();
     QTest::keyClick(dialog->ScriptEdit(), Qt::Key_O, Qt::AltModifier);
     // A mnemonic clicks its button as a user sees it pressed, a moment later.

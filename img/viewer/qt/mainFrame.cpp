@@ -583,8 +583,10 @@ void CMainFrame::closeEvent(QCloseEvent *event)
     event->ignore();
     return;
   }
-  // The window goes at once: a file still being read is not waited for.
+  // The window goes at once: a file still being read, or panes still being
+  // built, are not waited for.
   _doc.StopLoad();
+  _view->View().StopBuild();
   QMainWindow::closeEvent(event);
 }
 
