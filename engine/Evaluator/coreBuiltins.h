@@ -20,6 +20,10 @@ GameValue &ScalarEqual(GameValue &result, GameState &state, const GameValue &a, 
 GameValue &ScalarNotEqual(GameValue &result, GameState &state, const GameValue &a, const GameValue &b);
 GameValue &ScalarMin(GameValue &result, GameState &state, const GameValue &a, const GameValue &b);
 GameValue &ScalarMax(GameValue &result, GameState &state, const GameValue &a, const GameValue &b);
+// The same rows' work on two plain numbers.
+extern const ScalarPairKernel ScalarPowerKernel, ScalarTimesKernel, ScalarDivideKernel, ScalarRemainderKernel,
+  ScalarPlusKernel, ScalarMinusKernel, ScalarMinKernel, ScalarMaxKernel, ScalarGreaterEqualKernel,
+  ScalarLessEqualKernel, ScalarGreaterKernel, ScalarLessKernel, ScalarEqualKernel, ScalarNotEqualKernel;
 GameValue &BoolAnd(GameValue &result, GameState &state, const GameValue &a, const GameValue &b);
 GameValue &BoolOr(GameValue &result, GameState &state, const GameValue &a, const GameValue &b);
 

@@ -27,28 +27,86 @@ bool DivisorIsZero(GameState &state, float b)
   state.SetError(EvalDivZero);
   return true;
 }
-} // namespace
 
-GameValue &ScalarPower(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+// Whether x is a whole number of the 32-bit range (NaN is not).
+bool IsWhole32(float x)
 {
-  return Scalar(result, pow(double(a.GetScalar()), double(b.GetScalar())));
+  return fabsf(x) < 2147483648.0f && static_cast<float>(static_cast<long long>(x)) == x;
 }
 
-GameValue &ScalarTimes(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+// The work of the rows on two numbers, which both their callbacks and their
+// kernels run.
+float PowerOf(GameState &, float a, float b) { return DoubleToFloat(pow(double(a), double(b))); }
+float TimesOf(GameState &, float a, float b) { return DoubleToFloat(double(a) * double(b)); }
+float PlusOf(GameState &, float a, float b) { return DoubleToFloat(double(a) + double(b)); }
+float MinusOf(GameState &, float a, float b) { return DoubleToFloat(double(a) - double(b)); }
+float MinOf(GameState &, float a, float b) { return b > a ? a : b; }
+float MaxOf(GameState &, float a, float b) { return b < a ? a : b; }
+
+float DivideOf(GameState &state, float a, float b)
 {
-  return Scalar(result, double(a.GetScalar()) * double(b.GetScalar()));
+  if (DivisorIsZero(state, b)) return 0.0f;
+  return DoubleToFloat(double(a) / double(b));
+}
+
+float RemainderOf(GameState &state, float a, float b)
+{
+  if (DivisorIsZero(state, b)) return 0.0f;
+  // Whole numbers (loop counters, the common case) take the integer
+  // remainder, which is exactly what fmod gives them: the sign of a, and a
+  // zero signed as a.
+  if (IsWhole32(a) && IsWhole32(b))
+  {
+    const long long r = static_cast<long long>(a) % static_cast<long long>(b);
+    return r != 0 ? static_cast<float>(r) : copysignf(0.0f, a);
+  }
+  return DoubleToFloat(fmod(double(a), double(b)));
+}
+
+bool GreaterEqualOf(float a, float b) { return a >= b; }
+bool LessEqualOf(float a, float b) { return a <= b; }
+bool GreaterOf(float a, float b) { return a > b; }
+bool LessOf(float a, float b) { return a < b; }
+bool EqualOf(float a, float b) { return a == b; }
+bool NotEqualOf(float a, float b) { return a != b; }
+
+template <float (*Of)(GameState &, float, float)>
+GameValue &NumberRow(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
+{
+  return result = Of(state, a.GetScalar(), b.GetScalar());
+}
+
+template <bool (*Of)(float, float)>
+GameValue &TruthRow(GameValue &result, const GameValue &a, const GameValue &b)
+{
+  return Bool(result, Of(a.GetScalar(), b.GetScalar()));
+}
+} // namespace
+
+const ScalarPairKernel ScalarPowerKernel{PowerOf}, ScalarTimesKernel{TimesOf}, ScalarDivideKernel{DivideOf},
+  ScalarRemainderKernel{RemainderOf}, ScalarPlusKernel{PlusOf}, ScalarMinusKernel{MinusOf},
+  ScalarMinKernel{MinOf}, ScalarMaxKernel{MaxOf}, ScalarGreaterEqualKernel{nullptr, GreaterEqualOf},
+  ScalarLessEqualKernel{nullptr, LessEqualOf}, ScalarGreaterKernel{nullptr, GreaterOf},
+  ScalarLessKernel{nullptr, LessOf}, ScalarEqualKernel{nullptr, EqualOf}, ScalarNotEqualKernel{nullptr, NotEqualOf};
+
+GameValue &ScalarPower(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
+{
+  return NumberRow<PowerOf>(result, state, a, b);
+}
+
+GameValue &ScalarTimes(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
+{
+  return NumberRow<TimesOf>(result, state, a, b);
 }
 
 GameValue &ScalarDivide(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  if (DivisorIsZero(state, b.GetScalar())) return result = 0.0f;
-  return Scalar(result, double(a.GetScalar()) / double(b.GetScalar()));
+  return NumberRow<DivideOf>(result, state, a, b);
 }
 
 GameValue &ScalarRemainder(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  if (DivisorIsZero(state, b.GetScalar())) return result = 0.0f;
-  return Scalar(result, fmod(double(a.GetScalar()), double(b.GetScalar())));
+  return NumberRow<RemainderOf>(result, state, a, b);
 }
 
 GameValue &ScalarAtan2(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
@@ -57,56 +115,54 @@ GameValue &ScalarAtan2(GameValue &result, GameState &, const GameValue &a, const
   return result = Deg(radians);
 }
 
-GameValue &ScalarPlus(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+GameValue &ScalarPlus(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  return Scalar(result, double(a.GetScalar()) + double(b.GetScalar()));
+  return NumberRow<PlusOf>(result, state, a, b);
 }
 
-GameValue &ScalarMinus(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+GameValue &ScalarMinus(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  return Scalar(result, double(a.GetScalar()) - double(b.GetScalar()));
+  return NumberRow<MinusOf>(result, state, a, b);
 }
 
 GameValue &ScalarGreaterEqual(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() >= b.GetScalar());
+  return TruthRow<GreaterEqualOf>(result, a, b);
 }
 
 GameValue &ScalarLessEqual(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() <= b.GetScalar());
+  return TruthRow<LessEqualOf>(result, a, b);
 }
 
 GameValue &ScalarGreater(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() > b.GetScalar());
+  return TruthRow<GreaterOf>(result, a, b);
 }
 
 GameValue &ScalarLess(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() < b.GetScalar());
+  return TruthRow<LessOf>(result, a, b);
 }
 
 GameValue &ScalarEqual(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() == b.GetScalar());
+  return TruthRow<EqualOf>(result, a, b);
 }
 
 GameValue &ScalarNotEqual(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() != b.GetScalar());
+  return TruthRow<NotEqualOf>(result, a, b);
 }
 
-GameValue &ScalarMin(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+GameValue &ScalarMin(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  float x = a.GetScalar(), y = b.GetScalar();
-  return result = y > x ? x : y;
+  return NumberRow<MinOf>(result, state, a, b);
 }
 
-GameValue &ScalarMax(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+GameValue &ScalarMax(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  float x = a.GetScalar(), y = b.GetScalar();
-  return result = y < x ? x : y;
+  return NumberRow<MaxOf>(result, state, a, b);
 }
 
 // Both operands are evaluated before the row runs: there is no short cut.

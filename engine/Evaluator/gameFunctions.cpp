@@ -1,33 +1,9 @@
 #include "engine/Evaluator/gameFunctions.h"
 
-namespace
-{
-// What a callback returned, into result: its own temporary is moved.
-[[gnu::always_inline]] inline GameValue &Take(GameValue &result, GameValue &temp, GameValue &returned)
-{
-  if (&returned == &temp) result = std::move(temp);
-  else result = returned;
-  return result;
-}
-} // namespace
-
 GameValue &NularOperatorOld::Call(GameValue &result, GameState &state) const
 {
   GameValue temp;
-  return Take(result, temp, _function(temp, state));
-}
-
-GameValue &UnaryOperatorOld::Call(GameValue &result, GameState &state, const GameValue &arg) const
-{
-  GameValue temp;
-  return Take(result, temp, _function(temp, state, arg));
-}
-
-GameValue &BinaryOperatorOld::Call(GameValue &result, GameState &state, const GameValue &left,
-                                   const GameValue &right) const
-{
-  GameValue temp;
-  return Take(result, temp, _function(temp, state, left, right));
+  return TakeReturned(result, temp, _function(temp, state));
 }
 
 static RStringB LowerName(const char *name)

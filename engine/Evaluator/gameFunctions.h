@@ -14,6 +14,14 @@ using GameFunctionCallback = GameValue &(*)(GameValue &result, GameState &state,
 using GameOperatorCallback = GameValue &(*)(GameValue &result, GameState &state, const GameValue &left,
                                             const GameValue &right);
 
+// What a callback returned, into result: its own temporary is moved.
+[[gnu::always_inline]] inline GameValue &TakeReturned(GameValue &result, GameValue &temp, GameValue &returned)
+{
+  if (&returned == &temp) result = std::move(temp);
+  else result = returned;
+  return result;
+}
+
 // Callback objects: the function pointer with the declared types.
 class NularOperatorBase
 {
@@ -66,7 +74,21 @@ public:
     : _function(function), _returnType(returnType), _argType(argType) {}
   const GameType &GetReturnType() const override { return _returnType; }
   const GameType &GetArgType() const override { return _argType; }
-  GameValue &Call(GameValue &result, GameState &state, const GameValue &arg) const override;
+  GameValue &Call(GameValue &result, GameState &state, const GameValue &arg) const override
+  {
+    GameValue temp;
+    return TakeReturned(result, temp, _function(temp, state, arg));
+  }
+};
+
+// A binary row's work on two plain numbers, kept beside its callback for the
+// machine's fast path: the same result and the same errors as the callback,
+// with no value made on the way. A number row has number, a comparison
+// truth; a row without either takes the callback always.
+struct ScalarPairKernel
+{
+  float (*number)(GameState &state, float a, float b) = nullptr;
+  bool (*truth)(float a, float b) = nullptr;
 };
 
 class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
@@ -75,6 +97,7 @@ class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
   GameType _returnType;
   GameType _leftType;
   GameType _rightType;
+  ScalarPairKernel _kernel;
 
 public:
   BinaryOperatorOld(GameOperatorCallback function, const GameType &returnType, const GameType &leftType,
@@ -84,7 +107,13 @@ public:
   const GameType &GetLeftType() const override { return _leftType; }
   const GameType &GetRightType() const override { return _rightType; }
   GameValue &Call(GameValue &result, GameState &state, const GameValue &left,
-                  const GameValue &right) const override;
+                  const GameValue &right) const override
+  {
+    GameValue temp;
+    return TakeReturned(result, temp, _function(temp, state, left, right));
+  }
+  const ScalarPairKernel &Kernel() const { return _kernel; }
+  void SetKernel(const ScalarPairKernel &kernel) { _kernel = kernel; }
 };
 
 // Help texts shared by the three row kinds.
@@ -146,6 +175,12 @@ public:
                const char *rightName = "b", const char *description = "", const char *example = "",
                const char *exampleResult = "", const char *version = "", const char *note = "",
                const char *category = "Default");
+  // Gives the row the fast form of its work on two plain numbers.
+  GameOperator &WithKernel(const ScalarPairKernel &kernel)
+  {
+    _callback->SetKernel(kernel);
+    return *this;
+  }
 };
 
 // The overloads that operand types chose last in a group, for operands of

@@ -35,6 +35,36 @@ bool FailAt(GameState &state, const CompiledCode &code, int index, EvalError err
   return true;
 }
 
+// Runs a row that has a kernel on two plain numbers; false (nothing done)
+// for other operands or rows. The result takes the left operand's place, in
+// the object of an operand that only the stack holds, so that no one sees
+// the object change and no new one is made.
+bool RunScalarPair(GameState &state, const CompiledCode &code, int index, const GameOperatorGroup &group,
+                   GameValue *operands)
+{
+  GameDataScalar *a = PlainScalar(operands[0]);
+  GameDataScalar *b = a ? PlainScalar(operands[1]) : nullptr;
+  if (!b) return false;
+  const GameOperator *chosen = group.Choose(GameScalar, GameScalar);
+  if (!chosen) return false;
+  const ScalarPairKernel &kernel = chosen->_callback->Kernel();
+  if (kernel.truth)
+  {
+    operands[0] = GameValue(kernel.truth(a->Value(), b->Value()));
+    return true;
+  }
+  if (!kernel.number) return false;
+  const float result = kernel.number(state, a->Value(), b->Value());
+  if (a->RefCounter() == 1) a->SetScalar(result);
+  else if (b->RefCounter() == 1)
+  {
+    b->SetScalar(result);
+    operands[0] = std::move(operands[1]);
+  }
+  else CallBuiltin(state, code, index, operands[0], [&] { operands[0] = GameValue(result); });
+  return true;
+}
+
 // Reports a global name read or written while no namespace is bound.
 bool FailWithoutGlobals(GameState &state, const CompiledCode &code, int index, int line)
 {
@@ -72,6 +102,11 @@ bool ExecuteOperator(GameState &state, VMContext &vm, const CompiledCode &code, 
   const int size = vm.StackSize();
   if (size < vm.StackBase() + 2) return FailAt(state, code, index, EvalGen);
   const GameOperatorGroup &group = *code.Operator(index);
+  if (RunScalarPair(state, code, index, group, &vm._stack[size - 2]))
+  {
+    vm.CutStack(size - 1);
+    return false;
+  }
   GameValue &left = vm._stack[size - 2];
   const GameValue &right = vm._stack[size - 1];
   const GameType &leftType = left.GetType();
@@ -130,17 +165,18 @@ bool ExecuteArray(GameState &state, VMContext &vm, const CompiledCode &code, int
 }
 
 // Whether an assignment gives the variable the value's data itself rather
-// than a copy. Arrays and namespaces are shared by design; every other value
-// is copied, but for the number or string of a constant: those never change
-// once made (a number changes in place only for the holder of its one
-// reference), so sharing the constant's data reads as a copy would and
-// assigning a constant costs no copy.
+// than a copy. Arrays and namespaces are shared by design, and so are plain
+// bools, which never change; every other value is copied, but for the number
+// or string of a constant: those never change once made (a number changes in
+// place only for the holder of its one reference), so sharing the constant's
+// data reads as a copy would and assigning a constant costs no copy.
 static bool SharedOnAssignment(const GameData &data, bool ofConstant)
 {
   const GameType &type = data.GetType();
   if (type.Size() != 1) return false;
   const GameTypeType *record = type[0];
   if (record == &GameTypeArrayRecord || record == &GameTypeNamespaceRecord) return true;
+  if (record == &GameTypeBoolRecord) return typeid(data) == typeid(GameDataBool);
   if (!ofConstant) return false;
   if (record == &GameTypeScalarRecord) return typeid(data) == typeid(GameDataScalar);
   if (record == &GameTypeStringRecord) return typeid(data) == typeid(GameDataString);
