@@ -4,7 +4,6 @@
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/Strings/charTests.h"
-#include <typeinfo>
 
 // The debug names of the sub-frames, made once.
 static const RString SwitchBodyName("Switch body");
@@ -180,7 +179,12 @@ constexpr int KeptDataFrames = 64;
 CallStackItemData *CallStackItemData::Make(const FrameOrigin &origin, const RString &debugName, GameDataCode *code)
 {
   CallStackItemData *frame = _kept;
-  if (!frame) return new CallStackItemData(origin, debugName, code);
+  if (!frame)
+  {
+    frame = new CallStackItemData(origin, debugName, code);
+    frame->_keepable = true;
+    return frame;
+  }
   // A kept frame costs the budget what a new one would.
   if (!ChargeBlock(0, sizeof(CallStackItemData))) throw std::bad_alloc();
   _kept = static_cast<CallStackItemData *>(frame->_parent);
@@ -200,8 +204,7 @@ CallStackItemData *CallStackItemData::Make(const FrameOrigin &origin, const RStr
 void CallStackItemData::OnUnused() const
 {
   auto *frame = const_cast<CallStackItemData *>(this);
-  if (typeid(*this) != typeid(CallStackItemData) || _keptCount >= KeptDataFrames || _context.RefCounter() != 1 ||
-      !_context.IsClean())
+  if (!_keepable || _keptCount >= KeptDataFrames || _context.RefCounter() != 1 || !_context.IsClean())
   {
     delete frame;
     return;
@@ -210,7 +213,8 @@ void CallStackItemData::OnUnused() const
   // is left as its constructor makes it.
   frame->_code.Free();
   frame->_vars.Detach();
-  if (_vars._vars.Count() > 0 || _vars._vars.HoldsStorage()) frame->_vars._vars = GameVariableMap();
+  if (_vars._vars.HoldsStorage()) frame->_vars._vars = GameVariableMap();
+  else if (_vars._vars.Count() > 0) frame->_vars._vars.Reset();
   frame->_scopeName.Free();
   frame->_debugName.Free();
   frame->_debugFile.Free();
@@ -223,19 +227,10 @@ void CallStackItemData::OnUnused() const
   ++_keptCount;
 }
 
-InstructionRef CallStackItemData::AfterCode(int &result, GameState &state, VMContext &vm)
+bool CallStackItemData::NextPass(GameState &state, VMContext &vm)
 {
-  // A loop's pass that has ended starts the next pass here when nothing can
-  // tell this from a fresh frame in a fresh context.
-  if (_loopPass && _code && _ip == _code->GetCode().Size() && vm.MayReuseFrames() && state.RenewContext(&_vars) &&
-      _parent->NextPassInPlace(state, vm, *this) && _code && _code->GetCode().Size() > 0)
-  {
-    result = Instruction;
-    return _code->GetCode()[_ip++];
-  }
-  // An empty code restarted finishes at once, as a fresh frame would.
-  result = Finished;
-  return nullptr;
+  return _loopPass && _code && _ip == _code->GetCode().Size() && vm.MayReuseFrames() && state.RenewContext(&_vars) &&
+         _parent->NextPassInPlace(state, vm, *this) && _code;
 }
 
 void CallStackItemData::SetBreakpoint(const Breakpoint &bp)

@@ -173,6 +173,11 @@ public:
   RString GetTypeName() const override { return "data"; }
   int Serialize(ParamArchive &ar) override;
   void SetBreakpoint(const Breakpoint &bp) override;
+  // The frame has run its code to the end: a loop's pass starts the next
+  // pass here, with its code from the first instruction, when nothing can
+  // tell this from a fresh frame in a fresh context (true); else the frame
+  // finishes.
+  [[gnu::noinline]] bool NextPass(GameState &state, VMContext &vm);
   // Makes the frame what PushCodeFrame would push over the same parent
   // frame and scope: code from its first instruction, no variables, no
   // scope name (inline: a loop does it at every pass).
@@ -193,6 +198,8 @@ private:
   // Frames kept by OnUnused, linked through _parent.
   static inline CallStackItemData *_kept = nullptr;
   static inline int _keptCount = 0;
+  // Made by Make: exactly this kind, which OnUnused may keep.
+  bool _keepable = false;
 
   // Assigns the text unless the string holds it already (a pass of a loop
   // mostly finds its own).
@@ -201,7 +208,17 @@ private:
     if (to.GetBody() != from.GetBody()) to = from;
   }
   // Execute past the last instruction (or at a position outside the code).
-  [[gnu::noinline]] InstructionRef AfterCode(int &result, GameState &state, VMContext &vm);
+  InstructionRef AfterCode(int &result, GameState &state, VMContext &vm)
+  {
+    if (NextPass(state, vm) && _code->GetCode().Size() > 0)
+    {
+      result = Instruction;
+      return _code->GetCode()[_ip++];
+    }
+    // An empty code restarted finishes at once, as a fresh frame would.
+    result = Finished;
+    return nullptr;
+  }
 };
 
 // Runs a code value with a namespace bound as the global one; the previous

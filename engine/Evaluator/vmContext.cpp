@@ -2,6 +2,7 @@
 #include "engine/Evaluator/debugEngine.h"
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/varAccess.h"
 #include "essentials/appFrame.h"
 #include "essentials/perfTimer.h"
 #include <new>
@@ -203,6 +204,48 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
   return finished;
 }
 
+namespace
+{
+// The common cases of the variable and statement-boundary instructions,
+// run in the loop itself: a variable that is found with a value, and a
+// statement that left at most its one value. Everything else goes to the
+// instruction's own function, which reads again and reports.
+[[gnu::always_inline]] inline bool RunVariable(GameState &state, VMContext &vm, const CompiledCode &code, int index)
+{
+  const VariableRead read = ReadVariable(state, code.Name(index));
+  if (read.outcome != VariableRead::Found || !read.variable) return ExecuteVariable(state, vm, code, index);
+  const GameValue &value = read.variable->_value;
+  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) return ExecuteVariable(state, vm, code, index);
+  vm.Push(value);
+  return false;
+}
+
+// An assignment of a value that nothing else holds: no copy is made, so the
+// value goes to the variable as it is.
+[[gnu::always_inline]] inline bool RunAssignment(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                                 int base)
+{
+  if (vm.StackSize() != base + 1) return ExecuteAssignment(state, vm, code, index);
+  GameValue &top = vm._stack.Last();
+  if (!top.IsEmpty() && top.GetData()->RefCounter() > 1) return ExecuteAssignment(state, vm, code, index);
+  const bool local = vm._localOnly || (code.Flags(index) & AssignLocal);
+  // A global assignment while no namespace is bound fails in the
+  // instruction's own function, which reports it.
+  if (!local && !state.GetGlobalVariables()) return ExecuteAssignment(state, vm, code, index);
+  AssignVariable(state, code.Name(index), vm.Pop(), local);
+  return false;
+}
+
+[[gnu::always_inline]] inline bool RunNewExpression(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                    int index, int base)
+{
+  const int above = vm.StackSize() - base;
+  if (above > 1) return ExecuteNewExpression(state, vm, code, index);
+  if (above == 1) vm._stack.DeleteLast();
+  return false;
+}
+} // namespace
+
 // Runs one instruction of the top frame; false when the run loop takes over
 // (the step it must take is in step).
 [[gnu::always_inline]] inline bool VMContext::RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top,
@@ -238,13 +281,15 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
   switch (kind)
   {
   case InstructionKind::Const: _stack.Add(code.Constant(index)); break;
-  case InstructionKind::Variable: failed = ExecuteVariable(state, *this, code, index); break;
+  case InstructionKind::Variable: failed = RunVariable(state, *this, code, index); break;
   case InstructionKind::Operator: failed = ExecuteOperator(state, *this, code, index); break;
   case InstructionKind::Function: failed = ExecuteFunction(state, *this, code, index); break;
   case InstructionKind::Array: failed = ExecuteArray(state, *this, code, index); break;
-  case InstructionKind::Assignment: failed = ExecuteAssignment(state, *this, code, index); break;
+  case InstructionKind::Assignment:
+    failed = RunAssignment(state, *this, code, index, top.frame->_stackBottom);
+    break;
   case InstructionKind::NewExpression:
-    failed = ExecuteNewExpression(state, *this, code, index);
+    failed = RunNewExpression(state, *this, code, index, top.frame->_stackBottom);
     if (!failed && top.interruptible && top.interrupt.IsInterrupted())
     {
       noteStackLast();
@@ -277,10 +322,8 @@ VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, const TopF
       if (codeFrame->_ip >= 0)
         while (codeFrame->_ip < size)
           if (!RunInstruction(state, run, top, InstructionRef(code, codeFrame->_ip++), step)) return step;
-      int result = CallStackItem::Finished;
-      const InstructionRef next = codeFrame->Next(result, state, *this);
-      if (result != CallStackItem::Instruction) return Step::Dropped;
-      if (!RunInstruction(state, run, top, next, step)) return step;
+      // An empty code restarted finishes at once, as a fresh frame would.
+      if (!codeFrame->NextPass(state, *this) || codeFrame->_code->GetCode().Size() == 0) return Step::Dropped;
     }
   for (;;)
   {
