@@ -194,7 +194,9 @@ CallStackItemData *CallStackItemData::Make(const FrameOrigin &origin, const RStr
   frame->_vars._parent = origin.parentScope;
   frame->_stackBottom = origin.stackBottom;
   frame->_stackLast = origin.stackBottom + 1;
-  frame->_debugName = debugName;
+  // The debug names are the flow built-ins' constants: a kept frame mostly
+  // has its name already.
+  if (frame->_debugName.GetBody() != debugName.GetBody()) frame->_debugName = debugName;
   if (origin.parent) frame->_debugFile = origin.parent->_debugFile;
   frame->_engine = &origin.state;
   frame->_code = code;
@@ -210,13 +212,13 @@ void CallStackItemData::OnUnused() const
     return;
   }
   // What the destructor would let go goes now, as it would, and the frame
-  // is left as its constructor makes it.
+  // is left as its constructor makes it (but for its debug name, a constant
+  // that Make sets again).
   frame->_code.Free();
   frame->_vars.Detach();
   if (_vars._vars.HoldsStorage()) frame->_vars._vars = GameVariableMap();
   else if (_vars._vars.Count() > 0) frame->_vars._vars.Reset();
   frame->_scopeName.Free();
-  frame->_debugName.Free();
   frame->_debugFile.Free();
   frame->_debugLine = 0;
   frame->_ip = 0;
