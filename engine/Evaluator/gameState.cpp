@@ -4,11 +4,6 @@
 #include "essentials/appFrame.h"
 #include <cstdlib>
 
-namespace
-{
-// The first contexts are kept without growing the stack again.
-constexpr int KeptContexts = 64;
-} // namespace
 
 GameState::GameState()
 {
@@ -98,7 +93,7 @@ GameEvaluator *GameState::BeginContext(GameVarSpace *local)
   return _e;
 }
 
-void GameState::EndContext()
+void GameState::EndContextAndReport()
 {
   // The outermost context stays for the engine's life, whatever its error.
   if (_contextStack.Size() <= 1)

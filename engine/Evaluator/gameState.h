@@ -55,6 +55,8 @@ protected:
 
   AutoArray<Ref<GameEvaluator>> _contextStack;
   GameEvaluator *_e = nullptr; // the current context: the last of the stack
+  // The first contexts are kept without growing the stack again.
+  static constexpr int KeptContexts = 64;
 
   Ref<GameDataNamespace> _globals;
   AutoArray<GameDataNamespace *> _namedNamespaces; // not counted
@@ -128,6 +130,9 @@ protected:
   // Clears a top-level call's error; false when the evaluation must not run.
   bool BeginEvaluation();
   GameValue RunMachine(VMContext &vm, GameDataNamespace *globals);
+  // EndContext in every other case: an error to hand on, a stack to
+  // shrink, or none to end (reported).
+  void EndContextAndReport();
   // Compiles a text as an evaluation of it does (its copy of the text, then
   // the instructions), in the current context.
   void CompileTextHere(CompiledText &compiled, const char *text, GameDataNamespace *ns, bool multiple);
@@ -201,7 +206,17 @@ public:
     _contextStack.Add(Ref<GameEvaluator>(&context));
     _e = &context;
   }
-  void EndContext();
+  void EndContext()
+  {
+    // Most contexts (every frame's) end clean inside the first contexts:
+    // nothing reaches the enclosing one and the stack keeps its room.
+    if (_e->IsClean() && _contextStack.Size() > 1 && _contextStack.MaxSize() <= KeptContexts)
+    {
+      _contextStack.DeleteLast();
+      _e = _contextStack.Last().GetRef();
+    }
+    else EndContextAndReport();
+  }
   // Makes the current context, begun over local, what ending it and
   // beginning a new one over local would leave: true when it holds no error
   // (an error must reach the enclosing context), else false and no change.

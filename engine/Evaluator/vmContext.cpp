@@ -26,7 +26,7 @@ bool VMContext::PushFrame(GameState &state, CallStackItem *frame)
     _aborted = true;
     return false;
   }
-  _callStack.Add(held);
+  _callStack.Add(std::move(held));
   for (const Breakpoint &bp : _breakpoints) frame->SetBreakpoint(bp);
   return true;
 }
