@@ -79,3 +79,10 @@ const GameOperator *GameOperatorGroup::ChooseAmongAll(const GameType &left, cons
   }
   return nullptr;
 }
+
+void GameOperatorGroup::FindScalarPair() const
+{
+  const GameOperator *chosen = Choose(GameScalar, GameScalar);
+  const ScalarPairKernel *kernel = chosen ? &chosen->_callback->Kernel() : nullptr;
+  _scalarPair = {_overloads.Data(), _overloads.Size(), kernel && (kernel->number || kernel->truth) ? kernel : nullptr};
+}

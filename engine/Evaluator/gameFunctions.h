@@ -277,7 +277,24 @@ public:
     }
     return ChooseAmongAll(left, right);
   }
+  // The kernel of the overload that two plain numbers choose, or null when
+  // that overload has none or no overload takes them.
+  const ScalarPairKernel *ScalarPair() const
+  {
+    if (_scalarPair.rows != _overloads.Data() || _scalarPair.count != _overloads.Size()) FindScalarPair();
+    return _scalarPair.kernel;
+  }
 
 private:
+  // ScalarPair's answer, valid while the rows are the ones it was found for.
+  struct ScalarPairChoice
+  {
+    const void *rows = nullptr;
+    int count = -1;
+    const ScalarPairKernel *kernel = nullptr;
+  };
+  mutable ScalarPairChoice _scalarPair;
+
   const GameOperator *ChooseAmongAll(const GameType &left, const GameType &right) const;
+  void FindScalarPair() const;
 };
