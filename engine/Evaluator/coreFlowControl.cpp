@@ -73,7 +73,7 @@ GameValue &Break(GameValue &result, GameState &state, bool breakOut, const GameV
 
 GameValue &FlowIf(GameValue &result, GameState &, const GameValue &condition)
 {
-  return result = GameDataIf::Shared(condition.GetBool());
+  return result = GameValue(new GameDataIf(condition.GetBool()));
 }
 
 GameValue &FlowWhile(GameValue &result, GameState &, const GameValue &condition)

@@ -5,9 +5,6 @@
 #include "engine/Evaluator/gameState.h"
 #include "essentials/Strings/numberFormat.h"
 
-EVAL_INIT_VALUES const GameValue GameDataIf::SharedIf[2] = {GameValue(new GameDataIf(false)),
-                                                            GameValue(new GameDataIf(true))};
-
 RString GameDataScalar::GetText() const { return FormatCLocale(1023, "%g", static_cast<double>(_value)); }
 
 bool GameDataScalar::IsEqualTo(const GameData *other) const

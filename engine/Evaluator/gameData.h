@@ -69,13 +69,8 @@ inline GameDataScalar *PlainScalar(const GameValue &value)
 // The result of "if": the condition, carried on to "then".
 class GameDataIf : public GameDataBool
 {
-  static const GameValue SharedIf[2];
-
 public:
   explicit GameDataIf(bool value = false) : GameDataBool(value) {}
-  // The value of an "if" of the condition: like bools, one object for each
-  // truth, which never changes.
-  static GameValue Shared(bool condition) { return SharedIf[condition]; }
   const GameType &GetType() const override { return GameIf; }
   GameData *Clone() const override { return new GameDataIf(_value); }
   const char *GetTypeName() const override { return "if"; }
