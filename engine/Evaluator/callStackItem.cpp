@@ -4,6 +4,7 @@
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/Strings/charTests.h"
+#include <typeinfo>
 
 // The debug names of the sub-frames, made once.
 static const RString SwitchBodyName("Switch body");
@@ -92,7 +93,7 @@ CallStackItemData *PushCodeFrame(GameState &state, VMContext &vm, GameDataCode *
     state.SetError(EvalGen);
     return nullptr;
   }
-  auto *frame = new CallStackItemData(FrameOrigin::OnTopOf(vm, stackBottom, state), debugName, code);
+  auto *frame = CallStackItemData::Make(FrameOrigin::OnTopOf(vm, stackBottom, state), debugName, code);
   return vm.PushFrame(state, frame) ? frame : nullptr;
 }
 
@@ -169,6 +170,58 @@ CallStackItemData::CallStackItemData(const FrameOrigin &origin, const RString &d
 }
 
 CallStackItemData::CallStackItemData(const FrameOrigin &origin) : CallStackItem(origin, "Frame") {}
+
+namespace
+{
+// Frames kept for reuse, at most.
+constexpr int KeptDataFrames = 64;
+} // namespace
+
+CallStackItemData *CallStackItemData::Make(const FrameOrigin &origin, const RString &debugName, GameDataCode *code)
+{
+  CallStackItemData *frame = _kept;
+  if (!frame) return new CallStackItemData(origin, debugName, code);
+  // A kept frame costs the budget what a new one would.
+  if (!ChargeBlock(0, sizeof(CallStackItemData))) throw std::bad_alloc();
+  _kept = static_cast<CallStackItemData *>(frame->_parent);
+  --_keptCount;
+  // What the constructors set; the rest is as they left it (OnUnused).
+  frame->_parent = origin.parent;
+  frame->_vars._parent = origin.parentScope;
+  frame->_stackBottom = origin.stackBottom;
+  frame->_stackLast = origin.stackBottom + 1;
+  frame->_debugName = debugName;
+  if (origin.parent) frame->_debugFile = origin.parent->_debugFile;
+  frame->_engine = &origin.state;
+  frame->_code = code;
+  return frame;
+}
+
+void CallStackItemData::OnUnused() const
+{
+  auto *frame = const_cast<CallStackItemData *>(this);
+  if (typeid(*this) != typeid(CallStackItemData) || _keptCount >= KeptDataFrames || _context.RefCounter() != 1 ||
+      !_context.IsClean())
+  {
+    delete frame;
+    return;
+  }
+  // What the destructor would let go goes now, as it would, and the frame
+  // is left as its constructor makes it.
+  frame->_code.Free();
+  frame->_vars.Detach();
+  if (_vars._vars.Count() > 0 || _vars._vars.HoldsStorage()) frame->_vars._vars = GameVariableMap();
+  frame->_scopeName.Free();
+  frame->_debugName.Free();
+  frame->_debugFile.Free();
+  frame->_debugLine = 0;
+  frame->_ip = 0;
+  frame->_loopPass = false;
+  ChargeBlock(sizeof(CallStackItemData), 0);
+  frame->_parent = _kept;
+  _kept = frame;
+  ++_keptCount;
+}
 
 InstructionRef CallStackItemData::AfterCode(int &result, GameState &state, VMContext &vm)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/Evaluator/evalContext.h"
 #include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/gameNamespace.h"
@@ -46,6 +47,9 @@ public:
 
   CallStackItem *_parent; // not counted: valid while it lies below on the call stack
   GameVarSpace _vars;
+  // The evaluation context over _vars that the machine begins while the
+  // frame runs above the bottom one.
+  FrameContext _context{&_vars};
   int _stackBottom;
   int _stackLast;
   RString _scopeName;
@@ -146,6 +150,13 @@ public:
 
   CallStackItemData(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
   explicit CallStackItemData(const FrameOrigin &origin);
+  // As new CallStackItemData(origin, debugName, code), taking a frame kept
+  // when an earlier one was dropped when there is one (a call, a then body:
+  // frames come and go all the time).
+  static CallStackItemData *Make(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
+  // A frame of exactly this kind is kept for Make when nothing holds it any
+  // more, as a fresh one; others are deleted.
+  void OnUnused() const override;
 
   InstructionRef Execute(int &result, GameState &state, VMContext &vm) override { return Next(result, state, vm); }
   CallStackItemData *AsCodeFrame() override { return this; }
@@ -179,6 +190,10 @@ public:
   }
 
 private:
+  // Frames kept by OnUnused, linked through _parent.
+  static inline CallStackItemData *_kept = nullptr;
+  static inline int _keptCount = 0;
+
   // Assigns the text unless the string holds it already (a pass of a loop
   // mostly finds its own).
   static void AssignText(RString &to, const RString &from)

@@ -7,6 +7,12 @@
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameDataHelpers.h"
 
+// Nothing changes an if value once it is made, and values are saved and
+// compared by what they hold: every one shares one of two objects, made
+// before any evaluation (charged to none).
+EVAL_INIT_VALUES static const GameValue SharedIf[2] = {GameValue(new GameDataIf(false)),
+                                                      GameValue(new GameDataIf(true))};
+
 namespace
 {
 // The debug names of the frames, made once.
@@ -73,7 +79,7 @@ GameValue &Break(GameValue &result, GameState &state, bool breakOut, const GameV
 
 GameValue &FlowIf(GameValue &result, GameState &, const GameValue &condition)
 {
-  return result = GameValue(new GameDataIf(condition.GetBool()));
+  return result = SharedIf[condition.GetBool() ? 1 : 0];
 }
 
 GameValue &FlowWhile(GameValue &result, GameState &, const GameValue &condition)
@@ -124,15 +130,14 @@ GameValue &FlowTry(GameValue &result, GameState &, const GameValue &code)
   return result = GameValue(new GameDataException(code));
 }
 
-GameValue &FlowElse(GameValue &result, GameState &state, const GameValue &ifCode, const GameValue &elseCode)
+GameValue &FlowElse(GameValue &result, GameState &, const GameValue &ifCode, const GameValue &elseCode)
 {
-  result = state.CreateGameValue(GameArray);
-  if (GameData *array = result.GetData())
-  {
-    array->GetArray().Add(ifCode);
-    array->GetArray().Add(elseCode);
-  }
-  return result;
+  // The pair is made at every if with an else: its room is made once.
+  GameArrayType pair;
+  pair.Realloc(2);
+  pair.Add(ifCode);
+  pair.Add(elseCode);
+  return result = GameValue(new GameDataArray(std::move(pair)));
 }
 
 // Finishing rows: each pushes at most one frame and answers the empty value,

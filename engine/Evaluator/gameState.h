@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdarg>
 #include "engine/Evaluator/callStackItem.h"
+#include "engine/Evaluator/evalContext.h"
 #include "engine/Evaluator/evalError.h"
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameFunctions.h"
@@ -43,21 +44,6 @@ struct CompiledText
   SourceDoc doc;
   GameInstructionList code;
   long long held = 0; // the bytes the compile left held in the budget in force
-};
-
-// One evaluation context: the local scope of the running code (not owned,
-// null outside a running frame) and the first error of the evaluation.
-class GameEvaluator : public RefCountPlain, public Recycled<GameEvaluator>
-{
-public:
-  using Recycled::operator new;
-  using Recycled::operator delete;
-  GameVarSpace *_localVariables;
-  EvalError _error = EvalOK;
-  RString _errorText;
-  SourceDocPos _errorPosition;
-
-  explicit GameEvaluator(GameVarSpace *local) : _localVariables(local) {}
 };
 
 // The expression-language engine: registered types, evaluation contexts,
@@ -150,7 +136,6 @@ protected:
   GameValue RunCompiled(VMContext &vm, const SourceDoc &doc, const GameInstructionList &code, GameDataNamespace *ns,
                         const EvalOptions &options, bool multiple);
   GameValue EvaluateText(const char *text, const EvalOptions &options, GameDataNamespace *ns, bool multiple);
-  void ClearContextRemains();
   // VarGet past the local scopes: the namespace's variable of the lower-case name.
   GameValue GlobalGet(const NameKey &lower, const GameVarSpace *local, GameDataNamespace *ns, bool localOnly);
 
@@ -210,6 +195,12 @@ public:
 
   // Contexts.
   GameEvaluator *BeginContext(GameVarSpace *local);
+  // Begins a frame's own context (clean, as a new one).
+  void BeginContext(FrameContext &context)
+  {
+    _contextStack.Add(Ref<GameEvaluator>(&context));
+    _e = &context;
+  }
   void EndContext();
   // Makes the current context, begun over local, what ending it and
   // beginning a new one over local would leave: true when it holds no error
@@ -218,10 +209,7 @@ public:
   {
     if (_contextStack.Size() <= 1 || _e->_localVariables != local || _e->_error != EvalOK) return false;
     // An error that was cleared leaves its text or position behind.
-    const SourceDocPos &position = _e->_errorPosition;
-    if (_e->_errorText.GetBody() || position._content.GetBody() || position._sourceFile.GetBody() ||
-        position._pos != 0 || position._sourceLine != 1)
-      ClearContextRemains();
+    if (!_e->IsClean()) _e->Clear();
     return true;
   }
   GameEvaluator *GetContext() const { return _e; }

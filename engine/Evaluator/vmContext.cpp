@@ -61,8 +61,8 @@ GameVarSpace *VMContext::TopScope() const
 void VMContext::DropTopFrame(GameState &state)
 {
   HoldCurrent();
-  Ref<CallStackItem> frame = _callStack.Last();
-  _callStack.Resize(_callStack.Size() - 1);
+  Ref<CallStackItem> frame = std::move(_callStack.Last());
+  _callStack.DeleteLast();
   frame->OnPopped(state);
 }
 
@@ -160,7 +160,7 @@ public:
     while (_k < top)
     {
       ++_k;
-      _state.BeginContext(&_vm._callStack[_k]->_vars);
+      _state.BeginContext(_vm._callStack[_k]->_context);
     }
   }
   // Drops the top frame, first ending the contexts of frames at or above it.
@@ -205,16 +205,21 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
 
 // Runs one instruction of the top frame; false when the run loop takes over
 // (the step it must take is in step).
-[[gnu::always_inline]] inline bool VMContext::RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction,
-                                      Step &step)
+[[gnu::always_inline]] inline bool VMContext::RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top,
+                                                             InstructionRef instruction, Step &step)
 {
   const CompiledCode &code = *instruction.code;
   const int index = instruction.index;
   const InstructionKind kind = code.Kind(index);
-  top.frame->_stackLast = _stack.Size() + StackChange(code, index, kind);
+  const int before = _stack.Size();
+  // Where a break taken by the frame leaves its value: noted before the
+  // instruction runs when a debugger may look, else once the frame stops
+  // running instructions (no one else reads it while the frame runs).
+  auto noteStackLast = [&] { top.frame->_stackLast = StackAfter(code, index, kind, before, top.frame->_stackBottom); };
   _current = instruction;
   if (!top.plain || state.MachineSettings() != top.settings)
   {
+    noteStackLast();
     run.Record(instruction);
     if (state.GetVMContext() == this) state.SetVMCurrent(&_current);
     if (!state.SpendInstruction())
@@ -242,42 +247,24 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
     failed = ExecuteNewExpression(state, *this, code, index);
     if (!failed && top.interruptible && top.interrupt.IsInterrupted())
     {
+      noteStackLast();
       step = Step::Suspend;
       return false;
     }
     break;
   }
-  if (failed)
-  {
-    step = Step::Stop;
-    return false;
-  }
   // The same frame gives the next instruction unless the one just run
-  // left something for the run loop.
-  step = Step::Again;
-  return !_frameEvent;
+  // failed or left something for the run loop.
+  step = failed ? Step::Stop : Step::Again;
+  if (!failed && !_frameEvent) return true;
+  noteStackLast();
+  return false;
 }
 
-VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug,
-                                       IEvalInterrupt &interrupt, int top)
+VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, const TopFrameRun &top)
 {
-  CallStackItem *frame = _callStack[top];
-  // Errors without a position of their own take the instruction running.
-  if (state.GetVMContext() == this) state.SetVMCurrent(&_current);
-  // Without a debugger, a timing record or a budget, an instruction of this
-  // machine needs no more than running, as long as no one sets a budget or
-  // binds another machine.
-  const TopFrameRun running{frame,
-                            top,
-                            debug,
-                            interrupt,
-                            typeid(interrupt) != typeid(EvalDoNotInterrupt),
-                            state.MachineSettings(),
-                            !debug && !run.IsTiming() && state.GetInstructionBudget() < 0 &&
-                              state.GetVMContext() == this};
-  _frameEvent = false;
   Step step;
-  if (CallStackItemData *codeFrame = frame->AsCodeFrame())
+  if (CallStackItemData *codeFrame = top.frame->AsCodeFrame())
     for (;;)
     {
       // The instructions of the frame's code one after another; past its
@@ -289,21 +276,56 @@ VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugS
       // position outside the code (as a loaded frame may carry) ends the run.
       if (codeFrame->_ip >= 0)
         while (codeFrame->_ip < size)
-          if (!RunInstruction(state, run, running, InstructionRef(code, codeFrame->_ip++), step)) return step;
+          if (!RunInstruction(state, run, top, InstructionRef(code, codeFrame->_ip++), step)) return step;
       int result = CallStackItem::Finished;
       const InstructionRef next = codeFrame->Next(result, state, *this);
       if (result != CallStackItem::Instruction) return Step::Dropped;
-      if (!RunInstruction(state, run, running, next, step)) return step;
+      if (!RunInstruction(state, run, top, next, step)) return step;
     }
   for (;;)
   {
     int result = CallStackItem::Finished;
-    const InstructionRef instruction = frame->Execute(result, state, *this);
+    const InstructionRef instruction = top.frame->Execute(result, state, *this);
     if (result != CallStackItem::Instruction)
       return result == CallStackItem::Finished ? Step::Dropped
              : result == CallStackItem::Suspend ? Step::Suspend
                                                 : Step::Again;
-    if (!RunInstruction(state, run, running, instruction, step)) return step;
+    if (!RunInstruction(state, run, top, instruction, step)) return step;
+  }
+}
+
+VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug,
+                                       IEvalInterrupt &interrupt, int top)
+{
+  // Errors without a position of their own take the instruction running.
+  if (state.GetVMContext() == this) state.SetVMCurrent(&_current);
+  // Without a debugger, a timing record or a budget, an instruction of this
+  // machine needs no more than running, as long as no one sets a budget or
+  // binds another machine.
+  TopFrameRun running{_callStack[top],
+                      top,
+                      debug,
+                      interrupt,
+                      typeid(interrupt) != typeid(EvalDoNotInterrupt),
+                      state.MachineSettings(),
+                      !debug && !run.IsTiming() && state.GetInstructionBudget() < 0 &&
+                        state.GetVMContext() == this};
+  for (;;)
+  {
+    _frameEvent = false;
+    const Step step = RunFrame(state, run, running);
+    if (!running.plain || (step != Step::Again && step != Step::Dropped)) return step;
+    if (step == Step::Dropped)
+    {
+      run.DropTop();
+      if (_callStack.IsEmpty()) return Step::Again;
+    }
+    // The run loop takes over what a frame left behind for it.
+    if (_aborted || _exceptionThrown || _break) return Step::Again;
+    top = _callStack.Size() - 1;
+    run.BeginContexts(top);
+    running.frame = _callStack[top];
+    running.index = top;
   }
 }
 

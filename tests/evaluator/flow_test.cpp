@@ -41,6 +41,52 @@ TEST_F(FlowTest, Results)
   ExpectResults(cases);
 }
 
+// The values of if and else stand on their own: each pair is the holder's
+// to change, and an if value keeps its condition whatever comes after.
+TEST_F(FlowTest, IfAndElseValuesStandOnTheirOwn)
+{
+  const ResultCase cases[] = {
+    {"a = if true; b = if false; x = {1} else {2}; [a, b, if false then x, count x]", "[true,false,2,2]"},
+    {"x = {1} else {2}; x set [0, {3}]; y = {1} else {2}; [if true then x, if true then y]", "[3,1]"},
+    {"c = if (1 < 2); d = if (2 < 1); [c then {1}, d then {2}, c then {3}]", "[1,<null>,3]"},
+  };
+  ExpectResults(cases);
+}
+
+// Frames come and go all the time and are made again from the ones that
+// went: each still begins with its own name and with no variables and no
+// scope name of the frames before it.
+TEST_F(FlowTest, EachFrameBeginsWithNothingOfTheFramesBefore)
+{
+  const ResultCase cases[] = {
+    {"call { _v = 1 }; call { isNil \"_v\" }", "true"},
+    {"if true then { _u = 1 }; if true then { isNil \"_u\" }", "true"},
+    // More variables than a frame holds in itself.
+    {"call { _a1 = 1; _a2 = 2; _a3 = 3; _a4 = 4; _a5 = 5 }; call { [isNil \"_a1\", isNil \"_a5\"] }",
+     "[true,true]"},
+    {"for \"_i\" from 1 to 2 do { _w = _i }; call { [isNil \"_w\", isNil \"_i\"] }", "[true,true]"},
+    {"f = { _this }; [1 call f, 2 call f, call { isNil \"_this\" }]", "[1,2,true]"},
+    // A second name would be refused in the same frame.
+    {"call { scopeName \"s\" }; call { scopeName \"t\"; 1 }", "1"},
+    {"[call { frameName }, if true then { frameName }, if false then {0} else { frameName }, call { frameName }]",
+     "[\"Call body\",\"If-Then body\",\"If-Else body\",\"Call body\"]"},
+  };
+  ExpectResults(cases);
+}
+
+// A break ends the construct that was running in the frame that takes it,
+// whose value takes that construct's place among the values before it.
+TEST_F(FlowTest, ABreakValueTakesThePlaceOfTheRunningConstruct)
+{
+  const ResultCase cases[] = {
+    {"[1, 2, call { scopeName \"a\"; [3, call { breakTo \"a\"; 4 }] }]", "[1,2,[3,<null>]]"},
+    {"[1, call { scopeName \"a\"; [2, 3, {breakTo \"a\"} forEach [1, 2]] }]", "[1,[2,3,<null>]]"},
+    {"[1, 2 + (call { if true exitWith {5}; 0 })]", "[1,7]"},
+    {"[1, for \"_i\" from 1 to 3 do { if (_i == 2) exitWith {[_i]} }, 4]", "[1,[2],4]"},
+  };
+  ExpectResults(cases);
+}
+
 TEST_F(FlowTest, Errors)
 {
   const ErrorCase cases[] = {
