@@ -88,6 +88,46 @@ bool RunScalarPair(GameState &state, const CompiledCode &code, int index, const 
   return false;
 }
 
+// Runs a function row that has a kernel on a plain number, like
+// RunScalarPair; the result takes the argument's place.
+bool RunScalarArg(GameState &state, const CompiledCode &code, int index, const GameFunctionGroup &group,
+                  GameValue &arg)
+{
+  GameDataScalar *x = PlainScalar(arg);
+  const ScalarKernel *kernel = x ? group.ScalarArg() : nullptr;
+  if (!kernel) return false;
+  if (kernel->truth) arg = GameValue(kernel->truth(x->Value()));
+  else if (x->RefCounter() == 1) x->SetScalar(kernel->number(state, x->Value()));
+  else
+  {
+    const float result = kernel->number(state, x->Value());
+    CallBuiltin(state, code, index, arg, [&] { arg = GameValue(new GameDataScalar(result)); });
+  }
+  return true;
+}
+
+// Runs the function row that the argument's type chooses (the general path
+// of ExecuteFunction), the result in the argument's place; true when none
+// takes it.
+[[gnu::noinline]] bool RunFunctionRow(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                      const GameFunctionGroup &group, int slot)
+{
+  const GameValue &arg = vm._stack[slot];
+  const GameType &argType = arg.GetType();
+  const GameFunction *chosen = group.Choose(argType);
+  if (!chosen)
+  {
+    state.FunctionTypeError(code.Position(index), group._name, argType);
+    return true;
+  }
+  GameValue result;
+  if (arg.IsEmpty() || arg.IsNil()) result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
+  else CallBuiltin(state, code, index, result, [&] { chosen->_callback->Call(result, state, arg); });
+  // As for operators: the argument is still where it was.
+  vm._stack[slot] = std::move(result);
+  return false;
+}
+
 // Reports a global name read or written while no namespace is bound.
 bool FailWithoutGlobals(GameState &state, const CompiledCode &code, int index, int line)
 {
@@ -137,19 +177,8 @@ bool ExecuteFunction(GameState &state, VMContext &vm, const CompiledCode &code, 
   const int size = vm.StackSize();
   if (size < vm.StackBase() + 1) return FailAt(state, code, index, EvalGen);
   const GameFunctionGroup &group = *code.Function(index);
-  const GameValue &arg = vm._stack[size - 1];
-  const GameType &argType = arg.GetType();
-  const GameFunction *chosen = group.Choose(argType);
-  if (!chosen)
-  {
-    state.FunctionTypeError(code.Position(index), group._name, argType);
-    return true;
-  }
-  GameValue result;
-  if (arg.IsEmpty() || arg.IsNil()) result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
-  else CallBuiltin(state, code, index, result, [&] { chosen->_callback->Call(result, state, arg); });
-  vm._stack[size - 1] = std::move(result);
-  return false;
+  return !RunScalarArg(state, code, index, group, vm._stack[size - 1]) &&
+         RunFunctionRow(state, vm, code, index, group, size - 1);
 }
 
 bool ExecuteArray(GameState &state, VMContext &vm, const CompiledCode &code, int index)

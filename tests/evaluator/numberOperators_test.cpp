@@ -1,8 +1,9 @@
-// The number operators on the machine's fast path: results that take the
-// place of an operand, the kernels beside the rows' callbacks, the remainder
+// The number operators and functions on the machine's fast path: results
+// that take the place of an operand, the kernels beside the rows' callbacks, the remainder
 // of whole numbers, and the shared truth values.
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameFunctions.h"
+#include "essentials/globalRandom.h"
 #include "tests/evaluator/evalTestUtil.h"
 #include <cmath>
 #include <cstring>
@@ -96,6 +97,9 @@ TEST_F(NumberOperators, ResultsLeaveEveryHeldOperandAlone)
     {"n = 0; {n = n + _x * 2} forEach [1, 2, 3]; n", "12"},
     {"a = 3; b = a; [a + b, a, b]", "[6,3,3]"},
     {"a = 1; [a < 2, a, a == 1]", "[true,1,true]"},
+    {"a = -2; b = abs a; [a, b, -a, a]", "[-2,2,2,-2]"},
+    {"a = 2.5; [floor (a * 2), a, -(a + 1), a]", "[5,2.5,-3.5,2.5]"},
+    {"f = {-_this}; [1 call f, 3 call f, 3 call f]", "[-1,-3,-3]"},
   };
   for (const Case &c : cases)
   {
@@ -106,7 +110,7 @@ TEST_F(NumberOperators, ResultsLeaveEveryHeldOperandAlone)
 }
 
 // Every number row with a kernel gives, through a script, what its callback
-// gives for the same two numbers, to the bit, with the same error.
+// gives for the same numbers, to the bit, with the same error.
 TEST_F(NumberOperators, KernelsAgreeWithTheRowsCallbacks)
 {
   const char *names[] = {"+", "-", "*", "/", "%", "mod", "^", "min", "max",
@@ -145,6 +149,38 @@ TEST_F(NumberOperators, KernelsAgreeWithTheRowsCallbacks)
   }
   // Every one of these rows runs on the fast path.
   EXPECT_EQ(kernels, static_cast<int>(std::size(names)));
+
+  // The same for the rows of one number; random starts from the same
+  // generator state both ways.
+  const char *functions[] = {"sin", "cos", "tan", "tg", "asin", "acos", "atan", "atg", "deg", "rad", "log",
+                             "ln", "exp", "sqrt", "abs", "floor", "ceil", "round", "finite", "-", "random"};
+  kernels = 0;
+  for (const char *name : functions)
+  {
+    const GameFunctionGroup *group = GlobalGameState.FindFunction(name);
+    ASSERT_TRUE(group) << name;
+    const GameFunction *row = group->Choose(GameScalar);
+    ASSERT_TRUE(row) << name;
+    const ScalarKernel &kernel = row->_callback->Kernel();
+    kernels += kernel.number || kernel.truth;
+    const std::string script = std::string(name) + " a";
+    Ref<GameDataCode> code = GlobalGameState.CompileCode(script.c_str(), &DefaultNamespace);
+    for (float a : operands)
+    {
+      SCOPED_TRACE(script + " with " + GameValue(a).GetText().Data());
+      GlobalRandom = RandomGenerator(3256);
+      GameValue expected;
+      row->_callback->Call(expected, GlobalGameState, GameValue(a));
+      GlobalRandom = RandomGenerator(3256);
+      GlobalGameState.VarSet("a", GameValue(a));
+      GameValue got = GlobalGameState.EvaluateCode(*code, &DefaultNamespace);
+      EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK);
+      ASSERT_TRUE(got.GetType() == expected.GetType());
+      if (expected.GetType() == GameBool) EXPECT_EQ(got.GetBool(), expected.GetBool());
+      else EXPECT_EQ(Bits(got.GetScalar()), Bits(expected.GetScalar()));
+    }
+  }
+  EXPECT_EQ(kernels, static_cast<int>(std::size(functions)));
 }
 
 // true and false are one object each, wherever they come from: a
