@@ -47,6 +47,11 @@ GameValue &ScalarCeil(GameValue &result, GameState &state, const GameValue &x);
 GameValue &ScalarRound(GameValue &result, GameState &state, const GameValue &x);
 GameValue &ScalarFinite(GameValue &result, GameState &state, const GameValue &x);
 GameValue &ScalarNegate(GameValue &result, GameState &state, const GameValue &x);
+// The same rows' work on a plain number.
+extern const ScalarKernel ScalarSinKernel, ScalarRandomKernel, ScalarCosKernel, ScalarTanKernel, ScalarAsinKernel,
+  ScalarAcosKernel, ScalarAtanKernel, ScalarDegKernel, ScalarRadKernel, ScalarLogKernel, ScalarLnKernel,
+  ScalarExpKernel, ScalarSqrtKernel, ScalarAbsKernel, ScalarFloorKernel, ScalarCeilKernel, ScalarRoundKernel,
+  ScalarFiniteKernel, ScalarNegateKernel;
 GameValue &BoolNot(GameValue &result, GameState &state, const GameValue &x);
 // Unary plus of a number or an array: a copy of the value.
 GameValue &ValueCopy(GameValue &result, GameState &state, const GameValue &x);

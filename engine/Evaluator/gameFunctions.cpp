@@ -59,7 +59,7 @@ const GameFunction *GameFunctionGroup::ChooseAmongAll(const GameType &arg) const
   for (int i = 0; i < _overloads.Size(); ++i)
     if (_overloads[i]._callback->GetArgType().Intersects(arg))
     {
-      if (arg.Size() == 1) _choices.Remember(_overloads.Data(), _overloads.Size(), arg[0], nullptr, i);
+      if (arg.Size() == 1) _choices.Remember(_overloads, arg[0], nullptr, &_overloads[i]);
       return &_overloads[i];
     }
   return nullptr;
@@ -73,9 +73,31 @@ const GameOperator *GameOperatorGroup::ChooseAmongAll(const GameType &left, cons
     if (callback.GetLeftType().Intersects(left) && callback.GetRightType().Intersects(right))
     {
       if (left.Size() == 1 && right.Size() == 1)
-        _choices.Remember(_overloads.Data(), _overloads.Size(), left[0], right[0], i);
+        _choices.Remember(_overloads, left[0], right[0], &_overloads[i]);
       return &_overloads[i];
     }
   }
   return nullptr;
+}
+
+namespace
+{
+// The kernel of a chosen row, or null when the row has none.
+template <class Row>
+auto KernelOf(const Row *chosen) -> decltype(&chosen->_callback->Kernel())
+{
+  if (!chosen) return nullptr;
+  const auto &kernel = chosen->_callback->Kernel();
+  return kernel.number || kernel.truth ? &kernel : nullptr;
+}
+} // namespace
+
+void GameFunctionGroup::FindScalarArg() const
+{
+  _scalarArg = {_overloads.Data(), _overloads.Size(), KernelOf(Choose(GameScalar))};
+}
+
+void GameOperatorGroup::FindScalarPair() const
+{
+  _scalarPair = {_overloads.Data(), _overloads.Size(), KernelOf(Choose(GameScalar, GameScalar))};
 }

@@ -22,6 +22,21 @@ using GameOperatorCallback = GameValue &(*)(GameValue &result, GameState &state,
   return result;
 }
 
+// A row's work on plain numbers, kept beside its callback for the machine's
+// fast path: the same result and the same errors as the callback, with no
+// value made on the way. A row with a number result has number, one with a
+// bool result truth; a row without either takes the callback always.
+struct ScalarKernel
+{
+  float (*number)(GameState &state, float x) = nullptr;
+  bool (*truth)(float x) = nullptr;
+};
+struct ScalarPairKernel
+{
+  float (*number)(GameState &state, float a, float b) = nullptr;
+  bool (*truth)(float a, float b) = nullptr;
+};
+
 // Callback objects: the function pointer with the declared types.
 class NularOperatorBase
 {
@@ -68,6 +83,7 @@ class UnaryOperatorOld final : public RefCountPlain, public UnaryOperatorBase
   GameFunctionCallback _function;
   GameType _returnType;
   GameType _argType;
+  ScalarKernel _kernel;
 
 public:
   UnaryOperatorOld(GameFunctionCallback function, const GameType &returnType, const GameType &argType)
@@ -79,17 +95,10 @@ public:
     GameValue temp;
     return TakeReturned(result, temp, _function(temp, state, arg));
   }
+  const ScalarKernel &Kernel() const { return _kernel; }
+  void SetKernel(const ScalarKernel &kernel) { _kernel = kernel; }
 };
 
-// A binary row's work on two plain numbers, kept beside its callback for the
-// machine's fast path: the same result and the same errors as the callback,
-// with no value made on the way. A number row has number, a comparison
-// truth; a row without either takes the callback always.
-struct ScalarPairKernel
-{
-  float (*number)(GameState &state, float a, float b) = nullptr;
-  bool (*truth)(float a, float b) = nullptr;
-};
 
 class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
 {
@@ -155,6 +164,12 @@ public:
                const GameType &argType, const char *argName = "", const char *description = "",
                const char *example = "", const char *exampleResult = "", const char *version = "",
                const char *note = "", const char *category = "Default");
+  // Gives the row the fast form of its work on a plain number.
+  GameFunction &WithKernel(const ScalarKernel &kernel)
+  {
+    _callback->SetKernel(kernel);
+    return *this;
+  }
 };
 
 // An operator row: an infix name between two operands, with its priority
@@ -187,17 +202,18 @@ public:
 // one type record each (the common case): the choice depends only on those
 // records and the group's rows, so it is made once per pair of records.
 // Valid while the rows are the ones it was made for.
+template <class Row>
 class OverloadChoices
 {
   static constexpr int Slots = 4;
   struct Slot
   {
-    const GameTypeType *left;
-    const GameTypeType *right;
-    int chosen = -1; // -1: empty
+    const GameTypeType *left = nullptr;
+    const GameTypeType *right = nullptr;
+    const Row *chosen = nullptr; // null: empty
   };
   Slot _slots[Slots];
-  const void *_rows = nullptr;
+  const Row *_rows = nullptr;
   int _rowCount = 0;
 
   static int SlotOf(const GameTypeType *left, const GameTypeType *right)
@@ -207,23 +223,33 @@ class OverloadChoices
   }
 
 public:
-  // The overload remembered for the records, or -1.
-  int Find(const void *rows, int rowCount, const GameTypeType *left, const GameTypeType *right) const
+  // The overload remembered for the records, or null.
+  const Row *Find(const AutoArray<Row> &rows, const GameTypeType *left, const GameTypeType *right) const
   {
-    if (rows != _rows || rowCount != _rowCount) return -1;
+    if (rows.Data() != _rows || rows.Size() != _rowCount) return nullptr;
     const Slot &slot = _slots[SlotOf(left, right)];
-    return slot.left == left && slot.right == right ? slot.chosen : -1;
+    return slot.left == left && slot.right == right ? slot.chosen : nullptr;
   }
-  void Remember(const void *rows, int rowCount, const GameTypeType *left, const GameTypeType *right, int chosen)
+  void Remember(const AutoArray<Row> &rows, const GameTypeType *left, const GameTypeType *right, const Row *chosen)
   {
-    if (rows != _rows || rowCount != _rowCount)
+    if (rows.Data() != _rows || rows.Size() != _rowCount)
     {
-      for (Slot &slot : _slots) slot.chosen = -1;
-      _rows = rows;
-      _rowCount = rowCount;
+      for (Slot &slot : _slots) slot.chosen = nullptr;
+      _rows = rows.Data();
+      _rowCount = rows.Size();
     }
     _slots[SlotOf(left, right)] = Slot{left, right, chosen};
   }
+};
+
+// The kernel that plain numbers choose in a group, valid while the rows are
+// the ones it was found for.
+template <class Kernel>
+struct KernelChoice
+{
+  const void *rows = nullptr;
+  int count = -1;
+  const Kernel *kernel = nullptr;
 };
 
 // All overloads of one function name, in registration order. Groups are
@@ -235,7 +261,7 @@ public:
   RString _name;
   RString _lowerName;
   AutoArray<GameFunction> _overloads;
-  mutable OverloadChoices _choices;
+  mutable OverloadChoices<GameFunction> _choices;
 
   bool IsEmpty() const { return _overloads.IsEmpty(); }
   // The first overload whose argument type intersects the type of arg,
@@ -243,15 +269,22 @@ public:
   const GameFunction *Choose(const GameType &arg) const
   {
     if (arg.Size() == 1)
-    {
-      const int known = _choices.Find(_overloads.Data(), _overloads.Size(), arg[0], nullptr);
-      if (known >= 0) return &_overloads[known];
-    }
+      if (const GameFunction *known = _choices.Find(_overloads, arg[0], nullptr)) return known;
     return ChooseAmongAll(arg);
+  }
+  // The kernel of the overload that a plain number chooses, or null when
+  // that overload has none or no overload takes it.
+  const ScalarKernel *ScalarArg() const
+  {
+    if (_scalarArg.rows != _overloads.Data() || _scalarArg.count != _overloads.Size()) FindScalarArg();
+    return _scalarArg.kernel;
   }
 
 private:
+  mutable KernelChoice<ScalarKernel> _scalarArg;
+
   const GameFunction *ChooseAmongAll(const GameType &arg) const;
+  void FindScalarArg() const;
 };
 
 // All overloads of one binary operator name; the priority is that of the
@@ -263,7 +296,7 @@ public:
   RString _lowerName;
   AutoArray<GameOperator> _overloads;
   int _priority = -1;
-  mutable OverloadChoices _choices;
+  mutable OverloadChoices<GameOperator> _choices;
 
   bool IsEmpty() const { return _overloads.IsEmpty(); }
   // The first overload whose left and right types intersect the types of
@@ -271,13 +304,20 @@ public:
   const GameOperator *Choose(const GameType &left, const GameType &right) const
   {
     if (left.Size() == 1 && right.Size() == 1)
-    {
-      const int known = _choices.Find(_overloads.Data(), _overloads.Size(), left[0], right[0]);
-      if (known >= 0) return &_overloads[known];
-    }
+      if (const GameOperator *known = _choices.Find(_overloads, left[0], right[0])) return known;
     return ChooseAmongAll(left, right);
+  }
+  // The kernel of the overload that two plain numbers choose, or null when
+  // that overload has none or no overload takes them.
+  const ScalarPairKernel *ScalarPair() const
+  {
+    if (_scalarPair.rows != _overloads.Data() || _scalarPair.count != _overloads.Size()) FindScalarPair();
+    return _scalarPair.kernel;
   }
 
 private:
+  mutable KernelChoice<ScalarPairKernel> _scalarPair;
+
   const GameOperator *ChooseAmongAll(const GameType &left, const GameType &right) const;
+  void FindScalarPair() const;
 };
