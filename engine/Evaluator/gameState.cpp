@@ -4,7 +4,6 @@
 #include "essentials/appFrame.h"
 #include <cstdlib>
 
-
 GameState::GameState()
 {
   _contextStack.Realloc(KeptContexts);

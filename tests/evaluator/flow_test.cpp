@@ -1,6 +1,8 @@
 #include "tests/evaluator/flowTest.h"
 #include "tests/evaluator/evalTestUtil.h"
 #include "engine/Evaluator/gameData.h"
+#include "essentials/Memory/memoryBudget.h"
+#include <string>
 
 using FlowTest = FlowEngineTest;
 
@@ -51,6 +53,39 @@ TEST_F(FlowTest, IfAndElseValuesStandOnTheirOwn)
     {"c = if (1 < 2); d = if (2 < 1); [c then {1}, d then {2}, c then {3}]", "[1,<null>,3]"},
   };
   ExpectResults(cases);
+}
+
+// A pair of codes holds the memory budget while it lives and gives all of it
+// back, whether it was made anew or from one that a "then" let go of: what a
+// run leaves held is the same after ten passes as after a thousand.
+TEST_F(FlowTest, PairsOfCodesHoldTheBudgetOnlyWhileTheyLive)
+{
+  const char *loops[] = {
+    "for \"_i\" from 1 to PASSES do { if (_i % 2 == 0) then {1} else {2} }",
+    "x = {1} else {2}; for \"_i\" from 1 to PASSES do { if (_i < 0) then x }",
+    "for \"_i\" from 1 to PASSES do { call { if true then [{1}, {2}] } }",
+    // Pairs that outlive their pass, let go of by the next one.
+    "a = [0]; for \"_i\" from 1 to PASSES do { if true then {1} else {2}; a set [0, {1} else {2}] }",
+    "a = [0]; for \"_i\" from 1 to PASSES do { a set [0, {1} else {2}]; if false then (a select 0) }",
+    "f = { if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)} }; "
+    "for \"_i\" from 1 to PASSES do { 4 call f }",
+  };
+  MemoryBudget budget(1LL << 30);
+  for (const char *loop : loops)
+  {
+    // What a run with that many passes leaves held.
+    auto heldAfter = [&](const char *passes) {
+      std::string text = loop;
+      text.replace(text.find("PASSES"), 6, passes);
+      const long long before = budget.Held();
+      Run(text.c_str());
+      EXPECT_EQ(Error(), EvalOK) << text;
+      state.VarResetGlobals();
+      return budget.Held() - before;
+    };
+    heldAfter("1000"); // the first run may make room that stays
+    EXPECT_EQ(heldAfter("10"), heldAfter("1000")) << loop;
+  }
 }
 
 // Frames come and go all the time and are made again from the ones that
