@@ -142,9 +142,16 @@ GameValue &Break(GameValue &result, GameState &state, bool breakOut, const GameV
 
 // Starting rows.
 
+namespace
+{
+GameValue IfOf(bool condition) { return SharedIf[condition ? 1 : 0]; }
+} // namespace
+
+const BoolKernel FlowIfKernel{IfOf};
+
 GameValue &FlowIf(GameValue &result, GameState &, const GameValue &condition)
 {
-  return result = SharedIf[condition.GetBool() ? 1 : 0];
+  return result = IfOf(condition.GetBool());
 }
 
 GameValue &FlowWhile(GameValue &result, GameState &, const GameValue &condition)

@@ -69,7 +69,7 @@ void FillFunctions(GameFunction (&table)[CoreFunctionCount])
     GameFunction(GameNothing, "private", IntroPrivate, GameStringOrArray, "variable",
                  "Declares the local variables in the innermost scope.", "private [\"_a\", \"_b\"]", "", "1.85"),
     GameFunction(GameIf, "if", FlowIf, B, "condition", "The first part of an if construct.",
-                 "if (a>b) then {a=b}", "", "1.85"),
+                 "if (a>b) then {a=b}", "", "1.85").WithKernel(FlowIfKernel),
     GameFunction(GameWhile, "while", FlowWhile, C, "condition",
                  "Repeats the code while the condition holds: <f>while</f> {condition} <f>do</f> {code}.",
                  "while {a>b} do {a=a+1}", "", "1.85"),

@@ -66,6 +66,14 @@ inline GameDataScalar *PlainScalar(const GameValue &value)
   return data && &typeid(*data) == &typeid(GameDataScalar) ? static_cast<GameDataScalar *>(data) : nullptr;
 }
 
+// The bool object of a plain bool value (a GameDataBool, not a value of a
+// class derived from it), else null; told apart as PlainScalar tells numbers.
+inline GameDataBool *PlainBool(const GameValue &value)
+{
+  GameData *data = value.GetData();
+  return data && &typeid(*data) == &typeid(GameDataBool) ? static_cast<GameDataBool *>(data) : nullptr;
+}
+
 // The result of "if": the condition, carried on to "then".
 class GameDataIf : public GameDataBool
 {

@@ -97,6 +97,13 @@ void GameFunctionGroup::FindScalarArg() const
   _scalarArg = {_overloads.Data(), _overloads.Size(), KernelOf(Choose(GameScalar))};
 }
 
+void GameFunctionGroup::FindBoolArg() const
+{
+  const GameFunction *chosen = Choose(GameBool);
+  const BoolKernel *kernel = chosen ? &chosen->_callback->KernelOfBool() : nullptr;
+  _boolArg = {_overloads.Data(), _overloads.Size(), kernel && kernel->value ? kernel : nullptr};
+}
+
 void GameOperatorGroup::FindScalarPair() const
 {
   _scalarPair = {_overloads.Data(), _overloads.Size(), KernelOf(Choose(GameScalar, GameScalar))};

@@ -36,6 +36,13 @@ struct ScalarPairKernel
   float (*number)(GameState &state, float a, float b) = nullptr;
   bool (*truth)(float a, float b) = nullptr;
 };
+// A function row's work on a plain bool, beside its callback in the same
+// way: the value the callback gives, for a row whose value is one of a few
+// shared objects (nothing is made, nothing can fail).
+struct BoolKernel
+{
+  GameValue (*value)(bool x) = nullptr;
+};
 
 // Callback objects: the function pointer with the declared types.
 class NularOperatorBase
@@ -84,6 +91,7 @@ class UnaryOperatorOld final : public RefCountPlain, public UnaryOperatorBase
   GameType _returnType;
   GameType _argType;
   ScalarKernel _kernel;
+  BoolKernel _boolKernel;
 
 public:
   UnaryOperatorOld(GameFunctionCallback function, const GameType &returnType, const GameType &argType)
@@ -97,8 +105,9 @@ public:
   }
   const ScalarKernel &Kernel() const { return _kernel; }
   void SetKernel(const ScalarKernel &kernel) { _kernel = kernel; }
+  const BoolKernel &KernelOfBool() const { return _boolKernel; }
+  void SetKernel(const BoolKernel &kernel) { _boolKernel = kernel; }
 };
-
 
 class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
 {
@@ -164,8 +173,9 @@ public:
                const GameType &argType, const char *argName = "", const char *description = "",
                const char *example = "", const char *exampleResult = "", const char *version = "",
                const char *note = "", const char *category = "Default");
-  // Gives the row the fast form of its work on a plain number.
-  GameFunction &WithKernel(const ScalarKernel &kernel)
+  // Gives the row the fast form of its work on a plain number or bool.
+  template <class Kernel>
+  GameFunction &WithKernel(const Kernel &kernel)
   {
     _callback->SetKernel(kernel);
     return *this;
@@ -242,8 +252,8 @@ public:
   }
 };
 
-// The kernel that plain numbers choose in a group, valid while the rows are
-// the ones it was found for.
+// The kernel that plain numbers (or a plain bool) choose in a group, valid
+// while the rows are the ones it was found for.
 template <class Kernel>
 struct KernelChoice
 {
@@ -279,12 +289,20 @@ public:
     if (_scalarArg.rows != _overloads.Data() || _scalarArg.count != _overloads.Size()) FindScalarArg();
     return _scalarArg.kernel;
   }
+  // The same for a plain bool.
+  const BoolKernel *BoolArg() const
+  {
+    if (_boolArg.rows != _overloads.Data() || _boolArg.count != _overloads.Size()) FindBoolArg();
+    return _boolArg.kernel;
+  }
 
 private:
   mutable KernelChoice<ScalarKernel> _scalarArg;
+  mutable KernelChoice<BoolKernel> _boolArg;
 
   const GameFunction *ChooseAmongAll(const GameType &arg) const;
   void FindScalarArg() const;
+  void FindBoolArg() const;
 };
 
 // All overloads of one binary operator name; the priority is that of the

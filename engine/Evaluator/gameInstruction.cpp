@@ -106,6 +106,17 @@ bool RunScalarArg(GameState &state, const CompiledCode &code, int index, const G
   return true;
 }
 
+// Runs a function row that has a kernel on a plain bool, like RunScalarArg:
+// the kernel's value takes the argument's place.
+bool RunBoolArg(const GameFunctionGroup &group, GameValue &arg)
+{
+  const GameDataBool *x = PlainBool(arg);
+  const BoolKernel *kernel = x ? group.BoolArg() : nullptr;
+  if (!kernel) return false;
+  arg = kernel->value(x->GameDataBool::GetBool());
+  return true;
+}
+
 // Runs the function row that the argument's type chooses (the general path
 // of ExecuteFunction), the result in the argument's place; true when none
 // takes it.
@@ -177,7 +188,8 @@ bool ExecuteFunction(GameState &state, VMContext &vm, const CompiledCode &code, 
   const int size = vm.StackSize();
   if (size < vm.StackBase() + 1) return FailAt(state, code, index, EvalGen);
   const GameFunctionGroup &group = *code.Function(index);
-  return !RunScalarArg(state, code, index, group, vm._stack[size - 1]) &&
+  GameValue &arg = vm._stack[size - 1];
+  return !RunScalarArg(state, code, index, group, arg) && !RunBoolArg(group, arg) &&
          RunFunctionRow(state, vm, code, index, group, size - 1);
 }
 

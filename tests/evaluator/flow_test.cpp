@@ -43,6 +43,36 @@ TEST_F(FlowTest, Results)
   ExpectResults(cases);
 }
 
+// "if" of a plain bool runs its row's kernel: the shared if value that the
+// row's callback gives, the same object; any other argument takes the row's
+// own way, with its errors.
+TEST_F(FlowTest, IfOfAPlainBoolGivesTheRowsOwnValue)
+{
+  const GameFunctionGroup *group = state.FindFunction("if");
+  ASSERT_TRUE(group);
+  ASSERT_TRUE(group->BoolArg());
+  const GameFunction *row = group->Choose(GameBool);
+  ASSERT_TRUE(row);
+  for (bool condition : {false, true})
+  {
+    GameValue expected;
+    row->_callback->Call(expected, state, GameValue(condition));
+    const GameValue got = state.EvaluateMultiple(condition ? "if true" : "if false");
+    EXPECT_EQ(got.GetData(), expected.GetData()) << condition;
+    EXPECT_TRUE(got.GetType() == GameIf) << condition;
+  }
+  const ResultCase cases[] = {
+    {"[if true, if false, if (1 < 2), if !true]", "[true,false,true,false]"},
+    {"n = 0; for \"_i\" from 1 to 9 do { if (_i % 3 == 0) then { n = n + 1 } }; n", "3"},
+  };
+  ExpectResults(cases);
+  for (const char *text : {"if 1", "if \"a\"", "if (if true)", "if [true]"})
+  {
+    state.EvaluateMultiple(text);
+    EXPECT_EQ(Error(), EvalType) << text;
+  }
+}
+
 // The values of if and else stand on their own: each pair is the holder's
 // to change, and an if value keeps its condition whatever comes after.
 TEST_F(FlowTest, IfAndElseValuesStandOnTheirOwn)
