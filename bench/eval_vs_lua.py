@@ -86,6 +86,11 @@ ROWS = [
     ('strings', '20,000 appends to a global string',
      lambda n: repeat('s = ""; for "_i" from 1 to 20000 do { s = s + "ab" }', n) + '; count toArray s',
      lambda n: f'for k = 1, {n} do s = "" for i = 1, 20000 do s = s .. "ab" end end\nprint(#s)\n', False),
+    ('maths', '1,000,000 passes of sin, abs and floor into a global',
+     lambda n: repeat('s = 0; for "_i" from 1 to 1000000 do {s = s + (sin (_i * 3.6)) * (abs -_i) + floor (_i / 7)}',
+                      n) + '; s',
+     lambda n: f'for k = 1, {n} do s = 0 for i = 1, 1000000 do '
+               's = s + math.sin(math.rad(i * 3.6)) * math.abs(-i) + math.floor(i / 7) end end\nprint(s)\n', False),
     ('array', '100,000 array items set and summed',
      lambda n: repeat('a = []; for "_i" from 0 to 99999 do { a set [_i, _i] }; t = 0; '
                       'for "_i" from 0 to 99999 do { t = t + (a select _i) }', n) + '; t',

@@ -92,7 +92,7 @@ CallStackItemData *PushCodeFrame(GameState &state, VMContext &vm, GameDataCode *
     state.SetError(EvalGen);
     return nullptr;
   }
-  auto *frame = new CallStackItemData(FrameOrigin::OnTopOf(vm, stackBottom, state), debugName, code);
+  auto *frame = CallStackItemData::Make(FrameOrigin::OnTopOf(vm, stackBottom, state), debugName, code);
   return vm.PushFrame(state, frame) ? frame : nullptr;
 }
 
@@ -170,19 +170,69 @@ CallStackItemData::CallStackItemData(const FrameOrigin &origin, const RString &d
 
 CallStackItemData::CallStackItemData(const FrameOrigin &origin) : CallStackItem(origin, "Frame") {}
 
-InstructionRef CallStackItemData::AfterCode(int &result, GameState &state, VMContext &vm)
+namespace
 {
-  // A loop's pass that has ended starts the next pass here when nothing can
-  // tell this from a fresh frame in a fresh context.
-  if (_loopPass && _code && _ip == _code->GetCode().Size() && vm.MayReuseFrames() && state.RenewContext(&_vars) &&
-      _parent->NextPassInPlace(state, vm, *this) && _code && _code->GetCode().Size() > 0)
+// Frames kept for reuse, at most.
+constexpr int KeptDataFrames = 64;
+} // namespace
+
+CallStackItemData *CallStackItemData::Make(const FrameOrigin &origin, const RString &debugName, GameDataCode *code)
+{
+  CallStackItemData *frame = _kept;
+  if (!frame)
   {
-    result = Instruction;
-    return _code->GetCode()[_ip++];
+    frame = new CallStackItemData(origin, debugName, code);
+    frame->_keepable = true;
+    return frame;
   }
-  // An empty code restarted finishes at once, as a fresh frame would.
-  result = Finished;
-  return nullptr;
+  // A kept frame costs the budget what a new one would.
+  if (!ChargeBlock(0, sizeof(CallStackItemData))) throw std::bad_alloc();
+  _kept = static_cast<CallStackItemData *>(frame->_parent);
+  --_keptCount;
+  // What the constructors set; the rest is as they left it (OnUnused).
+  frame->_parent = origin.parent;
+  frame->_vars._parent = origin.parentScope;
+  frame->_stackBottom = origin.stackBottom;
+  frame->_stackLast = origin.stackBottom + 1;
+  // The debug names are the flow built-ins' constants: a kept frame mostly
+  // has its name already.
+  if (frame->_debugName.GetBody() != debugName.GetBody()) frame->_debugName = debugName;
+  if (origin.parent) frame->_debugFile = origin.parent->_debugFile;
+  frame->_engine = &origin.state;
+  frame->_code = code;
+  return frame;
+}
+
+void CallStackItemData::OnUnused() const
+{
+  auto *frame = const_cast<CallStackItemData *>(this);
+  if (!_keepable || _keptCount >= KeptDataFrames || _context.RefCounter() != 1 || !_context.IsClean())
+  {
+    delete frame;
+    return;
+  }
+  // What the destructor would let go goes now, as it would, and the frame
+  // is left as its constructor makes it (but for its debug name, a constant
+  // that Make sets again).
+  frame->_code.Free();
+  frame->_vars.Detach();
+  if (_vars._vars.HoldsStorage()) frame->_vars._vars = GameVariableMap();
+  else if (_vars._vars.Count() > 0) frame->_vars._vars.Reset();
+  frame->_scopeName.Free();
+  frame->_debugFile.Free();
+  frame->_debugLine = 0;
+  frame->_ip = 0;
+  frame->_loopPass = false;
+  ChargeBlock(sizeof(CallStackItemData), 0);
+  frame->_parent = _kept;
+  _kept = frame;
+  ++_keptCount;
+}
+
+bool CallStackItemData::NextPass(GameState &state, VMContext &vm)
+{
+  return _loopPass && _code && _ip == _code->GetCode().Size() && vm.MayReuseFrames() && state.RenewContext(&_vars) &&
+         _parent->NextPassInPlace(state, vm, *this) && _code;
 }
 
 void CallStackItemData::SetBreakpoint(const Breakpoint &bp)

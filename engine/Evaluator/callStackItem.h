@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/Evaluator/evalContext.h"
 #include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/gameNamespace.h"
@@ -46,6 +47,9 @@ public:
 
   CallStackItem *_parent; // not counted: valid while it lies below on the call stack
   GameVarSpace _vars;
+  // The evaluation context over _vars that the machine begins while the
+  // frame runs above the bottom one.
+  FrameContext _context{&_vars};
   int _stackBottom;
   int _stackLast;
   RString _scopeName;
@@ -146,6 +150,13 @@ public:
 
   CallStackItemData(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
   explicit CallStackItemData(const FrameOrigin &origin);
+  // As new CallStackItemData(origin, debugName, code), taking a frame kept
+  // when an earlier one was dropped when there is one (a call, a then body:
+  // frames come and go all the time).
+  static CallStackItemData *Make(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
+  // A frame of exactly this kind is kept for Make when nothing holds it any
+  // more, as a fresh one; others are deleted.
+  void OnUnused() const override;
 
   InstructionRef Execute(int &result, GameState &state, VMContext &vm) override { return Next(result, state, vm); }
   CallStackItemData *AsCodeFrame() override { return this; }
@@ -162,6 +173,11 @@ public:
   RString GetTypeName() const override { return "data"; }
   int Serialize(ParamArchive &ar) override;
   void SetBreakpoint(const Breakpoint &bp) override;
+  // The frame has run its code to the end: a loop's pass starts the next
+  // pass here, with its code from the first instruction, when nothing can
+  // tell this from a fresh frame in a fresh context (true); else the frame
+  // finishes.
+  [[gnu::noinline]] bool NextPass(GameState &state, VMContext &vm);
   // Makes the frame what PushCodeFrame would push over the same parent
   // frame and scope: code from its first instruction, no variables, no
   // scope name (inline: a loop does it at every pass).
@@ -179,6 +195,12 @@ public:
   }
 
 private:
+  // Frames kept by OnUnused, linked through _parent.
+  static inline CallStackItemData *_kept = nullptr;
+  static inline int _keptCount = 0;
+  // Made by Make: exactly this kind, which OnUnused may keep.
+  bool _keepable = false;
+
   // Assigns the text unless the string holds it already (a pass of a loop
   // mostly finds its own).
   static void AssignText(RString &to, const RString &from)
@@ -186,7 +208,17 @@ private:
     if (to.GetBody() != from.GetBody()) to = from;
   }
   // Execute past the last instruction (or at a position outside the code).
-  [[gnu::noinline]] InstructionRef AfterCode(int &result, GameState &state, VMContext &vm);
+  InstructionRef AfterCode(int &result, GameState &state, VMContext &vm)
+  {
+    if (NextPass(state, vm) && _code->GetCode().Size() > 0)
+    {
+      result = Instruction;
+      return _code->GetCode()[_ip++];
+    }
+    // An empty code restarted finishes at once, as a fresh frame would.
+    result = Finished;
+    return nullptr;
+  }
 };
 
 // Runs a code value with a namespace bound as the global one; the previous

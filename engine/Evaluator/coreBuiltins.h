@@ -20,6 +20,10 @@ GameValue &ScalarEqual(GameValue &result, GameState &state, const GameValue &a, 
 GameValue &ScalarNotEqual(GameValue &result, GameState &state, const GameValue &a, const GameValue &b);
 GameValue &ScalarMin(GameValue &result, GameState &state, const GameValue &a, const GameValue &b);
 GameValue &ScalarMax(GameValue &result, GameState &state, const GameValue &a, const GameValue &b);
+// The same rows' work on two plain numbers.
+extern const ScalarPairKernel ScalarPowerKernel, ScalarTimesKernel, ScalarDivideKernel, ScalarRemainderKernel,
+  ScalarPlusKernel, ScalarMinusKernel, ScalarMinKernel, ScalarMaxKernel, ScalarGreaterEqualKernel,
+  ScalarLessEqualKernel, ScalarGreaterKernel, ScalarLessKernel, ScalarEqualKernel, ScalarNotEqualKernel;
 GameValue &BoolAnd(GameValue &result, GameState &state, const GameValue &a, const GameValue &b);
 GameValue &BoolOr(GameValue &result, GameState &state, const GameValue &a, const GameValue &b);
 
@@ -43,6 +47,11 @@ GameValue &ScalarCeil(GameValue &result, GameState &state, const GameValue &x);
 GameValue &ScalarRound(GameValue &result, GameState &state, const GameValue &x);
 GameValue &ScalarFinite(GameValue &result, GameState &state, const GameValue &x);
 GameValue &ScalarNegate(GameValue &result, GameState &state, const GameValue &x);
+// The same rows' work on a plain number.
+extern const ScalarKernel ScalarSinKernel, ScalarRandomKernel, ScalarCosKernel, ScalarTanKernel, ScalarAsinKernel,
+  ScalarAcosKernel, ScalarAtanKernel, ScalarDegKernel, ScalarRadKernel, ScalarLogKernel, ScalarLnKernel,
+  ScalarExpKernel, ScalarSqrtKernel, ScalarAbsKernel, ScalarFloorKernel, ScalarCeilKernel, ScalarRoundKernel,
+  ScalarFiniteKernel, ScalarNegateKernel;
 GameValue &BoolNot(GameValue &result, GameState &state, const GameValue &x);
 // Unary plus of a number or an array: a copy of the value.
 GameValue &ValueCopy(GameValue &result, GameState &state, const GameValue &x);

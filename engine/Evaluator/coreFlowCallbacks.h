@@ -29,6 +29,8 @@ GameValue &IntroGetVariable(GameValue &result, GameState &state, const GameValue
 // Functions: result, engine, argument.
 GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code);
 GameValue &FlowIf(GameValue &result, GameState &state, const GameValue &condition);
+// FlowIf's work on a plain bool.
+extern const BoolKernel FlowIfKernel;
 GameValue &FlowWhile(GameValue &result, GameState &state, const GameValue &condition);
 GameValue &FlowForString(GameValue &result, GameState &state, const GameValue &varName);
 GameValue &FlowForArray(GameValue &result, GameState &state, const GameValue &codes);

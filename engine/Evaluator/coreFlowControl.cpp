@@ -6,6 +6,15 @@
 #include "engine/Evaluator/coreFlowFrames.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameDataHelpers.h"
+#include "essentials/Memory/memoryBudget.h"
+#include <new>
+#include <typeinfo>
+
+// Nothing changes an if value once it is made, and values are saved and
+// compared by what they hold: every one shares one of two objects, made
+// before any evaluation (charged to none).
+EVAL_INIT_VALUES static const GameValue SharedIf[2] = {GameValue(new GameDataIf(false)),
+                                                      GameValue(new GameDataIf(true))};
 
 namespace
 {
@@ -62,6 +71,68 @@ GameValue &SetForField(GameValue &result, const GameValue &forValue, float GameD
   return result = forValue;
 }
 
+// The pair of codes that "else" makes lives, in almost every script, only
+// until "then" takes it off the value stack. A pair that "then" took while
+// nothing else held it is kept, emptied, as the next pair: it costs the
+// budget what a new pair would, and holds nothing while it is kept.
+class CodePair
+{
+  static constexpr int Items = 2;
+  static inline GameDataArray *_kept = nullptr; // holds one count
+
+  // What a new pair charges: its items' storage, then the array.
+  static bool Charge()
+  {
+    if (!ChargeBlock(0, Items * sizeof(GameValue))) return false;
+    if (ChargeBlock(0, sizeof(GameDataArray))) return true;
+    ChargeBlock(Items * sizeof(GameValue), 0);
+    return false;
+  }
+  static void Release()
+  {
+    ChargeBlock(sizeof(GameDataArray), 0);
+    ChargeBlock(Items * sizeof(GameValue), 0);
+  }
+
+public:
+  static GameValue Make(const GameValue &first, const GameValue &second)
+  {
+    GameValue pair;
+    if (GameDataArray *kept = _kept)
+    {
+      if (!Charge()) throw std::bad_alloc();
+      _kept = nullptr;
+      pair = GameValue(kept);
+      kept->Release(); // the count that keeping it held
+    }
+    else
+    {
+      GameArrayType items;
+      items.Realloc(Items);
+      pair = GameValue(new GameDataArray(std::move(items)));
+    }
+    GameArrayType &items = pair.GetData()->GetArray();
+    items.Add(first);
+    items.Add(second);
+    return pair;
+  }
+  // Called once the pair's codes are taken: keeps the pair when only the
+  // value stack holds it (it goes right after) and it is one that Make
+  // gives (a plain array of two items in room for two).
+  static void Take(const GameValue &pair)
+  {
+    GameData *data = pair.GetData();
+    if (_kept || data->RefCounter() != 1 || typeid(*data) != typeid(GameDataArray) || data->IsReadOnly()) return;
+    GameArrayType &items = data->GetArray();
+    if (items.MaxSize() != Items) return;
+    // The codes go now, as they would with the pair.
+    items.Resize(0);
+    data->AddRef();
+    _kept = static_cast<GameDataArray *>(data);
+    Release();
+  }
+};
+
 GameValue &Break(GameValue &result, GameState &state, bool breakOut, const GameValue &name)
 {
   if (VMContext *vm = state.GetVMContext()) vm->SetBreak(breakOut, GameValue(), name.GetString());
@@ -71,9 +142,16 @@ GameValue &Break(GameValue &result, GameState &state, bool breakOut, const GameV
 
 // Starting rows.
 
+namespace
+{
+GameValue IfOf(bool condition) { return SharedIf[condition ? 1 : 0]; }
+} // namespace
+
+const BoolKernel FlowIfKernel{IfOf};
+
 GameValue &FlowIf(GameValue &result, GameState &, const GameValue &condition)
 {
-  return result = GameValue(new GameDataIf(condition.GetBool()));
+  return result = IfOf(condition.GetBool());
 }
 
 GameValue &FlowWhile(GameValue &result, GameState &, const GameValue &condition)
@@ -124,15 +202,9 @@ GameValue &FlowTry(GameValue &result, GameState &, const GameValue &code)
   return result = GameValue(new GameDataException(code));
 }
 
-GameValue &FlowElse(GameValue &result, GameState &state, const GameValue &ifCode, const GameValue &elseCode)
+GameValue &FlowElse(GameValue &result, GameState &, const GameValue &ifCode, const GameValue &elseCode)
 {
-  result = state.CreateGameValue(GameArray);
-  if (GameData *array = result.GetData())
-  {
-    array->GetArray().Add(ifCode);
-    array->GetArray().Add(elseCode);
-  }
-  return result;
+  return result = CodePair::Make(ifCode, elseCode);
 }
 
 // Finishing rows: each pushes at most one frame and answers the empty value,
@@ -152,6 +224,7 @@ GameValue &FlowThenArray(GameValue &result, GameState &state, const GameValue &i
   if (ifValue.GetBool())
     PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfThenBodyName, CodeArg(items[0]));
   else PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfElseBodyName, CodeArg(items[1]));
+  CodePair::Take(codes);
   return result = GameValue();
 }
 

@@ -4,6 +4,7 @@
 // operand, so that the frame's result later takes the row's place.
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
+#include <type_traits>
 
 // Operands of a function row and of an operator row.
 constexpr int FunctionOperands = 1;
@@ -23,6 +24,9 @@ Frame *PushFlowFrame(GameState &state, int operands, Args &&...args)
 {
   VMContext *vm = state.GetVMContext();
   if (!vm) return nullptr;
-  auto *frame = new Frame(FrameOrigin::OnTopOf(*vm, vm->StackSize() - operands, state), std::forward<Args>(args)...);
+  const FrameOrigin origin = FrameOrigin::OnTopOf(*vm, vm->StackSize() - operands, state);
+  Frame *frame;
+  if constexpr (std::is_same_v<Frame, CallStackItemData>) frame = Frame::Make(origin, std::forward<Args>(args)...);
+  else frame = new Frame(origin, std::forward<Args>(args)...);
   return vm->PushFrame(state, frame) ? frame : nullptr;
 }

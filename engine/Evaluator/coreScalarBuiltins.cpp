@@ -17,7 +17,6 @@ constexpr double TwoPi = 6.2831853072;
 float Rad(float degrees) { return DoubleToFloat(double(degrees) * TwoPi / 360.0); }
 float Deg(float radians) { return DoubleToFloat(double(radians) * 360.0 / TwoPi); }
 
-GameValue &Scalar(GameValue &result, double value) { return result = DoubleToFloat(value); }
 GameValue &Bool(GameValue &result, bool value) { return result = GameValue(value); }
 
 // A zero divisor (also -0; a NaN is no zero) records DIV_ZERO; true then.
@@ -27,28 +26,120 @@ bool DivisorIsZero(GameState &state, float b)
   state.SetError(EvalDivZero);
   return true;
 }
-} // namespace
 
-GameValue &ScalarPower(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+// Whether x is a whole number of the 32-bit range (NaN is not).
+bool IsWhole32(float x)
 {
-  return Scalar(result, pow(double(a.GetScalar()), double(b.GetScalar())));
+  return fabsf(x) < 2147483648.0f && static_cast<float>(static_cast<long long>(x)) == x;
 }
 
-GameValue &ScalarTimes(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+// The work of the rows on two numbers, which both their callbacks and their
+// kernels run.
+float PowerOf(GameState &, float a, float b) { return DoubleToFloat(pow(double(a), double(b))); }
+float TimesOf(GameState &, float a, float b) { return DoubleToFloat(double(a) * double(b)); }
+float PlusOf(GameState &, float a, float b) { return DoubleToFloat(double(a) + double(b)); }
+float MinusOf(GameState &, float a, float b) { return DoubleToFloat(double(a) - double(b)); }
+float MinOf(GameState &, float a, float b) { return b > a ? a : b; }
+float MaxOf(GameState &, float a, float b) { return b < a ? a : b; }
+
+float DivideOf(GameState &state, float a, float b)
 {
-  return Scalar(result, double(a.GetScalar()) * double(b.GetScalar()));
+  if (DivisorIsZero(state, b)) return 0.0f;
+  return DoubleToFloat(double(a) / double(b));
+}
+
+float RemainderOf(GameState &state, float a, float b)
+{
+  if (DivisorIsZero(state, b)) return 0.0f;
+  // Whole numbers (loop counters, the common case) take the integer
+  // remainder, which is exactly what fmod gives them: the sign of a, and a
+  // zero signed as a.
+  if (IsWhole32(a) && IsWhole32(b))
+  {
+    const long long r = static_cast<long long>(a) % static_cast<long long>(b);
+    return r != 0 ? static_cast<float>(r) : copysignf(0.0f, a);
+  }
+  return DoubleToFloat(fmod(double(a), double(b)));
+}
+
+bool GreaterEqualOf(float a, float b) { return a >= b; }
+bool LessEqualOf(float a, float b) { return a <= b; }
+bool GreaterOf(float a, float b) { return a > b; }
+bool LessOf(float a, float b) { return a < b; }
+bool EqualOf(float a, float b) { return a == b; }
+bool NotEqualOf(float a, float b) { return a != b; }
+
+float SinOf(GameState &, float x) { return DoubleToFloat(sin(double(Rad(x)))); }
+float CosOf(GameState &, float x) { return DoubleToFloat(cos(double(Rad(x)))); }
+float TanOf(GameState &, float x) { return DoubleToFloat(tan(double(Rad(x)))); }
+float AsinOf(GameState &, float x) { return Deg(DoubleToFloat(asin(double(x)))); }
+float AcosOf(GameState &, float x) { return Deg(DoubleToFloat(acos(double(x)))); }
+float AtanOf(GameState &, float x) { return Deg(DoubleToFloat(atan(double(x)))); }
+float DegOf(GameState &, float x) { return Deg(x); }
+float RadOf(GameState &, float x) { return Rad(x); }
+float LogOf(GameState &, float x) { return DoubleToFloat(log10(double(x))); }
+float LnOf(GameState &, float x) { return DoubleToFloat(log(double(x))); }
+float ExpOf(GameState &, float x) { return DoubleToFloat(exp(double(x))); }
+float SqrtOf(GameState &, float x) { return DoubleToFloat(sqrt(double(x))); }
+float AbsOf(GameState &, float x) { return fabsf(x); }
+float FloorOf(GameState &, float x) { return floorf(x); }
+float CeilOf(GameState &, float x) { return ceilf(x); }
+float NegateOf(GameState &, float x) { return -x; }
+// x + 0.5 is rounded to a float first, so halves go up and 0.49999997 gives 1.
+float RoundOf(GameState &, float x) { return floorf(DoubleToFloat(double(x) + 0.5)); }
+float RandomOf(GameState &, float x) { return DoubleToFloat(double(x) * double(GlobalRandom.RandomValue())); }
+bool FiniteOf(float x) { return std::isfinite(x); }
+
+template <float (*Of)(GameState &, float)>
+GameValue &NumberFunctionRow(GameValue &result, GameState &state, const GameValue &x)
+{
+  return result = Of(state, x.GetScalar());
+}
+
+template <float (*Of)(GameState &, float, float)>
+GameValue &NumberRow(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
+{
+  return result = Of(state, a.GetScalar(), b.GetScalar());
+}
+
+template <bool (*Of)(float, float)>
+GameValue &TruthRow(GameValue &result, const GameValue &a, const GameValue &b)
+{
+  return Bool(result, Of(a.GetScalar(), b.GetScalar()));
+}
+} // namespace
+
+const ScalarPairKernel ScalarPowerKernel{PowerOf}, ScalarTimesKernel{TimesOf}, ScalarDivideKernel{DivideOf},
+  ScalarRemainderKernel{RemainderOf}, ScalarPlusKernel{PlusOf}, ScalarMinusKernel{MinusOf},
+  ScalarMinKernel{MinOf}, ScalarMaxKernel{MaxOf}, ScalarGreaterEqualKernel{nullptr, GreaterEqualOf},
+  ScalarLessEqualKernel{nullptr, LessEqualOf}, ScalarGreaterKernel{nullptr, GreaterOf},
+  ScalarLessKernel{nullptr, LessOf}, ScalarEqualKernel{nullptr, EqualOf}, ScalarNotEqualKernel{nullptr, NotEqualOf};
+
+const ScalarKernel ScalarSinKernel{SinOf}, ScalarRandomKernel{RandomOf}, ScalarCosKernel{CosOf},
+  ScalarTanKernel{TanOf}, ScalarAsinKernel{AsinOf}, ScalarAcosKernel{AcosOf}, ScalarAtanKernel{AtanOf},
+  ScalarDegKernel{DegOf}, ScalarRadKernel{RadOf}, ScalarLogKernel{LogOf}, ScalarLnKernel{LnOf},
+  ScalarExpKernel{ExpOf}, ScalarSqrtKernel{SqrtOf}, ScalarAbsKernel{AbsOf}, ScalarFloorKernel{FloorOf},
+  ScalarCeilKernel{CeilOf}, ScalarRoundKernel{RoundOf}, ScalarFiniteKernel{nullptr, FiniteOf},
+  ScalarNegateKernel{NegateOf};
+
+GameValue &ScalarPower(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
+{
+  return NumberRow<PowerOf>(result, state, a, b);
+}
+
+GameValue &ScalarTimes(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
+{
+  return NumberRow<TimesOf>(result, state, a, b);
 }
 
 GameValue &ScalarDivide(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  if (DivisorIsZero(state, b.GetScalar())) return result = 0.0f;
-  return Scalar(result, double(a.GetScalar()) / double(b.GetScalar()));
+  return NumberRow<DivideOf>(result, state, a, b);
 }
 
 GameValue &ScalarRemainder(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  if (DivisorIsZero(state, b.GetScalar())) return result = 0.0f;
-  return Scalar(result, fmod(double(a.GetScalar()), double(b.GetScalar())));
+  return NumberRow<RemainderOf>(result, state, a, b);
 }
 
 GameValue &ScalarAtan2(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
@@ -57,56 +148,54 @@ GameValue &ScalarAtan2(GameValue &result, GameState &, const GameValue &a, const
   return result = Deg(radians);
 }
 
-GameValue &ScalarPlus(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+GameValue &ScalarPlus(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  return Scalar(result, double(a.GetScalar()) + double(b.GetScalar()));
+  return NumberRow<PlusOf>(result, state, a, b);
 }
 
-GameValue &ScalarMinus(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+GameValue &ScalarMinus(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  return Scalar(result, double(a.GetScalar()) - double(b.GetScalar()));
+  return NumberRow<MinusOf>(result, state, a, b);
 }
 
 GameValue &ScalarGreaterEqual(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() >= b.GetScalar());
+  return TruthRow<GreaterEqualOf>(result, a, b);
 }
 
 GameValue &ScalarLessEqual(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() <= b.GetScalar());
+  return TruthRow<LessEqualOf>(result, a, b);
 }
 
 GameValue &ScalarGreater(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() > b.GetScalar());
+  return TruthRow<GreaterOf>(result, a, b);
 }
 
 GameValue &ScalarLess(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() < b.GetScalar());
+  return TruthRow<LessOf>(result, a, b);
 }
 
 GameValue &ScalarEqual(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() == b.GetScalar());
+  return TruthRow<EqualOf>(result, a, b);
 }
 
 GameValue &ScalarNotEqual(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
 {
-  return Bool(result, a.GetScalar() != b.GetScalar());
+  return TruthRow<NotEqualOf>(result, a, b);
 }
 
-GameValue &ScalarMin(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+GameValue &ScalarMin(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  float x = a.GetScalar(), y = b.GetScalar();
-  return result = y > x ? x : y;
+  return NumberRow<MinOf>(result, state, a, b);
 }
 
-GameValue &ScalarMax(GameValue &result, GameState &, const GameValue &a, const GameValue &b)
+GameValue &ScalarMax(GameValue &result, GameState &state, const GameValue &a, const GameValue &b)
 {
-  float x = a.GetScalar(), y = b.GetScalar();
-  return result = y < x ? x : y;
+  return NumberRow<MaxOf>(result, state, a, b);
 }
 
 // Both operands are evaluated before the row runs: there is no short cut.
@@ -120,87 +209,100 @@ GameValue &BoolOr(GameValue &result, GameState &, const GameValue &a, const Game
   return Bool(result, a.GetBool() || b.GetBool());
 }
 
-GameValue &ScalarSin(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarSin(GameValue &result, GameState &state, const GameValue &x)
 {
-  return Scalar(result, sin(double(Rad(x.GetScalar()))));
+  return NumberFunctionRow<SinOf>(result, state, x);
 }
 
-GameValue &ScalarRandom(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarRandom(GameValue &result, GameState &state, const GameValue &x)
 {
-  return Scalar(result, double(x.GetScalar()) * double(GlobalRandom.RandomValue()));
+  return NumberFunctionRow<RandomOf>(result, state, x);
 }
 
-GameValue &ScalarCos(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarCos(GameValue &result, GameState &state, const GameValue &x)
 {
-  return Scalar(result, cos(double(Rad(x.GetScalar()))));
+  return NumberFunctionRow<CosOf>(result, state, x);
 }
 
-GameValue &ScalarTan(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarTan(GameValue &result, GameState &state, const GameValue &x)
 {
-  return Scalar(result, tan(double(Rad(x.GetScalar()))));
+  return NumberFunctionRow<TanOf>(result, state, x);
 }
 
-GameValue &ScalarAsin(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarAsin(GameValue &result, GameState &state, const GameValue &x)
 {
-  return result = Deg(DoubleToFloat(asin(double(x.GetScalar()))));
+  return NumberFunctionRow<AsinOf>(result, state, x);
 }
 
-GameValue &ScalarAcos(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarAcos(GameValue &result, GameState &state, const GameValue &x)
 {
-  return result = Deg(DoubleToFloat(acos(double(x.GetScalar()))));
+  return NumberFunctionRow<AcosOf>(result, state, x);
 }
 
-GameValue &ScalarAtan(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarAtan(GameValue &result, GameState &state, const GameValue &x)
 {
-  return result = Deg(DoubleToFloat(atan(double(x.GetScalar()))));
+  return NumberFunctionRow<AtanOf>(result, state, x);
 }
 
-GameValue &ScalarDeg(GameValue &result, GameState &, const GameValue &x) { return result = Deg(x.GetScalar()); }
-
-GameValue &ScalarRad(GameValue &result, GameState &, const GameValue &x) { return result = Rad(x.GetScalar()); }
-
-GameValue &ScalarLog(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarDeg(GameValue &result, GameState &state, const GameValue &x)
 {
-  return Scalar(result, log10(double(x.GetScalar())));
+  return NumberFunctionRow<DegOf>(result, state, x);
 }
 
-GameValue &ScalarLn(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarRad(GameValue &result, GameState &state, const GameValue &x)
 {
-  return Scalar(result, log(double(x.GetScalar())));
+  return NumberFunctionRow<RadOf>(result, state, x);
 }
 
-GameValue &ScalarExp(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarLog(GameValue &result, GameState &state, const GameValue &x)
 {
-  return Scalar(result, exp(double(x.GetScalar())));
+  return NumberFunctionRow<LogOf>(result, state, x);
 }
 
-GameValue &ScalarSqrt(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarLn(GameValue &result, GameState &state, const GameValue &x)
 {
-  return Scalar(result, sqrt(double(x.GetScalar())));
+  return NumberFunctionRow<LnOf>(result, state, x);
 }
 
-GameValue &ScalarAbs(GameValue &result, GameState &, const GameValue &x) { return result = fabsf(x.GetScalar()); }
-
-GameValue &ScalarFloor(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarExp(GameValue &result, GameState &state, const GameValue &x)
 {
-  return result = floorf(x.GetScalar());
+  return NumberFunctionRow<ExpOf>(result, state, x);
 }
 
-GameValue &ScalarCeil(GameValue &result, GameState &, const GameValue &x) { return result = ceilf(x.GetScalar()); }
-
-// x + 0.5 is rounded to a float first, so halves go up and 0.49999997 gives 1.
-GameValue &ScalarRound(GameValue &result, GameState &, const GameValue &x)
+GameValue &ScalarSqrt(GameValue &result, GameState &state, const GameValue &x)
 {
-  float sum = DoubleToFloat(double(x.GetScalar()) + 0.5);
-  return result = floorf(sum);
+  return NumberFunctionRow<SqrtOf>(result, state, x);
+}
+
+GameValue &ScalarAbs(GameValue &result, GameState &state, const GameValue &x)
+{
+  return NumberFunctionRow<AbsOf>(result, state, x);
+}
+
+GameValue &ScalarFloor(GameValue &result, GameState &state, const GameValue &x)
+{
+  return NumberFunctionRow<FloorOf>(result, state, x);
+}
+
+GameValue &ScalarCeil(GameValue &result, GameState &state, const GameValue &x)
+{
+  return NumberFunctionRow<CeilOf>(result, state, x);
+}
+
+GameValue &ScalarRound(GameValue &result, GameState &state, const GameValue &x)
+{
+  return NumberFunctionRow<RoundOf>(result, state, x);
 }
 
 GameValue &ScalarFinite(GameValue &result, GameState &, const GameValue &x)
 {
-  return Bool(result, std::isfinite(x.GetScalar()));
+  return Bool(result, FiniteOf(x.GetScalar()));
 }
 
-GameValue &ScalarNegate(GameValue &result, GameState &, const GameValue &x) { return result = -x.GetScalar(); }
+GameValue &ScalarNegate(GameValue &result, GameState &state, const GameValue &x)
+{
+  return NumberFunctionRow<NegateOf>(result, state, x);
+}
 
 GameValue &BoolNot(GameValue &result, GameState &, const GameValue &x) { return Bool(result, !x.GetBool()); }
 

@@ -1,11 +1,12 @@
 #pragma once
 #include "engine/Evaluator/gameValue.h"
 #include "essentials/Containers/recycledBlocks.h"
+#include <typeinfo>
 
 // The plain data classes: numbers, booleans, strings, arrays, nothing, nil.
 // The ones that scripts make by the million take recycled storage.
 
-class GameDataScalar : public GameData, public Recycled<GameDataScalar>
+class GameDataScalar final : public GameData, public Recycled<GameDataScalar>
 {
 public:
   using Recycled::operator new;
@@ -20,6 +21,7 @@ public:
   void OnUnused() const override { delete this; }
   const GameType &GetType() const override { return GameScalar; }
   float GetScalar() const override { return _value; }
+  float Value() const { return _value; }
   // Only for a holder of the one reference, which no one else can see change.
   void SetScalar(float value) { _value = value; }
   GameData *Clone() const override { return new GameDataScalar(_value); }
@@ -29,6 +31,8 @@ public:
   int Serialize(ParamArchive &ar) override;
 };
 
+// Every true value shares one object and every false value another (see
+// GameValue(bool)): nothing changes a bool once it is made.
 class GameDataBool : public GameData, public Recycled<GameDataBool>
 {
 public:
@@ -51,6 +55,24 @@ public:
   const char *GetTypeName() const override { return "bool"; }
   int Serialize(ParamArchive &ar) override;
 };
+
+// The number object of a plain number value (a GameDataScalar, never a nil),
+// else null. The class is told by its type record's address: where a copy
+// of the record stands in, the answer is null and the caller takes its
+// general path.
+inline GameDataScalar *PlainScalar(const GameValue &value)
+{
+  GameData *data = value.GetData();
+  return data && &typeid(*data) == &typeid(GameDataScalar) ? static_cast<GameDataScalar *>(data) : nullptr;
+}
+
+// The bool object of a plain bool value (a GameDataBool, not a value of a
+// class derived from it), else null; told apart as PlainScalar tells numbers.
+inline GameDataBool *PlainBool(const GameValue &value)
+{
+  GameData *data = value.GetData();
+  return data && &typeid(*data) == &typeid(GameDataBool) ? static_cast<GameDataBool *>(data) : nullptr;
+}
 
 // The result of "if": the condition, carried on to "then".
 class GameDataIf : public GameDataBool

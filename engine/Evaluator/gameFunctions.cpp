@@ -1,33 +1,9 @@
 #include "engine/Evaluator/gameFunctions.h"
 
-namespace
-{
-// What a callback returned, into result: its own temporary is moved.
-[[gnu::always_inline]] inline GameValue &Take(GameValue &result, GameValue &temp, GameValue &returned)
-{
-  if (&returned == &temp) result = std::move(temp);
-  else result = returned;
-  return result;
-}
-} // namespace
-
 GameValue &NularOperatorOld::Call(GameValue &result, GameState &state) const
 {
   GameValue temp;
-  return Take(result, temp, _function(temp, state));
-}
-
-GameValue &UnaryOperatorOld::Call(GameValue &result, GameState &state, const GameValue &arg) const
-{
-  GameValue temp;
-  return Take(result, temp, _function(temp, state, arg));
-}
-
-GameValue &BinaryOperatorOld::Call(GameValue &result, GameState &state, const GameValue &left,
-                                   const GameValue &right) const
-{
-  GameValue temp;
-  return Take(result, temp, _function(temp, state, left, right));
+  return TakeReturned(result, temp, _function(temp, state));
 }
 
 static RStringB LowerName(const char *name)
@@ -83,7 +59,7 @@ const GameFunction *GameFunctionGroup::ChooseAmongAll(const GameType &arg) const
   for (int i = 0; i < _overloads.Size(); ++i)
     if (_overloads[i]._callback->GetArgType().Intersects(arg))
     {
-      if (arg.Size() == 1) _choices.Remember(_overloads.Data(), _overloads.Size(), arg[0], nullptr, i);
+      if (arg.Size() == 1) _choices.Remember(_overloads, arg[0], nullptr, &_overloads[i]);
       return &_overloads[i];
     }
   return nullptr;
@@ -97,9 +73,38 @@ const GameOperator *GameOperatorGroup::ChooseAmongAll(const GameType &left, cons
     if (callback.GetLeftType().Intersects(left) && callback.GetRightType().Intersects(right))
     {
       if (left.Size() == 1 && right.Size() == 1)
-        _choices.Remember(_overloads.Data(), _overloads.Size(), left[0], right[0], i);
+        _choices.Remember(_overloads, left[0], right[0], &_overloads[i]);
       return &_overloads[i];
     }
   }
   return nullptr;
+}
+
+namespace
+{
+// The kernel of a chosen row, or null when the row has none.
+template <class Row>
+auto KernelOf(const Row *chosen) -> decltype(&chosen->_callback->Kernel())
+{
+  if (!chosen) return nullptr;
+  const auto &kernel = chosen->_callback->Kernel();
+  return kernel.number || kernel.truth ? &kernel : nullptr;
+}
+} // namespace
+
+void GameFunctionGroup::FindScalarArg() const
+{
+  _scalarArg = {_overloads.Data(), _overloads.Size(), KernelOf(Choose(GameScalar))};
+}
+
+void GameFunctionGroup::FindBoolArg() const
+{
+  const GameFunction *chosen = Choose(GameBool);
+  const BoolKernel *kernel = chosen ? &chosen->_callback->KernelOfBool() : nullptr;
+  _boolArg = {_overloads.Data(), _overloads.Size(), kernel && kernel->value ? kernel : nullptr};
+}
+
+void GameOperatorGroup::FindScalarPair() const
+{
+  _scalarPair = {_overloads.Data(), _overloads.Size(), KernelOf(Choose(GameScalar, GameScalar))};
 }

@@ -14,6 +14,36 @@ using GameFunctionCallback = GameValue &(*)(GameValue &result, GameState &state,
 using GameOperatorCallback = GameValue &(*)(GameValue &result, GameState &state, const GameValue &left,
                                             const GameValue &right);
 
+// What a callback returned, into result: its own temporary is moved.
+[[gnu::always_inline]] inline GameValue &TakeReturned(GameValue &result, GameValue &temp, GameValue &returned)
+{
+  if (&returned == &temp) result = std::move(temp);
+  else result = returned;
+  return result;
+}
+
+// A row's work on plain numbers, kept beside its callback for the machine's
+// fast path: the same result and the same errors as the callback, with no
+// value made on the way. A row with a number result has number, one with a
+// bool result truth; a row without either takes the callback always.
+struct ScalarKernel
+{
+  float (*number)(GameState &state, float x) = nullptr;
+  bool (*truth)(float x) = nullptr;
+};
+struct ScalarPairKernel
+{
+  float (*number)(GameState &state, float a, float b) = nullptr;
+  bool (*truth)(float a, float b) = nullptr;
+};
+// A function row's work on a plain bool, beside its callback in the same
+// way: the value the callback gives, for a row whose value is one of a few
+// shared objects (nothing is made, nothing can fail).
+struct BoolKernel
+{
+  GameValue (*value)(bool x) = nullptr;
+};
+
 // Callback objects: the function pointer with the declared types.
 class NularOperatorBase
 {
@@ -60,13 +90,23 @@ class UnaryOperatorOld final : public RefCountPlain, public UnaryOperatorBase
   GameFunctionCallback _function;
   GameType _returnType;
   GameType _argType;
+  ScalarKernel _kernel;
+  BoolKernel _boolKernel;
 
 public:
   UnaryOperatorOld(GameFunctionCallback function, const GameType &returnType, const GameType &argType)
     : _function(function), _returnType(returnType), _argType(argType) {}
   const GameType &GetReturnType() const override { return _returnType; }
   const GameType &GetArgType() const override { return _argType; }
-  GameValue &Call(GameValue &result, GameState &state, const GameValue &arg) const override;
+  GameValue &Call(GameValue &result, GameState &state, const GameValue &arg) const override
+  {
+    GameValue temp;
+    return TakeReturned(result, temp, _function(temp, state, arg));
+  }
+  const ScalarKernel &Kernel() const { return _kernel; }
+  void SetKernel(const ScalarKernel &kernel) { _kernel = kernel; }
+  const BoolKernel &KernelOfBool() const { return _boolKernel; }
+  void SetKernel(const BoolKernel &kernel) { _boolKernel = kernel; }
 };
 
 class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
@@ -75,6 +115,7 @@ class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
   GameType _returnType;
   GameType _leftType;
   GameType _rightType;
+  ScalarPairKernel _kernel;
 
 public:
   BinaryOperatorOld(GameOperatorCallback function, const GameType &returnType, const GameType &leftType,
@@ -84,7 +125,13 @@ public:
   const GameType &GetLeftType() const override { return _leftType; }
   const GameType &GetRightType() const override { return _rightType; }
   GameValue &Call(GameValue &result, GameState &state, const GameValue &left,
-                  const GameValue &right) const override;
+                  const GameValue &right) const override
+  {
+    GameValue temp;
+    return TakeReturned(result, temp, _function(temp, state, left, right));
+  }
+  const ScalarPairKernel &Kernel() const { return _kernel; }
+  void SetKernel(const ScalarPairKernel &kernel) { _kernel = kernel; }
 };
 
 // Help texts shared by the three row kinds.
@@ -126,6 +173,13 @@ public:
                const GameType &argType, const char *argName = "", const char *description = "",
                const char *example = "", const char *exampleResult = "", const char *version = "",
                const char *note = "", const char *category = "Default");
+  // Gives the row the fast form of its work on a plain number or bool.
+  template <class Kernel>
+  GameFunction &WithKernel(const Kernel &kernel)
+  {
+    _callback->SetKernel(kernel);
+    return *this;
+  }
 };
 
 // An operator row: an infix name between two operands, with its priority
@@ -146,23 +200,30 @@ public:
                const char *rightName = "b", const char *description = "", const char *example = "",
                const char *exampleResult = "", const char *version = "", const char *note = "",
                const char *category = "Default");
+  // Gives the row the fast form of its work on two plain numbers.
+  GameOperator &WithKernel(const ScalarPairKernel &kernel)
+  {
+    _callback->SetKernel(kernel);
+    return *this;
+  }
 };
 
 // The overloads that operand types chose last in a group, for operands of
 // one type record each (the common case): the choice depends only on those
 // records and the group's rows, so it is made once per pair of records.
 // Valid while the rows are the ones it was made for.
+template <class Row>
 class OverloadChoices
 {
   static constexpr int Slots = 4;
   struct Slot
   {
-    const GameTypeType *left;
-    const GameTypeType *right;
-    int chosen = -1; // -1: empty
+    const GameTypeType *left = nullptr;
+    const GameTypeType *right = nullptr;
+    const Row *chosen = nullptr; // null: empty
   };
   Slot _slots[Slots];
-  const void *_rows = nullptr;
+  const Row *_rows = nullptr;
   int _rowCount = 0;
 
   static int SlotOf(const GameTypeType *left, const GameTypeType *right)
@@ -172,23 +233,33 @@ class OverloadChoices
   }
 
 public:
-  // The overload remembered for the records, or -1.
-  int Find(const void *rows, int rowCount, const GameTypeType *left, const GameTypeType *right) const
+  // The overload remembered for the records, or null.
+  const Row *Find(const AutoArray<Row> &rows, const GameTypeType *left, const GameTypeType *right) const
   {
-    if (rows != _rows || rowCount != _rowCount) return -1;
+    if (rows.Data() != _rows || rows.Size() != _rowCount) return nullptr;
     const Slot &slot = _slots[SlotOf(left, right)];
-    return slot.left == left && slot.right == right ? slot.chosen : -1;
+    return slot.left == left && slot.right == right ? slot.chosen : nullptr;
   }
-  void Remember(const void *rows, int rowCount, const GameTypeType *left, const GameTypeType *right, int chosen)
+  void Remember(const AutoArray<Row> &rows, const GameTypeType *left, const GameTypeType *right, const Row *chosen)
   {
-    if (rows != _rows || rowCount != _rowCount)
+    if (rows.Data() != _rows || rows.Size() != _rowCount)
     {
-      for (Slot &slot : _slots) slot.chosen = -1;
-      _rows = rows;
-      _rowCount = rowCount;
+      for (Slot &slot : _slots) slot.chosen = nullptr;
+      _rows = rows.Data();
+      _rowCount = rows.Size();
     }
     _slots[SlotOf(left, right)] = Slot{left, right, chosen};
   }
+};
+
+// The kernel that plain numbers (or a plain bool) choose in a group, valid
+// while the rows are the ones it was found for.
+template <class Kernel>
+struct KernelChoice
+{
+  const void *rows = nullptr;
+  int count = -1;
+  const Kernel *kernel = nullptr;
 };
 
 // All overloads of one function name, in registration order. Groups are
@@ -200,7 +271,7 @@ public:
   RString _name;
   RString _lowerName;
   AutoArray<GameFunction> _overloads;
-  mutable OverloadChoices _choices;
+  mutable OverloadChoices<GameFunction> _choices;
 
   bool IsEmpty() const { return _overloads.IsEmpty(); }
   // The first overload whose argument type intersects the type of arg,
@@ -208,15 +279,30 @@ public:
   const GameFunction *Choose(const GameType &arg) const
   {
     if (arg.Size() == 1)
-    {
-      const int known = _choices.Find(_overloads.Data(), _overloads.Size(), arg[0], nullptr);
-      if (known >= 0) return &_overloads[known];
-    }
+      if (const GameFunction *known = _choices.Find(_overloads, arg[0], nullptr)) return known;
     return ChooseAmongAll(arg);
+  }
+  // The kernel of the overload that a plain number chooses, or null when
+  // that overload has none or no overload takes it.
+  const ScalarKernel *ScalarArg() const
+  {
+    if (_scalarArg.rows != _overloads.Data() || _scalarArg.count != _overloads.Size()) FindScalarArg();
+    return _scalarArg.kernel;
+  }
+  // The same for a plain bool.
+  const BoolKernel *BoolArg() const
+  {
+    if (_boolArg.rows != _overloads.Data() || _boolArg.count != _overloads.Size()) FindBoolArg();
+    return _boolArg.kernel;
   }
 
 private:
+  mutable KernelChoice<ScalarKernel> _scalarArg;
+  mutable KernelChoice<BoolKernel> _boolArg;
+
   const GameFunction *ChooseAmongAll(const GameType &arg) const;
+  void FindScalarArg() const;
+  void FindBoolArg() const;
 };
 
 // All overloads of one binary operator name; the priority is that of the
@@ -228,7 +314,7 @@ public:
   RString _lowerName;
   AutoArray<GameOperator> _overloads;
   int _priority = -1;
-  mutable OverloadChoices _choices;
+  mutable OverloadChoices<GameOperator> _choices;
 
   bool IsEmpty() const { return _overloads.IsEmpty(); }
   // The first overload whose left and right types intersect the types of
@@ -236,13 +322,20 @@ public:
   const GameOperator *Choose(const GameType &left, const GameType &right) const
   {
     if (left.Size() == 1 && right.Size() == 1)
-    {
-      const int known = _choices.Find(_overloads.Data(), _overloads.Size(), left[0], right[0]);
-      if (known >= 0) return &_overloads[known];
-    }
+      if (const GameOperator *known = _choices.Find(_overloads, left[0], right[0])) return known;
     return ChooseAmongAll(left, right);
+  }
+  // The kernel of the overload that two plain numbers choose, or null when
+  // that overload has none or no overload takes them.
+  const ScalarPairKernel *ScalarPair() const
+  {
+    if (_scalarPair.rows != _overloads.Data() || _scalarPair.count != _overloads.Size()) FindScalarPair();
+    return _scalarPair.kernel;
   }
 
 private:
+  mutable KernelChoice<ScalarPairKernel> _scalarPair;
+
   const GameOperator *ChooseAmongAll(const GameType &left, const GameType &right) const;
+  void FindScalarPair() const;
 };

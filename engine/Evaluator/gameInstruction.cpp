@@ -35,6 +35,110 @@ bool FailAt(GameState &state, const CompiledCode &code, int index, EvalError err
   return true;
 }
 
+// Runs a row that has a kernel on two plain numbers; false (nothing done)
+// for other operands or rows. The result takes the left operand's place, in
+// the object of an operand that only the stack holds, so that no one sees
+// the object change and no new one is made.
+bool RunScalarPair(GameState &state, const CompiledCode &code, int index, const GameOperatorGroup &group,
+                   GameValue *operands)
+{
+  GameDataScalar *a = PlainScalar(operands[0]);
+  GameDataScalar *b = a ? PlainScalar(operands[1]) : nullptr;
+  const ScalarPairKernel *kernel = b ? group.ScalarPair() : nullptr;
+  if (!kernel) return false;
+  if (kernel->truth)
+  {
+    operands[0] = GameValue(kernel->truth(a->Value(), b->Value()));
+    return true;
+  }
+  const float result = kernel->number(state, a->Value(), b->Value());
+  if (a->RefCounter() == 1) a->SetScalar(result);
+  else if (b->RefCounter() == 1)
+  {
+    b->SetScalar(result);
+    operands[0] = std::move(operands[1]);
+  }
+  else CallBuiltin(state, code, index, operands[0], [&] { operands[0] = GameValue(new GameDataScalar(result)); });
+  return true;
+}
+
+// Runs the row that the operand types choose (the general path of
+// ExecuteOperator), the result in the left operand's place.
+[[gnu::noinline]] bool RunOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                      const GameOperatorGroup &group, int left)
+{
+  GameValue &leftValue = vm._stack[left];
+  const GameValue &rightValue = vm._stack[left + 1];
+  const GameType &leftType = leftValue.GetType();
+  const GameType &rightType = rightValue.GetType();
+  const GameOperator *chosen = group.Choose(leftType, rightType);
+  if (!chosen)
+  {
+    state.OperatorTypeError(code.Position(index), group._name, leftType, rightType);
+    return true;
+  }
+  GameValue result;
+  if (leftValue.IsEmpty() || leftValue.IsNil() || rightValue.IsEmpty() || rightValue.IsNil())
+    result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
+  else
+    CallBuiltin(state, code, index, result, [&] { chosen->_callback->Call(result, state, leftValue, rightValue); });
+  // The callback may have run a nested evaluation; the stack is this
+  // machine's own, so the operands are still where they were.
+  vm._stack[left] = std::move(result);
+  return false;
+}
+
+// Runs a function row that has a kernel on a plain number, like
+// RunScalarPair; the result takes the argument's place.
+bool RunScalarArg(GameState &state, const CompiledCode &code, int index, const GameFunctionGroup &group,
+                  GameValue &arg)
+{
+  GameDataScalar *x = PlainScalar(arg);
+  const ScalarKernel *kernel = x ? group.ScalarArg() : nullptr;
+  if (!kernel) return false;
+  if (kernel->truth) arg = GameValue(kernel->truth(x->Value()));
+  else if (x->RefCounter() == 1) x->SetScalar(kernel->number(state, x->Value()));
+  else
+  {
+    const float result = kernel->number(state, x->Value());
+    CallBuiltin(state, code, index, arg, [&] { arg = GameValue(new GameDataScalar(result)); });
+  }
+  return true;
+}
+
+// Runs a function row that has a kernel on a plain bool, like RunScalarArg:
+// the kernel's value takes the argument's place.
+bool RunBoolArg(const GameFunctionGroup &group, GameValue &arg)
+{
+  const GameDataBool *x = PlainBool(arg);
+  const BoolKernel *kernel = x ? group.BoolArg() : nullptr;
+  if (!kernel) return false;
+  arg = kernel->value(x->GameDataBool::GetBool());
+  return true;
+}
+
+// Runs the function row that the argument's type chooses (the general path
+// of ExecuteFunction), the result in the argument's place; true when none
+// takes it.
+[[gnu::noinline]] bool RunFunctionRow(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                      const GameFunctionGroup &group, int slot)
+{
+  const GameValue &arg = vm._stack[slot];
+  const GameType &argType = arg.GetType();
+  const GameFunction *chosen = group.Choose(argType);
+  if (!chosen)
+  {
+    state.FunctionTypeError(code.Position(index), group._name, argType);
+    return true;
+  }
+  GameValue result;
+  if (arg.IsEmpty() || arg.IsNil()) result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
+  else CallBuiltin(state, code, index, result, [&] { chosen->_callback->Call(result, state, arg); });
+  // As for operators: the argument is still where it was.
+  vm._stack[slot] = std::move(result);
+  return false;
+}
+
 // Reports a global name read or written while no namespace is bound.
 bool FailWithoutGlobals(GameState &state, const CompiledCode &code, int index, int line)
 {
@@ -72,23 +176,9 @@ bool ExecuteOperator(GameState &state, VMContext &vm, const CompiledCode &code, 
   const int size = vm.StackSize();
   if (size < vm.StackBase() + 2) return FailAt(state, code, index, EvalGen);
   const GameOperatorGroup &group = *code.Operator(index);
-  GameValue &left = vm._stack[size - 2];
-  const GameValue &right = vm._stack[size - 1];
-  const GameType &leftType = left.GetType();
-  const GameType &rightType = right.GetType();
-  const GameOperator *chosen = group.Choose(leftType, rightType);
-  if (!chosen)
-  {
-    state.OperatorTypeError(code.Position(index), group._name, leftType, rightType);
+  if (!RunScalarPair(state, code, index, group, &vm._stack[size - 2]) &&
+      RunOperatorRow(state, vm, code, index, group, size - 2))
     return true;
-  }
-  GameValue result;
-  if (left.IsEmpty() || left.IsNil() || right.IsEmpty() || right.IsNil())
-    result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
-  else CallBuiltin(state, code, index, result, [&] { chosen->_callback->Call(result, state, left, right); });
-  // The callback may have run a nested evaluation; the stack is this
-  // machine's own, so the operands are still where they were.
-  vm._stack[size - 2] = std::move(result);
   vm.CutStack(size - 1);
   return false;
 }
@@ -98,19 +188,9 @@ bool ExecuteFunction(GameState &state, VMContext &vm, const CompiledCode &code, 
   const int size = vm.StackSize();
   if (size < vm.StackBase() + 1) return FailAt(state, code, index, EvalGen);
   const GameFunctionGroup &group = *code.Function(index);
-  const GameValue &arg = vm._stack[size - 1];
-  const GameType &argType = arg.GetType();
-  const GameFunction *chosen = group.Choose(argType);
-  if (!chosen)
-  {
-    state.FunctionTypeError(code.Position(index), group._name, argType);
-    return true;
-  }
-  GameValue result;
-  if (arg.IsEmpty() || arg.IsNil()) result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
-  else CallBuiltin(state, code, index, result, [&] { chosen->_callback->Call(result, state, arg); });
-  vm._stack[size - 1] = std::move(result);
-  return false;
+  GameValue &arg = vm._stack[size - 1];
+  return !RunScalarArg(state, code, index, group, arg) && !RunBoolArg(group, arg) &&
+         RunFunctionRow(state, vm, code, index, group, size - 1);
 }
 
 bool ExecuteArray(GameState &state, VMContext &vm, const CompiledCode &code, int index)
@@ -130,17 +210,19 @@ bool ExecuteArray(GameState &state, VMContext &vm, const CompiledCode &code, int
 }
 
 // Whether an assignment gives the variable the value's data itself rather
-// than a copy. Arrays and namespaces are shared by design; every other value
-// is copied, but for the number or string of a constant: those never change
-// once made (a number changes in place only for the holder of its one
-// reference), so sharing the constant's data reads as a copy would and
-// assigning a constant costs no copy.
+// than a copy. Arrays and namespaces are shared by design, and so are plain
+// bools and "if" values, which never change; every other value is copied, but for the number
+// or string of a constant: those never change once made (a number changes in
+// place only for the holder of its one reference), so sharing the constant's
+// data reads as a copy would and assigning a constant costs no copy.
 static bool SharedOnAssignment(const GameData &data, bool ofConstant)
 {
   const GameType &type = data.GetType();
   if (type.Size() != 1) return false;
   const GameTypeType *record = type[0];
   if (record == &GameTypeArrayRecord || record == &GameTypeNamespaceRecord) return true;
+  if (record == &GameTypeBoolRecord) return typeid(data) == typeid(GameDataBool);
+  if (record == &GameTypeIfRecord) return typeid(data) == typeid(GameDataIf);
   if (!ofConstant) return false;
   if (record == &GameTypeScalarRecord) return typeid(data) == typeid(GameDataScalar);
   if (record == &GameTypeStringRecord) return typeid(data) == typeid(GameDataString);

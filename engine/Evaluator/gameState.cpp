@@ -4,12 +4,6 @@
 #include "essentials/appFrame.h"
 #include <cstdlib>
 
-namespace
-{
-// The first contexts are kept without growing the stack again.
-constexpr int KeptContexts = 64;
-} // namespace
-
 GameState::GameState()
 {
   _contextStack.Realloc(KeptContexts);
@@ -98,7 +92,7 @@ GameEvaluator *GameState::BeginContext(GameVarSpace *local)
   return _e;
 }
 
-void GameState::EndContext()
+void GameState::EndContextAndReport()
 {
   // The outermost context stays for the engine's life, whatever its error.
   if (_contextStack.Size() <= 1)
@@ -106,8 +100,8 @@ void GameState::EndContext()
     ReportWarning("GameState context stack underflow");
     return;
   }
-  Ref<GameEvaluator> ended = _contextStack.Last();
-  _contextStack.Delete(_contextStack.Size() - 1);
+  Ref<GameEvaluator> ended = std::move(_contextStack.Last());
+  _contextStack.DeleteLast();
   if (_contextStack.MaxSize() > KeptContexts && _contextStack.MaxSize() > 2 * _contextStack.Size())
     _contextStack.Realloc(_contextStack.Size() > KeptContexts ? _contextStack.Size() : KeptContexts);
   _e = _contextStack.Last().GetRef();
@@ -120,12 +114,15 @@ void GameState::EndContext()
     _e->_errorText = ended->_errorText;
     _e->_errorPosition = ended->_errorPosition;
   }
+  // A frame's context is begun again when its run resumes: as a new one.
+  if (ended->RefCounter() > 1 && !ended->IsClean()) ended->Clear();
 }
 
-void GameState::ClearContextRemains()
+void GameEvaluator::Clear()
 {
-  _e->_errorText.Free();
-  _e->_errorPosition = SourceDocPos();
+  _error = EvalOK;
+  _errorText.Free();
+  _errorPosition = SourceDocPos();
 }
 
 GameDataNamespace *GameState::SetGlobalVariables(GameDataNamespace *ns)

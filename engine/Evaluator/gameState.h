@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdarg>
 #include "engine/Evaluator/callStackItem.h"
+#include "engine/Evaluator/evalContext.h"
 #include "engine/Evaluator/evalError.h"
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameFunctions.h"
@@ -45,21 +46,6 @@ struct CompiledText
   long long held = 0; // the bytes the compile left held in the budget in force
 };
 
-// One evaluation context: the local scope of the running code (not owned,
-// null outside a running frame) and the first error of the evaluation.
-class GameEvaluator : public RefCountPlain, public Recycled<GameEvaluator>
-{
-public:
-  using Recycled::operator new;
-  using Recycled::operator delete;
-  GameVarSpace *_localVariables;
-  EvalError _error = EvalOK;
-  RString _errorText;
-  SourceDocPos _errorPosition;
-
-  explicit GameEvaluator(GameVarSpace *local) : _localVariables(local) {}
-};
-
 // The expression-language engine: registered types, evaluation contexts,
 // the global namespace binding, variables and error reporting.
 class GameState
@@ -69,6 +55,8 @@ protected:
 
   AutoArray<Ref<GameEvaluator>> _contextStack;
   GameEvaluator *_e = nullptr; // the current context: the last of the stack
+  // The first contexts are kept without growing the stack again.
+  static constexpr int KeptContexts = 64;
 
   Ref<GameDataNamespace> _globals;
   AutoArray<GameDataNamespace *> _namedNamespaces; // not counted
@@ -142,6 +130,9 @@ protected:
   // Clears a top-level call's error; false when the evaluation must not run.
   bool BeginEvaluation();
   GameValue RunMachine(VMContext &vm, GameDataNamespace *globals);
+  // EndContext in every other case: an error to hand on, a stack to
+  // shrink, or none to end (reported).
+  void EndContextAndReport();
   // Compiles a text as an evaluation of it does (its copy of the text, then
   // the instructions), in the current context.
   void CompileTextHere(CompiledText &compiled, const char *text, GameDataNamespace *ns, bool multiple);
@@ -150,7 +141,6 @@ protected:
   GameValue RunCompiled(VMContext &vm, const SourceDoc &doc, const GameInstructionList &code, GameDataNamespace *ns,
                         const EvalOptions &options, bool multiple);
   GameValue EvaluateText(const char *text, const EvalOptions &options, GameDataNamespace *ns, bool multiple);
-  void ClearContextRemains();
   // VarGet past the local scopes: the namespace's variable of the lower-case name.
   GameValue GlobalGet(const NameKey &lower, const GameVarSpace *local, GameDataNamespace *ns, bool localOnly);
 
@@ -210,7 +200,23 @@ public:
 
   // Contexts.
   GameEvaluator *BeginContext(GameVarSpace *local);
-  void EndContext();
+  // Begins a frame's own context (clean, as a new one).
+  void BeginContext(FrameContext &context)
+  {
+    _contextStack.Add(Ref<GameEvaluator>(&context));
+    _e = &context;
+  }
+  void EndContext()
+  {
+    // Most contexts (every frame's) end clean inside the first contexts:
+    // nothing reaches the enclosing one and the stack keeps its room.
+    if (_e->IsClean() && _contextStack.Size() > 1 && _contextStack.MaxSize() <= KeptContexts)
+    {
+      _contextStack.DeleteLast();
+      _e = _contextStack.Last().GetRef();
+    }
+    else EndContextAndReport();
+  }
   // Makes the current context, begun over local, what ending it and
   // beginning a new one over local would leave: true when it holds no error
   // (an error must reach the enclosing context), else false and no change.
@@ -218,10 +224,7 @@ public:
   {
     if (_contextStack.Size() <= 1 || _e->_localVariables != local || _e->_error != EvalOK) return false;
     // An error that was cleared leaves its text or position behind.
-    const SourceDocPos &position = _e->_errorPosition;
-    if (_e->_errorText.GetBody() || position._content.GetBody() || position._sourceFile.GetBody() ||
-        position._pos != 0 || position._sourceLine != 1)
-      ClearContextRemains();
+    if (!_e->IsClean()) _e->Clear();
     return true;
   }
   GameEvaluator *GetContext() const { return _e; }

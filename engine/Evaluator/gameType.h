@@ -48,7 +48,12 @@ public:
   // Holds exactly the one null record.
   bool IsAny() const { return _types.Size() == 1 && _types[0] == nullptr; }
   // Same count and the same record at every position.
-  bool operator==(const GameType &other) const { return Compare(other) == 0; }
+  bool operator==(const GameType &other) const
+  {
+    // One record on each side (the common case) without the general walk.
+    if (_types.Size() == 1 && other._types.Size() == 1) return _types[0] == other._types[0];
+    return Compare(other) == 0;
+  }
   // 0 when equal; otherwise ordered by count, then by the first differing record.
   int Compare(const GameType &other) const;
 

@@ -9,6 +9,8 @@
 #include "essentials/appFrame.h"
 
 EVAL_INIT_VALUES const GameValue NilValue(new GameDataNil(GameVoid));
+EVAL_INIT_VALUES const GameValue GameValue::SharedBool[2] = {GameValue(new GameDataBool(false)),
+                                                             GameValue(new GameDataBool(true))};
 EVAL_INIT_VALUES GameArrayType EmptyGameArray[2];
 
 namespace
@@ -92,7 +94,6 @@ void GameData::GetDebugTypeName(char *buffer, int length) const
 
 void GameData::GetDebugValueText(char *buffer, int length) const { CopyToDebugBuffer(buffer, length, GetText()); }
 
-GameValue::GameValue(bool value) : _data(new GameDataBool(value)) {}
 GameValue::GameValue(float value) : _data(new GameDataScalar(value)) {}
 GameValue::GameValue(const RString &value) : _data(new GameDataString(value)) {}
 GameValue::GameValue(const char *value) : _data(new GameDataString(RString(value))) {}

@@ -63,11 +63,15 @@ public:
 class GameValue
 {
   Ref<GameData> _data;
+  // The objects of false and true.
+  static const GameValue SharedBool[2];
 
 public:
   GameValue() = default;
   GameValue(GameData *data) : _data(data) {}
-  GameValue(bool value);
+  // One object a truth value, shared: a bool is never changed in place, and
+  // what tells values apart (their texts, types and equality) reads the same.
+  GameValue(bool value) : _data(SharedBool[value]._data) {}
   GameValue(float value);
   GameValue(const RString &value);
   GameValue(const char *value);

@@ -2,6 +2,7 @@
 #include "engine/Evaluator/debugEngine.h"
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/varAccess.h"
 #include "essentials/appFrame.h"
 #include "essentials/perfTimer.h"
 #include <new>
@@ -25,7 +26,7 @@ bool VMContext::PushFrame(GameState &state, CallStackItem *frame)
     _aborted = true;
     return false;
   }
-  _callStack.Add(held);
+  _callStack.Add(std::move(held));
   for (const Breakpoint &bp : _breakpoints) frame->SetBreakpoint(bp);
   return true;
 }
@@ -61,8 +62,8 @@ GameVarSpace *VMContext::TopScope() const
 void VMContext::DropTopFrame(GameState &state)
 {
   HoldCurrent();
-  Ref<CallStackItem> frame = _callStack.Last();
-  _callStack.Resize(_callStack.Size() - 1);
+  Ref<CallStackItem> frame = std::move(_callStack.Last());
+  _callStack.DeleteLast();
   frame->OnPopped(state);
 }
 
@@ -160,7 +161,7 @@ public:
     while (_k < top)
     {
       ++_k;
-      _state.BeginContext(&_vm._callStack[_k]->_vars);
+      _state.BeginContext(_vm._callStack[_k]->_context);
     }
   }
   // Drops the top frame, first ending the contexts of frames at or above it.
@@ -203,18 +204,65 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
   return finished;
 }
 
+namespace
+{
+// The common cases of the variable and statement-boundary instructions,
+// run in the loop itself: a variable that is found with a value, and a
+// statement that left at most its one value. Everything else goes to the
+// instruction's own function, which reads again and reports.
+[[gnu::always_inline]] inline bool RunVariable(GameState &state, VMContext &vm, const CompiledCode &code, int index)
+{
+  const VariableRead read = ReadVariable(state, code.Name(index));
+  if (read.outcome != VariableRead::Found || !read.variable) return ExecuteVariable(state, vm, code, index);
+  const GameValue &value = read.variable->_value;
+  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) return ExecuteVariable(state, vm, code, index);
+  vm.Push(value);
+  return false;
+}
+
+// An assignment of a value that nothing else holds: no copy is made, so the
+// value goes to the variable as it is.
+[[gnu::always_inline]] inline bool RunAssignment(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                                 int base)
+{
+  if (vm.StackSize() != base + 1) return ExecuteAssignment(state, vm, code, index);
+  GameValue &top = vm._stack.Last();
+  if (!top.IsEmpty() && top.GetData()->RefCounter() > 1) return ExecuteAssignment(state, vm, code, index);
+  const bool local = vm._localOnly || (code.Flags(index) & AssignLocal);
+  // A global assignment while no namespace is bound fails in the
+  // instruction's own function, which reports it.
+  if (!local && !state.GetGlobalVariables()) return ExecuteAssignment(state, vm, code, index);
+  AssignVariable(state, code.Name(index), vm.Pop(), local);
+  return false;
+}
+
+[[gnu::always_inline]] inline bool RunNewExpression(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                    int index, int base)
+{
+  const int above = vm.StackSize() - base;
+  if (above > 1) return ExecuteNewExpression(state, vm, code, index);
+  if (above == 1) vm._stack.DeleteLast();
+  return false;
+}
+} // namespace
+
 // Runs one instruction of the top frame; false when the run loop takes over
 // (the step it must take is in step).
-[[gnu::always_inline]] inline bool VMContext::RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction,
-                                      Step &step)
+[[gnu::always_inline]] inline bool VMContext::RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top,
+                                                             InstructionRef instruction, Step &step)
 {
   const CompiledCode &code = *instruction.code;
   const int index = instruction.index;
   const InstructionKind kind = code.Kind(index);
-  top.frame->_stackLast = _stack.Size() + StackChange(code, index, kind);
+  const int before = _stack.Size();
+  // Where a break taken by the frame leaves its value: noted before the
+  // instruction runs when a debugger may look, else once the frame stops
+  // running instructions (no one else reads it while the frame runs).
+  auto noteStackLast = [&] { top.frame->_stackLast = StackAfter(code, index, kind, before, top.frame->_stackBottom); };
   _current = instruction;
   if (!top.plain || state.MachineSettings() != top.settings)
   {
+    noteStackLast();
     run.Record(instruction);
     if (state.GetVMContext() == this) state.SetVMCurrent(&_current);
     if (!state.SpendInstruction())
@@ -233,51 +281,35 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
   switch (kind)
   {
   case InstructionKind::Const: _stack.Add(code.Constant(index)); break;
-  case InstructionKind::Variable: failed = ExecuteVariable(state, *this, code, index); break;
+  case InstructionKind::Variable: failed = RunVariable(state, *this, code, index); break;
   case InstructionKind::Operator: failed = ExecuteOperator(state, *this, code, index); break;
   case InstructionKind::Function: failed = ExecuteFunction(state, *this, code, index); break;
   case InstructionKind::Array: failed = ExecuteArray(state, *this, code, index); break;
-  case InstructionKind::Assignment: failed = ExecuteAssignment(state, *this, code, index); break;
+  case InstructionKind::Assignment:
+    failed = RunAssignment(state, *this, code, index, top.frame->_stackBottom);
+    break;
   case InstructionKind::NewExpression:
-    failed = ExecuteNewExpression(state, *this, code, index);
+    failed = RunNewExpression(state, *this, code, index, top.frame->_stackBottom);
     if (!failed && top.interruptible && top.interrupt.IsInterrupted())
     {
+      noteStackLast();
       step = Step::Suspend;
       return false;
     }
     break;
   }
-  if (failed)
-  {
-    step = Step::Stop;
-    return false;
-  }
   // The same frame gives the next instruction unless the one just run
-  // left something for the run loop.
-  step = Step::Again;
-  return !_frameEvent;
+  // failed or left something for the run loop.
+  step = failed ? Step::Stop : Step::Again;
+  if (!failed && !_frameEvent) return true;
+  noteStackLast();
+  return false;
 }
 
-VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug,
-                                       IEvalInterrupt &interrupt, int top)
+VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, const TopFrameRun &top)
 {
-  CallStackItem *frame = _callStack[top];
-  // Errors without a position of their own take the instruction running.
-  if (state.GetVMContext() == this) state.SetVMCurrent(&_current);
-  // Without a debugger, a timing record or a budget, an instruction of this
-  // machine needs no more than running, as long as no one sets a budget or
-  // binds another machine.
-  const TopFrameRun running{frame,
-                            top,
-                            debug,
-                            interrupt,
-                            typeid(interrupt) != typeid(EvalDoNotInterrupt),
-                            state.MachineSettings(),
-                            !debug && !run.IsTiming() && state.GetInstructionBudget() < 0 &&
-                              state.GetVMContext() == this};
-  _frameEvent = false;
   Step step;
-  if (CallStackItemData *codeFrame = frame->AsCodeFrame())
+  if (CallStackItemData *codeFrame = top.frame->AsCodeFrame())
     for (;;)
     {
       // The instructions of the frame's code one after another; past its
@@ -289,21 +321,54 @@ VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugS
       // position outside the code (as a loaded frame may carry) ends the run.
       if (codeFrame->_ip >= 0)
         while (codeFrame->_ip < size)
-          if (!RunInstruction(state, run, running, InstructionRef(code, codeFrame->_ip++), step)) return step;
-      int result = CallStackItem::Finished;
-      const InstructionRef next = codeFrame->Next(result, state, *this);
-      if (result != CallStackItem::Instruction) return Step::Dropped;
-      if (!RunInstruction(state, run, running, next, step)) return step;
+          if (!RunInstruction(state, run, top, InstructionRef(code, codeFrame->_ip++), step)) return step;
+      // An empty code restarted finishes at once, as a fresh frame would.
+      if (!codeFrame->NextPass(state, *this) || codeFrame->_code->GetCode().Size() == 0) return Step::Dropped;
     }
   for (;;)
   {
     int result = CallStackItem::Finished;
-    const InstructionRef instruction = frame->Execute(result, state, *this);
+    const InstructionRef instruction = top.frame->Execute(result, state, *this);
     if (result != CallStackItem::Instruction)
       return result == CallStackItem::Finished ? Step::Dropped
              : result == CallStackItem::Suspend ? Step::Suspend
                                                 : Step::Again;
-    if (!RunInstruction(state, run, running, instruction, step)) return step;
+    if (!RunInstruction(state, run, top, instruction, step)) return step;
+  }
+}
+
+VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug,
+                                       IEvalInterrupt &interrupt, int top)
+{
+  // Errors without a position of their own take the instruction running.
+  if (state.GetVMContext() == this) state.SetVMCurrent(&_current);
+  // Without a debugger, a timing record or a budget, an instruction of this
+  // machine needs no more than running, as long as no one sets a budget or
+  // binds another machine.
+  TopFrameRun running{_callStack[top],
+                      top,
+                      debug,
+                      interrupt,
+                      typeid(interrupt) != typeid(EvalDoNotInterrupt),
+                      state.MachineSettings(),
+                      !debug && !run.IsTiming() && state.GetInstructionBudget() < 0 &&
+                        state.GetVMContext() == this};
+  for (;;)
+  {
+    _frameEvent = false;
+    const Step step = RunFrame(state, run, running);
+    if (!running.plain || (step != Step::Again && step != Step::Dropped)) return step;
+    if (step == Step::Dropped)
+    {
+      run.DropTop();
+      if (_callStack.IsEmpty()) return Step::Again;
+    }
+    // The run loop takes over what a frame left behind for it.
+    if (_aborted || _exceptionThrown || _break) return Step::Again;
+    top = _callStack.Size() - 1;
+    run.BeginContexts(top);
+    running.frame = _callStack[top];
+    running.index = top;
   }
 }
 

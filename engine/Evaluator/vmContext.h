@@ -143,16 +143,16 @@ private:
   };
 
   void DropTopFrame(GameState &state);
-  // How the value-stack size changes when instruction index of code runs.
-  int StackChange(const CompiledCode &code, int index, InstructionKind kind) const
+  // The value-stack size after instruction index of code has run, from the
+  // size before it and the stack base of its frame.
+  static int StackAfter(const CompiledCode &code, int index, InstructionKind kind, int before, int base)
   {
     // By kind, in the order of InstructionKind; an array and a statement
     // boundary work theirs out.
     static constexpr signed char Change[] = {1, 1, -1, 0, 0, -1, 0};
-    if (kind == InstructionKind::Array) return 1 - static_cast<int>(code.Operand(index));
-    if (kind != InstructionKind::NewExpression) return Change[static_cast<int>(kind)];
-    const int above = StackSize() - StackBase();
-    return above > 0 ? -above : 0;
+    if (kind == InstructionKind::Array) return before + 1 - static_cast<int>(code.Operand(index));
+    if (kind != InstructionKind::NewExpression) return before + Change[static_cast<int>(kind)];
+    return before > base ? base : before;
   }
   // What every instruction of one RunTopFrame shares.
   struct TopFrameRun
@@ -167,8 +167,12 @@ private:
   };
   bool RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction,
                       Step &step);
-  // Runs the instructions of the top frame (at index top) one after another
-  // while nothing else needs the run loop.
+  // Runs the instructions of the frame of top one after another while
+  // nothing else needs the run loop.
+  Step RunFrame(GameState &state, ActiveRun &run, const TopFrameRun &top);
+  // Runs the top frame (at index top); in a plain run, a frame that it
+  // pushes and the frame below it once it ends follow on here as long as
+  // nothing else (a break, an exception, a limit) needs the run loop.
   Step RunTopFrame(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt, int top);
   // The run loop; true when the run finished or failed, false when it
   // suspended. Run ends the contexts and writes the timing report after it.

@@ -307,6 +307,8 @@ public:
 
   int BucketCount() const { return _bucketCount; }
   int Count() const { return _count; }
+  // Whether the table holds heap storage (its items left the table itself).
+  bool HoldsStorage() const { return !_buckets.IsEmpty(); }
 
   // Gives an empty table a bucket count that growth reaches (15, 31, 63,
   // ...), as a table that held more items before has it: items then added

@@ -82,17 +82,6 @@ double ScanDoublePrefix(const char *text, int &consumed)
   return value;
 }
 
-float DoubleToFloat(double value)
-{
-  // Half an ulp above FLT_MAX rounds to infinity under round-to-nearest-even.
-  const double overflow = 0x1.ffffffp127;
-  if (value >= overflow) return INFINITY;
-  if (value <= -overflow) return -INFINITY;
-  if (value > FLT_MAX) return FLT_MAX;
-  if (value < -FLT_MAX) return -FLT_MAX;
-  return static_cast<float>(value);
-}
-
 bool IsWholeDecimal(const char *text)
 {
   if (!text || !*text) return false;

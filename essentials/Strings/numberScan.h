@@ -1,4 +1,6 @@
 #pragma once
+#include <cfloat>
+#include <cmath>
 
 // Locale-free number scanning for text that the system parses (config values,
 // scripts). Only plain decimal syntax is read: no hexadecimal floats, no
@@ -16,7 +18,17 @@ int ScanLongPrefix(const char *text, int &consumed);
 double ScanDoublePrefix(const char *text, int &consumed);
 
 // A double converted to the nearest float; out-of-range values become infinite.
-float DoubleToFloat(double value);
+// Inline: every arithmetic result of the expression language takes it.
+inline float DoubleToFloat(double value)
+{
+  // Half an ulp above FLT_MAX rounds to infinity under round-to-nearest-even.
+  const double overflow = 0x1.ffffffp127;
+  if (value >= overflow) return INFINITY;
+  if (value <= -overflow) return -INFINITY;
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(value);
+}
 
 // True when the whole non-empty text is one decimal number (ScanDoublePrefix).
 bool IsWholeDecimal(const char *text);

@@ -1,6 +1,10 @@
 // Assignments of constants and the scopes a variable's name is looked up in.
+#include "engine/Evaluator/callStackItem.h"
 #include "engine/Evaluator/gameDataCode.h"
+#include "engine/Evaluator/vmContext.h"
 #include "tests/evaluator/flowTest.h"
+#include "tests/support/testSupport.h"
+#include <string>
 
 using AssignmentTest = FlowEngineTest;
 
@@ -42,4 +46,69 @@ TEST_F(AssignmentTest, ALoopVariableHidesTheGlobalOfItsName)
   EXPECT_EQ(Run("i = 9; s = 0; for \"i\" from 1 to 3 do { s = s + i }; [s, i]"), "[6,9]");
   EXPECT_EQ(Run("x = 5; r = []; { r = r + [x] } forEach [1]; call { for \"x\" from 1 to 2 do { r = r + [x] } }; r"),
             "[5,1,2]");
+}
+
+// Where reading a variable without a value is an error, a variable that has
+// one reads as ever, at any depth; one without fails at its own position.
+TEST_F(AssignmentTest, StrictReadsFailOnlyWithoutAValue)
+{
+  const struct
+  {
+    const char *text;
+    EvalError error;
+    int position; // of the failing read
+    const char *result;
+  } cases[] = {
+    {"a = 1; [a, a + 1]", EvalOK, 0, "[1,2]"},
+    {"call { _l = 2; [_l, call { _l * 3 }] }", EvalOK, 0, "[2,6]"},
+    {"a = nil; b = a", EvalVar, 13, "<null>"},
+    {"call { _l = nil; _l }", EvalVar, 17, "<null>"},
+    {"call { _m }", EvalVar, 7, "<null>"},
+  };
+  EvalOptions strict;
+  strict.undefinedIsNil = false;
+  for (const auto &c : cases)
+  {
+    EXPECT_EQ(std::string(state.EvaluateMultiple(c.text, strict).GetText().Data()), c.result) << c.text;
+    EXPECT_EQ(Error(), c.error) << c.text;
+    if (c.error != EvalOK)
+    {
+      EXPECT_EQ(state.GetContext()->_errorPosition._pos, c.position) << c.text;
+    }
+    state.VarResetGlobals();
+  }
+}
+
+// Code run while no namespace is bound cannot read or write a global name:
+// the read or the write fails at its position and nothing is written.
+TEST_F(AssignmentTest, GlobalNamesWithoutANamespaceFail)
+{
+  const struct
+  {
+    const char *text;
+    int position;
+  } cases[] = {
+    {"x = 1", 2},
+    {"x", 0},
+    {"call { x = 1 }", 9},
+  };
+  for (const auto &c : cases)
+  {
+    Ref<GameDataCode> code = state.CompileCode(c.text, nullptr);
+    ASSERT_TRUE(code && code->IsCompiled()) << c.text;
+    VMContext vm;
+    vm.PushFrame(state, new CallStackItemSimple(FrameOrigin{nullptr, nullptr, 0, state}, "test", SourceDoc(), *code));
+    VMContext *previous = state.SetVMContext(&vm, &vm._lastInstruction);
+    {
+      LogCapture log; // the report of a host that bound no namespace
+      EvalDoNotInterrupt never;
+      EXPECT_TRUE(vm.Run(state, 0, nullptr, never)) << c.text;
+    }
+    state.SetVMContext(previous, nullptr);
+    vm.ClearFrames(state);
+    EXPECT_EQ(Error(), EvalNamespace) << c.text;
+    EXPECT_EQ(state.GetContext()->_errorPosition._pos, c.position) << c.text;
+    EXPECT_EQ(DefaultNamespace.GetVariables().Find("x"), nullptr) << c.text;
+    state.SetError(EvalOK);
+  }
 }

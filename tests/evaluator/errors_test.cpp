@@ -111,6 +111,31 @@ TEST_F(Errors, EachContextKeepsItsOwnError)
   EXPECT_EQ(GlobalGameState.GetLastError(), EvalGen);
 }
 
+TEST_F(Errors, AFrameContextIsAsNewEachTimeItIsBegun)
+{
+  GameVarSpace scope(nullptr);
+  FrameContext context(&scope);
+  for (int round = 0; round < 2; ++round)
+  {
+    GlobalGameState.BeginContext(context);
+    EXPECT_EQ(GlobalGameState.GetContext(), &context) << round;
+    EXPECT_EQ(GlobalGameState.GetLocalVariables(), &scope) << round;
+    // Nothing of the error of the round before is left.
+    EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK) << round;
+    EXPECT_TRUE(GlobalGameState.GetLastErrorText().IsEmpty()) << round;
+    EXPECT_EQ(context._errorPosition._pos, 0) << round;
+    GlobalGameState.SetErrorAt(Position("abcdef", 4 + round), EvalDim, 3, 2);
+    GlobalGameState.EndContext();
+    // The error reaches the enclosing context.
+    EXPECT_EQ(GlobalGameState.GetLastError(), EvalDim) << round;
+    EXPECT_EQ(GlobalGameState.GetContext()->_errorPosition._pos, 4 + round) << round;
+    EXPECT_STREQ(GlobalGameState.GetContext()->_errorPosition._content.Data(), "abcdef") << round;
+    GlobalGameState.SetError(EvalOK);
+  }
+  // The stack never deleted the frame's context: its own count is left.
+  EXPECT_EQ(context.RefCounter(), 1);
+}
+
 TEST_F(Errors, ContextStackEnds)
 {
   GameState engine;

@@ -1,6 +1,8 @@
 #include "tests/evaluator/flowTest.h"
 #include "tests/evaluator/evalTestUtil.h"
 #include "engine/Evaluator/gameData.h"
+#include "essentials/Memory/memoryBudget.h"
+#include <string>
 
 using FlowTest = FlowEngineTest;
 
@@ -37,6 +39,115 @@ TEST_F(FlowTest, Results)
     {"try {call {call {throw 3}}} catch {_exception * 10}", "30"},
     // A throw inside a catch code reaches the next try out.
     {"try {try {throw 1} catch {throw (_exception + 1)}} catch {_exception * 10}", "20"},
+  };
+  ExpectResults(cases);
+}
+
+// "if" of a plain bool runs its row's kernel: the shared if value that the
+// row's callback gives, the same object; any other argument takes the row's
+// own way, with its errors.
+TEST_F(FlowTest, IfOfAPlainBoolGivesTheRowsOwnValue)
+{
+  const GameFunctionGroup *group = state.FindFunction("if");
+  ASSERT_TRUE(group);
+  ASSERT_TRUE(group->BoolArg());
+  const GameFunction *row = group->Choose(GameBool);
+  ASSERT_TRUE(row);
+  for (bool condition : {false, true})
+  {
+    GameValue expected;
+    row->_callback->Call(expected, state, GameValue(condition));
+    const GameValue got = state.EvaluateMultiple(condition ? "if true" : "if false");
+    EXPECT_EQ(got.GetData(), expected.GetData()) << condition;
+    EXPECT_TRUE(got.GetType() == GameIf) << condition;
+  }
+  const ResultCase cases[] = {
+    {"[if true, if false, if (1 < 2), if !true]", "[true,false,true,false]"},
+    {"n = 0; for \"_i\" from 1 to 9 do { if (_i % 3 == 0) then { n = n + 1 } }; n", "3"},
+  };
+  ExpectResults(cases);
+  for (const char *text : {"if 1", "if \"a\"", "if (if true)", "if [true]"})
+  {
+    state.EvaluateMultiple(text);
+    EXPECT_EQ(Error(), EvalType) << text;
+  }
+}
+
+// The values of if and else stand on their own: each pair is the holder's
+// to change, and an if value keeps its condition whatever comes after.
+TEST_F(FlowTest, IfAndElseValuesStandOnTheirOwn)
+{
+  const ResultCase cases[] = {
+    {"a = if true; b = if false; x = {1} else {2}; [a, b, if false then x, count x]", "[true,false,2,2]"},
+    {"x = {1} else {2}; x set [0, {3}]; y = {1} else {2}; [if true then x, if true then y]", "[3,1]"},
+    {"c = if (1 < 2); d = if (2 < 1); [c then {1}, d then {2}, c then {3}]", "[1,<null>,3]"},
+  };
+  ExpectResults(cases);
+}
+
+// A pair of codes holds the memory budget while it lives and gives all of it
+// back, whether it was made anew or from one that a "then" let go of: what a
+// run leaves held is the same after ten passes as after a thousand.
+TEST_F(FlowTest, PairsOfCodesHoldTheBudgetOnlyWhileTheyLive)
+{
+  const char *loops[] = {
+    "for \"_i\" from 1 to PASSES do { if (_i % 2 == 0) then {1} else {2} }",
+    "x = {1} else {2}; for \"_i\" from 1 to PASSES do { if (_i < 0) then x }",
+    "for \"_i\" from 1 to PASSES do { call { if true then [{1}, {2}] } }",
+    // Pairs that outlive their pass, let go of by the next one.
+    "a = [0]; for \"_i\" from 1 to PASSES do { if true then {1} else {2}; a set [0, {1} else {2}] }",
+    "a = [0]; for \"_i\" from 1 to PASSES do { a set [0, {1} else {2}]; if false then (a select 0) }",
+    "f = { if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)} }; "
+    "for \"_i\" from 1 to PASSES do { 4 call f }",
+  };
+  MemoryBudget budget(1LL << 30);
+  for (const char *loop : loops)
+  {
+    // What a run with that many passes leaves held.
+    auto heldAfter = [&](const char *passes) {
+      std::string text = loop;
+      text.replace(text.find("PASSES"), 6, passes);
+      const long long before = budget.Held();
+      Run(text.c_str());
+      EXPECT_EQ(Error(), EvalOK) << text;
+      state.VarResetGlobals();
+      return budget.Held() - before;
+    };
+    heldAfter("1000"); // the first run may make room that stays
+    EXPECT_EQ(heldAfter("10"), heldAfter("1000")) << loop;
+  }
+}
+
+// Frames come and go all the time and are made again from the ones that
+// went: each still begins with its own name and with no variables and no
+// scope name of the frames before it.
+TEST_F(FlowTest, EachFrameBeginsWithNothingOfTheFramesBefore)
+{
+  const ResultCase cases[] = {
+    {"call { _v = 1 }; call { isNil \"_v\" }", "true"},
+    {"if true then { _u = 1 }; if true then { isNil \"_u\" }", "true"},
+    // More variables than a frame holds in itself.
+    {"call { _a1 = 1; _a2 = 2; _a3 = 3; _a4 = 4; _a5 = 5 }; call { [isNil \"_a1\", isNil \"_a5\"] }",
+     "[true,true]"},
+    {"for \"_i\" from 1 to 2 do { _w = _i }; call { [isNil \"_w\", isNil \"_i\"] }", "[true,true]"},
+    {"f = { _this }; [1 call f, 2 call f, call { isNil \"_this\" }]", "[1,2,true]"},
+    // A second name would be refused in the same frame.
+    {"call { scopeName \"s\" }; call { scopeName \"t\"; 1 }", "1"},
+    {"[call { frameName }, if true then { frameName }, if false then {0} else { frameName }, call { frameName }]",
+     "[\"Call body\",\"If-Then body\",\"If-Else body\",\"Call body\"]"},
+  };
+  ExpectResults(cases);
+}
+
+// A break ends the construct that was running in the frame that takes it,
+// whose value takes that construct's place among the values before it.
+TEST_F(FlowTest, ABreakValueTakesThePlaceOfTheRunningConstruct)
+{
+  const ResultCase cases[] = {
+    {"[1, 2, call { scopeName \"a\"; [3, call { breakTo \"a\"; 4 }] }]", "[1,2,[3,<null>]]"},
+    {"[1, call { scopeName \"a\"; [2, 3, {breakTo \"a\"} forEach [1, 2]] }]", "[1,[2,3,<null>]]"},
+    {"[1, 2 + (call { if true exitWith {5}; 0 })]", "[1,7]"},
+    {"[1, for \"_i\" from 1 to 3 do { if (_i == 2) exitWith {[_i]} }, 4]", "[1,[2],4]"},
   };
   ExpectResults(cases);
 }

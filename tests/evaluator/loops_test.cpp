@@ -92,6 +92,25 @@ TEST_F(LoopsTest, Results)
   ExpectResults(cases);
 }
 
+// A loop whose body is empty still makes every pass: its condition, update
+// and the statements around it run as with any body, and it gives no value.
+TEST_F(LoopsTest, EmptyBodiesMakeEveryPass)
+{
+  const ResultCase cases[] = {
+    {"n = 0; while {n = n + 1; n < 5} do {}; n", "5"},
+    {"n = 0; for [{_i = 0}, {_i < 3}, {_i = _i + 1; n = n + 1}] do {}; n", "3"},
+    {"{} count [1, 2, 3]", "0"},
+    {"n = 0; for \"_i\" from 1 to 3 do { {} forEach [1, 2]; for \"_j\" from 1 to 4 do {}; n = n + _i }; n", "6"},
+    {"[for \"_i\" from 1 to 3 do {}, {} forEach [1, 2], while {false} do {}]", "[<null>,<null>,<null>]"},
+  };
+  ExpectResults(cases);
+  // Empty passes count towards the host's pass limit as any pass does: a
+  // loop of exactly that many passes ends without the limit's error.
+  state.SetMaxLoopPasses(300);
+  EXPECT_EQ(Run("for \"_i\" from 1 to 300 do {}; {} forEach [1, 2]; 7"), "7");
+  EXPECT_EQ(Error(), EvalOK);
+}
+
 TEST_F(LoopsTest, ConditionsThatAreNotBooleans)
 {
   const char *texts[] = {

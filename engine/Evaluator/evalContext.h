@@ -1,0 +1,39 @@
+#pragma once
+#include "engine/Evaluator/evalError.h"
+#include "engine/Evaluator/sourceDoc.h"
+#include "essentials/Containers/recycledBlocks.h"
+#include "essentials/Containers/refCount.h"
+
+class GameVarSpace;
+
+// One evaluation context: the local scope of the running code (not owned,
+// null outside a running frame) and the first error of the evaluation.
+class GameEvaluator : public RefCountPlain, public Recycled<GameEvaluator>
+{
+public:
+  using Recycled::operator new;
+  using Recycled::operator delete;
+  GameVarSpace *_localVariables;
+  EvalError _error = EvalOK;
+  RString _errorText;
+  SourceDocPos _errorPosition;
+
+  explicit GameEvaluator(GameVarSpace *local) : _localVariables(local) {}
+  // Whether the context holds nothing of an error, as a new one.
+  bool IsClean() const
+  {
+    return _error == EvalOK && !_errorText.GetBody() && !_errorPosition._content.GetBody() &&
+           !_errorPosition._sourceFile.GetBody() && _errorPosition._pos == 0 && _errorPosition._sourceLine == 1;
+  }
+  // Makes the context as a new one over the same scope.
+  void Clear();
+};
+
+// The context of a frame, part of the frame itself: beginning it allocates
+// nothing. It holds one count of its own, so that the context stack never
+// deletes it; its frame outlives its time on the stack.
+class FrameContext : public GameEvaluator
+{
+public:
+  explicit FrameContext(GameVarSpace *local) : GameEvaluator(local) { AddRef(); }
+};

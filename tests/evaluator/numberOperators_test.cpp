@@ -1,0 +1,207 @@
+// The number operators and functions on the machine's fast path: results
+// that take the place of an operand, the kernels beside the rows' callbacks, the remainder
+// of whole numbers, and the shared truth values.
+#include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameFunctions.h"
+#include "essentials/globalRandom.h"
+#include "tests/evaluator/evalTestUtil.h"
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace
+{
+class NumberOperators : public EvalTest
+{
+protected:
+  GameValue Eval(const char *text) { return GlobalGameState.EvaluateMultiple(text); }
+  std::string Error() const { return EvalErrorName(GlobalGameState.GetLastError()); }
+};
+
+uint32_t Bits(float x)
+{
+  uint32_t bits;
+  memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+} // namespace
+
+// Worked out apart from fmod: a - trunc(a / b) * b with the operands as
+// floats, exact; a zero result has the sign of a.
+TEST_F(NumberOperators, RemainderIsTheRealRemainderWithTheSignOfA)
+{
+  struct Case
+  {
+    const char *script;
+    float value; // compared bit for bit
+  };
+  const Case cases[] = {
+    {"7 % 3", 1.0f},
+    {"-7 % 3", -1.0f},
+    {"7 % -3", 1.0f},
+    {"-7 % -3", -1.0f},
+    {"-6 % 3", -0.0f},
+    {"6 % -3", 0.0f},
+    {"-0 % 5", -0.0f},
+    {"2 % 5", 2.0f},
+    {"2147483520 % -1000", 520.0f},  // the largest floats below 2^31
+    {"-2147483520 % 1000", -520.0f},
+    {"2147483647 % 3", 2.0f},        // the literal is 2^31
+    {"3000000000 % 7", 4.0f},
+    {"1e30 % 7", 1.0f},
+    {"16777217 % 2", 0.0f},          // the literal is 2^24
+    {"5.5 % 2", 1.5f},
+    {"-5.5 % 2", -1.5f},
+    {"123456 % -0.75", 0.0f},
+    {"5 % (exp 1000)", 5.0f},        // an infinite divisor leaves a
+    {"n = 10; n % 4", 2.0f},
+    {"for \"_i\" from 1 to 9 do {r = _i % 4}; r", 1.0f},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.script);
+    GameValue v = Eval(c.script);
+    ASSERT_TRUE(v.GetType() == GameScalar);
+    EXPECT_EQ(Bits(v.GetScalar()), Bits(c.value));
+    EXPECT_EQ(Error(), "OK");
+  }
+  for (const char *script : {"(sqrt -1) % 3", "3 % (sqrt -1)", "(exp 1000) % 3"})
+  {
+    SCOPED_TRACE(script);
+    EXPECT_TRUE(std::isnan(Eval(script).GetScalar()));
+    EXPECT_EQ(Error(), "OK");
+  }
+}
+
+// A result is written into an operand's object only where the stack holds
+// the one reference: variables, array items, constants of code that runs
+// again and arguments keep their numbers.
+TEST_F(NumberOperators, ResultsLeaveEveryHeldOperandAlone)
+{
+  struct Case
+  {
+    const char *script;
+    const char *text;
+  };
+  const Case cases[] = {
+    {"a = 2; b = a * 3; [a, b]", "[2,6]"},
+    {"a = 1; b = a + (a * 2); [a, b]", "[1,3]"},       // the right operand is the temporary
+    {"a = 4; b = (a - 1) - a; [a, b]", "[4,-1]"},
+    {"a = [5]; b = (a select 0) - 1; [a, b]", "[[5],4]"},
+    {"x = 1; y = x; y = y + 1; [x, y]", "[1,2]"},
+    {"c = 10; f = {c - _this}; [3 call f, c, 3 call f]", "[7,10,7]"},
+    {"f = {_this + 1}; [1 call f, 1 call f]", "[2,2]"},
+    {"t = 0; for \"_i\" from 1 to 3 do {t = t + (2 * 1)}; t", "6"},
+    {"r = []; for \"_i\" from 0 to 2 do {r set [_i, (1 + 1) + _i]}; r", "[2,3,4]"},
+    {"s = 0; for \"_i\" from 1 to 4 do {s = s + _i * _i}; s", "30"},
+    {"n = 0; {n = n + _x * 2} forEach [1, 2, 3]; n", "12"},
+    {"a = 3; b = a; [a + b, a, b]", "[6,3,3]"},
+    {"a = 1; [a < 2, a, a == 1]", "[true,1,true]"},
+    {"a = -2; b = abs a; [a, b, -a, a]", "[-2,2,2,-2]"},
+    {"a = 2.5; [floor (a * 2), a, -(a + 1), a]", "[5,2.5,-3.5,2.5]"},
+    {"f = {-_this}; [1 call f, 3 call f, 3 call f]", "[-1,-3,-3]"},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.script);
+    EXPECT_STREQ(Eval(c.script).GetText(), c.text);
+    EXPECT_EQ(Error(), "OK");
+  }
+}
+
+// Every number row with a kernel gives, through a script, what its callback
+// gives for the same numbers, to the bit, with the same error.
+TEST_F(NumberOperators, KernelsAgreeWithTheRowsCallbacks)
+{
+  const char *names[] = {"+", "-", "*", "/", "%", "mod", "^", "min", "max",
+                         "<", "<=", ">", ">=", "==", "!="};
+  const float operands[] = {0.0f, -0.0f, 1.0f, -3.0f, 2.5f, 1e-45f, 3.4e38f, -3.4e38f,
+                            16777216.0f, 2147483520.0f, INFINITY, -INFINITY, NAN};
+  int kernels = 0;
+  for (const char *name : names)
+  {
+    const GameOperatorGroup *group = GlobalGameState.FindOperator(name);
+    ASSERT_TRUE(group) << name;
+    const GameOperator *row = group->Choose(GameScalar, GameScalar);
+    ASSERT_TRUE(row) << name;
+    const ScalarPairKernel &kernel = row->_callback->Kernel();
+    kernels += kernel.number || kernel.truth;
+    const std::string script = std::string("a ") + name + " b";
+    for (float a : operands)
+      for (float b : operands)
+      {
+        SCOPED_TRACE(script + " with " + GameValue(a).GetText().Data() + ", " + GameValue(b).GetText().Data());
+        GlobalGameState.SetError(EvalOK);
+        GameValue expected;
+        row->_callback->Call(expected, GlobalGameState, GameValue(a), GameValue(b));
+        const int expectedError = GlobalGameState.GetLastError();
+        GlobalGameState.SetError(EvalOK);
+        GlobalGameState.VarSet("a", GameValue(a));
+        GlobalGameState.VarSet("b", GameValue(b));
+        GameValue got = GlobalGameState.EvaluateCode(*GlobalGameState.CompileCode(script.c_str(), &DefaultNamespace),
+                                                     &DefaultNamespace);
+        EXPECT_EQ(GlobalGameState.GetLastError(), expectedError);
+        if (expectedError != EvalOK) continue;
+        ASSERT_TRUE(got.GetType() == expected.GetType());
+        if (expected.GetType() == GameBool) EXPECT_EQ(got.GetBool(), expected.GetBool());
+        else EXPECT_EQ(Bits(got.GetScalar()), Bits(expected.GetScalar()));
+      }
+  }
+  // Every one of these rows runs on the fast path.
+  EXPECT_EQ(kernels, static_cast<int>(std::size(names)));
+
+  // The same for the rows of one number; random starts from the same
+  // generator state both ways.
+  const char *functions[] = {"sin", "cos", "tan", "tg", "asin", "acos", "atan", "atg", "deg", "rad", "log",
+                             "ln", "exp", "sqrt", "abs", "floor", "ceil", "round", "finite", "-", "random"};
+  kernels = 0;
+  for (const char *name : functions)
+  {
+    const GameFunctionGroup *group = GlobalGameState.FindFunction(name);
+    ASSERT_TRUE(group) << name;
+    const GameFunction *row = group->Choose(GameScalar);
+    ASSERT_TRUE(row) << name;
+    const ScalarKernel &kernel = row->_callback->Kernel();
+    kernels += kernel.number || kernel.truth;
+    const std::string script = std::string(name) + " a";
+    Ref<GameDataCode> code = GlobalGameState.CompileCode(script.c_str(), &DefaultNamespace);
+    for (float a : operands)
+    {
+      SCOPED_TRACE(script + " with " + GameValue(a).GetText().Data());
+      GlobalRandom = RandomGenerator(3256);
+      GameValue expected;
+      row->_callback->Call(expected, GlobalGameState, GameValue(a));
+      GlobalRandom = RandomGenerator(3256);
+      GlobalGameState.VarSet("a", GameValue(a));
+      GameValue got = GlobalGameState.EvaluateCode(*code, &DefaultNamespace);
+      EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK);
+      ASSERT_TRUE(got.GetType() == expected.GetType());
+      if (expected.GetType() == GameBool) EXPECT_EQ(got.GetBool(), expected.GetBool());
+      else EXPECT_EQ(Bits(got.GetScalar()), Bits(expected.GetScalar()));
+    }
+  }
+  EXPECT_EQ(kernels, static_cast<int>(std::size(functions)));
+}
+
+// true and false are one object each, wherever they come from: a
+// comparison, a nular, a callback. A variable that takes one keeps that
+// object instead of a copy; a copy that is asked for is still a new object.
+TEST_F(NumberOperators, TruthValuesAreSharedAndNeverChange)
+{
+  const GameValue yes(true), no(false);
+  EXPECT_NE(yes.GetData(), no.GetData());
+  EXPECT_EQ(GameValue(true).GetData(), yes.GetData());
+  EXPECT_EQ(Eval("1 < 2").GetData(), yes.GetData());
+  EXPECT_EQ(Eval("true").GetData(), yes.GetData());
+  EXPECT_EQ(Eval("!true").GetData(), no.GetData());
+  EXPECT_STREQ(Eval("b = 1 > 2; c = b; [b, c, true]").GetText(), "[false,false,true]");
+  GameValue held;
+  ASSERT_TRUE(DefaultNamespace.VarGet("b", held));
+  EXPECT_EQ(held.GetData(), no.GetData());
+
+  GameValue copy;
+  copy.Duplicate(yes);
+  EXPECT_NE(copy.GetData(), yes.GetData());
+  EXPECT_TRUE(copy.IsEqualTo(yes));
+  EXPECT_STREQ(copy.GetText(), "true");
+}
