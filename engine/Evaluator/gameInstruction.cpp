@@ -1,4 +1,5 @@
 #include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/scalarPair.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/varAccess.h"
@@ -10,55 +11,10 @@
 
 namespace
 {
-// Runs a built-in's callback. When memory runs out while it builds its
-// value, the value is empty and the value-size error is recorded; the run
-// goes on.
-template <class Call>
-void CallBuiltin(GameState &state, const CompiledCode &code, int index, GameValue &result, Call call)
-{
-  try
-  {
-    call();
-  }
-  catch (const std::bad_alloc &)
-  {
-    result = GameValue();
-    const SourceDocPos at = code.Position(index);
-    state.ReportOutOfMemory(&at);
-  }
-}
-
 // Records an error at the instruction's position; true (the instruction fails).
 bool FailAt(GameState &state, const CompiledCode &code, int index, EvalError error)
 {
   state.SetErrorAt(code.Position(index), error);
-  return true;
-}
-
-// Runs a row that has a kernel on two plain numbers; false (nothing done)
-// for other operands or rows. The result takes the left operand's place, in
-// the object of an operand that only the stack holds, so that no one sees
-// the object change and no new one is made.
-bool RunScalarPair(GameState &state, const CompiledCode &code, int index, const GameOperatorGroup &group,
-                   GameValue *operands)
-{
-  GameDataScalar *a = PlainScalar(operands[0]);
-  GameDataScalar *b = a ? PlainScalar(operands[1]) : nullptr;
-  const ScalarPairKernel *kernel = b ? group.ScalarPair() : nullptr;
-  if (!kernel) return false;
-  if (kernel->truth)
-  {
-    operands[0] = GameValue(kernel->truth(a->Value(), b->Value()));
-    return true;
-  }
-  const float result = kernel->number(state, a->Value(), b->Value());
-  if (a->RefCounter() == 1) a->SetScalar(result);
-  else if (b->RefCounter() == 1)
-  {
-    b->SetScalar(result);
-    operands[0] = std::move(operands[1]);
-  }
-  else CallBuiltin(state, code, index, operands[0], [&] { operands[0] = GameValue(new GameDataScalar(result)); });
   return true;
 }
 

@@ -1,7 +1,9 @@
 #include "engine/Evaluator/vmContext.h"
+#include "engine/Evaluator/callStackItemLoops.h"
 #include "engine/Evaluator/debugEngine.h"
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/scalarPair.h"
 #include "engine/Evaluator/varAccess.h"
 #include "essentials/appFrame.h"
 #include "essentials/perfTimer.h"
@@ -220,6 +222,18 @@ namespace
   return false;
 }
 
+// Two plain numbers whose row has a kernel; everything else goes to the
+// instruction's own function, which runs the rows and reports.
+[[gnu::always_inline]] inline bool RunOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                               int base)
+{
+  const int size = vm.StackSize();
+  if (size < base + 2 || !RunScalarPair(state, code, index, *code.Operator(index), &vm._stack[size - 2]))
+    return ExecuteOperator(state, vm, code, index);
+  vm.CutStack(size - 1);
+  return false;
+}
+
 // An assignment of a value that nothing else holds: no copy is made, so the
 // value goes to the variable as it is.
 [[gnu::always_inline]] inline bool RunAssignment(GameState &state, VMContext &vm, const CompiledCode &code, int index,
@@ -243,6 +257,16 @@ namespace
   if (above > 1) return ExecuteNewExpression(state, vm, code, index);
   if (above == 1) vm._stack.DeleteLast();
   return false;
+}
+
+// CallStackItemData::NextPass, with the pass of a counted loop, the
+// commonest, taken inline.
+[[gnu::always_inline]] inline bool RunNextPass(GameState &state, VMContext &vm, CallStackItemData &frame)
+{
+  CallStackItem *loop = frame._parent;
+  if (!loop || typeid(*loop) != typeid(CallStackItemForBASIC)) return frame.NextPass(state, vm);
+  return MayRunNextPassInPlace(state, vm, frame) &&
+         static_cast<CallStackItemForBASIC *>(loop)->StepInPlace(state, vm, frame) && frame._code;
 }
 } // namespace
 
@@ -282,7 +306,7 @@ namespace
   {
   case InstructionKind::Const: _stack.Add(code.Constant(index)); break;
   case InstructionKind::Variable: failed = RunVariable(state, *this, code, index); break;
-  case InstructionKind::Operator: failed = ExecuteOperator(state, *this, code, index); break;
+  case InstructionKind::Operator: failed = RunOperator(state, *this, code, index, top.frame->_stackBottom); break;
   case InstructionKind::Function: failed = ExecuteFunction(state, *this, code, index); break;
   case InstructionKind::Array: failed = ExecuteArray(state, *this, code, index); break;
   case InstructionKind::Assignment:
@@ -323,7 +347,7 @@ VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, const TopF
         while (codeFrame->_ip < size)
           if (!RunInstruction(state, run, top, InstructionRef(code, codeFrame->_ip++), step)) return step;
       // An empty code restarted finishes at once, as a fresh frame would.
-      if (!codeFrame->NextPass(state, *this) || codeFrame->_code->GetCode().Size() == 0) return Step::Dropped;
+      if (!RunNextPass(state, *this, *codeFrame) || codeFrame->_code->GetCode().Size() == 0) return Step::Dropped;
     }
   for (;;)
   {
