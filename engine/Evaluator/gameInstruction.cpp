@@ -1,5 +1,5 @@
 #include "engine/Evaluator/gameInstruction.h"
-#include "engine/Evaluator/scalarPair.h"
+#include "engine/Evaluator/operatorInstruction.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/varAccess.h"
@@ -129,12 +129,14 @@ bool ExecuteVariable(GameState &state, VMContext &vm, const CompiledCode &code, 
 
 bool ExecuteOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
+  return RunOperator(state, vm, code, index, vm.StackBase());
+}
+
+bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index)
+{
   const int size = vm.StackSize();
   if (size < vm.StackBase() + 2) return FailAt(state, code, index, EvalGen);
-  const GameOperatorGroup &group = *code.Operator(index);
-  if (!RunScalarPair(state, code, index, group, &vm._stack[size - 2]) &&
-      RunOperatorRow(state, vm, code, index, group, size - 2))
-    return true;
+  if (RunOperatorRow(state, vm, code, index, *code.Operator(index), size - 2)) return true;
   vm.CutStack(size - 1);
   return false;
 }

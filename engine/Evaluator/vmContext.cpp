@@ -3,7 +3,7 @@
 #include "engine/Evaluator/debugEngine.h"
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameState.h"
-#include "engine/Evaluator/scalarPair.h"
+#include "engine/Evaluator/operatorInstruction.h"
 #include "engine/Evaluator/varAccess.h"
 #include "essentials/appFrame.h"
 #include "essentials/perfTimer.h"
@@ -222,18 +222,6 @@ namespace
   return false;
 }
 
-// Two plain numbers whose row has a kernel; everything else goes to the
-// instruction's own function, which runs the rows and reports.
-[[gnu::always_inline]] inline bool RunOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index,
-                                               int base)
-{
-  const int size = vm.StackSize();
-  if (size < base + 2 || !RunScalarPair(state, code, index, *code.Operator(index), &vm._stack[size - 2]))
-    return ExecuteOperator(state, vm, code, index);
-  vm.CutStack(size - 1);
-  return false;
-}
-
 // An assignment of a value that nothing else holds: no copy is made, so the
 // value goes to the variable as it is.
 [[gnu::always_inline]] inline bool RunAssignment(GameState &state, VMContext &vm, const CompiledCode &code, int index,
@@ -263,8 +251,9 @@ namespace
 // commonest, taken inline.
 [[gnu::always_inline]] inline bool RunNextPass(GameState &state, VMContext &vm, CallStackItemData &frame)
 {
+  if (!frame._loopPass) return false; // as NextPass finds
   CallStackItem *loop = frame._parent;
-  if (!loop || typeid(*loop) != typeid(CallStackItemForBASIC)) return frame.NextPass(state, vm);
+  if (typeid(*loop) != typeid(CallStackItemForBASIC)) return frame.NextPass(state, vm);
   return MayRunNextPassInPlace(state, vm, frame) &&
          static_cast<CallStackItemForBASIC *>(loop)->StepInPlace(state, vm, frame) && frame._code;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The commonest operator, two plain numbers through their row's kernel,
-// shared by the operator instruction and the run loop, which runs it inline.
+// The operator instruction, whose commonest case (two plain numbers through
+// their row's kernel) the run loop runs inline.
 #include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
@@ -10,7 +10,8 @@
 // value, the value is empty and the value-size error is recorded; the run
 // goes on.
 template <class Call>
-void CallBuiltin(GameState &state, const CompiledCode &code, int index, GameValue &result, Call call)
+[[gnu::always_inline]] inline void CallBuiltin(GameState &state, const CompiledCode &code, int index,
+                                               GameValue &result, Call call)
 {
   try
   {
@@ -28,8 +29,8 @@ void CallBuiltin(GameState &state, const CompiledCode &code, int index, GameValu
 // for other operands or rows. The result takes the left operand's place, in
 // the object of an operand that only the stack holds, so that no one sees
 // the object change and no new one is made.
-[[gnu::always_inline]] inline bool RunScalarPair(GameState &state, const CompiledCode &code, int index, const GameOperatorGroup &group,
-                   GameValue *operands)
+[[gnu::always_inline]] inline bool RunScalarPair(GameState &state, const CompiledCode &code, int index,
+                                                 const GameOperatorGroup &group, GameValue *operands)
 {
   GameDataScalar *a = PlainScalar(operands[0]);
   GameDataScalar *b = a ? PlainScalar(operands[1]) : nullptr;
@@ -49,4 +50,19 @@ void CallBuiltin(GameState &state, const CompiledCode &code, int index, GameValu
   }
   else CallBuiltin(state, code, index, operands[0], [&] { operands[0] = GameValue(new GameDataScalar(result)); });
   return true;
+}
+
+// The operator instruction for every case but the one RunScalarPair takes:
+// the row that the operand types choose, and the errors (gameInstruction.cpp).
+bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index);
+
+// The operator instruction of a frame whose values begin at base.
+[[gnu::always_inline]] inline bool RunOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                               int base)
+{
+  const int size = vm.StackSize();
+  if (size < base + 2 || !RunScalarPair(state, code, index, *code.Operator(index), &vm._stack[size - 2]))
+    return ExecuteOperatorRow(state, vm, code, index);
+  vm.CutStack(size - 1);
+  return false;
 }
