@@ -231,8 +231,7 @@ void CallStackItemData::OnUnused() const
 
 bool CallStackItemData::NextPass(GameState &state, VMContext &vm)
 {
-  return _loopPass && _code && _ip == _code->GetCode().Size() && vm.MayReuseFrames() && state.RenewContext(&_vars) &&
-         _parent->NextPassInPlace(state, vm, *this) && _code;
+  return MayRunNextPassInPlace(state, vm, *this) && _parent->NextPassInPlace(state, vm, *this) && _code;
 }
 
 void CallStackItemData::SetBreakpoint(const Breakpoint &bp)

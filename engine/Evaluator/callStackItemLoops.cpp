@@ -15,7 +15,6 @@ const RString CountBodyName("Count body");
 const RString ForEachCommandName("ForEach command");
 const RString ForEachBodyName("ForEach body");
 const RString ForCommandBasicName("For command (BASIC)");
-const RString ForBodyBasicName("For body (BASIC)");
 const RString ForCommandCName("For command (C)");
 const RString ForConditionCName("For condition (C)");
 const RString ForBodyCName("For body (C)");
@@ -54,10 +53,6 @@ void RestartItemBody(CallStackItemData &frame, GameDataCode *code, int stackBott
   frame._vars.VarSetHere(*ItemName, item, true);
 }
 
-// Whether CheckSubFrameStack would take the ended sub-frame's values
-// without an error.
-bool SubFrameStackFits(const VMContext &vm, int base) { return vm.StackSize() == base || vm.StackSize() == base + 1; }
-
 // Whether a pass of a forEach or count may take item i without asking the
 // pass limit: one of the items the array had at the first pass.
 bool ItemFromStart(int i, int count, int itemsAtStart) { return i < count && i < itemsAtStart; }
@@ -92,6 +87,8 @@ bool PopCondition(GameState &state, VMContext &vm, bool &failed)
   return value.GetBool();
 }
 } // namespace
+
+const RString ForBodyBasicName("For body (BASIC)");
 
 bool CallStackItemLoop::OnBreak(GameState &state, VMContext &vm)
 {
@@ -328,32 +325,6 @@ InstructionRef CallStackItemForBASIC::Execute(int &result, GameState &state, VMC
   _passed = true;
   result = PushSub(state, vm, _code, vm.StackSize() - 1, ForBodyBasicName);
   return nullptr;
-}
-
-bool CallStackItemForBASIC::NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub)
-{
-  if (_breaked || !_passed || !SubFrameStackFits(vm, _stackBottom)) return false;
-  // The variable where Execute finds it first, in the loop's own scope; it
-  // is set there again.
-  GameVariable *own = _vars._vars.Find(Var().Key());
-  if (!own) return false;
-  // A plain number, the common case, is read without the virtual calls.
-  GameData *data = own->_value.GetData();
-  const bool number = data && typeid(*data) == typeid(GameDataScalar);
-  float value;
-  if (number) value = static_cast<GameDataScalar *>(data)->GameDataScalar::GetScalar() + _step;
-  else if (!FollowingValue(own, value)) return false;
-  if (!InRange(value) || value + _step == value || _passes >= state.GetMaxLoopPasses()) return false;
-  if (vm.StackSize() == _stackBottom) vm.Push(GameValue()); // as CheckSubFrameStack does
-  _varValue = value;
-  ++_passes;
-  // A number that only the variable holds takes the new value in place.
-  if (number && data->RefCounter() == 1)
-    static_cast<GameDataScalar *>(data)->SetScalar(_varValue);
-  else own->_value = GameValue(_varValue);
-  own->_readOnly = false;
-  sub.Restart(_code, vm.StackSize() - 1, ForBodyBasicName);
-  return true;
 }
 
 // ForC

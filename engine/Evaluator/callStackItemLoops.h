@@ -1,5 +1,28 @@
 #pragma once
 #include "engine/Evaluator/callStackItem.h"
+#include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameState.h"
+#include <typeinfo>
+
+// The debug name of a counted loop's body frames.
+extern const RString ForBodyBasicName;
+
+// Whether CheckSubFrameStack would take an ended sub-frame's values over
+// base without an error.
+inline bool SubFrameStackFits(const VMContext &vm, int base)
+{
+  return vm.StackSize() == base || vm.StackSize() == base + 1;
+}
+
+// Whether frame, which has run its code to the end, may run the next pass
+// of the loop below it in place (NextPassInPlace) rather than in a fresh
+// frame: it is a pass of that loop, no debugger or breakpoint sees the
+// frames, and its context renews as a fresh one would begin.
+inline bool MayRunNextPassInPlace(GameState &state, const VMContext &vm, CallStackItemData &frame)
+{
+  return frame._loopPass && frame._code && frame._ip == frame._code->GetCode().Size() && vm.MayReuseFrames() &&
+         state.RenewContext(&frame._vars);
+}
 
 // The loop frames: each runs its condition and body as sub-frames, one at a
 // time, keeps its own counters, and ends when its condition fails, its items
@@ -133,7 +156,13 @@ public:
   RString GetTypeName() const override { return "forBASIC"; }
   int Serialize(ParamArchive &ar) override;
   int ValuesNeeded() const override { return _passed || _breaked ? 0 : 1; }
-  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
+  bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override
+  {
+    return StepInPlace(state, vm, sub);
+  }
+  // NextPassInPlace inline, for the run loop, which takes a counted loop's
+  // passes without the virtual call.
+  [[gnu::always_inline]] bool StepInPlace(GameState &state, VMContext &vm, CallStackItemData &sub);
 
 protected:
   void SetFinished() override { _breaked = true; }
@@ -190,3 +219,29 @@ public:
 protected:
   void SetFinished() override { _phase = AfterBreak; }
 };
+
+inline bool CallStackItemForBASIC::StepInPlace(GameState &state, VMContext &vm, CallStackItemData &sub)
+{
+  if (_breaked || !_passed || !SubFrameStackFits(vm, _stackBottom)) return false;
+  // The variable where Execute finds it first, in the loop's own scope; it
+  // is set there again.
+  GameVariable *own = _vars._vars.Find(Var().Key());
+  if (!own) return false;
+  // A plain number, the common case, is read without the virtual calls.
+  GameData *data = own->_value.GetData();
+  const bool number = data && typeid(*data) == typeid(GameDataScalar);
+  float value;
+  if (number) value = static_cast<GameDataScalar *>(data)->GameDataScalar::GetScalar() + _step;
+  else if (!FollowingValue(own, value)) return false;
+  if (!InRange(value) || value + _step == value || _passes >= state.GetMaxLoopPasses()) return false;
+  if (vm.StackSize() == _stackBottom) vm.Push(GameValue()); // as CheckSubFrameStack does
+  _varValue = value;
+  ++_passes;
+  // A number that only the variable holds takes the new value in place.
+  if (number && data->RefCounter() == 1)
+    static_cast<GameDataScalar *>(data)->SetScalar(_varValue);
+  else own->_value = GameValue(_varValue);
+  own->_readOnly = false;
+  sub.Restart(_code, vm.StackSize() - 1, ForBodyBasicName);
+  return true;
+}

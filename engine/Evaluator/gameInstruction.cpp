@@ -1,4 +1,5 @@
 #include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/operatorInstruction.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/varAccess.h"
@@ -10,55 +11,10 @@
 
 namespace
 {
-// Runs a built-in's callback. When memory runs out while it builds its
-// value, the value is empty and the value-size error is recorded; the run
-// goes on.
-template <class Call>
-void CallBuiltin(GameState &state, const CompiledCode &code, int index, GameValue &result, Call call)
-{
-  try
-  {
-    call();
-  }
-  catch (const std::bad_alloc &)
-  {
-    result = GameValue();
-    const SourceDocPos at = code.Position(index);
-    state.ReportOutOfMemory(&at);
-  }
-}
-
 // Records an error at the instruction's position; true (the instruction fails).
 bool FailAt(GameState &state, const CompiledCode &code, int index, EvalError error)
 {
   state.SetErrorAt(code.Position(index), error);
-  return true;
-}
-
-// Runs a row that has a kernel on two plain numbers; false (nothing done)
-// for other operands or rows. The result takes the left operand's place, in
-// the object of an operand that only the stack holds, so that no one sees
-// the object change and no new one is made.
-bool RunScalarPair(GameState &state, const CompiledCode &code, int index, const GameOperatorGroup &group,
-                   GameValue *operands)
-{
-  GameDataScalar *a = PlainScalar(operands[0]);
-  GameDataScalar *b = a ? PlainScalar(operands[1]) : nullptr;
-  const ScalarPairKernel *kernel = b ? group.ScalarPair() : nullptr;
-  if (!kernel) return false;
-  if (kernel->truth)
-  {
-    operands[0] = GameValue(kernel->truth(a->Value(), b->Value()));
-    return true;
-  }
-  const float result = kernel->number(state, a->Value(), b->Value());
-  if (a->RefCounter() == 1) a->SetScalar(result);
-  else if (b->RefCounter() == 1)
-  {
-    b->SetScalar(result);
-    operands[0] = std::move(operands[1]);
-  }
-  else CallBuiltin(state, code, index, operands[0], [&] { operands[0] = GameValue(new GameDataScalar(result)); });
   return true;
 }
 
@@ -173,12 +129,14 @@ bool ExecuteVariable(GameState &state, VMContext &vm, const CompiledCode &code, 
 
 bool ExecuteOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
+  return RunOperator(state, vm, code, index, vm.StackBase());
+}
+
+bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index)
+{
   const int size = vm.StackSize();
   if (size < vm.StackBase() + 2) return FailAt(state, code, index, EvalGen);
-  const GameOperatorGroup &group = *code.Operator(index);
-  if (!RunScalarPair(state, code, index, group, &vm._stack[size - 2]) &&
-      RunOperatorRow(state, vm, code, index, group, size - 2))
-    return true;
+  if (RunOperatorRow(state, vm, code, index, *code.Operator(index), size - 2)) return true;
   vm.CutStack(size - 1);
   return false;
 }

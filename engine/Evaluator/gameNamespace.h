@@ -28,7 +28,10 @@ public:
   bool VarGet(const NameKey &name, GameValue &value) const;
   // Replaces an existing variable (false) or adds one (true).
   bool VarSet(const NameKey &name, const GameValue &value, bool readOnly);
-  bool VarSet(const NameKey &name, GameValue &&value, bool readOnly);
+  bool VarSet(const NameKey &name, GameValue &&value, bool readOnly)
+  {
+    return !ChangeVariable(_vars, name, std::move(value), readOnly) && VarAdd(name, std::move(value), readOnly);
+  }
   void Reset() { _vars.Reset(); }
 
   const GameType &GetType() const override { return GameNamespace; }
@@ -36,6 +39,10 @@ public:
   RString GetText() const override { return "Namespace"; }
   const char *GetTypeName() const override { return "namespace"; }
   int Serialize(ParamArchive &ar) override;
+
+private:
+  // VarSet for a name that may be absent (the table looks again).
+  bool VarAdd(const NameKey &name, GameValue &&value, bool readOnly);
 };
 
 // The namespace "default", used whenever a caller names none.

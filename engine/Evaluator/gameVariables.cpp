@@ -23,21 +23,11 @@ bool TableGet(const GameVariableMap &vars, const NameKey &name, GameValue &value
   return v != nullptr;
 }
 
-template <class Value>
-bool TableChange(GameVariableMap &vars, const NameKey &name, Value &&value, bool readOnly)
-{
-  GameVariable *v = vars.Find(name);
-  if (!v) return false;
-  v->_value = std::forward<Value>(value);
-  v->_readOnly = readOnly;
-  return true;
-}
-
 // Changes the table's variable of the name, else adds it; true when added.
 template <class Value>
 bool TableSet(GameVariableMap &vars, const NameKey &name, Value &&value, bool readOnly)
 {
-  if (TableChange(vars, name, std::forward<Value>(value), readOnly)) return false;
+  if (ChangeVariable(vars, name, std::forward<Value>(value), readOnly)) return false;
   vars.EmplaceAbsent(name.Hash(), name.String(), std::forward<Value>(value), readOnly);
   return true;
 }
@@ -214,7 +204,7 @@ bool GameDataNamespace::VarSet(const NameKey &name, const GameValue &value, bool
   return TableSet(_vars, name, value, readOnly);
 }
 
-bool GameDataNamespace::VarSet(const NameKey &name, GameValue &&value, bool readOnly)
+bool GameDataNamespace::VarAdd(const NameKey &name, GameValue &&value, bool readOnly)
 {
   return TableSet(_vars, name, std::move(value), readOnly);
 }

@@ -91,6 +91,18 @@ struct GameVariableTraits
 // A call's scope or a loop's holds a few names: they stay in the table itself.
 using GameVariableMap = NameHashMap<GameVariable, GameVariableTraits, 4>;
 
+// Changes the table's variable of the name when there is one (true); else
+// false, changing nothing. Inline: every assignment to a present global.
+template <class Value>
+bool ChangeVariable(GameVariableMap &vars, const NameKey &name, Value &&value, bool readOnly)
+{
+  GameVariable *v = vars.Find(name);
+  if (!v) return false;
+  v->_value = std::forward<Value>(value);
+  v->_readOnly = readOnly;
+  return true;
+}
+
 // One local scope with its enclosing scope (not owned; null for the
 // outermost, and it outlives this one). Names are compared exactly: callers
 // pass lower case. A name is looked up in this scope, then in each parent.

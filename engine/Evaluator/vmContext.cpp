@@ -1,7 +1,9 @@
 #include "engine/Evaluator/vmContext.h"
+#include "engine/Evaluator/callStackItemLoops.h"
 #include "engine/Evaluator/debugEngine.h"
 #include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/operatorInstruction.h"
 #include "engine/Evaluator/varAccess.h"
 #include "essentials/appFrame.h"
 #include "essentials/perfTimer.h"
@@ -244,6 +246,17 @@ namespace
   if (above == 1) vm._stack.DeleteLast();
   return false;
 }
+
+// CallStackItemData::NextPass, with the pass of a counted loop, the
+// commonest, taken inline.
+[[gnu::always_inline]] inline bool RunNextPass(GameState &state, VMContext &vm, CallStackItemData &frame)
+{
+  if (!frame._loopPass) return false; // as NextPass finds
+  CallStackItem *loop = frame._parent;
+  if (typeid(*loop) != typeid(CallStackItemForBASIC)) return frame.NextPass(state, vm);
+  return MayRunNextPassInPlace(state, vm, frame) &&
+         static_cast<CallStackItemForBASIC *>(loop)->StepInPlace(state, vm, frame) && frame._code;
+}
 } // namespace
 
 // Runs one instruction of the top frame; false when the run loop takes over
@@ -282,7 +295,7 @@ namespace
   {
   case InstructionKind::Const: _stack.Add(code.Constant(index)); break;
   case InstructionKind::Variable: failed = RunVariable(state, *this, code, index); break;
-  case InstructionKind::Operator: failed = ExecuteOperator(state, *this, code, index); break;
+  case InstructionKind::Operator: failed = RunOperator(state, *this, code, index, top.frame->_stackBottom); break;
   case InstructionKind::Function: failed = ExecuteFunction(state, *this, code, index); break;
   case InstructionKind::Array: failed = ExecuteArray(state, *this, code, index); break;
   case InstructionKind::Assignment:
@@ -323,7 +336,7 @@ VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, const TopF
         while (codeFrame->_ip < size)
           if (!RunInstruction(state, run, top, InstructionRef(code, codeFrame->_ip++), step)) return step;
       // An empty code restarted finishes at once, as a fresh frame would.
-      if (!codeFrame->NextPass(state, *this) || codeFrame->_code->GetCode().Size() == 0) return Step::Dropped;
+      if (!RunNextPass(state, *this, *codeFrame) || codeFrame->_code->GetCode().Size() == 0) return Step::Dropped;
     }
   for (;;)
   {
