@@ -6,8 +6,7 @@ void SplitCommandLine(int argc, const char *const *argv, const CommandLineParam 
   {
     const char *arg = argv[i];
     bool last = i == argc - 1;
-    if (arg[0] == '-') parse(arg + 1, true, last, arg);
-    else if (arg[0] == '/' && arg[1] == '-') parse(arg + 1, true, last, arg);
+    if (arg[0] == '-' || (arg[0] == '/' && arg[1] == '-')) parse(arg + 1, true, last, arg);
     else parse(arg, false, last, arg);
   }
 }
