@@ -55,34 +55,6 @@ std::vector<TextureHints> Hints()
 const char *const Suffixes[] = {"_dxt5.paa", "_dxt3.paa", "_dxt1.paa", "_dxt4.paa", "_flat.paa", "_small.paa",
                                 "_reduce.paa", "_fade.paa", "_swz.paa", "_4444.paa", "_auto.paa", "_auto.pac"};
 
-// Rows of 8-bit samples as a PNG of the colour type holds them, from a
-// function giving red, green, blue and alpha.
-PngFixture Fixture(int w, int h, int colorType, const std::function<PackedColor(int, int)> &color)
-{
-  PngFixture f;
-  f.width = w;
-  f.height = h;
-  f.colorType = colorType;
-  for (int y = 0; y < h; ++y)
-  {
-    std::vector<unsigned char> row;
-    for (int x = 0; x < w; ++x)
-    {
-      PackedColor c = color(x, y);
-      if (colorType & PNG_COLOR_MASK_COLOR)
-      {
-        row.push_back(static_cast<unsigned char>(c.R8()));
-        row.push_back(static_cast<unsigned char>(c.G8()));
-        row.push_back(static_cast<unsigned char>(c.B8()));
-      }
-      else row.push_back(static_cast<unsigned char>(c.G8()));
-      if (colorType & PNG_COLOR_MASK_ALPHA) row.push_back(static_cast<unsigned char>(c.A8()));
-    }
-    f.rows.push_back(std::move(row));
-  }
-  return f;
-}
-
 // Smooth colour and alpha with grain of a few levels, as in a photo.
 PackedColor Soft(int x, int y)
 {
@@ -109,16 +81,16 @@ std::vector<Source> Sources()
 {
   std::vector<Source> list = {
     // Large enough to be decoded beside the encoding, in many batches of rows.
-    {"soft", Fixture(512, 512, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
-    {"opaque", Fixture(1024, 256, PNG_COLOR_TYPE_RGB, Soft)},
-    {"laced", Fixture(512, 512, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
+    {"soft", PngFixtureOf(512, 512, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
+    {"opaque", PngFixtureOf(1024, 256, PNG_COLOR_TYPE_RGB, Soft)},
+    {"laced", PngFixtureOf(512, 512, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
     // Smaller ones are read whole first.
-    {"small", Fixture(256, 256, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
-    {"cut", Fixture(64, 64, PNG_COLOR_TYPE_RGB_ALPHA, CutOut)},
-    {"grey", Fixture(32, 64, PNG_COLOR_TYPE_GRAY, Soft)},
-    {"greyalpha", Fixture(16, 16, PNG_COLOR_TYPE_GRAY_ALPHA, Soft)},
-    {"odd", Fixture(100, 60, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
-    {"flat", Fixture(64, 32, PNG_COLOR_TYPE_RGB_ALPHA, [](int, int) { return PackedColor(9, 20, 30, 200); })},
+    {"small", PngFixtureOf(256, 256, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
+    {"cut", PngFixtureOf(64, 64, PNG_COLOR_TYPE_RGB_ALPHA, CutOut)},
+    {"grey", PngFixtureOf(32, 64, PNG_COLOR_TYPE_GRAY, Soft)},
+    {"greyalpha", PngFixtureOf(16, 16, PNG_COLOR_TYPE_GRAY_ALPHA, Soft)},
+    {"odd", PngFixtureOf(100, 60, PNG_COLOR_TYPE_RGB_ALPHA, Soft)},
+    {"flat", PngFixtureOf(64, 32, PNG_COLOR_TYPE_RGB_ALPHA, [](int, int) { return PackedColor(9, 20, 30, 200); })},
   };
   list[2].png.interlaced = true;
   return list;
@@ -183,7 +155,7 @@ TEST(PictureConvert, BadPngFailsAsALoadAndKeepsTheDestination)
   TempDir dir;
   HintsList hints(Hints());
   std::string good = dir.File("good.png");
-  ASSERT_TRUE(Fixture(512, 512, PNG_COLOR_TYPE_RGB_ALPHA, Soft).Write(good));
+  ASSERT_TRUE(PngFixtureOf(512, 512, PNG_COLOR_TYPE_RGB_ALPHA, Soft).Write(good));
   const std::vector<unsigned char> bytes = ReadFileBytes(good);
   const size_t lastData = LastChunk(bytes, "IDAT"), end = LastChunk(bytes, "IEND");
   ASSERT_GT(lastData, bytes.size() / 2);
@@ -199,18 +171,18 @@ TEST(PictureConvert, BadPngFailsAsALoadAndKeepsTheDestination)
   bad.back().second[lastData + 10] ^= 0x40;
   // A picture small enough to be read whole before the encoding, cut short.
   {
-    ASSERT_TRUE(Fixture(256, 256, PNG_COLOR_TYPE_RGB_ALPHA, Soft).Write(dir.File("small.png")));
+    ASSERT_TRUE(PngFixtureOf(256, 256, PNG_COLOR_TYPE_RGB_ALPHA, Soft).Write(dir.File("small.png")));
     std::vector<unsigned char> small = ReadFileBytes(dir.File("small.png"));
     bad.emplace_back("smallcut", std::vector<unsigned char>(small.begin(), small.begin() + small.size() * 7 / 10));
   }
   // Kinds the reader refuses: 16-bit samples and a palette.
   {
-    PngFixture deep = Fixture(64, 64, PNG_COLOR_TYPE_RGB_ALPHA, Soft);
+    PngFixture deep = PngFixtureOf(64, 64, PNG_COLOR_TYPE_RGB_ALPHA, Soft);
     deep.bitDepth = 16;
     for (auto &row : deep.rows) row.insert(row.end(), row.begin(), row.end());
     ASSERT_TRUE(deep.Write(dir.File("deep.png")));
     bad.emplace_back("deep", ReadFileBytes(dir.File("deep.png")));
-    PngFixture palette = Fixture(64, 64, PNG_COLOR_TYPE_GRAY, Soft);
+    PngFixture palette = PngFixtureOf(64, 64, PNG_COLOR_TYPE_GRAY, Soft);
     palette.colorType = PNG_COLOR_TYPE_PALETTE;
     for (int i = 0; i < 256; ++i) palette.palette.insert(palette.palette.end(), {0, (unsigned char)i, 0});
     ASSERT_TRUE(palette.Write(dir.File("palette.png")));

@@ -2,6 +2,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <png.h>
+#include <utility>
 #include <zlib.h>
 
 namespace
@@ -69,4 +70,30 @@ PngBytes PngSignatureAndHeader(uint32_t width, uint32_t height)
   header.insert(header.end(), {8, 6, 0, 0, 0});
   PutPngChunk(b, "IHDR", header);
   return b;
+}
+
+PngFixture PngFixtureOf(int w, int h, int colorType, const std::function<PackedColor(int, int)> &color)
+{
+  PngFixture f;
+  f.width = w;
+  f.height = h;
+  f.colorType = colorType;
+  for (int y = 0; y < h; ++y)
+  {
+    std::vector<unsigned char> row;
+    for (int x = 0; x < w; ++x)
+    {
+      PackedColor c = color(x, y);
+      if (colorType & PNG_COLOR_MASK_COLOR)
+      {
+        row.push_back(static_cast<unsigned char>(c.R8()));
+        row.push_back(static_cast<unsigned char>(c.G8()));
+        row.push_back(static_cast<unsigned char>(c.B8()));
+      }
+      else row.push_back(static_cast<unsigned char>(c.G8()));
+      if (colorType & PNG_COLOR_MASK_ALPHA) row.push_back(static_cast<unsigned char>(c.A8()));
+    }
+    f.rows.push_back(std::move(row));
+  }
+  return f;
 }

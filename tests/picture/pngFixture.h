@@ -4,6 +4,7 @@
 #include <png.h>
 #include <string>
 #include <vector>
+#include "img/Picture/packedColor.h"
 
 // Writes a PNG with libpng itself: rows of packed samples as the file holds
 // them (bit depth and colour type as given), optionally Adam7-interlaced,
@@ -23,6 +24,10 @@ struct PngFixture
 
   bool Write(const std::string &path) const;
 };
+
+// Rows of 8-bit samples as a PNG of the colour type holds them, from a
+// function giving red, green, blue and alpha.
+PngFixture PngFixtureOf(int w, int h, int colorType, const std::function<PackedColor(int, int)> &color);
 
 // PNG files byte by byte, for files that libpng would not write.
 using PngBytes = std::vector<unsigned char>;

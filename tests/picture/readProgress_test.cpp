@@ -61,22 +61,8 @@ bool SavedAs(const std::string &path, int w, int h, TexFormat format)
 bool InterlacedPngSaved(const std::string &path, int w, int h)
 {
   const Picture source = Source(w, h);
-  PngFixture png;
-  png.width = w;
-  png.height = h;
-  png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  PngFixture png = PngFixtureOf(w, h, PNG_COLOR_TYPE_RGB_ALPHA, [&](int x, int y) { return source.GetPixel(x, y); });
   png.interlaced = true;
-  for (int y = 0; y < h; ++y)
-  {
-    std::vector<unsigned char> row;
-    for (int x = 0; x < w; ++x)
-    {
-      const PackedColor c = source.GetPixel(x, y);
-      row.insert(row.end(), {static_cast<unsigned char>(c.R8()), static_cast<unsigned char>(c.G8()),
-                             static_cast<unsigned char>(c.B8()), static_cast<unsigned char>(c.A8())});
-    }
-    png.rows.push_back(row);
-  }
   return png.Write(path);
 }
 
