@@ -112,7 +112,7 @@ void ShareHeapAcrossThreads() { mallopt(M_ARENA_MAX, 1); }
 
 void KeepHeapForOneJob()
 {
-  mallopt(M_ARENA_MAX, 1);
+  ShareHeapAcrossThreads();
   KeepFreedBlocks();
   if (!JobPool.load()) JobPool.store(new BlockPool, std::memory_order_release);
 }
