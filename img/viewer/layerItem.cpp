@@ -8,7 +8,7 @@ void LayerItem::Clear()
   _levelShift = 0;
   _layerWidth = 0;
   _layerHeight = 0;
-  _hasColors = false;
+  _colors.reset();
 }
 
 void LayerItem::TakeSize()
@@ -26,7 +26,7 @@ void LayerItem::TakeLevel(const char *name, int level)
     _level = level;
     _picture.Free();
   }
-  _hasColors = false;
+  _colors.reset();
 }
 
 bool LayerItem::Load(const char *path, int level, LoadedLevel &&loaded)
@@ -43,8 +43,7 @@ bool LayerItem::Load(const char *path, int level, LoadedLevel &&loaded)
 bool LayerItem::Load(const char *path, int level, LoadedLevel &&loaded, const LayerColors &colors)
 {
   bool read = Load(path, level, std::move(loaded));
-  _colors = colors;
-  _hasColors = _picture != nullptr;
+  if (_picture) _colors = colors;
   _colorsOfTop = level == 0;
   return read;
 }
@@ -61,14 +60,14 @@ void LayerItem::AttachPicture(PictureData *picture)
   _name = RString();
   _level = 0;
   _picture = picture;
-  _hasColors = false;
+  _colors.reset();
   TakeSize();
 }
 
 void LayerItem::ReplacePicture(Picture &&changed)
 {
   _picture = new PictureData(std::move(changed));
-  _hasColors = false;
+  _colors.reset();
   TakeSize();
 }
 

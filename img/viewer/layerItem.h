@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rString.h"
 #include "img/Picture/picture.h"
@@ -22,8 +23,7 @@ class LayerItem
   bool _filled = false;   // the layer is in use
   // The colours measured where the picture was read, for the top level or
   // another layer; none when the picture came otherwise or has changed.
-  LayerColors _colors;
-  bool _hasColors = false;
+  std::optional<LayerColors> _colors;
   bool _colorsOfTop = false;
 
   void TakeSize();
@@ -57,7 +57,7 @@ public:
   int GetSourceFormat() const;
   // The colours measured as the picture was read, when they were measured
   // for the top level (topLevel) or for another layer; else null.
-  const LayerColors *ReadColors(bool topLevel) const { return _hasColors && _colorsOfTop == topLevel ? &_colors : nullptr; }
+  const LayerColors *ReadColors(bool topLevel) const { return _colors && _colorsOfTop == topLevel ? &*_colors : nullptr; }
   RString GetName() const { return _name; }
   int Level() const { return _level; }
   int LevelShift() const { return _levelShift; }

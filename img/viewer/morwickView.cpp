@@ -136,14 +136,10 @@ void CMorwickView::FinishBuild(ViewPanes &built)
 {
   const PaneOrder order = _build->Order();
   _build.reset();
-  _panes.left = std::move(built.left);
-  _panes.right = std::move(built.right);
-  _panes.straightOf = std::move(built.straightOf);
-  _panes.straight = std::move(built.straight);
-  _panes.diffXYZ = built.diffXYZ;
-  _panes.diffRGB = built.diffRGB;
-  if (order.left) _panes.leftBitmap = std::move(built.leftBitmap);
-  if (order.RightBitmap()) _panes.rightBitmap = std::move(built.rightBitmap);
+  // A bitmap the build did not make stays as the view had it.
+  if (!order.left) built.leftBitmap = std::move(_panes.leftBitmap);
+  if (!order.RightBitmap()) built.rightBitmap = std::move(_panes.rightBitmap);
+  _panes = std::move(built);
   _doc->Host().SetStatusText(DocText::Ready);
   _window.Invalidate(true);
   // The colours and the probed pixel of a straight copy made by the build.

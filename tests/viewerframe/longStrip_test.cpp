@@ -14,6 +14,18 @@ namespace
 // high bits in green, j in blue, so that no two texels share a colour.
 PackedColor StripTexel(int i, int j) { return PackedColor(i & 0xFF, i >> 8, 60 + 100 * j, 0xFF); }
 
+// A strip as long as a side may be, written as a TGA.
+std::string WriteStrip(const FrameRig &rig, bool wide)
+{
+  const int w = wide ? 32767 : 2, h = wide ? 2 : 32767;
+  std::string path = rig.File("strip.tga");
+  Picture strip = SolidPicture(w, h, PackedColor(0, 0, 0, 0xFF));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) strip.Pixels()[y * w + x] = wide ? StripTexel(x, y) : StripTexel(y, x);
+  EXPECT_GE(strip.Save(path.c_str()), 0);
+  return path;
+}
+
 TEST(LongStrip, EveryScreenPixelShowsItsOwnTexelAtTheFarEnd)
 {
   const int longSide = 32767, zoom = 4, texelSide = 1 << zoom;
@@ -23,12 +35,7 @@ TEST(LongStrip, EveryScreenPixelShowsItsOwnTexelAtTheFarEnd)
     const int w = wide ? longSide : 2, h = wide ? 2 : longSide;
     auto colourAt = [wide](int x, int y) { return wide ? StripTexel(x, y) : StripTexel(y, x); };
     FrameRig rig;
-    std::string path = rig.File("strip.tga");
-    Picture strip = SolidPicture(w, h, PackedColor(0, 0, 0, 0xFF));
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) strip.Pixels()[y * w + x] = colourAt(x, y);
-    ASSERT_GE(strip.Save(path.c_str()), 0);
-    rig.Start(path);
+    rig.Start(WriteStrip(rig, wide));
 
     for (int i = 0; i < zoom; ++i) QTest::keyClick(&rig.Frame(), Qt::Key_Plus, Qt::KeypadModifier);
     MorwickViewWidget &widget = rig.Frame().ViewWidget();
@@ -75,18 +82,6 @@ TEST(LongStrip, EveryScreenPixelShowsItsOwnTexelAtTheFarEnd)
                 std::to_string(last.G8()) + "," + std::to_string(last.B8()) + "  255");
   }
 }
-// A strip as long as a side may be, written as a TGA.
-std::string WriteStrip(const FrameRig &rig, bool wide)
-{
-  const int w = wide ? 32767 : 2, h = wide ? 2 : 32767;
-  std::string path = rig.File("strip.tga");
-  Picture strip = SolidPicture(w, h, PackedColor(0, 0, 0, 0xFF));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) strip.Pixels()[y * w + x] = wide ? StripTexel(x, y) : StripTexel(y, x);
-  EXPECT_GE(strip.Save(path.c_str()), 0);
-  return path;
-}
-
 // At the smallest zoom sixteen texels share a screen pixel: the pane's
 // pixel at offset d into it shows texel 16 d, and the probe over that pixel
 // reads the same texel, at both ends of the strip.
