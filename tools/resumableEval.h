@@ -81,15 +81,14 @@ inline ResumableResult EvaluateResumable(GameState &state, const char *text, int
     const RString errorText = context._errorText;
     const SourceDocPos errorPosition = context._errorPosition;
     ParamFile file;
+    auto root = [&] { return new ParamClassEntry(ParamEntryHandle(&file, &file)); };
     {
-      ParamArchiveSaveEntry save(new ParamClassEntry(ParamEntryHandle(&file, &file)), 1, &state);
+      ParamArchiveSaveEntry save(root(), 1, &state);
       result.loadStatus = vm->Serialize(save);
     }
     vm->ClearFrames(state);
     vm = std::make_unique<VMContext>();
-    if (result.loadStatus == 0)
-      result.loadStatus = LoadVMContext(state, *vm, new ParamClassEntry(ParamEntryHandle(&file, &file)),
-                                        new ParamClassEntry(ParamEntryHandle(&file, &file)));
+    if (result.loadStatus == 0) result.loadStatus = LoadVMContext(state, *vm, root(), root());
     if (result.loadStatus != 0) break;
     context._error = error;
     context._errorText = errorText;

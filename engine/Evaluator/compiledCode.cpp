@@ -45,28 +45,22 @@ uint32_t CompiledCode::PoolEntry(Entries &pool, const Item &item, PoolSlot *slot
   return static_cast<uint32_t>(pool.Size() - 1);
 }
 
-namespace
-{
-// Pool entries are the same when they are one object.
-constexpr auto SameObject = [](const auto &a, const auto &b) { return a == b; };
-} // namespace
-
 uint32_t CompiledCode::PoolConstant(const GameValue &value, PoolSlot *slot)
 {
   return PoolEntry(_constants, value, slot,
                    [](const GameValue &a, const GameValue &b) { return a.GetData() == b.GetData(); });
 }
 
-uint32_t CompiledCode::PoolName(const Ref<VarName> &name, PoolSlot *slot) { return PoolEntry(_names, name, slot, SameObject); }
+uint32_t CompiledCode::PoolName(const Ref<VarName> &name, PoolSlot *slot) { return PoolEntry(_names, name, slot); }
 
 uint32_t CompiledCode::PoolOperator(const GameOperatorGroup *group, PoolSlot *slot)
 {
-  return PoolEntry(_operators, group, slot, SameObject);
+  return PoolEntry(_operators, group, slot);
 }
 
 uint32_t CompiledCode::PoolFunction(const GameFunctionGroup *group, PoolSlot *slot)
 {
-  return PoolEntry(_functions, group, slot, SameObject);
+  return PoolEntry(_functions, group, slot);
 }
 
 void CompiledCode::Truncate(int n)

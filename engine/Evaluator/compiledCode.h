@@ -5,6 +5,7 @@
 #include "essentials/Containers/podBlock.h"
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class GameFunctionGroup;
 class GameOperatorGroup;
@@ -167,9 +168,10 @@ private:
   };
 
   uint32_t WideOperand(int i) const;
-  // The entry the slot remembers when it is item's, else item added.
-  template <class Entries, class Item, class Same>
-  uint32_t PoolEntry(Entries &pool, const Item &item, PoolSlot *slot, Same same);
+  // The entry the slot remembers when it is item's (same tells), else item
+  // added.
+  template <class Entries, class Item, class Same = std::equal_to<>>
+  uint32_t PoolEntry(Entries &pool, const Item &item, PoolSlot *slot, Same same = {});
 
   PodBlock<InstructionWord> _words;
   PodBlock<LineRun> _lines;

@@ -169,10 +169,11 @@ bool ExecuteArray(GameState &state, VMContext &vm, const CompiledCode &code, int
 
 // Whether an assignment gives the variable the value's data itself rather
 // than a copy. Arrays and namespaces are shared by design, and so are plain
-// bools and "if" values, which never change; every other value is copied, but for the number
-// or string of a constant: those never change once made (a number changes in
-// place only for the holder of its one reference), so sharing the constant's
-// data reads as a copy would and assigning a constant costs no copy.
+// bools and "if" values, which never change; every other value is copied,
+// but for the number or string of a constant: those never change once made
+// (a number changes in place only for the holder of its one reference), so
+// sharing the constant's data reads as a copy would and assigning a constant
+// costs no copy.
 static bool SharedOnAssignment(const GameData &data, bool ofConstant)
 {
   const GameType &type = data.GetType();

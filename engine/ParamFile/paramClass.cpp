@@ -110,7 +110,8 @@ bool ParamClass::SetBase(ParamClass *base)
   // A chain from base can come back here only through a class that derives
   // from this one; without such a class only base itself can be this.
   bool loop = base == this;
-  for (ParamClass *b = base; b && !loop && _derivedCount > 0; b = b->_base) loop = b == this;
+  if (_derivedCount > 0)
+    for (ParamClass *b = base; b && !loop; b = b->_base) loop = b == this;
   if (loop)
   {
     LogError("Config: base class loop - '%s' cannot derive from '%s'", GetContext().Data(), base->GetContext().Data());

@@ -10,11 +10,7 @@
 
 namespace
 {
-class ArrayDifference : public EvalTest
-{
-protected:
-  GameValue Eval(const char *text) { return GlobalGameState.EvaluateMultiple(text); }
-};
+using ArrayDifference = EvalTest;
 
 GameValue ArrayOf(const std::vector<GameValue> &items)
 {

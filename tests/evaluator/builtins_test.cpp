@@ -15,8 +15,6 @@ namespace
 class Builtins : public EvalTest
 {
 protected:
-  GameValue Eval(const char *text) { return GlobalGameState.EvaluateMultiple(text); }
-  std::string Error() const { return EvalErrorName(GlobalGameState.GetLastError()); }
   // The texts of an array value's items (their strings for STRING items).
   static std::vector<std::string> Items(const GameValue &v)
   {

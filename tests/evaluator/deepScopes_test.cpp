@@ -5,11 +5,7 @@
 
 namespace
 {
-class DeepScopes : public EvalTest
-{
-protected:
-  GameValue Eval(const char *text) { return GlobalGameState.EvaluateMultiple(text); }
-};
+using DeepScopes = EvalTest;
 } // namespace
 
 TEST_F(DeepScopes, LookupsFindTheNearestScope)

@@ -33,6 +33,9 @@ protected:
     GlobalGameState.SetError(EvalOK);
     GlobalGameState.VarResetGlobals();
   }
+  static GameValue Eval(const char *text) { return GlobalGameState.EvaluateMultiple(text); }
+  // The name of the last evaluation's error code ("OK" when none).
+  static std::string Error() { return EvalErrorName(GlobalGameState.GetLastError()); }
 };
 
 // Answers the keys it knows with its own texts and every other key itself.

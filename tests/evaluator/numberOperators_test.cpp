@@ -5,25 +5,16 @@
 #include "engine/Evaluator/gameFunctions.h"
 #include "essentials/globalRandom.h"
 #include "tests/evaluator/evalTestUtil.h"
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 namespace
 {
-class NumberOperators : public EvalTest
-{
-protected:
-  GameValue Eval(const char *text) { return GlobalGameState.EvaluateMultiple(text); }
-  std::string Error() const { return EvalErrorName(GlobalGameState.GetLastError()); }
-};
+using NumberOperators = EvalTest;
 
-uint32_t Bits(float x)
-{
-  uint32_t bits;
-  memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
+uint32_t Bits(float x) { return std::bit_cast<uint32_t>(x); }
 } // namespace
 
 // Worked out apart from fmod: a - trunc(a / b) * b with the operands as

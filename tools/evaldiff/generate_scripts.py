@@ -176,19 +176,23 @@ class Script:
         var = self.name(prefix)
         return var, self.inside(passes, lambda: self.block(scope + [var], depth))
 
-    def for_c(self, scope, depth):
+    def counted(self, scope, depth, prefix, loop):
+        """A loop of 0 to 8 passes that counts its variable up from 0:
+        loop(var, n, body) writes it, or a plain value stands in when it
+        would cost too much."""
         n = self.rng.randint(0, 8)
-        var, body = self.loop_body(scope, depth, n + 1, '_c')
+        var, body = self.loop_body(scope, depth, n + 1, prefix)
         if not var:
             return self.record(self.num(scope))
-        return f'for [{{{var} = 0}}, {{{var} < {n}}}, {{{var} = {var} + 1}}] do {body}'
+        return loop(var, n, body)
+
+    def for_c(self, scope, depth):
+        return self.counted(scope, depth, '_c', lambda var, n, body:
+                            f'for [{{{var} = 0}}, {{{var} < {n}}}, {{{var} = {var} + 1}}] do {body}')
 
     def while_loop(self, scope, depth):
-        n = self.rng.randint(0, 8)
-        var, body = self.loop_body(scope, depth, n + 1, '_w')
-        if not var:
-            return self.record(self.num(scope))
-        return f'{var} = 0; while {{{var} < {n}}} do {{ {var} = {var} + 1; {body[2:-2]} }}'
+        return self.counted(scope, depth, '_w', lambda var, n, body:
+                            f'{var} = 0; while {{{var} < {n}}} do {{ {var} = {var} + 1; {body[2:-2]} }}')
 
     def for_each(self, scope, depth):
         items = self.rng.randint(0, 5)
