@@ -26,6 +26,14 @@ GameValue &IntroWithDo(GameValue &result, GameState &state, const GameValue &wit
 GameValue &IntroSetVariable(GameValue &result, GameState &state, const GameValue &ns, const GameValue &nameValue);
 GameValue &IntroGetVariable(GameValue &result, GameState &state, const GameValue &ns, const GameValue &name);
 
+// The work of the finishing rows that push a code frame, and of "else", on
+// their operands in place.
+extern const InPlaceKernel FlowThenCodeKernel;
+extern const InPlaceKernel FlowThenArrayKernel;
+extern const InPlaceKernel FlowElseKernel;
+extern const InPlaceKernel FlowCallWithArgsKernel;
+extern const InPlaceArgKernel FlowCallKernel;
+
 // Functions: result, engine, argument.
 GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code);
 GameValue &FlowIf(GameValue &result, GameState &state, const GameValue &condition);

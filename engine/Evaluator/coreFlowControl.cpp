@@ -35,8 +35,10 @@ bool CheckCodes(GameState &state, const GameArrayType &items, int count)
     state.SetError(EvalDim, items.Size(), count);
     return false;
   }
+  // A code value passes on its class alone; the type decides for the rest
+  // (a nil of type CODE passes, and its frame runs nothing).
   for (const GameValue &item : items)
-    if (!CodeArg(item))
+    if (!CodeArg(item) && !(item.GetType() == GameCode))
     {
       state.TypeError(GameCode, item.GetType());
       return false;
@@ -95,7 +97,8 @@ class CodePair
   }
 
 public:
-  static GameValue Make(const GameValue &first, const GameValue &second)
+  // Makes the pair of first and second in first's place.
+  static void Make(GameValue &first, const GameValue &second)
   {
     GameValue pair;
     if (GameDataArray *kept = _kept)
@@ -111,10 +114,10 @@ public:
       items.Realloc(Items);
       pair = GameValue(new GameDataArray(std::move(items)));
     }
-    GameArrayType &items = pair.GetData()->GetArray();
-    items.Add(first);
+    GameArrayType &items = static_cast<GameDataArray *>(pair.GetData())->GameDataArray::GetArray();
+    items.Add(std::move(first));
     items.Add(second);
-    return pair;
+    first = std::move(pair);
   }
   // Called once the pair's codes are taken: keeps the pair when only the
   // value stack holds it (it goes right after) and it is one that Make
@@ -122,13 +125,15 @@ public:
   static void Take(const GameValue &pair)
   {
     GameData *data = pair.GetData();
-    if (_kept || data->RefCounter() != 1 || typeid(*data) != typeid(GameDataArray) || data->IsReadOnly()) return;
-    GameArrayType &items = data->GetArray();
+    if (_kept || data->RefCounter() != 1 || &typeid(*data) != &typeid(GameDataArray)) return;
+    auto *array = static_cast<GameDataArray *>(data);
+    if (array->GameDataArray::IsReadOnly()) return;
+    GameArrayType &items = array->GameDataArray::GetArray();
     if (items.MaxSize() != Items) return;
     // The codes go now, as they would with the pair.
     items.Resize(0);
-    data->AddRef();
-    _kept = static_cast<GameDataArray *>(data);
+    array->AddRef();
+    _kept = array;
     Release();
   }
 };
@@ -144,7 +149,7 @@ GameValue &Break(GameValue &result, GameState &state, bool breakOut, const GameV
 
 namespace
 {
-GameValue IfOf(bool condition) { return SharedIf[condition ? 1 : 0]; }
+const GameValue &IfOf(bool condition) { return SharedIf[condition ? 1 : 0]; }
 } // namespace
 
 const BoolKernel FlowIfKernel{IfOf};
@@ -202,30 +207,64 @@ GameValue &FlowTry(GameValue &result, GameState &, const GameValue &code)
   return result = GameValue(new GameDataException(code));
 }
 
-GameValue &FlowElse(GameValue &result, GameState &, const GameValue &ifCode, const GameValue &elseCode)
+namespace
 {
-  return result = CodePair::Make(ifCode, elseCode);
+// The callback form of a row's work on its operands in place: the result
+// starts as the left operand.
+template <void (*Run)(GameState &, GameValue &, const GameValue &)>
+GameValue &RunAsCallback(GameValue &result, GameState &state, const GameValue &left, const GameValue &right)
+{
+  result = left;
+  Run(state, result, right);
+  return result;
+}
+
+void ElseInPlace(GameState &, GameValue &ifCode, const GameValue &elseCode) { CodePair::Make(ifCode, elseCode); }
+} // namespace
+
+const InPlaceKernel FlowElseKernel{ElseInPlace};
+
+GameValue &FlowElse(GameValue &result, GameState &state, const GameValue &ifCode, const GameValue &elseCode)
+{
+  return RunAsCallback<ElseInPlace>(result, state, ifCode, elseCode);
 }
 
 // Finishing rows: each pushes at most one frame and answers the empty value,
 // whose place the frame's result takes.
 
+namespace
+{
+void ThenCodeInPlace(GameState &state, GameValue &ifValue, const GameValue &code)
+{
+  if (ifValue.GetBool()) PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfThenBodyName, CodeArg(code));
+  ifValue = GameValue();
+}
+
+void ThenArrayInPlace(GameState &state, GameValue &ifValue, const GameValue &codes)
+{
+  const GameArrayType &items = codes.GetArray();
+  if (CheckCodes(state, items, 2))
+  {
+    if (ifValue.GetBool())
+      PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfThenBodyName, CodeArg(items[0]));
+    else PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfElseBodyName, CodeArg(items[1]));
+    CodePair::Take(codes);
+  }
+  ifValue = GameValue();
+}
+} // namespace
+
+const InPlaceKernel FlowThenCodeKernel{ThenCodeInPlace};
+const InPlaceKernel FlowThenArrayKernel{ThenArrayInPlace};
+
 GameValue &FlowThenCode(GameValue &result, GameState &state, const GameValue &ifValue, const GameValue &code)
 {
-  if (ifValue.GetBool())
-    PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfThenBodyName, CodeArg(code));
-  return result = GameValue();
+  return RunAsCallback<ThenCodeInPlace>(result, state, ifValue, code);
 }
 
 GameValue &FlowThenArray(GameValue &result, GameState &state, const GameValue &ifValue, const GameValue &codes)
 {
-  const GameArrayType &items = codes.GetArray();
-  if (!CheckCodes(state, items, 2)) return result = GameValue();
-  if (ifValue.GetBool())
-    PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfThenBodyName, CodeArg(items[0]));
-  else PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfElseBodyName, CodeArg(items[1]));
-  CodePair::Take(codes);
-  return result = GameValue();
+  return RunAsCallback<ThenArrayInPlace>(result, state, ifValue, codes);
 }
 
 GameValue &FlowWhileDo(GameValue &result, GameState &state, const GameValue &whileValue, const GameValue &code)
@@ -241,12 +280,12 @@ GameValue &FlowForDo(GameValue &result, GameState &state, const GameValue &forVa
 {
   GameDataForClass *f = ForArg(forValue);
   if (!f) return result = GameValue();
-  // Only for [init, condition, update] gives update code; an empty one
-  // still makes the C form (an empty update is a plain loop, not a
-  // variable counted up).
-  if (GameDataCode *update = CodeArg(f->_updateCode))
+  // Only for [init, condition, update] gives an update; an empty one, or
+  // a nil of type CODE, still makes the C form (an empty update is a plain
+  // loop, not a variable counted up).
+  if (f->_updateCode.GetType() == GameCode)
     PushFlowFrame<CallStackItemForC>(state, OperatorOperands, CodeArg(f->_initCode), CodeArg(f->_conditionCode),
-                                     update, CodeArg(code));
+                                     CodeArg(f->_updateCode), CodeArg(code));
   else
   {
     // The bound lies half a step beyond the end, so that the loop's strict
@@ -271,20 +310,36 @@ GameValue &FlowCatch(GameValue &result, GameState &state, const GameValue &tryVa
   return result = GameValue();
 }
 
-GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code)
+namespace
+{
+void CallInPlace(GameState &state, GameValue &code)
 {
   PushFlowFrame<CallStackItemData>(state, FunctionOperands, CallBodyName, CodeArg(code));
-  return result = GameValue();
+  code = GameValue();
+}
+
+void CallWithArgsInPlace(GameState &state, GameValue &args, const GameValue &code)
+{
+  if (CallStackItemData *frame =
+        PushFlowFrame<CallStackItemData>(state, OperatorOperands, CallBodyName, CodeArg(code)))
+    frame->_vars.VarSetHere(*ArgumentsName, args, true);
+  args = GameValue();
+}
+} // namespace
+
+const InPlaceArgKernel FlowCallKernel{CallInPlace};
+const InPlaceKernel FlowCallWithArgsKernel{CallWithArgsInPlace};
+
+GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code)
+{
+  result = code;
+  CallInPlace(state, result);
+  return result;
 }
 
 GameValue &FlowCallWithArgs(GameValue &result, GameState &state, const GameValue &args, const GameValue &code)
 {
-  if (CallStackItemData *frame =
-        PushFlowFrame<CallStackItemData>(state, OperatorOperands, CallBodyName, CodeArg(code)))
-  {
-    frame->_vars.VarSetHere(*ArgumentsName, args, true);
-  }
-  return result = GameValue();
+  return RunAsCallback<CallWithArgsInPlace>(result, state, args, code);
 }
 
 GameValue &FlowExitWith(GameValue &result, GameState &state, const GameValue &ifValue, const GameValue &code)

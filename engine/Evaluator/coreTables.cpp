@@ -63,7 +63,8 @@ void FillFunctions(GameFunction (&table)[CoreFunctionCount])
     GameFunction(B, "!", BoolNot, B, "a", "Not a.", "!true", "false"),
     GameFunction(B, "not", BoolNot, B, "a", "Not a.", "not true", "false"),
     GameFunction(S, "count", ArrayCount, A, "array", "The number of items of the array.", "count [0,0,1,2]", "4"),
-    GameFunction(GameAny, "call", FlowCall, C, "code", "Executes the given code.", "call {\"x\"}", "\"x\"", "1.85"),
+    GameFunction(GameAny, "call", FlowCall, C, "code", "Executes the given code.", "call {\"x\"}", "\"x\"", "1.85")
+      .WithKernel(FlowCallKernel),
     GameFunction(GameNothing, "comment", IntroComment, T, "comment", "Does nothing; the text is a comment.",
                  "comment \"This is a comment.\"", "", "1.85"),
     GameFunction(GameNothing, "private", IntroPrivate, GameStringOrArray, "variable",
@@ -191,13 +192,16 @@ void FillOperators(GameOperator (&table)[CoreOperatorCount])
     GameOperator(S, "find", 4, ArrayFind, A, GameVoid, "array", "x",
                  "The index of the first item equal to x, else -1.", "[0, 1, 2] find 1", "1", "2.92"),
     GameOperator(GameAny, "then", 4, FlowThenCode, GameIf, C, "if", "codeToExecute",
-                 "Runs the code when the <t>if</t> condition holds.", "if (a>b) then {c=0}", "", "1.85"),
+                 "Runs the code when the <t>if</t> condition holds.", "if (a>b) then {c=0}", "", "1.85")
+      .WithKernel(FlowThenCodeKernel),
     GameOperator(GameAny, "then", 4, FlowThenArray, GameIf, A, "if", "else",
                  "Runs the first code of the array when the <t>if</t> condition holds, else the second.",
-                 "if (a>b) then [{c=0},{c=1}]", "", "1.85"),
+                 "if (a>b) then [{c=0},{c=1}]", "", "1.85")
+      .WithKernel(FlowThenArrayKernel),
     GameOperator(A, "else", 5, FlowElse, C, C, "ifCode", "elseCode",
                  "Constructs an array that can be processed by <f>then</f>.", "if (a>b) then {c=0} else {c=1}", "",
-                 "1.85"),
+                 "1.85")
+      .WithKernel(FlowElseKernel),
     GameOperator(GameNothing, "do", 4, FlowWhileDo, GameWhile, C, "while", "code",
                  "Runs the code while the condition holds.", "while {a>b} do {a=a+1}", "", "1.85"),
     GameOperator(GameNothing, "do", 4, IntroWithDo, GameWith, C, "with", "code",
@@ -207,7 +211,8 @@ void FillOperators(GameOperator (&table)[CoreOperatorCount])
                  "The value of the code ends the scope.", "2"),
     GameOperator(GameAny, "call", 4, FlowCallWithArgs, GameVoid, C, "pars", "body",
                  "Runs the code with the arguments in _this.", "[1, 2] call {(_this select 0) + (_this select 1)}",
-                 "3", "1.85"),
+                 "3", "1.85")
+      .WithKernel(FlowCallWithArgsKernel),
     GameOperator(GameFor, "from", 4, FlowFrom, GameFor, S, "for \"_var\"", "b", "The start of a for loop.",
                  "for \"_x\" from 1 to 10 do {a = a + _x}"),
     GameOperator(GameFor, "to", 4, FlowTo, GameFor, S, "for \"_var\" from a", "b", "The end of a for loop.",

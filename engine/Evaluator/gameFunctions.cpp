@@ -54,30 +54,35 @@ GameOperator::GameOperator(const GameType &returnType, const char *name, int pri
   SetHelp(*this, description, example, exampleResult, version, note, category);
 }
 
-const GameFunction *GameFunctionGroup::ChooseAmongAll(const GameType &arg) const
+const GameFunction *GameFunctionGroup::Choose(const GameType &arg) const
 {
-  for (int i = 0; i < _overloads.Size(); ++i)
-    if (_overloads[i]._callback->GetArgType().Intersects(arg))
-    {
-      if (arg.Size() == 1) _choices.Remember(_overloads, arg[0], nullptr, &_overloads[i]);
-      return &_overloads[i];
-    }
+  for (const GameFunction &row : _overloads)
+    if (row._callback->GetArgType().Intersects(arg)) return &row;
   return nullptr;
 }
 
-const GameOperator *GameOperatorGroup::ChooseAmongAll(const GameType &left, const GameType &right) const
+const GameFunction *GameFunctionGroup::ChooseAndRemember(const GameData &arg) const
 {
-  for (int i = 0; i < _overloads.Size(); ++i)
+  const GameFunction *chosen = Choose(arg.GetType());
+  if (chosen) _choices.Remember(_overloads, &typeid(arg), nullptr, chosen);
+  return chosen;
+}
+
+const GameOperator *GameOperatorGroup::Choose(const GameType &left, const GameType &right) const
+{
+  for (const GameOperator &row : _overloads)
   {
-    const BinaryOperatorOld &callback = *_overloads[i]._callback;
-    if (callback.GetLeftType().Intersects(left) && callback.GetRightType().Intersects(right))
-    {
-      if (left.Size() == 1 && right.Size() == 1)
-        _choices.Remember(_overloads, left[0], right[0], &_overloads[i]);
-      return &_overloads[i];
-    }
+    const BinaryOperatorOld &callback = *row._callback;
+    if (callback.GetLeftType().Intersects(left) && callback.GetRightType().Intersects(right)) return &row;
   }
   return nullptr;
+}
+
+const GameOperator *GameOperatorGroup::ChooseAndRemember(const GameData &left, const GameData &right) const
+{
+  const GameOperator *chosen = Choose(left.GetType(), right.GetType());
+  if (chosen) _choices.Remember(_overloads, &typeid(left), &typeid(right), chosen);
+  return chosen;
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rStringBank.h"
 #include <cstdint>
+#include <typeinfo>
 
 class GameState;
 
@@ -41,7 +42,22 @@ struct ScalarPairKernel
 // shared objects (nothing is made, nothing can fail).
 struct BoolKernel
 {
-  GameValue (*value)(bool x) = nullptr;
+  const GameValue &(*value)(bool x) = nullptr;
+};
+// A row's work done on its operands where they lie on the machine's value
+// stack, beside its callback in the same way: the result replaces the left
+// operand (a function's: its argument), which the work may read first. Only
+// for rows that run no nested evaluation and leave the value stack as it is
+// (the flow rows that push a frame), called with operands that are neither
+// empty nor nil: the same result, errors and charges as the callback,
+// without a temporary value made and moved.
+struct InPlaceKernel
+{
+  void (*run)(GameState &state, GameValue &left, const GameValue &right) = nullptr;
+};
+struct InPlaceArgKernel
+{
+  void (*run)(GameState &state, GameValue &arg) = nullptr;
 };
 
 // Callback objects: the function pointer with the declared types.
@@ -92,6 +108,7 @@ class UnaryOperatorOld final : public RefCountPlain, public UnaryOperatorBase
   GameType _argType;
   ScalarKernel _kernel;
   BoolKernel _boolKernel;
+  InPlaceArgKernel _inPlace;
 
 public:
   UnaryOperatorOld(GameFunctionCallback function, const GameType &returnType, const GameType &argType)
@@ -103,10 +120,18 @@ public:
     GameValue temp;
     return TakeReturned(result, temp, _function(temp, state, arg));
   }
+  // As Call, into a result that is not the argument: no temporary.
+  void CallInto(GameValue &result, GameState &state, const GameValue &arg) const
+  {
+    GameValue &returned = _function(result, state, arg);
+    if (&returned != &result) result = returned;
+  }
   const ScalarKernel &Kernel() const { return _kernel; }
   void SetKernel(const ScalarKernel &kernel) { _kernel = kernel; }
   const BoolKernel &KernelOfBool() const { return _boolKernel; }
   void SetKernel(const BoolKernel &kernel) { _boolKernel = kernel; }
+  const InPlaceArgKernel &InPlace() const { return _inPlace; }
+  void SetKernel(const InPlaceArgKernel &kernel) { _inPlace = kernel; }
 };
 
 class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
@@ -116,6 +141,7 @@ class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
   GameType _leftType;
   GameType _rightType;
   ScalarPairKernel _kernel;
+  InPlaceKernel _inPlace;
 
 public:
   BinaryOperatorOld(GameOperatorCallback function, const GameType &returnType, const GameType &leftType,
@@ -130,8 +156,16 @@ public:
     GameValue temp;
     return TakeReturned(result, temp, _function(temp, state, left, right));
   }
+  // As Call, into a result that is neither operand: no temporary.
+  void CallInto(GameValue &result, GameState &state, const GameValue &left, const GameValue &right) const
+  {
+    GameValue &returned = _function(result, state, left, right);
+    if (&returned != &result) result = returned;
+  }
   const ScalarPairKernel &Kernel() const { return _kernel; }
   void SetKernel(const ScalarPairKernel &kernel) { _kernel = kernel; }
+  const InPlaceKernel &InPlace() const { return _inPlace; }
+  void SetKernel(const InPlaceKernel &kernel) { _inPlace = kernel; }
 };
 
 // Help texts shared by the three row kinds.
@@ -173,7 +207,8 @@ public:
                const GameType &argType, const char *argName = "", const char *description = "",
                const char *example = "", const char *exampleResult = "", const char *version = "",
                const char *note = "", const char *category = "Default");
-  // Gives the row the fast form of its work on a plain number or bool.
+  // Gives the row the fast form of its work on a plain number or bool, or
+  // on its argument in place.
   template <class Kernel>
   GameFunction &WithKernel(const Kernel &kernel)
   {
@@ -200,47 +235,50 @@ public:
                const char *rightName = "b", const char *description = "", const char *example = "",
                const char *exampleResult = "", const char *version = "", const char *note = "",
                const char *category = "Default");
-  // Gives the row the fast form of its work on two plain numbers.
-  GameOperator &WithKernel(const ScalarPairKernel &kernel)
+  // Gives the row the fast form of its work on two plain numbers, or on its
+  // operands in place.
+  template <class Kernel>
+  GameOperator &WithKernel(const Kernel &kernel)
   {
     _callback->SetKernel(kernel);
     return *this;
   }
 };
 
-// The overloads that operand types chose last in a group, for operands of
-// one type record each (the common case): the choice depends only on those
-// records and the group's rows, so it is made once per pair of records.
-// Valid while the rows are the ones it was made for.
+// The overloads that operands chose last in a group, by the classes of
+// their data objects: every class but that of nil has one type, so the
+// choice depends only on the classes and the group's rows, and it is made
+// once per pair of classes. Valid while the rows are the ones it was made
+// for.
 template <class Row>
 class OverloadChoices
 {
   static constexpr int Slots = 4;
   struct Slot
   {
-    const GameTypeType *left = nullptr;
-    const GameTypeType *right = nullptr;
+    const void *left = nullptr;
+    const void *right = nullptr;
     const Row *chosen = nullptr; // null: empty
   };
   Slot _slots[Slots];
   const Row *_rows = nullptr;
   int _rowCount = 0;
 
-  static int SlotOf(const GameTypeType *left, const GameTypeType *right)
+  static int SlotOf(const void *left, const void *right)
   {
     return static_cast<int>(((reinterpret_cast<uintptr_t>(left) >> 4) ^ (reinterpret_cast<uintptr_t>(right) >> 6)) %
                             Slots);
   }
 
 public:
-  // The overload remembered for the records, or null.
-  const Row *Find(const AutoArray<Row> &rows, const GameTypeType *left, const GameTypeType *right) const
+  // The overload remembered for the classes, or null.
+  const Row *Find(const AutoArray<Row> &rows, const void *left, const void *right) const
   {
     if (rows.Data() != _rows || rows.Size() != _rowCount) return nullptr;
     const Slot &slot = _slots[SlotOf(left, right)];
     return slot.left == left && slot.right == right ? slot.chosen : nullptr;
   }
-  void Remember(const AutoArray<Row> &rows, const GameTypeType *left, const GameTypeType *right, const Row *chosen)
+  void Remember(const AutoArray<Row> &rows, const void *left, const void *right, const Row *chosen)
   {
     if (rows.Data() != _rows || rows.Size() != _rowCount)
     {
@@ -276,11 +314,12 @@ public:
   bool IsEmpty() const { return _overloads.IsEmpty(); }
   // The first overload whose argument type intersects the type of arg,
   // else null.
-  const GameFunction *Choose(const GameType &arg) const
+  const GameFunction *Choose(const GameType &arg) const;
+  // The same for an argument of that data, neither empty nor nil.
+  const GameFunction *ChooseFor(const GameData &arg) const
   {
-    if (arg.Size() == 1)
-      if (const GameFunction *known = _choices.Find(_overloads, arg[0], nullptr)) return known;
-    return ChooseAmongAll(arg);
+    if (const GameFunction *known = _choices.Find(_overloads, &typeid(arg), nullptr)) return known;
+    return ChooseAndRemember(arg);
   }
   // The kernel of the overload that a plain number chooses, or null when
   // that overload has none or no overload takes it.
@@ -300,7 +339,7 @@ private:
   mutable KernelChoice<ScalarKernel> _scalarArg;
   mutable KernelChoice<BoolKernel> _boolArg;
 
-  const GameFunction *ChooseAmongAll(const GameType &arg) const;
+  const GameFunction *ChooseAndRemember(const GameData &arg) const;
   void FindScalarArg() const;
   void FindBoolArg() const;
 };
@@ -319,11 +358,12 @@ public:
   bool IsEmpty() const { return _overloads.IsEmpty(); }
   // The first overload whose left and right types intersect the types of
   // left and right, else null.
-  const GameOperator *Choose(const GameType &left, const GameType &right) const
+  const GameOperator *Choose(const GameType &left, const GameType &right) const;
+  // The same for operands of those data, neither empty nor nil.
+  const GameOperator *ChooseFor(const GameData &left, const GameData &right) const
   {
-    if (left.Size() == 1 && right.Size() == 1)
-      if (const GameOperator *known = _choices.Find(_overloads, left[0], right[0])) return known;
-    return ChooseAmongAll(left, right);
+    if (const GameOperator *known = _choices.Find(_overloads, &typeid(left), &typeid(right))) return known;
+    return ChooseAndRemember(left, right);
   }
   // The kernel of the overload that two plain numbers choose, or null when
   // that overload has none or no overload takes them.
@@ -336,6 +376,6 @@ public:
 private:
   mutable KernelChoice<ScalarPairKernel> _scalarPair;
 
-  const GameOperator *ChooseAmongAll(const GameType &left, const GameType &right) const;
+  const GameOperator *ChooseAndRemember(const GameData &left, const GameData &right) const;
   void FindScalarPair() const;
 };

@@ -18,32 +18,50 @@ bool FailAt(GameState &state, const CompiledCode &code, int index, EvalError err
   return true;
 }
 
-// Runs the row that the operand types choose (the general path of
-// ExecuteOperator), the result in the left operand's place.
-[[gnu::noinline]] bool RunOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index,
-                                      const GameOperatorGroup &group, int left)
+// The data of an operand that is neither empty nor nil, else null (the
+// row's value is then nil of its type).
+GameData *Held(const GameValue &value)
 {
-  GameValue &leftValue = vm._stack[left];
-  const GameValue &rightValue = vm._stack[left + 1];
-  const GameType &leftType = leftValue.GetType();
-  const GameType &rightType = rightValue.GetType();
-  const GameOperator *chosen = group.Choose(leftType, rightType);
+  GameData *data = value.GetData();
+  return data && !data->IsNil() ? data : nullptr;
+}
+} // namespace
+
+// The row that the operand types choose, the result in the left operand's
+// place.
+bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index)
+{
+  const int size = vm.StackSize();
+  if (size < vm.StackBase() + 2) return FailAt(state, code, index, EvalGen);
+  const int left = size - 2;
+  const GameOperatorGroup &group = *code.Operator(index);
+  GameValue *operands = &vm._stack[left];
+  const GameData *a = Held(operands[0]), *b = Held(operands[1]);
+  const GameOperator *chosen =
+    a && b ? group.ChooseFor(*a, *b) : group.Choose(operands[0].GetType(), operands[1].GetType());
   if (!chosen)
   {
-    state.OperatorTypeError(code.Position(index), group._name, leftType, rightType);
+    state.OperatorTypeError(code.Position(index), group._name, operands[0].GetType(), operands[1].GetType());
     return true;
   }
-  GameValue result;
-  if (leftValue.IsEmpty() || leftValue.IsNil() || rightValue.IsEmpty() || rightValue.IsNil())
-    result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
+  const BinaryOperatorOld &row = *chosen->_callback;
+  if (!a || !b) operands[0] = GameValue(new GameDataNil(row.GetReturnType()));
+  else if (const auto run = row.InPlace().run)
+    CallBuiltin(state, code, index, operands[0], [&] { run(state, operands[0], operands[1]); });
   else
-    CallBuiltin(state, code, index, result, [&] { chosen->_callback->Call(result, state, leftValue, rightValue); });
-  // The callback may have run a nested evaluation; the stack is this
-  // machine's own, so the operands are still where they were.
-  vm._stack[left] = std::move(result);
+  {
+    GameValue result;
+    CallBuiltin(state, code, index, result, [&] { row.CallInto(result, state, operands[0], operands[1]); });
+    // The callback may have run a nested evaluation; the stack is this
+    // machine's own, so the operands are still where they were.
+    vm._stack[left] = std::move(result);
+  }
+  vm.CutStack(size - 1);
   return false;
 }
 
+namespace
+{
 // Runs a function row that has a kernel on a plain number, like
 // RunScalarPair; the result takes the argument's place.
 bool RunScalarArg(GameState &state, const CompiledCode &code, int index, const GameFunctionGroup &group,
@@ -62,36 +80,30 @@ bool RunScalarArg(GameState &state, const CompiledCode &code, int index, const G
   return true;
 }
 
-// Runs a function row that has a kernel on a plain bool, like RunScalarArg:
-// the kernel's value takes the argument's place.
-bool RunBoolArg(const GameFunctionGroup &group, GameValue &arg)
-{
-  const GameDataBool *x = PlainBool(arg);
-  const BoolKernel *kernel = x ? group.BoolArg() : nullptr;
-  if (!kernel) return false;
-  arg = kernel->value(x->GameDataBool::GetBool());
-  return true;
-}
-
 // Runs the function row that the argument's type chooses (the general path
 // of ExecuteFunction), the result in the argument's place; true when none
 // takes it.
 [[gnu::noinline]] bool RunFunctionRow(GameState &state, VMContext &vm, const CompiledCode &code, int index,
                                       const GameFunctionGroup &group, int slot)
 {
-  const GameValue &arg = vm._stack[slot];
-  const GameType &argType = arg.GetType();
-  const GameFunction *chosen = group.Choose(argType);
+  GameValue &arg = vm._stack[slot];
+  const GameData *held = Held(arg);
+  const GameFunction *chosen = held ? group.ChooseFor(*held) : group.Choose(arg.GetType());
   if (!chosen)
   {
-    state.FunctionTypeError(code.Position(index), group._name, argType);
+    state.FunctionTypeError(code.Position(index), group._name, arg.GetType());
     return true;
   }
-  GameValue result;
-  if (arg.IsEmpty() || arg.IsNil()) result = GameValue(new GameDataNil(chosen->_callback->GetReturnType()));
-  else CallBuiltin(state, code, index, result, [&] { chosen->_callback->Call(result, state, arg); });
-  // As for operators: the argument is still where it was.
-  vm._stack[slot] = std::move(result);
+  const UnaryOperatorOld &row = *chosen->_callback;
+  if (!held) arg = GameValue(new GameDataNil(row.GetReturnType()));
+  else if (const auto run = row.InPlace().run) CallBuiltin(state, code, index, arg, [&] { run(state, arg); });
+  else
+  {
+    GameValue result;
+    CallBuiltin(state, code, index, result, [&] { row.CallInto(result, state, arg); });
+    // As for operators: the argument is still where it was.
+    vm._stack[slot] = std::move(result);
+  }
   return false;
 }
 
@@ -132,23 +144,24 @@ bool ExecuteOperator(GameState &state, VMContext &vm, const CompiledCode &code, 
   return RunOperator(state, vm, code, index, vm.StackBase());
 }
 
-bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index)
-{
-  const int size = vm.StackSize();
-  if (size < vm.StackBase() + 2) return FailAt(state, code, index, EvalGen);
-  if (RunOperatorRow(state, vm, code, index, *code.Operator(index), size - 2)) return true;
-  vm.CutStack(size - 1);
-  return false;
-}
-
 bool ExecuteFunction(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
   const int size = vm.StackSize();
   if (size < vm.StackBase() + 1) return FailAt(state, code, index, EvalGen);
   const GameFunctionGroup &group = *code.Function(index);
   GameValue &arg = vm._stack[size - 1];
-  return !RunScalarArg(state, code, index, group, arg) && !RunBoolArg(group, arg) &&
-         RunFunctionRow(state, vm, code, index, group, size - 1);
+  // A plain number or bool runs its row's kernel when the row has one (a
+  // plain bool's kernel gives one of a few shared values).
+  if (const GameDataBool *x = PlainBool(arg))
+  {
+    if (const BoolKernel *kernel = group.BoolArg())
+    {
+      arg = kernel->value(x->GameDataBool::GetBool());
+      return false;
+    }
+  }
+  else if (RunScalarArg(state, code, index, group, arg)) return false;
+  return RunFunctionRow(state, vm, code, index, group, size - 1);
 }
 
 bool ExecuteArray(GameState &state, VMContext &vm, const CompiledCode &code, int index)

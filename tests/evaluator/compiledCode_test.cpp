@@ -127,6 +127,9 @@ TEST_F(CompiledCodeTest, EveryRunChoosesTheOverloadByTheOperandTypes)
     {GameValue(1.0f), GameValue(2.0f), "ss"},   {GameValue(1.0f), GameValue(true), "sb"},
     {GameValue(true), GameValue(1.0f), "b?"},   {GameValue(true), GameValue("t"), "b?"},
     {GameValue(1.0f), GameValue("t"), nullptr}, {GameValue(true), GameValue(3.0f), "b?"},
+    // An if value is a bool object of a class of its own, of type IF: after
+    // a bool took the scalar-bool row, it is not taken for one.
+    {GameValue(1.0f), GameValue(new GameDataIf(true)), nullptr},
   };
   for (int round = 0; round < 2; ++round)
     for (const Case &c : cases) run(c, round);

@@ -175,6 +175,31 @@ TEST_F(FlowTest, Errors)
   EXPECT_EQ(Global("x").GetScalar(), 0.0f);
 }
 
+// A nil of type CODE (what "compile" of a nil gives) holds no code: as an
+// item of a pair or of a for array it runs as an empty code would.
+TEST_F(FlowTest, ANilCodeItemRunsAsAnEmptyCode)
+{
+  const char *const cases[][2] = {
+    {"x = [compile a, {1}]; [if true then x, if false then x]", "x = [{}, {1}]; [if true then x, if false then x]"},
+    {"if true then [{1}, compile a]", "if true then [{1}, {}]"},
+    {"n = 0; for [compile a, {n = n + 1; n < 3}, {}] do {}; n", "n = 0; for [{}, {n = n + 1; n < 3}, {}] do {}; n"},
+    {"n = 0; for [{}, {n = n + 1; n < 3}, compile a] do {n = n * 2}; n",
+     "n = 0; for [{}, {n = n + 1; n < 3}, {}] do {n = n * 2}; n"},
+    {"n = 0; for [{n = 5}, compile a, {}] do {n = 9}; n", "n = 0; for [{n = 5}, {}, {}] do {n = 9}; n"},
+  };
+  for (const auto &c : cases)
+  {
+    const std::string empty = Run(c[1]);
+    const EvalError emptyError = Error();
+    EXPECT_EQ(Run(c[0]), empty) << c[0];
+    EXPECT_EQ(Error(), emptyError) << c[0];
+  }
+  EXPECT_EQ(Run("x = [compile a, {1}]; [if true then x, if false then x]"), "[<null>,1]");
+  // The condition counts 1, the body doubles to 2, the condition counts 3
+  // and fails.
+  EXPECT_EQ(Run("n = 0; for [{}, {n = n + 1; n < 3}, compile a] do {n = n * 2}; n"), "3");
+}
+
 TEST_F(FlowTest, FrameNames)
 {
   GameDataNamespace other(&state, "other");
