@@ -154,7 +154,12 @@ public:
     return VarSet(*InternName(name.Text()), value, readOnly);
   }
   // VarLocal, then VarSet: the name is set in this scope, never in a parent.
-  void VarSetHere(const VarName &name, const GameValue &value, bool readOnly);
+  // A scope that holds nothing yet (a call's, taking its argument) only adds.
+  void VarSetHere(const VarName &name, const GameValue &value, bool readOnly)
+  {
+    if (_vars.Count() == 0) Add(name, value, readOnly);
+    else SetHere(name, value, readOnly);
+  }
   void VarSetHere(const NameKey &name, const GameValue &value, bool readOnly)
   {
     VarSetHere(*InternName(name.Text()), value, readOnly);
@@ -177,18 +182,54 @@ private:
     value = v ? v->_value : NilValue;
     return v != nullptr;
   }
-  // Detach of a scope in the chain.
-  void Leave();
-  // Makes the chain of this scope the active one.
-  void Activate() const;
+  // Detach of a scope in the chain. Inline: every frame's scope leaves
+  // when the frame goes, mostly as the innermost one.
+  void Leave()
+  {
+    if (ActiveScope != this) BecomeInnermost();
+    UnbindAll();
+    _active = false;
+    ActiveScope = _parent;
+  }
+  // Makes the chain of this scope the active one. Inline: a new frame's
+  // scope under the one that runs, the common case, joins at the cost of
+  // its own variables (none for most bodies).
+  void Activate() const
+  {
+    if (_active || _parent != ActiveScope) return ActivateChain();
+    GameVarSpace *self = const_cast<GameVarSpace *>(this);
+    // Whatever needs memory (a name's record) comes first, so that running
+    // out of it leaves the chain as it was.
+    self->InternNames();
+    self->Join();
+    ActiveScope = self;
+  }
+  // Activate of a scope in the chain, or away from its innermost scope.
+  void ActivateChain() const;
   // For a scope of the active chain: the scopes below it leave the chain.
   void BecomeInnermost();
   static void Bind(GameVariable &v);
-  void UnbindAll();
+  // Inline, with the walk over the variables apart: most scopes hold none.
+  void UnbindAll()
+  {
+    if (_vars.Count() > 0) UnbindEach();
+  }
   // Gives every variable the record of its name (a table filled directly
   // has none yet).
-  void InternNames();
+  void InternNames()
+  {
+    if (_vars.Count() > 0) InternEach();
+  }
   // Joins the chain below the scopes in it: its variables become bindings.
-  void Join();
+  void Join()
+  {
+    if (_vars.Count() > 0) BindEach();
+    _active = true;
+  }
+  void UnbindEach();
+  void InternEach();
+  void BindEach();
   GameVariable &Add(const VarName &name, const GameValue &value, bool readOnly);
+  // VarSetHere in a scope that holds variables.
+  void SetHere(const VarName &name, const GameValue &value, bool readOnly);
 };
