@@ -74,7 +74,7 @@ void GameVarSpace::BindEach()
   _vars.ForEachUnordered([](GameVariable &v) { Bind(v); });
 }
 
-void GameVarSpace::ActivateChain() const
+void GameVarSpace::Activate() const
 {
   GameVarSpace *self = const_cast<GameVarSpace *>(this);
   if (_active)
@@ -82,9 +82,18 @@ void GameVarSpace::ActivateChain() const
     self->BecomeInnermost();
     return;
   }
+  // Whatever needs memory comes first, so that running out of it leaves the
+  // chain as it was.
+  if (_parent == ActiveScope)
+  {
+    // A new frame's scope under the one that runs: the common case.
+    self->InternNames();
+    self->Join();
+    ActiveScope = self;
+    return;
+  }
   // The scopes that join, innermost first, up to the first that is in the
-  // chain already (or none). Whatever needs memory comes first, so that
-  // running out of it leaves the chain as it was.
+  // chain already (or none).
   static std::vector<GameVarSpace *> joining;
   joining.clear();
   GameVarSpace *shared = self;

@@ -154,17 +154,32 @@ public:
     return VarSet(*InternName(name.Text()), value, readOnly);
   }
   // VarLocal, then VarSet: the name is set in this scope, never in a parent.
-  // A scope that holds nothing yet (a call's, taking its argument) only adds.
+  // A scope that holds nothing yet (a call's, taking its argument) only
+  // adds, joining the chain first when that is free, so that the variable
+  // is bound as it is added.
   void VarSetHere(const VarName &name, const GameValue &value, bool readOnly)
   {
-    if (_vars.Count() == 0) Add(name, value, readOnly);
-    else SetHere(name, value, readOnly);
+    if (_vars.Count() > 0) return SetHere(name, value, readOnly);
+    JoinIfFree();
+    Add(name, value, readOnly);
   }
   void VarSetHere(const NameKey &name, const GameValue &value, bool readOnly)
   {
     VarSetHere(*InternName(name.Text()), value, readOnly);
   }
   void Reset();
+  // Makes the chain of this scope the active one when that costs nothing:
+  // the scope holds no variable and hangs under the chain's innermost scope
+  // (a frame's scope as its frame begins to run). A lookup from it then
+  // finds its chain active.
+  void JoinIfFree()
+  {
+    if (!_active && _parent == ActiveScope && _vars.Count() == 0)
+    {
+      _active = true;
+      ActiveScope = this;
+    }
+  }
   // Takes the scope, and the scopes below it in the chain, out of the
   // active chain, so that its table may be filled directly (a load).
   void Detach()
@@ -191,21 +206,8 @@ private:
     _active = false;
     ActiveScope = _parent;
   }
-  // Makes the chain of this scope the active one. Inline: a new frame's
-  // scope under the one that runs, the common case, joins at the cost of
-  // its own variables (none for most bodies).
-  void Activate() const
-  {
-    if (_active || _parent != ActiveScope) return ActivateChain();
-    GameVarSpace *self = const_cast<GameVarSpace *>(this);
-    // Whatever needs memory (a name's record) comes first, so that running
-    // out of it leaves the chain as it was.
-    self->InternNames();
-    self->Join();
-    ActiveScope = self;
-  }
-  // Activate of a scope in the chain, or away from its innermost scope.
-  void ActivateChain() const;
+  // Makes the chain of this scope the active one.
+  void Activate() const;
   // For a scope of the active chain: the scopes below it leave the chain.
   void BecomeInnermost();
   static void Bind(GameVariable &v);

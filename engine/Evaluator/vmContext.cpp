@@ -149,13 +149,17 @@ public:
   ActiveRun(const ActiveRun &) = delete;
   ActiveRun &operator=(const ActiveRun &) = delete;
 
-  // Begins a context for every frame up to index top that has none.
+  // Begins a context for every frame up to index top that has none; a
+  // frame's scope that joins the active chain for nothing joins it now,
+  // before the frame's first lookup.
   void BeginContexts(int top)
   {
     while (_k < top)
     {
       ++_k;
-      _state.BeginContext(_vm._callStack[_k]->_context);
+      CallStackItem &frame = *_vm._callStack[_k];
+      _state.BeginContext(frame._context);
+      frame._vars.JoinIfFree();
     }
   }
   // Drops the top frame, first ending the contexts of frames at or above it.

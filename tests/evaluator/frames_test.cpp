@@ -1,6 +1,7 @@
 #include "tests/evaluator/engineTest.h"
 #include "tests/support/testSupport.h"
 #include <string>
+#include <vector>
 
 using FramesTest = EngineTest;
 
@@ -183,7 +184,8 @@ TEST_F(FramesTest, AFrameMadeAgainIsAsANewOne)
   // Frames made while none is kept, so that the one let go first is the
   // one made next.
   std::vector<Ref<CallStackItemData>> held;
-  for (int i = 0; i < 100; ++i) held.push_back(CallStackItemData::Make(FrameOrigin{nullptr, nullptr, 0, state}, "", code));
+  for (int i = 0; i < 100; ++i)
+    held.push_back(CallStackItemData::Make(FrameOrigin{nullptr, nullptr, 0, state}, "", code));
   CallStackItemData *used = CallStackItemData::Make(FrameOrigin{&filed, &filed._vars, 3, state}, "first", code);
   Ref<CallStackItemData> usedRef(used);
   EXPECT_STREQ(used->_debugFile, "/dbg/p.sqf"); // the parent's file
