@@ -17,11 +17,6 @@ static const RString WaitUntilConditionName("WaitUntil condition");
 const Ref<VarName> SwitchVariableName = InternName("___switch");
 static const Ref<VarName> ExceptionName = InternName("_exception");
 
-FrameOrigin FrameOrigin::OnTopOf(const VMContext &vm, int stackBottom, GameState &state)
-{
-  return FrameOrigin{vm.TopFrame(), vm.TopScope(), stackBottom, state};
-}
-
 FrameOrigin FrameOrigin::Bottom(GameState &state) { return FrameOrigin{nullptr, state.GetLocalVariables(), 0, state}; }
 
 CallStackItem::CallStackItem(const FrameOrigin &origin, const RString &debugName)
@@ -176,30 +171,11 @@ namespace
 constexpr int KeptDataFrames = 64;
 } // namespace
 
-CallStackItemData *CallStackItemData::Make(const FrameOrigin &origin, const RString &debugName, GameDataCode *code)
+CallStackItemData *CallStackItemData::MakeNew(const FrameOrigin &origin, const RString &debugName,
+                                             GameDataCode *code)
 {
-  CallStackItemData *frame = _kept;
-  if (!frame)
-  {
-    frame = new CallStackItemData(origin, debugName, code);
-    frame->_keepable = true;
-    return frame;
-  }
-  // A kept frame costs the budget what a new one would.
-  if (!ChargeBlock(0, sizeof(CallStackItemData))) throw std::bad_alloc();
-  _kept = static_cast<CallStackItemData *>(frame->_parent);
-  --_keptCount;
-  // What the constructors set; the rest is as they left it (OnUnused).
-  frame->_parent = origin.parent;
-  frame->_vars._parent = origin.parentScope;
-  frame->_stackBottom = origin.stackBottom;
-  frame->_stackLast = origin.stackBottom + 1;
-  // The debug names are the flow built-ins' constants: a kept frame mostly
-  // has its name already.
-  if (frame->_debugName.GetBody() != debugName.GetBody()) frame->_debugName = debugName;
-  if (origin.parent) frame->_debugFile = origin.parent->_debugFile;
-  frame->_engine = &origin.state;
-  frame->_code = code;
+  auto *frame = new CallStackItemData(origin, debugName, code);
+  frame->_keepable = true;
   return frame;
 }
 
@@ -218,8 +194,8 @@ void CallStackItemData::OnUnused() const
   frame->_vars.Detach();
   if (_vars._vars.HoldsStorage()) frame->_vars._vars = GameVariableMap();
   else if (_vars._vars.Count() > 0) frame->_vars._vars.Reset();
-  frame->_scopeName.Free();
-  frame->_debugFile.Free();
+  if (_scopeName.GetBody()) frame->_scopeName.Free();
+  if (_debugFile.GetBody()) frame->_debugFile.Free();
   frame->_debugLine = 0;
   frame->_ip = 0;
   frame->_loopPass = false;

@@ -152,8 +152,28 @@ public:
   explicit CallStackItemData(const FrameOrigin &origin);
   // As new CallStackItemData(origin, debugName, code), taking a frame kept
   // when an earlier one was dropped when there is one (a call, a then body:
-  // frames come and go all the time).
-  static CallStackItemData *Make(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
+  // frames come and go all the time). Inline: the kept frame is as its
+  // constructor left it but for what is set here.
+  static CallStackItemData *Make(const FrameOrigin &origin, const RString &debugName, GameDataCode *code)
+  {
+    CallStackItemData *frame = _kept;
+    if (!frame) return MakeNew(origin, debugName, code);
+    // A kept frame costs the budget what a new one would.
+    if (!ChargeBlock(0, sizeof(CallStackItemData))) throw std::bad_alloc();
+    _kept = static_cast<CallStackItemData *>(frame->_parent);
+    --_keptCount;
+    frame->_parent = origin.parent;
+    frame->_vars._parent = origin.parentScope;
+    frame->_stackBottom = origin.stackBottom;
+    frame->_stackLast = origin.stackBottom + 1;
+    // The debug names are the flow built-ins' constants: a kept frame mostly
+    // has its name already. Its file is no text; only a debugger gives one.
+    AssignText(frame->_debugName, debugName);
+    if (origin.parent && origin.parent->_debugFile.GetBody()) frame->_debugFile = origin.parent->_debugFile;
+    frame->_engine = &origin.state;
+    frame->_code = code;
+    return frame;
+  }
   // A frame of exactly this kind is kept for Make when nothing holds it any
   // more, as a fresh one; others are deleted.
   void OnUnused() const override;
@@ -200,6 +220,9 @@ private:
   static inline int _keptCount = 0;
   // Made by Make: exactly this kind, which OnUnused may keep.
   bool _keepable = false;
+
+  // Make when no frame is kept.
+  static CallStackItemData *MakeNew(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
 
   // Assigns the text unless the string holds it already (a pass of a loop
   // mostly finds its own).

@@ -43,9 +43,8 @@ void GameVarSpace::Bind(GameVariable &v)
   name._innermost = &v;
 }
 
-void GameVarSpace::UnbindAll()
+void GameVarSpace::UnbindEach()
 {
-  if (_vars.Count() == 0) return;
   _vars.ForEachUnordered([](GameVariable &v) {
     if (!v._bound) return;
     v._interned->_innermost = v._shadowed;
@@ -63,18 +62,16 @@ void GameVarSpace::BecomeInnermost()
   ActiveScope = this;
 }
 
-void GameVarSpace::InternNames()
+void GameVarSpace::InternEach()
 {
-  if (_vars.Count() == 0) return;
   _vars.ForEachUnordered([](GameVariable &v) {
     if (!v._interned) v._interned = InternName(v._name.Data());
   });
 }
 
-void GameVarSpace::Join()
+void GameVarSpace::BindEach()
 {
-  if (_vars.Count() > 0) _vars.ForEachUnordered([](GameVariable &v) { Bind(v); });
-  _active = true;
+  _vars.ForEachUnordered([](GameVariable &v) { Bind(v); });
 }
 
 void GameVarSpace::Activate() const
@@ -112,14 +109,6 @@ void GameVarSpace::Activate() const
   }
   for (auto scope = joining.rbegin(); scope != joining.rend(); ++scope) (*scope)->Join();
   ActiveScope = self;
-}
-
-void GameVarSpace::Leave()
-{
-  if (ActiveScope != this) BecomeInnermost();
-  UnbindAll();
-  _active = false;
-  ActiveScope = _parent;
 }
 
 void GameVarSpace::Reset()
@@ -165,7 +154,7 @@ bool GameVarSpace::VarSet(const VarName &name, const GameValue &value, bool read
   return true;
 }
 
-void GameVarSpace::VarSetHere(const VarName &name, const GameValue &value, bool readOnly)
+void GameVarSpace::SetHere(const VarName &name, const GameValue &value, bool readOnly)
 {
   if (GameVariable *v = _vars.Find(name.Key()))
   {

@@ -154,12 +154,32 @@ public:
     return VarSet(*InternName(name.Text()), value, readOnly);
   }
   // VarLocal, then VarSet: the name is set in this scope, never in a parent.
-  void VarSetHere(const VarName &name, const GameValue &value, bool readOnly);
+  // A scope that holds nothing yet (a call's, taking its argument) only
+  // adds, joining the chain first when that is free, so that the variable
+  // is bound as it is added.
+  void VarSetHere(const VarName &name, const GameValue &value, bool readOnly)
+  {
+    if (_vars.Count() > 0) return SetHere(name, value, readOnly);
+    JoinIfFree();
+    Add(name, value, readOnly);
+  }
   void VarSetHere(const NameKey &name, const GameValue &value, bool readOnly)
   {
     VarSetHere(*InternName(name.Text()), value, readOnly);
   }
   void Reset();
+  // Makes the chain of this scope the active one when that costs nothing:
+  // the scope holds no variable and hangs under the chain's innermost scope
+  // (a frame's scope as its frame begins to run). A lookup from it then
+  // finds its chain active.
+  void JoinIfFree()
+  {
+    if (!_active && _parent == ActiveScope && _vars.Count() == 0)
+    {
+      _active = true;
+      ActiveScope = this;
+    }
+  }
   // Takes the scope, and the scopes below it in the chain, out of the
   // active chain, so that its table may be filled directly (a load).
   void Detach()
@@ -177,18 +197,41 @@ private:
     value = v ? v->_value : NilValue;
     return v != nullptr;
   }
-  // Detach of a scope in the chain.
-  void Leave();
+  // Detach of a scope in the chain. Inline: every frame's scope leaves
+  // when the frame goes, mostly as the innermost one.
+  void Leave()
+  {
+    if (ActiveScope != this) BecomeInnermost();
+    UnbindAll();
+    _active = false;
+    ActiveScope = _parent;
+  }
   // Makes the chain of this scope the active one.
   void Activate() const;
   // For a scope of the active chain: the scopes below it leave the chain.
   void BecomeInnermost();
   static void Bind(GameVariable &v);
-  void UnbindAll();
+  // Inline, with the walk over the variables apart: most scopes hold none.
+  void UnbindAll()
+  {
+    if (_vars.Count() > 0) UnbindEach();
+  }
   // Gives every variable the record of its name (a table filled directly
   // has none yet).
-  void InternNames();
+  void InternNames()
+  {
+    if (_vars.Count() > 0) InternEach();
+  }
   // Joins the chain below the scopes in it: its variables become bindings.
-  void Join();
+  void Join()
+  {
+    if (_vars.Count() > 0) BindEach();
+    _active = true;
+  }
+  void UnbindEach();
+  void InternEach();
+  void BindEach();
   GameVariable &Add(const VarName &name, const GameValue &value, bool readOnly);
+  // VarSetHere in a scope that holds variables.
+  void SetHere(const VarName &name, const GameValue &value, bool readOnly);
 };

@@ -18,19 +18,17 @@ VMContext::~VMContext()
   while (!_callStack.IsEmpty()) _callStack.Resize(_callStack.Size() - 1);
 }
 
-bool VMContext::PushFrame(GameState &state, CallStackItem *frame)
+bool VMContext::RefuseFrame(GameState &state, CallStackItem *frame)
 {
-  Ref<CallStackItem> held(frame);
-  _frameEvent = true;
-  if (_callStack.Size() >= MaxCallStackDepth)
-  {
-    state.SetError(EvalFrameDepth);
-    _aborted = true;
-    return false;
-  }
-  _callStack.Add(std::move(held));
-  for (const Breakpoint &bp : _breakpoints) frame->SetBreakpoint(bp);
-  return true;
+  Ref<CallStackItem> refused(frame);
+  state.SetError(EvalFrameDepth);
+  _aborted = true;
+  return false;
+}
+
+void VMContext::OfferBreakpoints(CallStackItem &frame) const
+{
+  for (const Breakpoint &bp : _breakpoints) frame.SetBreakpoint(bp);
 }
 
 void VMContext::SetBreak(bool breakOut, const GameValue &value, const RString &scope)
@@ -53,12 +51,6 @@ bool VMContext::SetScopeName(const RString &name)
 {
   CallStackItem *top = TopFrame();
   return !top || top->SetScopeName(name);
-}
-
-GameVarSpace *VMContext::TopScope() const
-{
-  CallStackItem *top = TopFrame();
-  return top ? &top->_vars : nullptr;
 }
 
 void VMContext::DropTopFrame(GameState &state)
@@ -157,13 +149,17 @@ public:
   ActiveRun(const ActiveRun &) = delete;
   ActiveRun &operator=(const ActiveRun &) = delete;
 
-  // Begins a context for every frame up to index top that has none.
+  // Begins a context for every frame up to index top that has none; a
+  // frame's scope that joins the active chain for nothing joins it now,
+  // before the frame's first lookup.
   void BeginContexts(int top)
   {
     while (_k < top)
     {
       ++_k;
-      _state.BeginContext(_vm._callStack[_k]->_context);
+      CallStackItem &frame = *_vm._callStack[_k];
+      _state.BeginContext(frame._context);
+      frame._vars.JoinIfFree();
     }
   }
   // Drops the top frame, first ending the contexts of frames at or above it.

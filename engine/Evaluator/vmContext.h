@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/Evaluator/callStackItem.h"
+#include "engine/Evaluator/evalLimits.h"
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/sourceDoc.h"
 #include "essentials/Containers/array.h"
@@ -81,7 +82,15 @@ public:
 
   // Appends a frame and offers it every breakpoint. Refused, with the
   // frame-depth error, when the call stack is full; the run then ends.
-  bool PushFrame(GameState &state, CallStackItem *frame);
+  // Inline: a call and a then body push one each.
+  bool PushFrame(GameState &state, CallStackItem *frame)
+  {
+    _frameEvent = true;
+    if (_callStack.Size() >= MaxCallStackDepth) return RefuseFrame(state, frame);
+    _callStack.Add(Ref<CallStackItem>(frame));
+    if (!_breakpoints.IsEmpty()) OfferBreakpoints(*frame);
+    return true;
+  }
   void SetBreak(bool breakOut, const GameValue &value, const RString &scope);
   // Throws value as an exception, caught by the nearest frame that takes it.
   void Throw(const GameValue &value);
@@ -90,7 +99,11 @@ public:
 
   InstructionPosition LastPosition() const { return _current ? _current.Position() : _lastInstruction; }
   CallStackItem *TopFrame() const { return _callStack.IsEmpty() ? nullptr : _callStack.Last().GetRef(); }
-  GameVarSpace *TopScope() const;
+  GameVarSpace *TopScope() const
+  {
+    CallStackItem *top = TopFrame();
+    return top ? &top->_vars : nullptr;
+  }
   // The value-stack index at which the top frame's values begin.
   int StackBase() const { return _callStack.IsEmpty() ? 0 : _callStack.Last()->_stackBottom; }
   int StackSize() const { return _stack.Size(); }
@@ -130,6 +143,11 @@ public:
 
 private:
   class ActiveRun;
+
+  // PushFrame past the depth limit: records the error, ends the run and
+  // lets the frame go.
+  bool RefuseFrame(GameState &state, CallStackItem *frame);
+  void OfferBreakpoints(CallStackItem &frame) const;
 
   // How the top frame's run ended: the run loop looks again at the machine,
   // drops the finished top frame, ends the run (an instruction failed or
@@ -178,3 +196,9 @@ private:
   // suspended. Run ends the contexts and writes the timing report after it.
   bool RunFrames(GameState &state, ActiveRun &run, IDebugScript *debug, IEvalInterrupt &interrupt);
 };
+
+// Inline: every frame pushed on a machine begins here.
+inline FrameOrigin FrameOrigin::OnTopOf(const VMContext &vm, int stackBottom, GameState &state)
+{
+  return FrameOrigin{vm.TopFrame(), vm.TopScope(), stackBottom, state};
+}

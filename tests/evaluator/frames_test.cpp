@@ -1,6 +1,7 @@
 #include "tests/evaluator/engineTest.h"
 #include "tests/support/testSupport.h"
 #include <string>
+#include <vector>
 
 using FramesTest = EngineTest;
 
@@ -168,4 +169,56 @@ TEST_F(FramesTest, FramePositionsOutsideTheirCodeFinish)
   int result = -1;
   EXPECT_NE(frame.Execute(result, state, vm), nullptr);
   EXPECT_EQ(result, CallStackItem::Instruction);
+}
+
+TEST_F(FramesTest, AFrameMadeAgainIsAsANewOne)
+{
+  Ref<GameDataCode> code = state.CompileCode("1", nullptr);
+  CallStackItemData filed(FrameOrigin{nullptr, nullptr, 0, state}, "filed", code);
+  filed._debugFile = "/dbg/p.sqf";
+  CallStackItemData bare(FrameOrigin{nullptr, nullptr, 0, state}, "bare", code);
+  const Ref<VarName> x = InternName("_x");
+  const Ref<VarName> y = InternName("_y");
+  bare._vars.VarSet(*y, GameValue(2.0f), false);
+
+  // Frames made while none is kept, so that the one let go first is the
+  // one made next.
+  std::vector<Ref<CallStackItemData>> held;
+  for (int i = 0; i < 100; ++i)
+    held.push_back(CallStackItemData::Make(FrameOrigin{nullptr, nullptr, 0, state}, "", code));
+  CallStackItemData *used = CallStackItemData::Make(FrameOrigin{&filed, &filed._vars, 3, state}, "first", code);
+  Ref<CallStackItemData> usedRef(used);
+  EXPECT_STREQ(used->_debugFile, "/dbg/p.sqf"); // the parent's file
+  // Used as a run uses a call's frame: a variable bound in the active chain,
+  // a scope name, a position.
+  used->_vars.VarSetHere(*x, GameValue(1.0f), true);
+  ASSERT_NE(used->_vars.Find(*x), nullptr);
+  EXPECT_TRUE(used->SetScopeName("named"));
+  used->_ip = 1;
+  used->_debugLine = 7;
+  usedRef.Free();
+
+  Ref<CallStackItemData> again(CallStackItemData::Make(FrameOrigin{&bare, &bare._vars, 1, state}, "second", code));
+  EXPECT_EQ(again.GetRef(), used);
+  EXPECT_EQ(again->_parent, &bare);
+  EXPECT_EQ(again->_vars._parent, &bare._vars);
+  EXPECT_EQ(again->_stackBottom, 1);
+  EXPECT_EQ(again->_stackLast, 2);
+  EXPECT_EQ(again->_ip, 0);
+  EXPECT_EQ(again->_code.GetRef(), code.GetRef());
+  EXPECT_STREQ(again->_debugName, "second");
+  EXPECT_TRUE(again->_debugFile.IsEmpty()); // its parent has no file
+  EXPECT_TRUE(again->_scopeName.IsEmpty());
+  char file[16];
+  int line = 5;
+  again->GetSourcePosition(file, sizeof(file), line);
+  EXPECT_EQ(line, -1);
+  EXPECT_EQ(again->_vars._vars.Count(), 0);
+  // The old frame's variable is gone from every chain; the new parent's
+  // variables show through.
+  EXPECT_EQ(again->_vars.Find(*x), nullptr);
+  GameValue value;
+  EXPECT_TRUE(again->_vars.VarGet(*y, value));
+  EXPECT_EQ(value.GetScalar(), 2.0f);
+  EXPECT_EQ(filed._vars.Find(*x), nullptr);
 }
