@@ -49,7 +49,7 @@ inline bool AssignVariable(GameState &state, const VarName &name, GameValue &&va
     read.outcome = VariableRead::NoGlobals;
     return read;
   }
-  const GameVariable *global = globals->Find(name.Key());
+  const GameVariable *global = globals->Find(name);
   // A global variable hides a nular of the same name.
   if (!global && (read.nular = state.FindNular(name.Key())))
   {
@@ -72,6 +72,6 @@ inline bool AssignVariable(GameState &state, const VarName &name, GameValue &&va
   GameDataNamespace *globals = state.GetGlobalVariables();
   if (!globals) return false;
   if (name.IsLocal()) state.VarSet(name, value, false, false, globals);
-  else globals->VarSet(name.Key(), std::move(value), false);
+  else globals->VarSet(name, std::move(value), false);
   return true;
 }
