@@ -44,35 +44,6 @@ bool FailAt(GameState &state, const CompiledCode &code, int index, EvalError err
   return false;
 }
 
-// Runs a function row that has a kernel on a plain number, like
-// RunScalarPair; the result takes the argument's place.
-bool RunScalarArg(GameState &state, const CompiledCode &code, int index, const GameFunctionGroup &group,
-                  GameValue &arg)
-{
-  GameDataScalar *x = PlainScalar(arg);
-  const ScalarKernel *kernel = x ? group.ScalarArg() : nullptr;
-  if (!kernel) return false;
-  if (kernel->truth) arg = GameValue(kernel->truth(x->Value()));
-  else if (x->RefCounter() == 1) x->SetScalar(kernel->number(state, x->Value()));
-  else
-  {
-    const float result = kernel->number(state, x->Value());
-    CallBuiltin(state, code, index, arg, [&] { arg = GameValue(new GameDataScalar(result)); });
-  }
-  return true;
-}
-
-// Runs a function row that has a kernel on a plain bool, like RunScalarArg:
-// the kernel's value takes the argument's place.
-bool RunBoolArg(const GameFunctionGroup &group, GameValue &arg)
-{
-  const GameDataBool *x = PlainBool(arg);
-  const BoolKernel *kernel = x ? group.BoolArg() : nullptr;
-  if (!kernel) return false;
-  arg = kernel->value(x->GameDataBool::GetBool());
-  return true;
-}
-
 // Runs the function row that the argument's type chooses (the general path
 // of ExecuteFunction), the result in the argument's place; true when none
 // takes it.

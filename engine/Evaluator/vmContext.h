@@ -165,7 +165,9 @@ private:
     unsigned settings;  // the engine's machine settings when the frame began
     bool plain;         // no debugger, timing or instruction budget
   };
-  bool RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction,
+  // ip, when given, is the frame's position of the instruction after this
+  // one, which an instruction that takes the next one too moves on.
+  bool RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction, int *ip,
                       Step &step);
   // Runs the instructions of the frame of top one after another while
   // nothing else needs the run loop.
