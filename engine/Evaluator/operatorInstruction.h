@@ -27,6 +27,16 @@ template <class Call>
   }
 }
 
+// Gives slot, which holds number, the number result: in number itself when
+// the slot holds its one reference (no one sees it change), else in a new
+// number.
+[[gnu::always_inline]] inline void StoreNumber(GameState &state, const CompiledCode &code, int index, GameValue &slot,
+                                               GameDataScalar *number, float result)
+{
+  if (number->RefCounter() == 1) number->SetScalar(result);
+  else CallBuiltin(state, code, index, slot, [&] { slot = GameValue(new GameDataScalar(result)); });
+}
+
 // Runs a row that has a kernel on two plain numbers; false (nothing done)
 // for other operands or rows. The result takes the left operand's place, in
 // the object of an operand that only the stack holds, so that no one sees
@@ -63,12 +73,7 @@ template <class Call>
   const ScalarKernel *kernel = x ? group.ScalarArg() : nullptr;
   if (!kernel) return false;
   if (kernel->truth) arg = GameValue(kernel->truth(x->Value()));
-  else if (x->RefCounter() == 1) x->SetScalar(kernel->number(state, x->Value()));
-  else
-  {
-    const float result = kernel->number(state, x->Value());
-    CallBuiltin(state, code, index, arg, [&] { arg = GameValue(new GameDataScalar(result)); });
-  }
+  else StoreNumber(state, code, index, arg, x, kernel->number(state, x->Value()));
   return true;
 }
 
@@ -138,9 +143,7 @@ template <class Call>
     left = GameValue(kernel->truth(a->Value(), b->Value()));
     return true;
   }
-  const float result = kernel->number(state, a->Value(), b->Value());
-  if (a->RefCounter() == 1) a->SetScalar(result);
-  else CallBuiltin(state, code, op, left, [&] { left = GameValue(new GameDataScalar(result)); });
+  StoreNumber(state, code, op, left, a, kernel->number(state, a->Value(), b->Value()));
   return true;
 }
 

@@ -261,6 +261,11 @@ namespace
 }
 } // namespace
 
+inline bool VMContext::TopFrameRun::Unwatched(const GameState &state) const
+{
+  return plain && state.MachineSettings() == settings;
+}
+
 // Runs one instruction of the top frame; false when the run loop takes over
 // (the step it must take is in step).
 [[gnu::always_inline]] inline bool VMContext::RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top,
@@ -275,7 +280,7 @@ namespace
   // running instructions (no one else reads it while the frame runs).
   auto noteStackLast = [&] { top.frame->_stackLast = StackAfter(code, index, kind, before, top.frame->_stackBottom); };
   _current = instruction;
-  const bool plain = top.plain && state.MachineSettings() == top.settings;
+  const bool plain = top.Unwatched(state);
   if (!plain)
   {
     noteStackLast();
@@ -353,7 +358,7 @@ VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, const TopF
       // An empty code restarted finishes at once, as a fresh frame would.
       // No one sees a statement boundary go by where it cannot suspend the
       // run and no instruction is timed, counted or stepped through.
-      const bool unseen = !top.interruptible && top.plain && state.MachineSettings() == top.settings;
+      const bool unseen = !top.interruptible && top.Unwatched(state);
       if (!RunNextPass(state, *this, *codeFrame, unseen) || codeFrame->_code->GetCode().Size() == 0)
         return Step::Dropped;
     }

@@ -164,6 +164,9 @@ private:
     bool interruptible; // not the interrupt that never interrupts
     unsigned settings;  // the engine's machine settings when the frame began
     bool plain;         // no debugger, timing or instruction budget
+    // Nothing but the run sees the instructions go by: plain, and no one
+    // has set a budget or bound another machine since.
+    bool Unwatched(const GameState &state) const;
   };
   // ip, when given, is the frame's position of the instruction after this
   // one, which an instruction that takes the next one too moves on.
