@@ -161,20 +161,38 @@ public:
     return StepInPlace(state, vm, sub);
   }
   // NextPassInPlace inline, for the run loop, which takes a counted loop's
-  // passes without the virtual call.
-  [[gnu::always_inline]] bool StepInPlace(GameState &state, VMContext &vm, CallStackItemData &sub);
+  // passes without the virtual call. With pastBoundary (nothing can see a
+  // statement boundary go by: no suspension, debugger, timing or budget), a
+  // body that begins with one starts past it, the last pass's value dropped
+  // as the boundary drops it.
+  [[gnu::always_inline]] bool StepInPlace(GameState &state, VMContext &vm, CallStackItemData &sub,
+                                          bool pastBoundary = false);
 
 protected:
   void SetFinished() override { _breaked = true; }
 
 private:
   Ref<VarName> _var;
+  // The variable in the loop's own scope, found once while the table of
+  // that scope keeps its layout (NameHashMap::Layout).
+  uint64_t _ownLayout = 0;
+  GameVariable *_own = nullptr;
 
   // The variable's name, interned at the first use.
   const VarName &Var()
   {
     if (!_var) _var = InternName(_varName);
     return *_var;
+  }
+  // The variable in the loop's own scope, else null.
+  GameVariable *OwnVariable()
+  {
+    if (_ownLayout != _vars._vars.Layout())
+    {
+      _own = _vars._vars.Find(Var().Key());
+      _ownLayout = _vars._vars.Layout();
+    }
+    return _own;
   }
   // After a pass, from the variable found as current: its next value, false
   // when the variable is gone or no longer a number (the loop ends quietly).
@@ -220,12 +238,13 @@ protected:
   void SetFinished() override { _phase = AfterBreak; }
 };
 
-inline bool CallStackItemForBASIC::StepInPlace(GameState &state, VMContext &vm, CallStackItemData &sub)
+inline bool CallStackItemForBASIC::StepInPlace(GameState &state, VMContext &vm, CallStackItemData &sub,
+                                               bool pastBoundary)
 {
   if (_breaked || !_passed || !SubFrameStackFits(vm, _stackBottom)) return false;
   // The variable where Execute finds it first, in the loop's own scope; it
   // is set there again.
-  GameVariable *own = _vars._vars.Find(Var().Key());
+  GameVariable *own = OwnVariable();
   if (!own) return false;
   // A plain number, the common case, is read without the virtual calls.
   GameData *data = own->_value.GetData();
@@ -234,7 +253,6 @@ inline bool CallStackItemForBASIC::StepInPlace(GameState &state, VMContext &vm, 
   if (number) value = static_cast<GameDataScalar *>(data)->GameDataScalar::GetScalar() + _step;
   else if (!FollowingValue(own, value)) return false;
   if (!InRange(value) || value + _step == value || _passes >= state.GetMaxLoopPasses()) return false;
-  if (vm.StackSize() == _stackBottom) vm.Push(GameValue()); // as CheckSubFrameStack does
   _varValue = value;
   ++_passes;
   // A number that only the variable holds takes the new value in place.
@@ -242,6 +260,15 @@ inline bool CallStackItemForBASIC::StepInPlace(GameState &state, VMContext &vm, 
     static_cast<GameDataScalar *>(data)->SetScalar(_varValue);
   else own->_value = GameValue(_varValue);
   own->_readOnly = false;
+  const CompiledCode *code = _code ? _code->GetCode().Code() : nullptr;
+  if (pastBoundary && code && code->Size() > 0 && code->Kind(0) == InstructionKind::NewExpression)
+  {
+    if (vm.StackSize() > _stackBottom) vm._stack.DeleteLast();
+    sub.Restart(_code, vm.StackSize(), ForBodyBasicName);
+    sub._ip = 1;
+    return true;
+  }
+  if (vm.StackSize() == _stackBottom) vm.Push(GameValue()); // as CheckSubFrameStack does
   sub.Restart(_code, vm.StackSize() - 1, ForBodyBasicName);
   return true;
 }

@@ -62,24 +62,6 @@ bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &cod
 
 namespace
 {
-// Runs a function row that has a kernel on a plain number, like
-// RunScalarPair; the result takes the argument's place.
-bool RunScalarArg(GameState &state, const CompiledCode &code, int index, const GameFunctionGroup &group,
-                  GameValue &arg)
-{
-  GameDataScalar *x = PlainScalar(arg);
-  const ScalarKernel *kernel = x ? group.ScalarArg() : nullptr;
-  if (!kernel) return false;
-  if (kernel->truth) arg = GameValue(kernel->truth(x->Value()));
-  else if (x->RefCounter() == 1) x->SetScalar(kernel->number(state, x->Value()));
-  else
-  {
-    const float result = kernel->number(state, x->Value());
-    CallBuiltin(state, code, index, arg, [&] { arg = GameValue(new GameDataScalar(result)); });
-  }
-  return true;
-}
-
 // Runs the function row that the argument's type chooses (the general path
 // of ExecuteFunction), the result in the argument's place; true when none
 // takes it.
@@ -150,18 +132,8 @@ bool ExecuteFunction(GameState &state, VMContext &vm, const CompiledCode &code, 
   if (size < vm.StackBase() + 1) return FailAt(state, code, index, EvalGen);
   const GameFunctionGroup &group = *code.Function(index);
   GameValue &arg = vm._stack[size - 1];
-  // A plain number or bool runs its row's kernel when the row has one (a
-  // plain bool's kernel gives one of a few shared values).
-  if (const GameDataBool *x = PlainBool(arg))
-  {
-    if (const BoolKernel *kernel = group.BoolArg())
-    {
-      arg = kernel->value(x->GameDataBool::GetBool());
-      return false;
-    }
-  }
-  else if (RunScalarArg(state, code, index, group, arg)) return false;
-  return RunFunctionRow(state, vm, code, index, group, size - 1);
+  return !RunScalarArg(state, code, index, group, arg) && !RunBoolArg(group, arg) &&
+         RunFunctionRow(state, vm, code, index, group, size - 1);
 }
 
 bool ExecuteArray(GameState &state, VMContext &vm, const CompiledCode &code, int index)

@@ -25,12 +25,32 @@ public:
   GameVariableMap &GetVariables() { return _vars; }
 
   const GameVariable *Find(const NameKey &name) const { return _vars.Find(name); }
+  // Find through the slot that the name's record keeps for this table.
+  GameVariable *Find(const VarName &name)
+  {
+    VarName &record = const_cast<VarName &>(name);
+    if (record._globalLayout != _vars.Layout())
+    {
+      record._global = _vars.Find(name.Key());
+      record._globalLayout = _vars.Layout();
+    }
+    return record._global;
+  }
   bool VarGet(const NameKey &name, GameValue &value) const;
   // Replaces an existing variable (false) or adds one (true).
   bool VarSet(const NameKey &name, const GameValue &value, bool readOnly);
   bool VarSet(const NameKey &name, GameValue &&value, bool readOnly)
   {
     return !ChangeVariable(_vars, name, std::move(value), readOnly) && VarAdd(name, std::move(value), readOnly);
+  }
+  // VarSet through the name's slot.
+  bool VarSet(const VarName &name, GameValue &&value, bool readOnly)
+  {
+    GameVariable *v = Find(name);
+    if (!v) return VarAdd(name.Key(), std::move(value), readOnly);
+    v->_value = std::move(value);
+    v->_readOnly = readOnly;
+    return false;
   }
   void Reset() { _vars.Reset(); }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The operator instruction, whose commonest case (two plain numbers through
-// their row's kernel) the run loop runs inline.
+// The operator and function instructions, whose commonest cases (plain
+// numbers and bools through their row's kernel) the run loop runs inline.
 #include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/varAccess.h"
 #include <new>
 
 // Runs a built-in's callback. When memory runs out while it builds its
@@ -23,6 +25,16 @@ template <class Call>
     const SourceDocPos at = code.Position(index);
     state.ReportOutOfMemory(&at);
   }
+}
+
+// Gives slot, which holds number, the number result: in number itself when
+// the slot holds its one reference (no one sees it change), else in a new
+// number.
+[[gnu::always_inline]] inline void StoreNumber(GameState &state, const CompiledCode &code, int index, GameValue &slot,
+                                               GameDataScalar *number, float result)
+{
+  if (number->RefCounter() == 1) number->SetScalar(result);
+  else CallBuiltin(state, code, index, slot, [&] { slot = GameValue(new GameDataScalar(result)); });
 }
 
 // Runs a row that has a kernel on two plain numbers; false (nothing done)
@@ -52,6 +64,89 @@ template <class Call>
   return true;
 }
 
+// Runs a function row that has a kernel on a plain number, like
+// RunScalarPair; the result takes the argument's place.
+[[gnu::always_inline]] inline bool RunScalarArg(GameState &state, const CompiledCode &code, int index,
+                                                const GameFunctionGroup &group, GameValue &arg)
+{
+  GameDataScalar *x = PlainScalar(arg);
+  const ScalarKernel *kernel = x ? group.ScalarArg() : nullptr;
+  if (!kernel) return false;
+  if (kernel->truth) arg = GameValue(kernel->truth(x->Value()));
+  else StoreNumber(state, code, index, arg, x, kernel->number(state, x->Value()));
+  return true;
+}
+
+// Runs a function row that has a kernel on a plain bool, like RunScalarArg:
+// the kernel's value takes the argument's place.
+[[gnu::always_inline]] inline bool RunBoolArg(const GameFunctionGroup &group, GameValue &arg)
+{
+  const GameDataBool *x = PlainBool(arg);
+  const BoolKernel *kernel = x ? group.BoolArg() : nullptr;
+  if (!kernel) return false;
+  arg = kernel->value(x->GameDataBool::GetBool());
+  return true;
+}
+
+// An operator on two plain numbers whose result the next instruction, a
+// non-local assignment, gives to the variable that holds one of the two
+// numbers, where nothing but that variable and the stack holds it (`x = x +
+// 1`): the number takes the result in place and the assignment is done
+// here (the caller skips it), as it would have stored a fresh number of the
+// same value. The stack holds exactly the two operands above base. False,
+// having done nothing, in every other case.
+[[gnu::always_inline]] inline bool RunUpdateInPlace(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                    int index, int base)
+{
+  const int next = index + 1;
+  if (vm.StackSize() != base + 2 || next >= code.Size() || code.Kind(next) != InstructionKind::Assignment ||
+      vm._localOnly || (code.Flags(next) & AssignLocal))
+    return false;
+  GameDataScalar *a = PlainScalar(vm._stack[base]);
+  GameDataScalar *b = a ? PlainScalar(vm._stack[base + 1]) : nullptr;
+  const ScalarPairKernel *kernel = b ? code.Operator(index)->ScalarPair() : nullptr;
+  if (!kernel || kernel->truth) return false;
+  GameVariable *target = AssignmentTarget(state, code.Name(next));
+  GameData *held = target ? target->_value.GetData() : nullptr;
+  GameDataScalar *updated = held == a ? a : held == b ? b : nullptr;
+  if (!updated || updated->RefCounter() != 2) return false;
+  updated->SetScalar(kernel->number(state, a->Value(), b->Value()));
+  target->_readOnly = false;
+  vm._stack.DeleteLast();
+  vm._stack.DeleteLast();
+  return true;
+}
+
+// A constant number that the next instruction, an operator with a kernel,
+// takes as its right operand over a plain number (`_j % 3`, `_n < 2`): the
+// kernel runs on the two at once, the constant never pushed, with the
+// operator as the running instruction (its errors are its own); the caller
+// skips the operator. The result takes the left operand's place as in
+// RunScalarPair (the constant is never written). Not where an assignment
+// follows the operator, which RunUpdateInPlace may take. False, having done
+// nothing, in every other case.
+[[gnu::always_inline]] inline bool RunConstOperand(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                   int index, int base)
+{
+  const int op = index + 1;
+  if (op >= code.Size() || code.Kind(op) != InstructionKind::Operator || vm.StackSize() <= base ||
+      (op + 1 < code.Size() && code.Kind(op + 1) == InstructionKind::Assignment))
+    return false;
+  const GameDataScalar *b = PlainScalar(code.Constant(index));
+  GameValue &left = vm._stack.Last();
+  GameDataScalar *a = b ? PlainScalar(left) : nullptr;
+  const ScalarPairKernel *kernel = a ? code.Operator(op)->ScalarPair() : nullptr;
+  if (!kernel) return false;
+  vm._current = InstructionRef(&code, op);
+  if (kernel->truth)
+  {
+    left = GameValue(kernel->truth(a->Value(), b->Value()));
+    return true;
+  }
+  StoreNumber(state, code, op, left, a, kernel->number(state, a->Value(), b->Value()));
+  return true;
+}
+
 // The operator instruction for every case but the one RunScalarPair takes:
 // the row that the operand types choose, and the errors (gameInstruction.cpp).
 bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index);
@@ -65,4 +160,20 @@ bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &cod
     return ExecuteOperatorRow(state, vm, code, index);
   vm.CutStack(size - 1);
   return false;
+}
+
+// The function instruction of a frame whose values begin at base: a plain
+// number or bool through its row's kernel here (an "if" of a comparison
+// mostly), everything else in ExecuteFunction.
+[[gnu::always_inline]] inline bool RunFunction(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                               int base)
+{
+  const int size = vm.StackSize();
+  if (size > base)
+  {
+    const GameFunctionGroup &group = *code.Function(index);
+    GameValue &arg = vm._stack[size - 1];
+    if (RunBoolArg(group, arg) || RunScalarArg(state, code, index, group, arg)) return false;
+  }
+  return ExecuteFunction(state, vm, code, index);
 }

@@ -31,6 +31,11 @@ inline VariableRead ReadVariable(GameState &state, const VarName &name);
 // global assignment while no namespace is bound.
 inline bool AssignVariable(GameState &state, const VarName &name, GameValue &&value, bool local);
 
+// The variable that a non-local assignment of the name (AssignVariable
+// with local false) changes when there is one already; null when the
+// assignment would add a variable or fail.
+inline GameVariable *AssignmentTarget(GameState &state, const VarName &name);
+
 // Inline: they run for every variable instruction.
 
 [[gnu::always_inline]] inline VariableRead ReadVariable(GameState &state, const VarName &name)
@@ -49,7 +54,7 @@ inline bool AssignVariable(GameState &state, const VarName &name, GameValue &&va
     read.outcome = VariableRead::NoGlobals;
     return read;
   }
-  const GameVariable *global = globals->Find(name.Key());
+  const GameVariable *global = globals->Find(name);
   // A global variable hides a nular of the same name.
   if (!global && (read.nular = state.FindNular(name.Key())))
   {
@@ -72,6 +77,15 @@ inline bool AssignVariable(GameState &state, const VarName &name, GameValue &&va
   GameDataNamespace *globals = state.GetGlobalVariables();
   if (!globals) return false;
   if (name.IsLocal()) state.VarSet(name, value, false, false, globals);
-  else globals->VarSet(name.Key(), std::move(value), false);
+  else globals->VarSet(name, std::move(value), false);
   return true;
+}
+
+[[gnu::always_inline]] inline GameVariable *AssignmentTarget(GameState &state, const VarName &name)
+{
+  GameDataNamespace *globals = state.GetGlobalVariables();
+  if (!globals) return nullptr;
+  if (!name.IsLocal()) return globals->Find(name);
+  GameVarSpace *local = state.GetLocalVariables();
+  return local ? const_cast<GameVariable *>(local->Find(name)) : nullptr;
 }

@@ -28,6 +28,12 @@ public:
   // The innermost binding of the name in the active chain of local scopes,
   // else null; kept by GameVarSpace alone.
   GameVariable *_innermost = nullptr;
+  // The global variable of the name (null: none) in the namespace table
+  // whose layout stamp is _globalLayout; kept by GameDataNamespace alone.
+  // A stamp is never reused and changes whenever a variable may move, so
+  // the slot is found once per name and table and checked by one compare.
+  uint64_t _globalLayout = 0;
+  GameVariable *_global = nullptr;
 
   const RString &Text() const { return _text; }
   const char *Data() const { return _text.Data(); }

@@ -244,21 +244,28 @@ namespace
 }
 
 // CallStackItemData::NextPass, with the pass of a counted loop, the
-// commonest, taken inline.
-[[gnu::always_inline]] inline bool RunNextPass(GameState &state, VMContext &vm, CallStackItemData &frame)
+// commonest, taken inline (past its first statement boundary when
+// pastBoundary: see StepInPlace).
+[[gnu::always_inline]] inline bool RunNextPass(GameState &state, VMContext &vm, CallStackItemData &frame,
+                                               bool pastBoundary)
 {
   if (!frame._loopPass) return false; // as NextPass finds
   CallStackItem *loop = frame._parent;
   if (typeid(*loop) != typeid(CallStackItemForBASIC)) return frame.NextPass(state, vm);
   return MayRunNextPassInPlace(state, vm, frame) &&
-         static_cast<CallStackItemForBASIC *>(loop)->StepInPlace(state, vm, frame) && frame._code;
+         static_cast<CallStackItemForBASIC *>(loop)->StepInPlace(state, vm, frame, pastBoundary) && frame._code;
 }
 } // namespace
+
+inline bool VMContext::TopFrameRun::Unwatched(const GameState &state) const
+{
+  return plain && state.MachineSettings() == settings;
+}
 
 // Runs one instruction of the top frame; false when the run loop takes over
 // (the step it must take is in step).
 [[gnu::always_inline]] inline bool VMContext::RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top,
-                                                             InstructionRef instruction, Step &step)
+                                                             InstructionRef instruction, int *ip, Step &step)
 {
   const CompiledCode &code = *instruction.code;
   const int index = instruction.index;
@@ -269,7 +276,8 @@ namespace
   // running instructions (no one else reads it while the frame runs).
   auto noteStackLast = [&] { top.frame->_stackLast = StackAfter(code, index, kind, before, top.frame->_stackBottom); };
   _current = instruction;
-  if (!top.plain || state.MachineSettings() != top.settings)
+  const bool plain = top.Unwatched(state);
+  if (!plain)
   {
     noteStackLast();
     run.Record(instruction);
@@ -289,10 +297,19 @@ namespace
   bool failed = false;
   switch (kind)
   {
-  case InstructionKind::Const: _stack.Add(code.Constant(index)); break;
+  case InstructionKind::Const:
+    // A constant right operand goes straight to the operator after it.
+    if (ip && plain && RunConstOperand(state, *this, code, index, top.frame->_stackBottom)) ++*ip;
+    else _stack.Add(code.Constant(index));
+    break;
   case InstructionKind::Variable: failed = RunVariable(state, *this, code, index); break;
-  case InstructionKind::Operator: failed = RunOperator(state, *this, code, index, top.frame->_stackBottom); break;
-  case InstructionKind::Function: failed = ExecuteFunction(state, *this, code, index); break;
+  case InstructionKind::Operator:
+    // An update of a variable in place takes the assignment after it too,
+    // when nothing but the run sees the instructions go by.
+    if (ip && plain && RunUpdateInPlace(state, *this, code, index, top.frame->_stackBottom)) ++*ip;
+    else failed = RunOperator(state, *this, code, index, top.frame->_stackBottom);
+    break;
+  case InstructionKind::Function: failed = RunFunction(state, *this, code, index, top.frame->_stackBottom); break;
   case InstructionKind::Array: failed = ExecuteArray(state, *this, code, index); break;
   case InstructionKind::Assignment:
     failed = RunAssignment(state, *this, code, index, top.frame->_stackBottom);
@@ -330,10 +347,20 @@ VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, const TopF
       // position outside the code (as a loaded frame may carry) ends the run.
       if (codeFrame->_ip >= 0)
         while (codeFrame->_ip < size)
-          if (!RunInstruction(state, run, top, InstructionRef(code, codeFrame->_ip++), step)) return step;
+        {
+          const int index = codeFrame->_ip++;
+          if (!RunInstruction(state, run, top, InstructionRef(code, index), &codeFrame->_ip, step)) return step;
+        }
       // An empty code restarted finishes at once, as a fresh frame would.
-      if (!RunNextPass(state, *this, *codeFrame) || codeFrame->_code->GetCode().Size() == 0) return Step::Dropped;
+      // No one sees a statement boundary go by where it cannot suspend the
+      // run and no instruction is timed, counted or stepped through.
+      const bool unseen = !top.interruptible && top.Unwatched(state);
+      if (!RunNextPass(state, *this, *codeFrame, unseen) || codeFrame->_code->GetCode().Size() == 0)
+        return Step::Dropped;
     }
+  // A text's frame hands out its instructions in order from its own list.
+  int *ip = typeid(*top.frame) == typeid(CallStackItemSimple) ? &static_cast<CallStackItemSimple *>(top.frame)->_ip
+                                                               : nullptr;
   for (;;)
   {
     int result = CallStackItem::Finished;
@@ -342,7 +369,7 @@ VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, const TopF
       return result == CallStackItem::Finished ? Step::Dropped
              : result == CallStackItem::Suspend ? Step::Suspend
                                                 : Step::Again;
-    if (!RunInstruction(state, run, top, instruction, step)) return step;
+    if (!RunInstruction(state, run, top, instruction, ip, step)) return step;
   }
 }
 

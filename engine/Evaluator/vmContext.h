@@ -182,8 +182,13 @@ private:
     bool interruptible; // not the interrupt that never interrupts
     unsigned settings;  // the engine's machine settings when the frame began
     bool plain;         // no debugger, timing or instruction budget
+    // Nothing but the run sees the instructions go by: plain, and no one
+    // has set a budget or bound another machine since.
+    bool Unwatched(const GameState &state) const;
   };
-  bool RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction,
+  // ip, when given, is the frame's position of the instruction after this
+  // one, which an instruction that takes the next one too moves on.
+  bool RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction, int *ip,
                       Step &step);
   // Runs the instructions of the frame of top one after another while
   // nothing else needs the run loop.

@@ -40,6 +40,9 @@ public:
   RString String() const { return _shared ? *_shared : RString(_text); }
 };
 
+// The source of NameHashMap layout stamps: each stamp is handed out once.
+inline uint64_t NameHashMapLayouts = 0;
+
 // Hash table of items stored by value, keyed by a name compared byte for
 // byte. The bucket count is 15 when built and after every reset, grown to
 // 31, 63, ... once there would be more than 16 items a bucket. Bucket storage
@@ -90,6 +93,10 @@ private:
   int _bucketCount = StartBuckets;
   int _count = 0;
   unsigned _nextRank = 0;
+  // Renewed whenever items may have moved or gone (see Layout).
+  uint64_t _layout = ++NameHashMapLayouts;
+
+  void NewLayout() { _layout = ++NameHashMapLayouts; }
 
   static void NoteMoved(Entry &entry)
   {
@@ -203,6 +210,8 @@ private:
   // is left empty.
   void TakeFrom(NameHashMap &other)
   {
+    NewLayout();
+    other.NewLayout();
     _buckets.Swap(other._buckets);
     _bucketCount = other._bucketCount;
     _count = other._count;
@@ -238,6 +247,7 @@ private:
   template <class... A>
   Entry &EmplaceAbsentEntry(unsigned hash, A &&...args)
   {
+    NewLayout();
     Grow();
     if (IsInline())
     {
@@ -306,6 +316,10 @@ public:
   ~NameHashMap() { DestroyInline(); }
 
   int BucketCount() const { return _bucketCount; }
+  // A stamp that no other table shares and that this one keeps while no
+  // item is added or removed, so that no item moves: a pointer to an item
+  // found under a stamp stays good while Layout gives that stamp.
+  uint64_t Layout() const { return _layout; }
   int Count() const { return _count; }
   // Whether the table holds heap storage (its items left the table itself).
   bool HoldsStorage() const { return !_buckets.IsEmpty(); }
@@ -317,6 +331,7 @@ public:
   bool SetBucketCount(int buckets)
   {
     if (_count != 0 || buckets < StartBuckets) return false;
+    NewLayout();
     for (long long n = StartBuckets + 1; n <= buckets + 1LL; n *= 2)
       if (n == buckets + 1LL)
       {
@@ -382,6 +397,7 @@ public:
     {
       const T *item = Find(name);
       if (!item) return false;
+      NewLayout();
       KeepInline([item](const T &candidate) { return &candidate == item; });
       return true;
     }
@@ -390,6 +406,7 @@ public:
     for (int i = 0; i < bucket.Size(); ++i)
       if (Matches(bucket[i], name))
       {
+        NewLayout();
         bucket.Delete(i);
         NoteMoved(bucket);
         if (--_count == 0) Reset();
@@ -415,6 +432,7 @@ public:
   // left its inline storage). Removing every item resets the table.
   bool RemoveAddedSince(const AutoArray<int> &sizes)
   {
+    NewLayout();
     if (IsInline())
     {
       if (sizes.Size() != 1 || _count < sizes[0]) return false;
@@ -441,6 +459,7 @@ public:
   // for the items that follow (a namespace emptied before every pixel).
   void Reset()
   {
+    NewLayout();
     DestroyInline();
     if (_bucketCount == StartBuckets)
       for (Bucket &bucket : _buckets) bucket.Resize(0);

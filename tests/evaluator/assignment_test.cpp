@@ -25,6 +25,27 @@ TEST_F(AssignmentTest, ChangingAVariableLeavesItsConstantIntact)
   ExpectResults(cases);
 }
 
+// A number updated from itself (x = x op y) reads afterwards as a fresh
+// number of the result would, and a number that something else holds too
+// (an array item, an argument, the other operand, a loop's own variable
+// behind a global of its name) keeps its value.
+TEST_F(AssignmentTest, UpdatingAVariableFromItselfChangesNothingElse)
+{
+  const ResultCase cases[] = {
+    {"x = 1 + 0; a = [x]; x = x + 1; [x, a]", "[2,[1]]"},
+    {"f = { _this = _this + 1; _this }; y = 1 + 0; r = y call f; [y, r]", "[1,2]"},
+    {"call { _k = 0; for \"_i\" from 1 to 4 do { _k = _k + _i }; _k }", "10"},
+    {"x = 3 + 0; x = 2 * x; x = 10 - x; x", "4"},
+    {"x = 2 + 0; x = x + x; x", "4"},
+    {"x = 1 + 0; x = x < 2; x", "true"},
+    {"i = 9; for \"i\" from 1 to 3 do { i = i + 1 }; i", "4"},
+    // The body moves the loop's variable on; the loop steps on from there.
+    {"n = 0; for \"_i\" from 0 to 10 do { _i = _i + 1; n = n + 1 }; n", "6"},
+    {"x = 1 + 0; y = x; y = y + 1; [x, y]", "[1,2]"},
+  };
+  ExpectResults(cases);
+}
+
 // Assigning a constant gives the variable the constant's own data, every
 // time the code runs.
 TEST_F(AssignmentTest, AConstantIsSharedNotCopied)

@@ -67,3 +67,20 @@ TEST_F(BudgetSetWhileRunning, TakesEffectAtTheNextInstruction)
   EXPECT_EQ(Error(), EvalOK);
   EXPECT_EQ(state.GetInstructionBudget(), -1);
 }
+
+// An assignment that follows an operator is an instruction of its own: a
+// budget that ends after the operator leaves the variable as it was.
+TEST_F(BudgetSetWhileRunning, TheAssignmentAfterAnOperatorCountsApart)
+{
+  // new command, const 1, const 0, +, x =, new command, var x, const 1, +, x =
+  const char *text = "x = 1 + 0; x = x + 1";
+  state.SetInstructionBudget(9);
+  Run(text);
+  EXPECT_EQ(Error(), EvalInstructionBudget);
+  EXPECT_STREQ(Global("x").GetText().Data(), "1");
+  state.SetInstructionBudget(10);
+  Run(text);
+  EXPECT_EQ(Error(), EvalOK);
+  EXPECT_STREQ(Global("x").GetText().Data(), "2");
+  EXPECT_EQ(state.GetInstructionBudget(), 0);
+}

@@ -42,7 +42,20 @@ public:
   bool Resume()
   {
     EvalDoNotInterrupt never;
-    return _vm.Run(_state, 0, nullptr, never);
+    return Resume(never);
+  }
+  bool Resume(IEvalInterrupt &interrupt) { return _vm.Run(_state, 0, nullptr, interrupt); }
+};
+
+// Never interrupts, but counts the statement boundaries that ask.
+class CountingInterrupt : public IEvalInterrupt
+{
+public:
+  int asked = 0;
+  bool IsInterrupted() override
+  {
+    ++asked;
+    return false;
   }
 };
 } // namespace
@@ -332,5 +345,22 @@ TEST_F(LoopsTest, ARunSuspendedInAPassGoesOnWhenResumed)
   EXPECT_TRUE(run.Resume());
   EXPECT_EQ(Global("r").GetText(), "[1,2,3]");
   EXPECT_EQ(Global("left").GetScalar(), 0.0f);
+  EXPECT_EQ(Error(), EvalOK);
+}
+
+// A run that may be interrupted asks at every statement boundary, also at
+// the one each pass of a counted loop begins with; the passes leave the
+// same values.
+TEST_F(LoopsTest, EveryPassOfAnInterruptibleRunAsksAtItsBoundary)
+{
+  // Two boundaries at the top and two in each of the five passes.
+  Ref<GameDataCode> code = state.CompileCode("n = 0; r = for \"_i\" from 1 to 5 do { n = n + _i; n * 2 }", nullptr);
+  ASSERT_EQ(Error(), EvalOK);
+  SuspendableRun run(state, *code);
+  CountingInterrupt interrupt;
+  EXPECT_TRUE(run.Resume(interrupt));
+  EXPECT_EQ(interrupt.asked, 12);
+  EXPECT_EQ(Global("n").GetText(), "15");
+  EXPECT_EQ(Global("r").GetText(), "30");
   EXPECT_EQ(Error(), EvalOK);
 }

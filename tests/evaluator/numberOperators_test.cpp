@@ -100,6 +100,39 @@ TEST_F(NumberOperators, ResultsLeaveEveryHeldOperandAlone)
   }
 }
 
+// A constant right operand gives what the operator gives with it pushed: the
+// same values, constants that stay as compiled for the next run, and an
+// error at the operator's own position.
+TEST_F(NumberOperators, ConstantRightOperandsActAsPushedOnes)
+{
+  const struct
+  {
+    const char *script;
+    const char *text;
+    const char *error;
+  } cases[] = {
+    {"a = 7; [a % 3, a, a - 1 < 6, a / 0.5, a == 7]", "[1,7,false,14,true]", "OK"},
+    {"f = {(1 + 2) * 3}; [call f, call f]", "[9,9]", "OK"},
+    {"f = {(_this * 1) - 1}; [5 call f, 5 call f]", "[4,4]", "OK"},
+    {"a = \"x\"; [a + \"y\", a]", "[\"xy\",\"x\"]", "OK"},
+    {"a = true; [a && true, a]", "[true,true]", "OK"},
+    {"x = 4; y = [x / 0]", "<null>", "DIV_ZERO"},
+    {"x = 4; y = [x % 0]", "<null>", "DIV_ZERO"},
+  };
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(c.script);
+    EXPECT_STREQ(Eval(c.script).GetText(), c.text);
+    EXPECT_EQ(Error(), c.error);
+    if (std::string(c.error) != "OK")
+    {
+      const std::string script = c.script;
+      EXPECT_EQ(GlobalGameState.GetContext()->_errorPosition._pos, static_cast<int>(script.rfind(" ") - 1));
+    }
+    GlobalGameState.VarResetGlobals();
+  }
+}
+
 // Every number row with a kernel gives, through a script, what its callback
 // gives for the same numbers, to the bit, with the same error.
 TEST_F(NumberOperators, KernelsAgreeWithTheRowsCallbacks)

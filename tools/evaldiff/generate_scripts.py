@@ -139,11 +139,32 @@ class Script:
             return self.record(self.value(scope or []))
         kinds = [self.if_statement, self.for_basic, self.for_c, self.while_loop, self.for_each,
                  self.count_loop, self.select_loop, self.switch, self.try_catch, self.call_function,
-                 self.exit_with, self.break_out, self.compile_call, self.private_block]
+                 self.exit_with, self.break_out, self.compile_call, self.private_block, self.update]
         made = rng.choice(kinds)(scope if scope is not None else [], depth + 1)
         # Locals are errors at the top level: there the statement runs in a
         # called block.
         return made if scope is not None else f'call {{ {made} }}'
+
+    def update(self, scope, depth):
+        """A number variable, local or global, updated from itself (v = v op
+        y, v = y op v, v = v op v), alone, in a loop, or while something
+        else holds its number too (an array, another variable, an argument);
+        or a loop variable with a global's name, which the update reads
+        while it writes the global."""
+        if self.rng.random() < 0.15:
+            g = self.name('g')
+            return f'{g} = 1; for {quote(g)} from 1 to 3 do {{ {g} = {g} + 1 }}; {self.record(g)}'
+        v = self.name(self.pick('_u', 'u'))
+        op = self.pick('+', '-', '*', '/', '%', '^')
+        y = self.num(scope)
+        step = self.pick(f'{v} = {v} {op} {y}', f'{v} = {y} {op} {v}', f'{v} = {v} {op} {v}')
+        other = self.name('_h')
+        held = self.pick(f'{other} = [{v}]', f'{other} = {v}', f'{other} = {v} call {{ _this = _this {op} 1; _this }}',
+                         f'{other} = 0')
+        first = self.pick(self.number(), f'{self.number()} + 0')
+        if self.rng.random() < 0.5 and self.loop_ok(4):
+            step = f'for {quote(self.name("_i"))} from 1 to 4 do {{ {step} }}'
+        return f'{v} = {first}; {held}; {step}; {self.record(f"[{v}, {other}]")}'
 
     def loop_ok(self, passes):
         return self.cost * passes <= 600
