@@ -278,10 +278,10 @@ InstructionRef CallStackItemSwitch::Execute(int &result, GameState &state, VMCon
     }
     auto *data = static_cast<GameDataSwitch *>(held.GetData());
     GameValue chosen = data->_state == GameDataSwitch::CodeTaken ? data->_matchedCode : data->_defaultCode;
-    if (chosen.GetType() == GameCode)
+    if (GameDataCode *code = CodeArg(chosen))
     {
       _phase = InCase;
-      if (PushCodeFrame(state, vm, static_cast<GameDataCode *>(chosen.GetData()), vm.StackSize(), SwitchCaseName))
+      if (PushCodeFrame(state, vm, code, vm.StackSize(), SwitchCaseName))
         result = Pushed;
       return nullptr;
     }

@@ -5,19 +5,10 @@
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
 #include <type_traits>
-#include <typeinfo>
 
 // Operands of a function row and of an operator row.
 constexpr int FunctionOperands = 1;
 constexpr int OperatorOperands = 2;
-
-// The code behind a code value, else null (also for a nil of type CODE,
-// which holds no code).
-inline GameDataCode *CodeArg(const GameValue &value)
-{
-  GameData *data = value.GetData();
-  return data && &typeid(*data) == &typeid(GameDataCode) ? static_cast<GameDataCode *>(data) : nullptr;
-}
 
 // Makes a frame on top of the running machine, with its stack base at the
 // row's first operand and the given arguments after its origin, and pushes

@@ -94,12 +94,12 @@ GameValue &IntroIsNil(GameValue &result, GameState &state, const GameValue &vari
   GameDataNamespace *globals = state.GetGlobalVariables();
   if (!globals) ReportAssertionFailed("Evaluator/express", 1563, "globals");
   GameValue value;
-  if (variable.GetType() == GameCode)
+  if (const GameDataCode *code = CodeArg(variable))
   {
     // The code runs in a context of its own under the current local scope.
     GameVarSpace scope(state.GetLocalVariables());
     state.BeginContext(&scope);
-    value = state.EvaluateCode(*static_cast<GameDataCode *>(variable.GetData()), globals);
+    value = state.EvaluateCode(*code, globals);
     bool failed = state.GetLastError() != EvalOK;
     // The error reaches the caller's context as the context ends; a failed
     // run has no value, which must not read as nil.

@@ -2,6 +2,7 @@
 #include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameValue.h"
 #include "engine/Evaluator/sourceText.h"
+#include <typeinfo>
 
 // A piece of compiled code: its source text (without the braces), its
 // instructions and whether it compiled.
@@ -34,3 +35,11 @@ public:
   const char *GetTypeName() const override { return "code"; }
   int Serialize(ParamArchive &ar) override;
 };
+
+// The code behind a code value, else null (also for a nil of type CODE,
+// which holds no code).
+inline GameDataCode *CodeArg(const GameValue &value)
+{
+  GameData *data = value.GetData();
+  return data && &typeid(*data) == &typeid(GameDataCode) ? static_cast<GameDataCode *>(data) : nullptr;
+}

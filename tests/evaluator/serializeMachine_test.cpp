@@ -1,4 +1,5 @@
 #include "engine/Evaluator/frameSerialize.h"
+#include "engine/Evaluator/gameDataHelpers.h"
 #include "tests/evaluator/archiveFixture.h"
 #include "tests/evaluator/flowTest.h"
 #include "tests/support/testSupport.h"
@@ -323,4 +324,22 @@ TEST_F(LoopMachineArchive, LaterPassesSaveAsFreshFramesDo)
     EXPECT_FALSE(saved[0].empty()) << text;
     EXPECT_EQ(saved[0], saved[1]) << text;
   }
+}
+
+// A switch frame whose chosen case holds a nil of type CODE, as a loaded
+// state may carry (a script never makes one: a nil never reaches the case
+// rows), runs that case as an empty one instead of taking the nil for code.
+TEST_F(MachineArchive, ASwitchCaseThatIsANilCodeRunsAsAnEmptyCase)
+{
+  Run("block = {}");
+  auto *chosen = new GameDataSwitch(GameValue(1.0f));
+  chosen->_state = GameDataSwitch::CodeTaken;
+  chosen->_matchedCode = GameValue(new GameDataNil(GameCode));
+  const GameValue block = Global("block");
+  ASSERT_NE(CodeArg(block), nullptr);
+  VMContext vm;
+  vm.PushFrame(state, new CallStackItemSwitch(FrameOrigin::Bottom(state), GameValue(chosen), CodeArg(block)));
+  EXPECT_EQ(driver.RunToEnd(vm), "<null>");
+  EXPECT_EQ(state.GetLastError(), EvalOK);
+  EXPECT_EQ(Run("switch (1) do { case 1: {} }"), "<null>");
 }
