@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -40,8 +41,14 @@ public:
   RString String() const { return _shared ? *_shared : RString(_text); }
 };
 
-// The source of NameHashMap layout stamps: each stamp is handed out once.
-inline uint64_t NameHashMapLayouts = 0;
+// The source of NameHashMap layout stamps: each stamp is handed out once,
+// also to tables of other threads (the preprocessor's maps are tables too).
+inline std::atomic<uint64_t> NameHashMapLayouts{0};
+
+inline uint64_t NewNameHashMapLayout()
+{
+  return NameHashMapLayouts.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // Hash table of items stored by value, keyed by a name compared byte for
 // byte. The bucket count is 15 when built and after every reset, grown to
@@ -94,9 +101,9 @@ private:
   int _count = 0;
   unsigned _nextRank = 0;
   // Renewed whenever items may have moved or gone (see Layout).
-  uint64_t _layout = ++NameHashMapLayouts;
+  uint64_t _layout = NewNameHashMapLayout();
 
-  void NewLayout() { _layout = ++NameHashMapLayouts; }
+  void NewLayout() { _layout = NewNameHashMapLayout(); }
 
   static void NoteMoved(Entry &entry)
   {
