@@ -43,11 +43,21 @@ public:
 
 // The source of NameHashMap layout stamps: each stamp is handed out once,
 // also to tables of other threads (the preprocessor's maps are tables too).
+// A thread reserves a block of stamps at a time and hands them out with a
+// plain increment, so that a table renewed on every call (a frame's scope)
+// costs no locked instruction.
 inline std::atomic<uint64_t> NameHashMapLayouts{0};
 
 inline uint64_t NewNameHashMapLayout()
 {
-  return NameHashMapLayouts.fetch_add(1, std::memory_order_relaxed) + 1;
+  constexpr uint64_t Block = 1 << 16;
+  thread_local uint64_t last = 0, end = 0;
+  if (last == end)
+  {
+    last = NameHashMapLayouts.fetch_add(Block, std::memory_order_relaxed);
+    end = last + Block;
+  }
+  return ++last;
 }
 
 // Hash table of items stored by value, keyed by a name compared byte for

@@ -1,6 +1,7 @@
 #include "essentials/Containers/array.h"
 #include "essentials/Containers/enumNames.h"
 #include "essentials/Containers/linkBidir.h"
+#include "essentials/Containers/nameHashMap.h"
 #include "essentials/Containers/podBlock.h"
 #include "essentials/Containers/refCount.h"
 #include "essentials/Strings/rString.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 TEST(AutoArray, GrowthRule)
@@ -232,4 +234,24 @@ TEST(PodBlock, GrowthPastTheBudgetIsRefused)
   EXPECT_GT(block.Size(), 0);
   EXPECT_LE(budget.Held(), 4096);
   for (int i = 0; i < block.Size(); ++i) ASSERT_EQ(block[i], i);
+}
+
+// Layout stamps tell tables apart across threads too: stamps taken on
+// several threads at once, past the end of a thread's first block, are
+// never zero and never handed out twice.
+TEST(NameHashMapLayout, StampsOfSeveralThreadsAreAllDistinct)
+{
+  constexpr int Threads = 3, PerThread = 150000;
+  std::vector<std::vector<uint64_t>> taken(Threads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([&taken, t] {
+      for (int i = 0; i < PerThread; ++i) taken[t].push_back(NewNameHashMapLayout());
+    });
+  for (std::thread &thread : threads) thread.join();
+  std::vector<uint64_t> all;
+  for (const std::vector<uint64_t> &some : taken) all.insert(all.end(), some.begin(), some.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_NE(all.front(), 0u);
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
