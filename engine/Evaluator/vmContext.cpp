@@ -360,7 +360,8 @@ VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, TopFrameRu
       while (codeFrame->_ip < size)
       {
         const int index = codeFrame->_ip++;
-        if (RunInstruction(state, run, top, InstructionRef(code, index), &codeFrame->_ip, step)) continue;
+        if (RunInstruction(state, run, top, InstructionRef(code, index), &codeFrame->_ip, step)) [[likely]]
+          continue;
         // A frame that the instruction pushed in a plain run runs on here.
         if (step != Step::Again || !top.plain) return step;
         ended = false;
