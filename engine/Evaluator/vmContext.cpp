@@ -332,32 +332,59 @@ inline bool VMContext::TopFrameRun::Unwatched(const GameState &state) const
   return false;
 }
 
-VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, const TopFrameRun &top)
+inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
+{
+  if (_aborted || _exceptionThrown || _break) return false;
+  const int index = _callStack.Size() - 1;
+  run.BeginContexts(index);
+  top.frame = _callStack[index];
+  top.index = index;
+  return true;
+}
+
+VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, TopFrameRun &top)
 {
   Step step;
-  if (CallStackItemData *codeFrame = top.frame->AsCodeFrame())
-    for (;;)
+  CallStackItemData *codeFrame = top.frame->AsCodeFrame();
+  while (codeFrame)
+  {
+    // The instructions of the frame's code one after another; past its end
+    // the frame finishes or restarts as the next pass of its loop.
+    const GameDataCode *data = codeFrame->_code;
+    const CompiledCode *code = data ? data->GetCode().Code() : nullptr;
+    const int size = code ? code->Size() : 0;
+    bool ended = true;
+    // Only the run past the end restarts the frame with other code; a
+    // position outside the code (as a loaded frame may carry) ends the run.
+    if (codeFrame->_ip >= 0)
+      while (codeFrame->_ip < size)
+      {
+        const int index = codeFrame->_ip++;
+        if (RunInstruction(state, run, top, InstructionRef(code, index), &codeFrame->_ip, step)) [[likely]]
+          continue;
+        // A frame that the instruction pushed in a plain run runs on here.
+        if (step != Step::Again || !top.plain) return step;
+        ended = false;
+        break;
+      }
+    if (ended)
     {
-      // The instructions of the frame's code one after another; past its
-      // end the frame finishes or restarts as the next pass of its loop.
-      const GameDataCode *data = codeFrame->_code;
-      const CompiledCode *code = data ? data->GetCode().Code() : nullptr;
-      const int size = code ? code->Size() : 0;
-      // Only the run past the end restarts the frame with other code; a
-      // position outside the code (as a loaded frame may carry) ends the run.
-      if (codeFrame->_ip >= 0)
-        while (codeFrame->_ip < size)
-        {
-          const int index = codeFrame->_ip++;
-          if (!RunInstruction(state, run, top, InstructionRef(code, index), &codeFrame->_ip, step)) return step;
-        }
       // An empty code restarted finishes at once, as a fresh frame would.
       // No one sees a statement boundary go by where it cannot suspend the
       // run and no instruction is timed, counted or stepped through.
       const bool unseen = !top.interruptible && top.Unwatched(state);
-      if (!RunNextPass(state, *this, *codeFrame, unseen) || codeFrame->_code->GetCode().Size() == 0)
-        return Step::Dropped;
+      if (RunNextPass(state, *this, *codeFrame, unseen) && codeFrame->_code->GetCode().Size() != 0) continue;
+      if (!top.plain) return Step::Dropped;
+      // In a plain run the frame below goes on here once the ended one is
+      // dropped.
+      run.DropTop();
+      if (_callStack.IsEmpty()) return Step::Again;
     }
+    if (!FollowTop(run, top)) return Step::Again;
+    _frameEvent = false;
+    // Other kinds of frame run their own Execute below.
+    codeFrame = top.frame->AsCodeFrame();
+  }
   // A text's frame hands out its instructions in order from its own list.
   int *ip = typeid(*top.frame) == typeid(CallStackItemSimple) ? &static_cast<CallStackItemSimple *>(top.frame)->_ip
                                                                : nullptr;
@@ -394,17 +421,9 @@ VMContext::Step VMContext::RunTopFrame(GameState &state, ActiveRun &run, IDebugS
     _frameEvent = false;
     const Step step = RunFrame(state, run, running);
     if (!running.plain || (step != Step::Again && step != Step::Dropped)) return step;
-    if (step == Step::Dropped)
-    {
-      run.DropTop();
-      if (_callStack.IsEmpty()) return Step::Again;
-    }
+    if (step == Step::Dropped) run.DropTop();
     // The run loop takes over what a frame left behind for it.
-    if (_aborted || _exceptionThrown || _break) return Step::Again;
-    top = _callStack.Size() - 1;
-    run.BeginContexts(top);
-    running.frame = _callStack[top];
-    running.index = top;
+    if (_callStack.IsEmpty() || !FollowTop(run, running)) return Step::Again;
   }
 }
 

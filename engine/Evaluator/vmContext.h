@@ -190,9 +190,14 @@ private:
   // one, which an instruction that takes the next one too moves on.
   bool RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction, int *ip,
                       Step &step);
+  // In a plain run, makes the frame now on top of the call stack (not empty)
+  // the one top runs, its context begun, unless a break, an exception or a
+  // limit needs the run loop (false).
+  bool FollowTop(ActiveRun &run, TopFrameRun &top);
   // Runs the instructions of the frame of top one after another while
-  // nothing else needs the run loop.
-  Step RunFrame(GameState &state, ActiveRun &run, const TopFrameRun &top);
+  // nothing else needs the run loop; in a plain run, a code frame that one
+  // pushes and the frame below a code frame that ends follow on here.
+  Step RunFrame(GameState &state, ActiveRun &run, TopFrameRun &top);
   // Runs the top frame (at index top); in a plain run, a frame that it
   // pushes and the frame below it once it ends follow on here as long as
   // nothing else (a break, an exception, a limit) needs the run loop.
