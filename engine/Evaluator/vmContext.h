@@ -190,6 +190,11 @@ private:
   // one, which an instruction that takes the next one too moves on.
   bool RunInstruction(GameState &state, ActiveRun &run, const TopFrameRun &top, InstructionRef instruction, int *ip,
                       Step &step);
+  // RunFrame's road for a code frame in an unwatched run: true when RunFrame
+  // returns the step in step, false when its own road goes on from where
+  // this one left the frame (the run is no longer unwatched, or the frame's
+  // position is outside its code).
+  bool RunUnwatched(GameState &state, const TopFrameRun &top, CallStackItemData &frame, Step &step);
   // Runs the instructions of the frame of top one after another while
   // nothing else needs the run loop.
   Step RunFrame(GameState &state, ActiveRun &run, const TopFrameRun &top);

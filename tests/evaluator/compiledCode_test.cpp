@@ -150,3 +150,56 @@ TEST_F(CompiledCodeTest, EveryRunChoosesTheOverloadByTheOperandTypes)
   EXPECT_TRUE(nil.IsNil());
   EXPECT_TRUE(nil.GetType() == GameString);
 }
+
+// What follows a constant or an operator is noted in its flags as the code
+// grows and shrinks: a constant number before an operator that no
+// assignment follows, and an operator before an assignment without
+// "local".
+TEST_F(CompiledCodeTest, FlagsTellWhatFollowsAsTheCodeChanges)
+{
+  const SourceDoc doc(RString("f.sqf"), RString("x"));
+  Ref<SourceOrigin> origin;
+  CompiledCode code;
+  const Ref<VarName> name = InternName("x");
+  auto append = [&](InstructionKind kind, unsigned flags, uint32_t operand) {
+    code.Append(kind, flags, operand, At(doc, 0, 1), origin);
+  };
+  const uint32_t three = code.PoolConstant(GameValue(3.0f));
+  const uint32_t text = code.PoolConstant(GameValue("a"));
+  const uint32_t x = code.PoolName(name);
+  append(InstructionKind::Const, 0, three);
+  EXPECT_EQ(code.Flags(0), 0u); // nothing follows yet
+  append(InstructionKind::Operator, 0, 0);
+  EXPECT_EQ(code.Flags(0), ConstNumberOperand);
+  EXPECT_TRUE(code.IsConstNumberOperand(0));
+  EXPECT_EQ(code.Flags(1), 0u);
+  append(InstructionKind::Assignment, 0, x);
+  EXPECT_EQ(code.Flags(0), 0u); // the operator's result is assigned
+  EXPECT_EQ(code.Flags(1), OperatorBeforeAssignment);
+  EXPECT_EQ(code.Flags(2), 0u);
+  code.Truncate(2);
+  EXPECT_EQ(code.Flags(0), ConstNumberOperand);
+  EXPECT_EQ(code.Flags(1), 0u);
+  append(InstructionKind::Assignment, AssignLocal, x);
+  EXPECT_EQ(code.Flags(0), 0u);
+  EXPECT_EQ(code.Flags(1), 0u); // a local assignment
+  EXPECT_EQ(code.Flags(2), AssignLocal);
+  code.Truncate(1);
+  EXPECT_EQ(code.Flags(0), 0u);
+  // Neither a text constant nor a number before anything but an operator.
+  append(InstructionKind::Variable, 0, x);
+  append(InstructionKind::Operator, 0, 0);
+  append(InstructionKind::Const, 0, text);
+  append(InstructionKind::Operator, 0, 0);
+  append(InstructionKind::NewExpression, 0, 0);
+  for (int i = 0; i < code.Size(); ++i) EXPECT_EQ(code.Flags(i), 0u) << i;
+  EXPECT_FALSE(code.IsConstNumberOperand(3));
+  EXPECT_FALSE(code.IsConstNumberOperand(code.Size()));
+  // A copy keeps the flags and notes its own changes.
+  CompiledCode copy(code);
+  copy.Truncate(2);
+  copy.Append(InstructionKind::Const, 0, three, At(doc, 0, 1), origin);
+  copy.Append(InstructionKind::Operator, 0, 0, At(doc, 0, 1), origin);
+  EXPECT_EQ(copy.Flags(2), ConstNumberOperand);
+  EXPECT_EQ(code.Flags(2), 0u);
+}
