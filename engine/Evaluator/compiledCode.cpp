@@ -1,5 +1,4 @@
 #include "engine/Evaluator/compiledCode.h"
-#include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameFunctions.h"
 #include "essentials/appFrame.h"
 #include "essentials/Strings/charTests.h"
@@ -27,30 +26,6 @@ void CompiledCode::Append(InstructionKind kind, unsigned flags, uint32_t operand
   const int originIndex = _origins.Size() - 1;
   if (_lines.IsEmpty() || _lines.Last().line != pos._sourceLine || _lines.Last().origin != originIndex)
     _lines.Add(LineRun{index, pos._sourceLine, originIndex});
-  NoteFollowers(index - 1);
-  NoteFollowers(index - 2);
-}
-
-void CompiledCode::NoteFollowers(int i)
-{
-  if (i < 0 || i >= _words.Size()) return;
-  auto kindAt = [&](int j) { return j < _words.Size() ? Kind(j) : InstructionKind::NewExpression; };
-  unsigned flags = 0;
-  switch (Kind(i))
-  {
-  case InstructionKind::Const:
-    if (kindAt(i + 1) == InstructionKind::Operator && kindAt(i + 2) != InstructionKind::Assignment &&
-        PlainScalar(Constant(i)))
-      flags = ConstNumberOperand;
-    break;
-  case InstructionKind::Operator:
-    if (kindAt(i + 1) == InstructionKind::Assignment && !(Flags(i + 1) & AssignLocal))
-      flags = OperatorBeforeAssignment;
-    break;
-  default: return; // the flags of the others are the compiler's
-  }
-  uint32_t &bits = _words[i].bits;
-  bits = (bits & ~0xF0u) | flags << 4;
 }
 
 uint32_t CompiledCode::WideOperand(int i) const
@@ -93,8 +68,6 @@ void CompiledCode::Truncate(int n)
   _words.Truncate(n);
   while (!_lines.IsEmpty() && _lines.Last().first >= n) _lines.Truncate(_lines.Size() - 1);
   while (!_wide.IsEmpty() && _wide.Last().index >= n) _wide.Truncate(_wide.Size() - 1);
-  NoteFollowers(n - 1);
-  NoteFollowers(n - 2);
 }
 
 void CompiledCode::Compact()

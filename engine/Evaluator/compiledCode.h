@@ -47,14 +47,6 @@ enum class InstructionKind : uint8_t
 // Flags of an assignment.
 constexpr unsigned AssignLocal = 1;      // "local" was written before the name
 constexpr unsigned AssignOfConstant = 2; // the value assigned is the constant just before
-// What the code around a constant or an operator tells of it, kept in its
-// flags as the code is built (the run loop's shortcuts read them):
-// - a constant number whose next instruction is an operator that no
-//   assignment follows (`_j % 3`, `_n < 2`);
-constexpr unsigned ConstNumberOperand = 1;
-// - an operator whose next instruction is an assignment written without
-//   "local" (`x = x + 1`).
-constexpr unsigned OperatorBeforeAssignment = 1;
 
 // One instruction: kind, flags and operand packed in one word (the operand
 // indexes the pool of its kind, or is the item count of an array), and the
@@ -125,12 +117,6 @@ public:
     const uint32_t operand = _words[i].bits >> 8;
     return operand == InstructionWord::OperandLimit ? WideOperand(i) : operand;
   }
-  // Whether instruction i is a constant with ConstNumberOperand.
-  bool IsConstNumberOperand(int i) const
-  {
-    constexpr uint32_t kindAndFlags = static_cast<uint32_t>(InstructionKind::Const) | ConstNumberOperand << 4;
-    return i < Size() && (_words[i].bits & 0xFF) == kindAndFlags;
-  }
   const GameValue &Constant(int i) const { return _constants[static_cast<int>(Operand(i))]; }
   const VarName &Name(int i) const { return *_names[static_cast<int>(Operand(i))]; }
   const GameOperatorGroup *Operator(int i) const { return _operators[static_cast<int>(Operand(i))]; }
@@ -182,9 +168,6 @@ private:
   };
 
   uint32_t WideOperand(int i) const;
-  // Sets the flags that tell what follows instruction i (ConstNumberOperand,
-  // OperatorBeforeAssignment) from the instructions after it.
-  void NoteFollowers(int i);
   // The entry the slot remembers when it is item's (same tells), else item
   // added.
   template <class Entries, class Item, class Same = std::equal_to<>>

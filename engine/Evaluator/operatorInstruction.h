@@ -98,8 +98,10 @@ template <class Call>
 [[gnu::always_inline]] inline bool RunUpdateInPlace(GameState &state, VMContext &vm, const CompiledCode &code,
                                                     int index, int base)
 {
-  if (!(code.Flags(index) & OperatorBeforeAssignment) || vm.StackSize() != base + 2 || vm._localOnly) return false;
   const int next = index + 1;
+  if (vm.StackSize() != base + 2 || next >= code.Size() || code.Kind(next) != InstructionKind::Assignment ||
+      vm._localOnly || (code.Flags(next) & AssignLocal))
+    return false;
   GameDataScalar *a = PlainScalar(vm._stack[base]);
   GameDataScalar *b = a ? PlainScalar(vm._stack[base + 1]) : nullptr;
   const ScalarPairKernel *kernel = b ? code.Operator(index)->ScalarPair() : nullptr;
@@ -113,6 +115,15 @@ template <class Call>
   vm._stack.DeleteLast();
   vm._stack.DeleteLast();
   return true;
+}
+
+// Whether instruction i is a constant number that the next instruction, an
+// operator that no assignment follows, may take as its right operand.
+[[gnu::always_inline]] inline bool IsConstNumberOperand(const CompiledCode &code, int i)
+{
+  const int size = code.Size();
+  return i + 1 < size && code.Kind(i) == InstructionKind::Const && code.Kind(i + 1) == InstructionKind::Operator &&
+         (i + 2 == size || code.Kind(i + 2) != InstructionKind::Assignment) && PlainScalar(code.Constant(i));
 }
 
 // A constant number that the next instruction, an operator with a kernel,
@@ -129,7 +140,7 @@ template <class Call>
 [[gnu::always_inline]] inline int RunConstOperand(GameState &state, VMContext &vm, const CompiledCode &code,
                                                   int index, int base)
 {
-  if (!code.IsConstNumberOperand(index) || vm.StackSize() <= base) return 0;
+  if (!IsConstNumberOperand(code, index) || vm.StackSize() <= base) return 0;
   GameValue &left = vm._stack.Last();
   GameDataScalar *a = PlainScalar(left);
   if (!a) return 0;
@@ -149,7 +160,7 @@ template <class Call>
     }
     value = kernel->number(state, value, b);
     at = op + 1;
-  } while (code.IsConstNumberOperand(at));
+  } while (IsConstNumberOperand(code, at));
   if (at == index) return 0;
   StoreNumber(state, code, at - 1, left, a, value);
   return at - 1 - index;
