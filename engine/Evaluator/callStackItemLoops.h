@@ -185,7 +185,7 @@ private:
     return *_var;
   }
   // The variable in the loop's own scope, else null.
-  GameVariable *OwnVariable()
+  [[gnu::always_inline]] GameVariable *OwnVariable()
   {
     if (_ownLayout != _vars._vars.Layout())
     {

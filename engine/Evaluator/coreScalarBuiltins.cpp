@@ -7,6 +7,7 @@
 #include "essentials/Strings/numberScan.h"
 #include "essentials/globalRandom.h"
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -30,7 +31,7 @@ bool DivisorIsZero(GameState &state, float b)
 // Whether x is a whole number of the 32-bit range (NaN is not).
 bool IsWhole32(float x)
 {
-  return fabsf(x) < 2147483648.0f && static_cast<float>(static_cast<long long>(x)) == x;
+  return fabsf(x) < 2147483648.0f && static_cast<float>(static_cast<int32_t>(x)) == x;
 }
 
 // The work of the rows on two numbers, which both their callbacks and their
@@ -53,10 +54,11 @@ float RemainderOf(GameState &state, float a, float b)
   if (DivisorIsZero(state, b)) return 0.0f;
   // Whole numbers (loop counters, the common case) take the integer
   // remainder, which is exactly what fmod gives them: the sign of a, and a
-  // zero signed as a.
+  // zero signed as a. Both are below 2^31 in magnitude, so the 32-bit
+  // remainder cannot overflow.
   if (IsWhole32(a) && IsWhole32(b))
   {
-    const long long r = static_cast<long long>(a) % static_cast<long long>(b);
+    const int32_t r = static_cast<int32_t>(a) % static_cast<int32_t>(b);
     return r != 0 ? static_cast<float>(r) : copysignf(0.0f, a);
   }
   return DoubleToFloat(fmod(double(a), double(b)));

@@ -117,34 +117,53 @@ template <class Call>
   return true;
 }
 
+// Whether instruction i is a constant number that the next instruction, an
+// operator that no assignment follows, may take as its right operand.
+[[gnu::always_inline]] inline bool IsConstNumberOperand(const CompiledCode &code, int i)
+{
+  const int size = code.Size();
+  return i + 1 < size && code.Kind(i) == InstructionKind::Const && code.Kind(i + 1) == InstructionKind::Operator &&
+         (i + 2 == size || code.Kind(i + 2) != InstructionKind::Assignment) && PlainScalar(code.Constant(i));
+}
+
 // A constant number that the next instruction, an operator with a kernel,
 // takes as its right operand over a plain number (`_j % 3`, `_n < 2`): the
 // kernel runs on the two at once, the constant never pushed, with the
-// operator as the running instruction (its errors are its own); the caller
-// skips the operator. The result takes the left operand's place as in
-// RunScalarPair (the constant is never written). Not where an assignment
-// follows the operator, which RunUpdateInPlace may take. False, having done
-// nothing, in every other case.
-[[gnu::always_inline]] inline bool RunConstOperand(GameState &state, VMContext &vm, const CompiledCode &code,
-                                                   int index, int base)
+// operator as the running instruction (its errors are its own). Where
+// another such constant and operator follow (`_j % 3 == 0`), the kernels
+// run one after the other on the number between them, which no one sees
+// and which is never made a value. The result takes the left operand's
+// place as in RunScalarPair (the constants are never written). Not where
+// an assignment follows an operator, which RunUpdateInPlace may take. The
+// count of instructions taken past the constant (the caller skips them),
+// 0 having done nothing.
+[[gnu::always_inline]] inline int RunConstOperand(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                  int index, int base)
 {
-  const int op = index + 1;
-  if (op >= code.Size() || code.Kind(op) != InstructionKind::Operator || vm.StackSize() <= base ||
-      (op + 1 < code.Size() && code.Kind(op + 1) == InstructionKind::Assignment))
-    return false;
-  const GameDataScalar *b = PlainScalar(code.Constant(index));
+  if (!IsConstNumberOperand(code, index) || vm.StackSize() <= base) return 0;
   GameValue &left = vm._stack.Last();
-  GameDataScalar *a = b ? PlainScalar(left) : nullptr;
-  const ScalarPairKernel *kernel = a ? code.Operator(op)->ScalarPair() : nullptr;
-  if (!kernel) return false;
-  vm._current = InstructionRef(&code, op);
-  if (kernel->truth)
+  GameDataScalar *a = PlainScalar(left);
+  if (!a) return 0;
+  float value = a->Value();
+  int at = index; // the constant whose operator runs next
+  do
   {
-    left = GameValue(kernel->truth(a->Value(), b->Value()));
-    return true;
-  }
-  StoreNumber(state, code, op, left, a, kernel->number(state, a->Value(), b->Value()));
-  return true;
+    const int op = at + 1;
+    const ScalarPairKernel *kernel = code.Operator(op)->ScalarPair();
+    if (!kernel) break;
+    const float b = static_cast<const GameDataScalar *>(code.Constant(at).GetData())->Value();
+    vm._current = InstructionRef(&code, op);
+    if (kernel->truth)
+    {
+      left = GameValue(kernel->truth(value, b));
+      return op - index;
+    }
+    value = kernel->number(state, value, b);
+    at = op + 1;
+  } while (IsConstNumberOperand(code, at));
+  if (at == index) return 0;
+  StoreNumber(state, code, at - 1, left, a, value);
+  return at - 1 - index;
 }
 
 // The operator instruction for every case but the one RunScalarPair takes:

@@ -299,7 +299,8 @@ inline bool VMContext::TopFrameRun::Unwatched(const GameState &state) const
   {
   case InstructionKind::Const:
     // A constant right operand goes straight to the operator after it.
-    if (ip && plain && RunConstOperand(state, *this, code, index, top.frame->_stackBottom)) ++*ip;
+    if (const int taken = ip && plain ? RunConstOperand(state, *this, code, index, top.frame->_stackBottom) : 0)
+      *ip += taken;
     else _stack.Add(code.Constant(index));
     break;
   case InstructionKind::Variable: failed = RunVariable(state, *this, code, index); break;
@@ -342,38 +343,116 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
   return true;
 }
 
+// The instructions of a code frame from its position on, and its next
+// passes, while nothing but the run sees them go by: RunFrame's road with
+// what RunInstruction decides per instruction decided once (the run stays
+// unwatched while the settings do, and a constant cannot change them).
+[[gnu::always_inline]] inline bool VMContext::RunUnwatched(GameState &state, const TopFrameRun &top,
+                                                           CallStackItemData &frame, Step &step)
+{
+  for (;;)
+  {
+    const GameDataCode *data = frame._code;
+    const CompiledCode *code = data ? data->GetCode().Code() : nullptr;
+    const int size = code ? code->Size() : 0;
+    const int base = frame._stackBottom;
+    int &ip = frame._ip;
+    if (ip < 0) [[unlikely]]
+      return false;
+    while (ip < size)
+    {
+      const int index = ip++;
+      _current = InstructionRef(code, index);
+      const InstructionKind kind = code->Kind(index);
+      if (kind == InstructionKind::Const)
+      {
+        if (const int taken = RunConstOperand(state, *this, *code, index, base)) ip += taken;
+        else _stack.Add(code->Constant(index));
+        continue;
+      }
+      const int before = _stack.Size();
+      bool failed = false;
+      switch (kind)
+      {
+      case InstructionKind::Const: break;
+      case InstructionKind::Variable: failed = RunVariable(state, *this, *code, index); break;
+      case InstructionKind::Operator:
+        if (RunUpdateInPlace(state, *this, *code, index, base)) ++ip;
+        else failed = RunOperator(state, *this, *code, index, base);
+        break;
+      case InstructionKind::Function: failed = RunFunction(state, *this, *code, index, base); break;
+      case InstructionKind::Array: failed = ExecuteArray(state, *this, *code, index); break;
+      case InstructionKind::Assignment: failed = RunAssignment(state, *this, *code, index, base); break;
+      case InstructionKind::NewExpression:
+        failed = RunNewExpression(state, *this, *code, index, base);
+        if (!failed && top.interruptible && top.interrupt.IsInterrupted())
+        {
+          frame._stackLast = StackAfter(*code, index, kind, before, base);
+          step = Step::Suspend;
+          return true;
+        }
+        break;
+      }
+      if (failed || _frameEvent)
+      {
+        frame._stackLast = StackAfter(*code, index, kind, before, base);
+        step = failed ? Step::Stop : Step::Again;
+        return true;
+      }
+      if (state.MachineSettings() != top.settings) [[unlikely]]
+        return false;
+    }
+    // As RunFrame goes on past the end, with nothing watching.
+    if (!RunNextPass(state, *this, frame, !top.interruptible) || frame._code->GetCode().Size() == 0)
+    {
+      step = Step::Dropped;
+      return true;
+    }
+    if (state.MachineSettings() != top.settings) return false;
+  }
+}
+
 VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, TopFrameRun &top)
 {
   Step step;
   CallStackItemData *codeFrame = top.frame->AsCodeFrame();
   while (codeFrame)
   {
-    // The instructions of the frame's code one after another; past its end
-    // the frame finishes or restarts as the next pass of its loop.
-    const GameDataCode *data = codeFrame->_code;
-    const CompiledCode *code = data ? data->GetCode().Code() : nullptr;
-    const int size = code ? code->Size() : 0;
     bool ended = true;
-    // Only the run past the end restarts the frame with other code; a
-    // position outside the code (as a loaded frame may carry) ends the run.
-    if (codeFrame->_ip >= 0)
-      while (codeFrame->_ip < size)
-      {
-        const int index = codeFrame->_ip++;
-        if (RunInstruction(state, run, top, InstructionRef(code, index), &codeFrame->_ip, step)) [[likely]]
-          continue;
-        // A frame that the instruction pushed in a plain run runs on here.
-        if (step != Step::Again || !top.plain) return step;
-        ended = false;
-        break;
-      }
-    if (ended)
+    if (top.Unwatched(state) && RunUnwatched(state, top, *codeFrame, step))
     {
+      // The frame ended, pushed a frame (or left an event), or the run stops.
+      if (step == Step::Again) ended = false;
+      else if (step != Step::Dropped) return step;
+    }
+    else
+    {
+      // The instructions of the frame's code one after another; past its
+      // end the frame finishes or restarts as the next pass of its loop.
+      const GameDataCode *data = codeFrame->_code;
+      const CompiledCode *code = data ? data->GetCode().Code() : nullptr;
+      const int size = code ? code->Size() : 0;
+      // Only the run past the end restarts the frame with other code; a
+      // position outside the code (as a loaded frame may carry) ends the run.
+      if (codeFrame->_ip >= 0)
+        while (codeFrame->_ip < size)
+        {
+          const int index = codeFrame->_ip++;
+          if (RunInstruction(state, run, top, InstructionRef(code, index), &codeFrame->_ip, step)) [[likely]]
+            continue;
+          // A frame that the instruction pushed in a plain run runs on here.
+          if (step != Step::Again || !top.plain) return step;
+          ended = false;
+          break;
+        }
       // An empty code restarted finishes at once, as a fresh frame would.
       // No one sees a statement boundary go by where it cannot suspend the
       // run and no instruction is timed, counted or stepped through.
       const bool unseen = !top.interruptible && top.Unwatched(state);
-      if (RunNextPass(state, *this, *codeFrame, unseen) && codeFrame->_code->GetCode().Size() != 0) continue;
+      if (ended && RunNextPass(state, *this, *codeFrame, unseen) && codeFrame->_code->GetCode().Size() != 0) continue;
+    }
+    if (ended)
+    {
       if (!top.plain) return Step::Dropped;
       // In a plain run the frame below goes on here once the ended one is
       // dropped.

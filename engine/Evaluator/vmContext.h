@@ -194,6 +194,11 @@ private:
   // the one top runs, its context begun, unless a break, an exception or a
   // limit needs the run loop (false).
   bool FollowTop(ActiveRun &run, TopFrameRun &top);
+  // RunFrame's road for a code frame in an unwatched run: true when RunFrame
+  // returns the step in step, false when its own road goes on from where
+  // this one left the frame (the run is no longer unwatched, or the frame's
+  // position is outside its code).
+  bool RunUnwatched(GameState &state, const TopFrameRun &top, CallStackItemData &frame, Step &step);
   // Runs the instructions of the frame of top one after another while
   // nothing else needs the run loop; in a plain run, a code frame that one
   // pushes and the frame below a code frame that ends follow on here.

@@ -133,6 +133,41 @@ TEST_F(NumberOperators, ConstantRightOperandsActAsPushedOnes)
   }
 }
 
+// Constant right operands one after the other (`_j % 3 == 0`) give what
+// the operators give one at a time: the same values, operands held
+// elsewhere left alone, an operator without a kernel between them, and an
+// error at the position of the operator that makes it.
+TEST_F(NumberOperators, ChainsOfConstantOperandsActAsPushedOnes)
+{
+  const struct
+  {
+    const char *script;
+    const char *text;
+    const char *error;
+    const char *at; // the operator of the error, found in the script
+  } cases[] = {
+    {"f = {_this % 3 == 0}; [3 call f, 4 call f, 6 % 3 == 0, 7 % 3 == 0]", "[true,false,true,false]", "OK", ""},
+    {"a = 7; f = {_this * 2 + 1 - 3}; [a * 2 + 1 - 3, a, 7 call f, a call f, a]", "[12,7,12,12,7]", "OK", ""},
+    {"f = {(_this + 0) * 2 + 1}; [1 call f, 1 call f]", "[3,3]", "OK", ""},
+    {"a = 2; f = {((_this - 2) atan2 1) + 5}; [(a - 2) atan2 1, a call f, (a * 3) < 7, a]", "[0,5,true,2]",
+     "OK", ""},
+    {"n = 0; for \"_j\" from 1 to 30 do { if (_j % 3 == 0) then { n = n + 1 } }; n", "10", "OK", ""},
+    {"x = 4; y = [x / 0 + 1]", "<null>", "DIV_ZERO", "/"},
+    {"x = 4; y = [(x - 4) % 0 * 2]", "<null>", "DIV_ZERO", "%"},
+    {"f = {(_this + 1) / 0 - 1}; y = [2 call f]", "<null>", "DIV_ZERO", "/"},
+  };
+  for (const auto &c : cases)
+  {
+    SCOPED_TRACE(c.script);
+    EXPECT_STREQ(Eval(c.script).GetText(), c.text);
+    EXPECT_EQ(Error(), c.error);
+    if (*c.at)
+      EXPECT_EQ(GlobalGameState.GetContext()->_errorPosition._pos,
+                static_cast<int>(std::string(c.script).find(std::string(" ") + c.at + " ") + 1));
+    GlobalGameState.VarResetGlobals();
+  }
+}
+
 // Every number row with a kernel gives, through a script, what its callback
 // gives for the same numbers, to the bit, with the same error.
 TEST_F(NumberOperators, KernelsAgreeWithTheRowsCallbacks)

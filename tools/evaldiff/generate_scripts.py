@@ -379,7 +379,11 @@ def error_statement(s):
         'x = [1] + 2', 'x = (1 +* 2)', 'x = 1 / 0', 'x = "a" * 2', 'undefinedFunction 3', '_top = 1',
         'for [{}, {}] do {}', 'if (true) then [{1}]', 'throw "lost"', 'x = [1, 2', 'x = {1 + }',
         'call { scopeName "a"; scopeName "b" }', 'x = 1 2', 'x = "unterminated', 'x = [1,2] select "a"',
-        'call { throw [1, "x"] }', 'x = 3 call 4', 'x = sqrt "a"', 'x = count 5', 'private 3')
+        'call { throw [1, "x"] }', 'x = 3 call 4', 'x = sqrt "a"', 'x = count 5', 'private 3',
+        # a zero divisor inside a chain of constant operands, at the top
+        # level, in a called block and in a loop
+        'x = ((1 + 2) / 0) * 3', 'call { _e = 4; x = [(((_e - 4) % 0) + 1) == 1] }',
+        'call { for "_k" from 1 to 3 do { x = ((_k * 2) / 0) max 1 } }')
 
 
 def limit_statement(s):
