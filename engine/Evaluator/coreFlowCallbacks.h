@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/Evaluator/gameFunctions.h"
 
+class GameDataCode;
+
 // Callbacks of the control-flow rows (conditions, loops, calls, switches,
 // exceptions, breaks) and of the namespace, variable and script-helper rows
 // of the core tables. The tables refer to these by name; their bodies live
@@ -33,6 +35,13 @@ extern const InPlaceKernel FlowThenArrayKernel;
 extern const InPlaceKernel FlowElseKernel;
 extern const InPlaceKernel FlowCallWithArgsKernel;
 extern const InPlaceArgKernel FlowCallKernel;
+// "else" on two codes followed at once by "then" on an if value (of class
+// GameDataIf) and the pair, without the pair: the value stack holds the if
+// value and the codes, and the frame of the code that the if value chooses
+// is pushed as "then" would push it, with its stack base at the if value,
+// which becomes empty. False, having done nothing, where the budget would
+// refuse the pair or a refusal is pending: the two rows run then.
+bool FlowElseThenInPlace(GameState &state, GameValue &ifValue, GameDataCode &thenCode, GameDataCode &elseCode);
 
 // Functions: result, engine, argument.
 GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code);

@@ -82,6 +82,7 @@ class CodePair
   static constexpr int Items = 2;
   static inline GameDataArray *_kept = nullptr; // holds one count
 
+public:
   // What a new pair charges: its items' storage, then the array.
   static bool Charge()
   {
@@ -96,7 +97,6 @@ class CodePair
     ChargeBlock(Items * sizeof(GameValue), 0);
   }
 
-public:
   // Makes the pair of first and second in first's place.
   static void Make(GameValue &first, const GameValue &second)
   {
@@ -253,6 +253,29 @@ void ThenArrayInPlace(GameState &state, GameValue &ifValue, const GameValue &cod
   ifValue = GameValue();
 }
 } // namespace
+
+bool FlowElseThenInPlace(GameState &state, GameValue &ifValue, GameDataCode &thenCode, GameDataCode &elseCode)
+{
+  // The budget sees what it would with the pair: the pair's charge held
+  // while the frame is pushed and given back after, as "then" gives it back
+  // (also when the push runs out of memory).
+  const MemoryBudget *budget = MemoryBudget::Current();
+  if (budget && (budget->RefusalPending() || !CodePair::Charge())) return false;
+  struct PairCharge
+  {
+    bool held;
+    ~PairCharge()
+    {
+      if (held) CodePair::Release();
+    }
+  } charge{budget != nullptr};
+  const int operands = 3; // the if value and the two codes
+  if (static_cast<const GameDataIf *>(ifValue.GetData())->GameDataBool::GetBool())
+    PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, &thenCode);
+  else PushFlowFrame<CallStackItemData>(state, operands, IfElseBodyName, &elseCode);
+  ifValue = GameValue();
+  return true;
+}
 
 const InPlaceKernel FlowThenCodeKernel{ThenCodeInPlace};
 const InPlaceKernel FlowThenArrayKernel{ThenArrayInPlace};

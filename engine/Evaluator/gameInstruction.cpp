@@ -1,4 +1,5 @@
 #include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/coreFlowCallbacks.h"
 #include "engine/Evaluator/operatorInstruction.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
@@ -58,6 +59,36 @@ bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &cod
   }
   vm.CutStack(size - 1);
   return false;
+}
+
+bool RunElseThenRows(GameState &state, VMContext &vm, const CompiledCode &code, int index, GameDataCode &elseCode)
+{
+  const int then = index + 1;
+  const int size = vm.StackSize();
+  GameValue *operands = &vm._stack[size - 3];
+  GameDataCode *thenCode = CodeArg(operands[1]);
+  const GameData *ifData = thenCode ? operands[0].GetData() : nullptr;
+  if (!ifData || &typeid(*ifData) != &typeid(GameDataIf)) return false;
+  // The rows the two would choose: "else" pairing the codes, "then" taking
+  // the pair (an array).
+  const GameOperator *pairs = code.Operator(index)->ChooseFor(*thenCode, elseCode);
+  if (!pairs || pairs->_callback->InPlace().run != FlowElseKernel.run) return false;
+  const GameOperator *takes = code.Operator(then)->ChooseFor(*ifData, typeid(GameDataArray), GameArray);
+  if (!takes || takes->_callback->InPlace().run != FlowThenArrayKernel.run) return false;
+  // From here on the "then" runs: its errors are its own.
+  const InstructionRef running = vm._current;
+  vm._current = InstructionRef(&code, then);
+  bool taken = true;
+  CallBuiltin(state, code, then, operands[0],
+              [&] { taken = FlowElseThenInPlace(state, operands[0], *thenCode, elseCode); });
+  if (!taken)
+  {
+    vm._current = running;
+    return false;
+  }
+  vm._stack.DeleteLast();
+  vm._stack.DeleteLast();
+  return true;
 }
 
 namespace

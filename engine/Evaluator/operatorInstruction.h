@@ -3,6 +3,7 @@
 // numbers and bools through their row's kernel) the run loop runs inline.
 #include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/varAccess.h"
@@ -150,6 +151,22 @@ template <class Call>
 // The operator instruction for every case but the one RunScalarPair takes:
 // the row that the operand types choose, and the errors (gameInstruction.cpp).
 bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index);
+
+// An "else" on two codes whose next instruction is "then" on an if value
+// and the pair (`if c then {a} else {b}`), in a run that nothing watches:
+// the code that the if value chooses gets its frame at once, as "then"
+// would push it, and no pair is made; the stack is left as "then" leaves
+// it, with "then" as the running instruction, and the caller skips it. False,
+// having done nothing, for other operands or rows (gameInstruction.cpp).
+bool RunElseThenRows(GameState &state, VMContext &vm, const CompiledCode &code, int index, GameDataCode &elseCode);
+[[gnu::always_inline]] inline bool RunElseThen(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                               int base)
+{
+  const int then = index + 1;
+  if (then >= code.Size() || code.Kind(then) != InstructionKind::Operator || vm.StackSize() < base + 3) return false;
+  GameDataCode *elseCode = CodeArg(vm._stack.Last());
+  return elseCode && RunElseThenRows(state, vm, code, index, *elseCode);
+}
 
 // The operator instruction of a frame whose values begin at base.
 [[gnu::always_inline]] inline bool RunOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index,

@@ -307,6 +307,15 @@ inline bool VMContext::TopFrameRun::Unwatched(const GameState &state) const
     // An update of a variable in place takes the assignment after it too,
     // when nothing but the run sees the instructions go by.
     if (ip && plain && RunUpdateInPlace(state, *this, code, index, top.frame->_stackBottom)) ++*ip;
+    // So does an "else" the "then" after it.
+    else if (ip && plain && RunElseThen(state, *this, code, index, top.frame->_stackBottom))
+    {
+      ++*ip;
+      step = Step::Again;
+      if (!_frameEvent) return true;
+      top.frame->_stackLast = _stack.Size(); // where the "then" leaves it
+      return false;
+    }
     else failed = RunOperator(state, *this, code, index, top.frame->_stackBottom);
     break;
   case InstructionKind::Function: failed = RunFunction(state, *this, code, index, top.frame->_stackBottom); break;
