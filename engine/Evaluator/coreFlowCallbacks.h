@@ -35,13 +35,15 @@ extern const InPlaceKernel FlowThenArrayKernel;
 extern const InPlaceKernel FlowElseKernel;
 extern const InPlaceKernel FlowCallWithArgsKernel;
 extern const InPlaceArgKernel FlowCallKernel;
-// "else" on two codes followed at once by "then" on an if value (of class
-// GameDataIf) and the pair, without the pair: the value stack holds the if
-// value and the codes, and the frame of the code that the if value chooses
-// is pushed as "then" would push it, with its stack base at the if value,
-// which becomes empty. False, having done nothing, where the budget would
-// refuse the pair or a refusal is pending: the two rows run then.
-bool FlowElseThenInPlace(GameState &state, GameValue &ifValue, GameDataCode &thenCode, GameDataCode &elseCode);
+// What "then" does on an if value of that condition and thenCode, or the
+// pair of thenCode and elseCode that "else" makes, without the pair made:
+// pushes the frame of the code that the condition chooses as "then" would,
+// with its stack base at the if value's place ifSlot, the operands-th value
+// from the top of the value stack, and empties ifSlot. False, having done
+// nothing, where the budget would refuse the pair or a refusal is pending:
+// the rows run then.
+bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                     GameDataCode *elseCode);
 
 // Functions: result, engine, argument.
 GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code);

@@ -254,8 +254,15 @@ void ThenArrayInPlace(GameState &state, GameValue &ifValue, const GameValue &cod
 }
 } // namespace
 
-bool FlowElseThenInPlace(GameState &state, GameValue &ifValue, GameDataCode &thenCode, GameDataCode &elseCode)
+bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                     GameDataCode *elseCode)
 {
+  if (!elseCode)
+  {
+    if (condition) PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, &thenCode);
+    ifSlot = GameValue();
+    return true;
+  }
   // The budget sees what it would with the pair: the pair's charge held
   // while the frame is pushed and given back after, as "then" gives it back
   // (also when the push runs out of memory).
@@ -269,11 +276,9 @@ bool FlowElseThenInPlace(GameState &state, GameValue &ifValue, GameDataCode &the
       if (held) CodePair::Release();
     }
   } charge{budget != nullptr};
-  const int operands = 3; // the if value and the two codes
-  if (static_cast<const GameDataIf *>(ifValue.GetData())->GameDataBool::GetBool())
-    PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, &thenCode);
-  else PushFlowFrame<CallStackItemData>(state, operands, IfElseBodyName, &elseCode);
-  ifValue = GameValue();
+  if (condition) PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, &thenCode);
+  else PushFlowFrame<CallStackItemData>(state, operands, IfElseBodyName, elseCode);
+  ifSlot = GameValue();
   return true;
 }
 

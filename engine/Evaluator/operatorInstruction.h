@@ -152,20 +152,50 @@ template <class Call>
 // the row that the operand types choose, and the errors (gameInstruction.cpp).
 bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index);
 
-// An "else" on two codes whose next instruction is "then" on an if value
-// and the pair (`if c then {a} else {b}`), in a run that nothing watches:
-// the code that the if value chooses gets its frame at once, as "then"
-// would push it, and no pair is made; the stack is left as "then" leaves
-// it, with "then" as the running instruction, and the caller skips it. False,
-// having done nothing, for other operands or rows (gameInstruction.cpp).
-bool RunElseThenRows(GameState &state, VMContext &vm, const CompiledCode &code, int index, GameDataCode &elseCode);
-[[gnu::always_inline]] inline bool RunElseThen(GameState &state, VMContext &vm, const CompiledCode &code, int index,
-                                               int base)
+// What RunCodeOperator did.
+enum class CodeOperatorRun
 {
-  const int then = index + 1;
-  if (then >= code.Size() || code.Kind(then) != InstructionKind::Operator || vm.StackSize() < base + 3) return false;
-  GameDataCode *elseCode = CodeArg(vm._stack.Last());
-  return elseCode && RunElseThenRows(state, vm, code, index, *elseCode);
+  None,        // nothing: the operator runs on its own road
+  Done,        // the operator's row
+  DoneWithNext // the operator's row and the "then" after it
+};
+
+// An operator on a code value (its right operand) in a run that nothing
+// watches, through its row's in-place kernel (then, call, else), as
+// ExecuteOperatorRow runs it. An "else" on two codes whose next instruction
+// is "then" on an if value and the pair (`if c then {a} else {b}`) runs
+// with that "then": the code that the if value chooses gets its frame at
+// once, as "then" would push it, and no pair is made; the stack is left as
+// "then" leaves it, with "then" as the running instruction, and the caller
+// skips it. None, having done nothing, for other operands or rows
+// (gameInstruction.cpp).
+CodeOperatorRun RunCodeOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                   GameDataCode &right);
+[[gnu::always_inline]] inline CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm,
+                                                              const CompiledCode &code, int index, int base)
+{
+  if (vm.StackSize() < base + 2) return CodeOperatorRun::None;
+  GameDataCode *right = CodeArg(vm._stack.Last());
+  return right ? RunCodeOperatorRow(state, vm, code, index, *right) : CodeOperatorRun::None;
+}
+
+// An "if" on a plain bool whose next instructions are a constant code and
+// "then" (`if c then {a}`), or two constant codes, "else" and "then" (`if c
+// then {a} else {b}`), in a run that nothing watches: run together as
+// RunCodeOperator runs "else" and "then", the if value, the codes and the
+// pair never pushed or made, with the "then" as the running instruction.
+// The number of instructions taken after the "if", which the caller skips;
+// 0, having done nothing, for other operands, instructions or rows
+// (gameInstruction.cpp).
+int RunIfThenRows(GameState &state, VMContext &vm, const CompiledCode &code, int index, GameDataCode &thenCode);
+[[gnu::always_inline]] inline int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                            int base)
+{
+  if (index + 2 >= code.Size() || code.Kind(index + 1) != InstructionKind::Const || vm.StackSize() <= base ||
+      !PlainBool(vm._stack.Last()))
+    return 0;
+  GameDataCode *thenCode = CodeArg(code.Constant(index + 1));
+  return thenCode ? RunIfThenRows(state, vm, code, index, *thenCode) : 0;
 }
 
 // The operator instruction of a frame whose values begin at base.
