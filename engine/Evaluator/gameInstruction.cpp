@@ -130,6 +130,13 @@ int RunIfThenRows(GameState &state, VMContext &vm, const CompiledCode &code, int
     if (code.Kind(then) != InstructionKind::Operator) return 0;
     const GameOperator *row = code.Operator(then)->ChooseFor(ifData, thenCode);
     if (!row || row->_callback->InPlace().run != FlowThenCodeKernel.run) return 0;
+    if (!condition)
+    {
+      // No frame: the "then" only empties the place.
+      vm._current = InstructionRef(&code, then);
+      slot = GameValue();
+      return then - index;
+    }
   }
   return RunThen(state, vm, code, then, slot, 1, condition, thenCode, elseCode) ? then - index : 0;
 }
