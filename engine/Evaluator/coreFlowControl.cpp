@@ -82,7 +82,6 @@ class CodePair
   static constexpr int Items = 2;
   static inline GameDataArray *_kept = nullptr; // holds one count
 
-public:
   // What a new pair charges: its items' storage, then the array.
   static bool Charge()
   {
@@ -96,6 +95,10 @@ public:
     ChargeBlock(sizeof(GameDataArray), 0);
     ChargeBlock(Items * sizeof(GameValue), 0);
   }
+
+public:
+  // What a new pair costs the budget in all.
+  static constexpr long long Cost = BlockCost(Items * sizeof(GameValue)) + BlockCost(sizeof(GameDataArray));
 
   // Makes the pair of first and second in first's place.
   static void Make(GameValue &first, const GameValue &second)
@@ -265,17 +268,18 @@ bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool con
   }
   // The budget sees what it would with the pair: the pair's charge held
   // while the frame is pushed and given back after, as "then" gives it back
-  // (also when the push runs out of memory).
-  const MemoryBudget *budget = MemoryBudget::Current();
-  if (budget && (budget->RefusalPending() || !CodePair::Charge())) return false;
+  // (also when the push runs out of memory). Its blocks' charges one after
+  // the other pass exactly when their sum does, so the sum is charged.
+  MemoryBudget *budget = MemoryBudget::Current();
+  if (budget && (budget->RefusalPending() || !budget->Charge(CodePair::Cost))) return false;
   struct PairCharge
   {
-    bool held;
+    MemoryBudget *budget;
     ~PairCharge()
     {
-      if (held) CodePair::Release();
+      if (budget) budget->Release(CodePair::Cost);
     }
-  } charge{budget != nullptr};
+  } charge{budget};
   if (condition) PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, &thenCode);
   else PushFlowFrame<CallStackItemData>(state, operands, IfElseBodyName, elseCode);
   ifSlot = GameValue();

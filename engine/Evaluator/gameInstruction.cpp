@@ -65,7 +65,7 @@ namespace
 {
 // Whether the instruction at index is a "then" that takes the pair of codes
 // that "else" makes (an array) on that if value.
-bool TakesPair(const CompiledCode &code, int index, const GameData &ifData)
+[[gnu::always_inline]] inline bool TakesPair(const CompiledCode &code, int index, const GameData &ifData)
 {
   if (index >= code.Size() || code.Kind(index) != InstructionKind::Operator) return false;
   const GameOperator *row = code.Operator(index)->ChooseFor(ifData, typeid(GameDataArray), GameArray);
