@@ -112,14 +112,14 @@ public:
   const InstructionWord &Word(int i) const { return _words[i]; }
   InstructionKind Kind(int i) const { return _words[i].Kind(); }
   unsigned Flags(int i) const { return _words[i].Flags(); }
-  uint32_t Operand(int i) const
+  [[gnu::always_inline]] uint32_t Operand(int i) const
   {
     const uint32_t operand = _words[i].bits >> 8;
     return operand == InstructionWord::OperandLimit ? WideOperand(i) : operand;
   }
   const GameValue &Constant(int i) const { return _constants[static_cast<int>(Operand(i))]; }
   const VarName &Name(int i) const { return *_names[static_cast<int>(Operand(i))]; }
-  const GameOperatorGroup *Operator(int i) const { return _operators[static_cast<int>(Operand(i))]; }
+  [[gnu::always_inline]] const GameOperatorGroup *Operator(int i) const { return _operators[static_cast<int>(Operand(i))]; }
   const GameFunctionGroup *Function(int i) const { return _functions[static_cast<int>(Operand(i))]; }
   InstructionPosition Position(int i) const;
   RString DebugName(int i) const;

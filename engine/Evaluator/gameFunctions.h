@@ -375,7 +375,7 @@ public:
   }
   // The kernel of the overload that two plain numbers choose, or null when
   // that overload has none or no overload takes them.
-  const ScalarPairKernel *ScalarPair() const
+  [[gnu::always_inline]] const ScalarPairKernel *ScalarPair() const
   {
     if (_scalarPair.rows != _overloads.Data() || _scalarPair.count != _overloads.Size()) FindScalarPair();
     return _scalarPair.kernel;

@@ -88,7 +88,7 @@ bool RunThen(GameState &state, VMContext &vm, const CompiledCode &code, int then
   return taken;
 }
 
-// RunCodeOperatorRow's "else" with the "then" after it; false, having done
+// RunCodeOperator's "else" with the "then" after it; false, having done
 // nothing, where they do not run as one.
 bool RunElseThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, GameDataCode &thenCode,
                  GameDataCode &elseCode)
@@ -106,8 +106,14 @@ bool RunElseThen(GameState &state, VMContext &vm, const CompiledCode &code, int 
 }
 } // namespace
 
-int RunIfThenRows(GameState &state, VMContext &vm, const CompiledCode &code, int index, GameDataCode &thenCode)
+int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base)
 {
+  if (index + 2 >= code.Size() || code.Kind(index + 1) != InstructionKind::Const || vm.StackSize() <= base ||
+      !PlainBool(vm._stack.Last()))
+    return 0;
+  GameDataCode *const code1 = CodeArg(code.Constant(index + 1));
+  if (!code1) return 0;
+  GameDataCode &thenCode = *code1;
   const BoolKernel *kernel = code.Function(index)->BoolArg();
   if (!kernel || kernel->value != FlowIfKernel.value) return 0;
   GameValue &slot = vm._stack.Last();
@@ -141,10 +147,12 @@ int RunIfThenRows(GameState &state, VMContext &vm, const CompiledCode &code, int
   return RunThen(state, vm, code, then, slot, 1, condition, thenCode, elseCode) ? then - index : 0;
 }
 
-CodeOperatorRun RunCodeOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index,
-                                   GameDataCode &right)
+CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base)
 {
   const int size = vm.StackSize();
+  GameDataCode *const code2 = size >= base + 2 ? CodeArg(vm._stack.Last()) : nullptr;
+  if (!code2) return CodeOperatorRun::None;
+  GameDataCode &right = *code2;
   GameValue *operands = &vm._stack[size - 2];
   const GameData *left = Held(operands[0]);
   const GameOperator *chosen = left ? code.Operator(index)->ChooseFor(*left, right) : nullptr;

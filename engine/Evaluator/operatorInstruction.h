@@ -169,15 +169,7 @@ enum class CodeOperatorRun
 // "then" leaves it, with "then" as the running instruction, and the caller
 // skips it. None, having done nothing, for other operands or rows
 // (gameInstruction.cpp).
-CodeOperatorRun RunCodeOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index,
-                                   GameDataCode &right);
-[[gnu::always_inline]] inline CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm,
-                                                              const CompiledCode &code, int index, int base)
-{
-  if (vm.StackSize() < base + 2) return CodeOperatorRun::None;
-  GameDataCode *right = CodeArg(vm._stack.Last());
-  return right ? RunCodeOperatorRow(state, vm, code, index, *right) : CodeOperatorRun::None;
-}
+CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base);
 
 // An "if" on a plain bool whose next instructions are a constant code and
 // "then" (`if c then {a}`), or two constant codes, "else" and "then" (`if c
@@ -187,16 +179,7 @@ CodeOperatorRun RunCodeOperatorRow(GameState &state, VMContext &vm, const Compil
 // The number of instructions taken after the "if", which the caller skips;
 // 0, having done nothing, for other operands, instructions or rows
 // (gameInstruction.cpp).
-int RunIfThenRows(GameState &state, VMContext &vm, const CompiledCode &code, int index, GameDataCode &thenCode);
-[[gnu::always_inline]] inline int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index,
-                                            int base)
-{
-  if (index + 2 >= code.Size() || code.Kind(index + 1) != InstructionKind::Const || vm.StackSize() <= base ||
-      !PlainBool(vm._stack.Last()))
-    return 0;
-  GameDataCode *thenCode = CodeArg(code.Constant(index + 1));
-  return thenCode ? RunIfThenRows(state, vm, code, index, *thenCode) : 0;
-}
+int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base);
 
 // The operator instruction of a frame whose values begin at base.
 [[gnu::always_inline]] inline bool RunOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index,
