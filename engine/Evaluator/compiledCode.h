@@ -118,7 +118,7 @@ public:
     return operand == InstructionWord::OperandLimit ? WideOperand(i) : operand;
   }
   const GameValue &Constant(int i) const { return _constants[static_cast<int>(Operand(i))]; }
-  const VarName &Name(int i) const { return *_names[static_cast<int>(Operand(i))]; }
+  [[gnu::always_inline]] const VarName &Name(int i) const { return *_names[static_cast<int>(Operand(i))]; }
   [[gnu::always_inline]] const GameOperatorGroup *Operator(int i) const { return _operators[static_cast<int>(Operand(i))]; }
   const GameFunctionGroup *Function(int i) const { return _functions[static_cast<int>(Operand(i))]; }
   InstructionPosition Position(int i) const;
