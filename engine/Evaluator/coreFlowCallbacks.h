@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/Evaluator/gameFunctions.h"
 
+class GameDataCode;
+
 // Callbacks of the control-flow rows (conditions, loops, calls, switches,
 // exceptions, breaks) and of the namespace, variable and script-helper rows
 // of the core tables. The tables refer to these by name; their bodies live
@@ -33,6 +35,15 @@ extern const InPlaceKernel FlowThenArrayKernel;
 extern const InPlaceKernel FlowElseKernel;
 extern const InPlaceKernel FlowCallWithArgsKernel;
 extern const InPlaceArgKernel FlowCallKernel;
+// What "then" does on an if value of that condition and thenCode, or the
+// pair of thenCode and elseCode that "else" makes, without the pair made:
+// pushes the frame of the code that the condition chooses as "then" would,
+// with its stack base at the if value's place ifSlot, the operands-th value
+// from the top of the value stack, and empties ifSlot. False, having done
+// nothing, where the budget would refuse the pair or a refusal is pending:
+// the rows run then.
+bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                     GameDataCode *elseCode);
 
 // Functions: result, engine, argument.
 GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code);

@@ -97,6 +97,9 @@ class CodePair
   }
 
 public:
+  // What a new pair costs the budget in all.
+  static constexpr long long Cost = BlockCost(Items * sizeof(GameValue)) + BlockCost(sizeof(GameDataArray));
+
   // Makes the pair of first and second in first's place.
   static void Make(GameValue &first, const GameValue &second)
   {
@@ -253,6 +256,35 @@ void ThenArrayInPlace(GameState &state, GameValue &ifValue, const GameValue &cod
   ifValue = GameValue();
 }
 } // namespace
+
+bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                     GameDataCode *elseCode)
+{
+  if (!elseCode)
+  {
+    if (condition) PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, &thenCode);
+    ifSlot = GameValue();
+    return true;
+  }
+  // The budget sees what it would with the pair: the pair's charge held
+  // while the frame is pushed and given back after, as "then" gives it back
+  // (also when the push runs out of memory). Its blocks' charges one after
+  // the other pass exactly when their sum does, so the sum is charged.
+  MemoryBudget *budget = MemoryBudget::Current();
+  if (budget && (budget->RefusalPending() || !budget->Charge(CodePair::Cost))) return false;
+  struct PairCharge
+  {
+    MemoryBudget *budget;
+    ~PairCharge()
+    {
+      if (budget) budget->Release(CodePair::Cost);
+    }
+  } charge{budget};
+  if (condition) PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, &thenCode);
+  else PushFlowFrame<CallStackItemData>(state, operands, IfElseBodyName, elseCode);
+  ifSlot = GameValue();
+  return true;
+}
 
 const InPlaceKernel FlowThenCodeKernel{ThenCodeInPlace};
 const InPlaceKernel FlowThenArrayKernel{ThenArrayInPlace};

@@ -80,8 +80,14 @@ const GameOperator *GameOperatorGroup::Choose(const GameType &left, const GameTy
 
 const GameOperator *GameOperatorGroup::ChooseAndRemember(const GameData &left, const GameData &right) const
 {
-  const GameOperator *chosen = Choose(left.GetType(), right.GetType());
-  if (chosen) _choices.Remember(_overloads, &typeid(left), &typeid(right), chosen);
+  return ChooseAndRemember(left, typeid(right), right.GetType());
+}
+
+const GameOperator *GameOperatorGroup::ChooseAndRemember(const GameData &left, const std::type_info &rightClass,
+                                                         const GameType &rightType) const
+{
+  const GameOperator *chosen = Choose(left.GetType(), rightType);
+  if (chosen) _choices.Remember(_overloads, &typeid(left), &rightClass, chosen);
   return chosen;
 }
 

@@ -365,6 +365,14 @@ public:
     if (const GameOperator *known = _choices.Find(_overloads, &typeid(left), &typeid(right))) return known;
     return ChooseAndRemember(left, right);
   }
+  // The same for a right operand that is not made yet: one of the class
+  // rightClass, whose one type is rightType.
+  const GameOperator *ChooseFor(const GameData &left, const std::type_info &rightClass,
+                                const GameType &rightType) const
+  {
+    if (const GameOperator *known = _choices.Find(_overloads, &typeid(left), &rightClass)) return known;
+    return ChooseAndRemember(left, rightClass, rightType);
+  }
   // The kernel of the overload that two plain numbers choose, or null when
   // that overload has none or no overload takes them.
   [[gnu::always_inline]] const ScalarPairKernel *ScalarPair() const
@@ -377,5 +385,7 @@ private:
   mutable KernelChoice<ScalarPairKernel> _scalarPair;
 
   const GameOperator *ChooseAndRemember(const GameData &left, const GameData &right) const;
+  const GameOperator *ChooseAndRemember(const GameData &left, const std::type_info &rightClass,
+                                        const GameType &rightType) const;
   void FindScalarPair() const;
 };

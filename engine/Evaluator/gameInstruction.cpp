@@ -1,4 +1,5 @@
 #include "engine/Evaluator/gameInstruction.h"
+#include "engine/Evaluator/coreFlowCallbacks.h"
 #include "engine/Evaluator/operatorInstruction.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
@@ -58,6 +59,116 @@ bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &cod
   }
   vm.CutStack(size - 1);
   return false;
+}
+
+namespace
+{
+// Whether the instruction at index is a "then" that takes the pair of codes
+// that "else" makes (an array) on that if value.
+[[gnu::always_inline]] inline bool TakesPair(const CompiledCode &code, int index, const GameData &ifData)
+{
+  if (index >= code.Size() || code.Kind(index) != InstructionKind::Operator) return false;
+  const GameOperator *row = code.Operator(index)->ChooseFor(ifData, typeid(GameDataArray), GameArray);
+  return row && row->_callback->InPlace().run == FlowThenArrayKernel.run;
+}
+
+// Runs the "then" at index then, on the if value in ifSlot and on thenCode
+// or the pair of it and elseCode, as FlowThenInPlace does it, with that
+// "then" as the running instruction (its errors are its own); false, having
+// done nothing, where FlowThenInPlace leaves it to the rows.
+bool RunThen(GameState &state, VMContext &vm, const CompiledCode &code, int then, GameValue &ifSlot, int operands,
+             bool condition, GameDataCode &thenCode, GameDataCode *elseCode)
+{
+  const InstructionRef running = vm._current;
+  vm._current = InstructionRef(&code, then);
+  bool taken = true;
+  CallBuiltin(state, code, then, ifSlot,
+              [&] { taken = FlowThenInPlace(state, ifSlot, operands, condition, thenCode, elseCode); });
+  if (!taken) vm._current = running;
+  return taken;
+}
+
+// RunCodeOperator's "else" with the "then" after it; false, having done
+// nothing, where they do not run as one.
+bool RunElseThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, GameDataCode &thenCode,
+                 GameDataCode &elseCode)
+{
+  const int size = vm.StackSize();
+  if (size < vm.StackBase() + 3) return false;
+  GameValue &ifValue = vm._stack[size - 3];
+  const GameData *ifData = ifValue.GetData();
+  if (!ifData || &typeid(*ifData) != &typeid(GameDataIf) || !TakesPair(code, index + 1, *ifData)) return false;
+  const bool condition = static_cast<const GameDataIf *>(ifData)->GameDataBool::GetBool();
+  if (!RunThen(state, vm, code, index + 1, ifValue, 3, condition, thenCode, &elseCode)) return false;
+  vm._stack.DeleteLast();
+  vm._stack.DeleteLast();
+  return true;
+}
+} // namespace
+
+int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base)
+{
+  if (index + 2 >= code.Size() || code.Kind(index + 1) != InstructionKind::Const || vm.StackSize() <= base ||
+      !PlainBool(vm._stack.Last()))
+    return 0;
+  GameDataCode *const code1 = CodeArg(code.Constant(index + 1));
+  if (!code1) return 0;
+  GameDataCode &thenCode = *code1;
+  const BoolKernel *kernel = code.Function(index)->BoolArg();
+  if (!kernel || kernel->value != FlowIfKernel.value) return 0;
+  GameValue &slot = vm._stack.Last();
+  const bool condition = static_cast<const GameDataBool *>(slot.GetData())->GameDataBool::GetBool();
+  const GameData &ifData = *FlowIfKernel.value(condition).GetData();
+  int then = index + 2;
+  GameDataCode *elseCode = nullptr;
+  if (code.Kind(then) == InstructionKind::Const)
+  {
+    // The second code, "else" pairing the two, and "then" taking the pair.
+    elseCode = CodeArg(code.Constant(then));
+    const int pairs = then + 1;
+    if (!elseCode || pairs >= code.Size() || code.Kind(pairs) != InstructionKind::Operator) return 0;
+    const GameOperator *row = code.Operator(pairs)->ChooseFor(thenCode, *elseCode);
+    if (!row || row->_callback->InPlace().run != FlowElseKernel.run || !TakesPair(code, pairs + 1, ifData)) return 0;
+    then = pairs + 1;
+  }
+  else
+  {
+    if (code.Kind(then) != InstructionKind::Operator) return 0;
+    const GameOperator *row = code.Operator(then)->ChooseFor(ifData, thenCode);
+    if (!row || row->_callback->InPlace().run != FlowThenCodeKernel.run) return 0;
+    if (!condition)
+    {
+      // No frame: the "then" only empties the place.
+      vm._current = InstructionRef(&code, then);
+      slot = GameValue();
+      return then - index;
+    }
+  }
+  return RunThen(state, vm, code, then, slot, 1, condition, thenCode, elseCode) ? then - index : 0;
+}
+
+CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base)
+{
+  const int size = vm.StackSize();
+  GameDataCode *const code2 = size >= base + 2 ? CodeArg(vm._stack.Last()) : nullptr;
+  if (!code2) return CodeOperatorRun::None;
+  GameDataCode &right = *code2;
+  GameValue *operands = &vm._stack[size - 2];
+  const GameData *left = Held(operands[0]);
+  const GameOperator *chosen = left ? code.Operator(index)->ChooseFor(*left, right) : nullptr;
+  const auto run = chosen ? chosen->_callback->InPlace().run : nullptr;
+  if (!run) return CodeOperatorRun::None;
+  const std::type_info &leftClass = typeid(*left);
+  if (run == FlowElseKernel.run && &leftClass == &typeid(GameDataCode) &&
+      RunElseThen(state, vm, code, index, *static_cast<GameDataCode *>(const_cast<GameData *>(left)), right))
+    return CodeOperatorRun::DoneWithNext;
+  // A "then" on a false if value only empties its place.
+  if (run == FlowThenCodeKernel.run && &leftClass == &typeid(GameDataIf) &&
+      !static_cast<const GameDataIf *>(left)->GameDataBool::GetBool())
+    operands[0] = GameValue();
+  else CallBuiltin(state, code, index, operands[0], [&] { run(state, operands[0], operands[1]); });
+  vm._stack.DeleteLast();
+  return CodeOperatorRun::Done;
 }
 
 namespace

@@ -3,6 +3,7 @@
 // numbers and bools through their row's kernel) the run loop runs inline.
 #include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/varAccess.h"
@@ -169,6 +170,35 @@ template <class Call>
 // The operator instruction for every case but the one RunScalarPair takes:
 // the row that the operand types choose, and the errors (gameInstruction.cpp).
 bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &code, int index);
+
+// What RunCodeOperator did.
+enum class CodeOperatorRun
+{
+  None,        // nothing: the operator runs on its own road
+  Done,        // the operator's row
+  DoneWithNext // the operator's row and the "then" after it
+};
+
+// An operator on a code value (its right operand) in a run that nothing
+// watches, through its row's in-place kernel (then, call, else), as
+// ExecuteOperatorRow runs it. An "else" on two codes whose next instruction
+// is "then" on an if value and the pair (`if c then {a} else {b}`) runs
+// with that "then": the code that the if value chooses gets its frame at
+// once, as "then" would push it, and no pair is made; the stack is left as
+// "then" leaves it, with "then" as the running instruction, and the caller
+// skips it. None, having done nothing, for other operands or rows
+// (gameInstruction.cpp).
+CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base);
+
+// An "if" on a plain bool whose next instructions are a constant code and
+// "then" (`if c then {a}`), or two constant codes, "else" and "then" (`if c
+// then {a} else {b}`), in a run that nothing watches: run together as
+// RunCodeOperator runs "else" and "then", the if value, the codes and the
+// pair never pushed or made, with the "then" as the running instruction.
+// The number of instructions taken after the "if", which the caller skips;
+// 0, having done nothing, for other operands, instructions or rows
+// (gameInstruction.cpp).
+int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base);
 
 // The operator instruction of a frame whose values begin at base.
 [[gnu::always_inline]] inline bool RunOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index,

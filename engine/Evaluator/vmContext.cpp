@@ -275,6 +275,15 @@ inline bool VMContext::TopFrameRun::Unwatched(const GameState &state) const
   // instruction runs when a debugger may look, else once the frame stops
   // running instructions (no one else reads it while the frame runs).
   auto noteStackLast = [&] { top.frame->_stackLast = StackAfter(code, index, kind, before, top.frame->_stackBottom); };
+  // After an instruction that took the ones up to a "then" too: the frame
+  // goes on, or stops where that "then" leaves its values.
+  auto TookThen = [&](int taken) {
+    *ip += taken;
+    step = Step::Again;
+    if (!_frameEvent) return true;
+    top.frame->_stackLast = _stack.Size();
+    return false;
+  };
   _current = instruction;
   const bool plain = top.Unwatched(state);
   if (!plain)
@@ -308,9 +317,22 @@ inline bool VMContext::TopFrameRun::Unwatched(const GameState &state) const
     // An update of a variable in place takes the assignment after it too,
     // when nothing but the run sees the instructions go by.
     if (ip && plain && RunUpdateInPlace(state, *this, code, index, top.frame->_stackBottom)) ++*ip;
+    else if (const CodeOperatorRun ran = ip && plain ? RunCodeOperator(state, *this, code, index,
+                                                                        top.frame->_stackBottom)
+                                                       : CodeOperatorRun::None;
+             ran != CodeOperatorRun::None)
+    {
+      // So does an "else" the "then" after it.
+      if (ran == CodeOperatorRun::DoneWithNext) return TookThen(1);
+    }
     else failed = RunOperator(state, *this, code, index, top.frame->_stackBottom);
     break;
-  case InstructionKind::Function: failed = RunFunction(state, *this, code, index, top.frame->_stackBottom); break;
+  case InstructionKind::Function:
+    // So does an "if" the codes and the "then" after it.
+    if (const int taken = ip && plain ? RunIfThen(state, *this, code, index, top.frame->_stackBottom) : 0)
+      return TookThen(taken);
+    failed = RunFunction(state, *this, code, index, top.frame->_stackBottom);
+    break;
   case InstructionKind::Array: failed = ExecuteArray(state, *this, code, index); break;
   case InstructionKind::Assignment:
     failed = RunAssignment(state, *this, code, index, top.frame->_stackBottom);
@@ -372,15 +394,24 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
       }
       const int before = _stack.Size();
       bool failed = false;
+      int taken = 0; // the instructions up to a "then" that this one took too
       switch (kind)
       {
       case InstructionKind::Const: break;
       case InstructionKind::Variable: failed = RunVariable(state, *this, *code, index); break;
       case InstructionKind::Operator:
         if (RunUpdateInPlace(state, *this, *code, index, base)) ++ip;
+        else if (const CodeOperatorRun ran = RunCodeOperator(state, *this, *code, index, base);
+                 ran != CodeOperatorRun::None)
+        {
+          if (ran == CodeOperatorRun::DoneWithNext) taken = 1;
+        }
         else failed = RunOperator(state, *this, *code, index, base);
         break;
-      case InstructionKind::Function: failed = RunFunction(state, *this, *code, index, base); break;
+      case InstructionKind::Function:
+        taken = RunIfThen(state, *this, *code, index, base);
+        if (!taken) failed = RunFunction(state, *this, *code, index, base);
+        break;
       case InstructionKind::Array: failed = ExecuteArray(state, *this, *code, index); break;
       case InstructionKind::Assignment: failed = RunAssignment(state, *this, *code, index, base); break;
       case InstructionKind::NewExpression:
@@ -393,7 +424,18 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
         }
         break;
       }
-      if (failed || _frameEvent)
+      if (taken)
+      {
+        // The frame goes on, or stops where that "then" leaves its values.
+        ip += taken;
+        if (_frameEvent)
+        {
+          frame._stackLast = _stack.Size();
+          step = Step::Again;
+          return true;
+        }
+      }
+      else if (failed || _frameEvent)
       {
         frame._stackLast = StackAfter(*code, index, kind, before, base);
         step = failed ? Step::Stop : Step::Again;

@@ -2,6 +2,7 @@
 #include "tests/evaluator/evalTestUtil.h"
 #include "engine/Evaluator/gameData.h"
 #include "essentials/Memory/memoryBudget.h"
+#include <ostream>
 #include <string>
 
 using FlowTest = FlowEngineTest;
@@ -299,5 +300,118 @@ TEST_F(FlowTest, RecursionEndsAtTheDepthLimits)
     state.EvaluateMultiple(c.text);
     EXPECT_EQ(Error(), c.error) << c.text;
     state.VarResetGlobals();
+  }
+}
+
+namespace
+{
+// What an evaluation gives: its result's text, its error and the error's
+// position.
+struct Outcome
+{
+  std::string result;
+  EvalError error;
+  int position;
+  bool operator==(const Outcome &) const = default;
+};
+void PrintTo(const Outcome &outcome, std::ostream *out)
+{
+  *out << outcome.result << " (error " << outcome.error << " at " << outcome.position << ")";
+}
+
+// The tests below compare a run that nothing watches, where the machine may
+// take its shortcuts, with a run under an instruction budget, where every
+// instruction runs on its own road.
+class WatchedOrNot : public FlowEngineTest
+{
+protected:
+  void TearDown() override
+  {
+    state.SetInstructionBudget(-1);
+    FlowEngineTest::TearDown();
+  }
+  Outcome Evaluate(const char *text, bool watched)
+  {
+    state.SetInstructionBudget(watched ? 1LL << 40 : -1);
+    std::string result = Run(text);
+    state.VarResetGlobals();
+    return Outcome{result, Error(), state.GetContext()->_errorPosition._pos};
+  }
+};
+} // namespace
+
+// "if", "then", "else" and "call" run together or one by one give the same:
+// the same value, error and error position, a break's value in the place of
+// the "then", the depth limit at the same instruction.
+TEST_F(WatchedOrNot, FlowRowsGiveTheSameRunTogetherOrOneByOne)
+{
+  const ResultCase results[] = {
+    {"[if (1 < 2) then {1} else {2}, if (1 > 2) then {1} else {2}]", "[1,2]"},
+    {"x = {1} else {2}; [if true then x, if false then x, count x]", "[1,2,2]"},
+    {"f = {if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}; 10 call f", "55"},
+    {"[1, call { scopeName \"a\"; [2, if true then {breakTo \"a\"; 4} else {0}, 3] }]", "[1,[2,<null>,3]]"},
+    {"[1, call { scopeName \"a\"; [2, if false then {0} else {breakTo \"a\"; 4}, 3] }]", "[1,[2,<null>,3]]"},
+    {"[if false then {frameName} else {frameName}, if true then {frameName} else {0}]",
+     "[\"If-Else body\",\"If-Then body\"]"},
+    {"x = if true then {5} else {6}; y = if false then {5}; [x, y, if true then {7}, 8]", "[5,<null>,7,8]"},
+    {"c = true; x = {1}; [if c then x, if c then x else {2}, if c then {1} else {2}]", "[1,1,1]"},
+    {"[1, call { scopeName \"a\"; [2, if true then {breakTo \"a\"; 4}, 3] }]", "[1,[2,<null>,3]]"},
+    {"if true then {if false then {1} else {if true then {2}}} else {3}", "2"},
+  };
+  ExpectResults(results);
+  const char *texts[] = {
+    "if true then {1} else 2",
+    "if false then 1 else {2}",
+    "if a then {1} else {2}",
+    "(1 < 2) then {1} else {2}",
+    "if true then {1} else {2} else {3}",
+    "if true then {1 + \"a\"} else {0}",
+    "if false then {0} else {[1] select \"a\"}",
+    "f = {if true then {call f} else {0}}; call f",
+    "f = {if false then {0} else {call f}}; call f",
+    "[if true then [{1}, {2}], if false then ({1} else {2}), {3} else {4}]",
+    // The other rows on a code.
+    "[if true then {frameName}, if false then {1}, a then {1}, 1 then {1}]",
+    "[[1, 2] call {_this}, a call {1}, 3 call {_this + 1}, 1 call {_this + \"a\"}]",
+    "f = {_this call f}; 1 call f",
+    "f = {if true then {1 call f}}; 1 call f",
+    "{1} else {2} else {3}",
+    "[if (1 < 2) then 5, if 1 then {1}, if true then {1} else {2} + 1, if false then {1} else 2]",
+    "f = {if true then {call f}}; call f",
+    "f = {if (count [1] > 0) then {call f} else {0}}; call f",
+  };
+  for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
+  for (const ResultCase &c : results) EXPECT_EQ(Evaluate(c.text, true).result, c.result) << c.text;
+}
+
+// A script needs the same least memory budget watched or not: a shortcut
+// charges what the road it stands for would charge, while it would hold it.
+TEST_F(WatchedOrNot, TheLeastMemoryBudgetIsTheSame)
+{
+  const char *texts[] = {
+    "r = if true then {1} else {2}",
+    "f = {if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}; r = 6 call f",
+    "a = []; for \"_i\" from 1 to 20 do { a set [_i, if (_i % 2 == 0) then {[_i]} else {[0 - _i]}] }",
+    "a = []; for \"_i\" from 1 to 9 do { if (_i > 4) then { a set [count a, [_i]] } }; r = count a",
+  };
+  auto least = [&](const char *text, bool watched) {
+    long long low = 0, high = 64LL << 20; // fails at low, succeeds at high
+    while (high - low > 1)
+    {
+      const long long mid = low + (high - low) / 2;
+      bool succeeded;
+      {
+        MemoryBudget budget(mid);
+        succeeded = Evaluate(text, watched).error == EvalOK;
+      }
+      (succeeded ? high : low) = mid;
+    }
+    return high;
+  };
+  for (const char *text : texts)
+  {
+    const long long unwatched = least(text, false);
+    EXPECT_LT(unwatched, 64LL << 20) << text;
+    EXPECT_EQ(least(text, true), unwatched) << text;
   }
 }

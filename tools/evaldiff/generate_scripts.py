@@ -177,9 +177,21 @@ class Script:
             self.cost //= passes
 
     def if_statement(self, scope, depth):
+        # Some take their codes from a variable or a kept pair, so that "then"
+        # and "else" also run on codes that are no constants; the form follows
+        # the name count, leaving the random sequence as it is.
+        form, held = self.serial % 5, f'kc{self.serial}'
         if self.rng.random() < 0.5:
-            return f'if ({self.boolean(scope)}) then {self.block(scope, depth)}'
-        return f'if ({self.boolean(scope)}) then {self.block(scope, depth)} else {self.block(scope, depth)}'
+            condition, code = self.boolean(scope), self.block(scope, depth)
+            if form == 1:
+                return f'{held} = {code}; if ({condition}) then {held}'
+            return f'if ({condition}) then {code}'
+        condition, code, other = self.boolean(scope), self.block(scope, depth), self.block(scope, depth)
+        if form == 2:
+            return f'{held} = {code}; if ({condition}) then {held} else {other}'
+        if form == 3:
+            return f'{held} = {code} else {other}; if ({condition}) then {held}'
+        return f'if ({condition}) then {code} else {other}'
 
     def for_basic(self, scope, depth):
         start, end = self.rng.randint(-3, 5), self.rng.randint(-3, 12)
