@@ -162,8 +162,10 @@ TEST_F(NumberOperators, ChainsOfConstantOperandsActAsPushedOnes)
     EXPECT_STREQ(Eval(c.script).GetText(), c.text);
     EXPECT_EQ(Error(), c.error);
     if (*c.at)
+    {
       EXPECT_EQ(GlobalGameState.GetContext()->_errorPosition._pos,
                 static_cast<int>(std::string(c.script).find(std::string(" ") + c.at + " ") + 1));
+    }
     GlobalGameState.VarResetGlobals();
   }
 }
