@@ -275,15 +275,6 @@ inline bool VMContext::TopFrameRun::Unwatched(const GameState &state) const
   // instruction runs when a debugger may look, else once the frame stops
   // running instructions (no one else reads it while the frame runs).
   auto noteStackLast = [&] { top.frame->_stackLast = StackAfter(code, index, kind, before, top.frame->_stackBottom); };
-  // After an instruction that took the ones up to a "then" too: the frame
-  // goes on, or stops where that "then" leaves its values.
-  auto TookThen = [&](int taken) {
-    *ip += taken;
-    step = Step::Again;
-    if (!_frameEvent) return true;
-    top.frame->_stackLast = _stack.Size();
-    return false;
-  };
   _current = instruction;
   const bool plain = top.Unwatched(state);
   if (!plain)
@@ -317,22 +308,9 @@ inline bool VMContext::TopFrameRun::Unwatched(const GameState &state) const
     // An update of a variable in place takes the assignment after it too,
     // when nothing but the run sees the instructions go by.
     if (ip && plain && RunUpdateInPlace(state, *this, code, index, top.frame->_stackBottom)) ++*ip;
-    else if (const CodeOperatorRun ran = ip && plain ? RunCodeOperator(state, *this, code, index,
-                                                                        top.frame->_stackBottom)
-                                                       : CodeOperatorRun::None;
-             ran != CodeOperatorRun::None)
-    {
-      // So does an "else" the "then" after it.
-      if (ran == CodeOperatorRun::DoneWithNext) return TookThen(1);
-    }
     else failed = RunOperator(state, *this, code, index, top.frame->_stackBottom);
     break;
-  case InstructionKind::Function:
-    // So does an "if" the codes and the "then" after it.
-    if (const int taken = ip && plain ? RunIfThen(state, *this, code, index, top.frame->_stackBottom) : 0)
-      return TookThen(taken);
-    failed = RunFunction(state, *this, code, index, top.frame->_stackBottom);
-    break;
+  case InstructionKind::Function: failed = RunFunction(state, *this, code, index, top.frame->_stackBottom); break;
   case InstructionKind::Array: failed = ExecuteArray(state, *this, code, index); break;
   case InstructionKind::Assignment:
     failed = RunAssignment(state, *this, code, index, top.frame->_stackBottom);
