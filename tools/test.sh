@@ -21,10 +21,11 @@ ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 300 | te
 summary="$(grep -E 'tests passed, [0-9]+ tests failed' "$root/build/ctest.log" | tail -1)"
 
 # --- ThreadSanitizer over the code that runs on several threads ---
-# The kept threads, the counters, the picture writer's encoders and packer,
-# the decoder thread and the conversions built on them, and the viewer's
-# reading of a file and building of its panes off the window's thread: only
-# the test programs that hold those tests are built, and only those tests run.
+# The kept threads, the counters, the name tables' layout stamps, the
+# picture writer's encoders and packer, the decoder thread and the
+# conversions built on them, and the viewer's reading of a file and building
+# of its panes off the window's thread: only the test programs that hold
+# those tests are built, and only those tests run.
 tsan_start=$SECONDS
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only -fsanitize=thread" -DCMAKE_C_FLAGS="-O1 -gline-tables-only -fsanitize=thread" \
@@ -41,7 +42,7 @@ run_tsan() {
     echo "tsan $program: FAILED"; tail -60 "$log"; tsan_failed=1
   fi
 }
-run_tsan test_essentials 'KeptThreads.*:PerfCounters.*:PerfScope.*:PerfTimer.*'
+run_tsan test_essentials 'KeptThreads.*:PerfCounters.*:PerfScope.*:PerfTimer.*:NameHashMapLayout.*'
 run_tsan test_picture 'ReadyCount.*:ArrivingRows.*:PaaWriteThreads.*:DxtLevelThreads.*:PictureConvert.*:RowsStopComing.*:MipmapHalve.*'
 run_tsan test_viewer 'BackgroundLoadTest.*:PaneBuildTest.*:Modes/PaneBuildModes.*'
 echo "thread sanitizer: $((SECONDS - tsan_start)) s"
