@@ -237,6 +237,14 @@ GameValue &FlowElse(GameValue &result, GameState &state, const GameValue &ifCode
 
 namespace
 {
+// Pushes the body that "then" on an if value of that condition and a pair
+// runs: thenCode's when the condition holds, else elseCode's.
+void PushChosenBody(GameState &state, int operands, bool condition, GameDataCode *thenCode, GameDataCode *elseCode)
+{
+  if (condition) PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, thenCode);
+  else PushFlowFrame<CallStackItemData>(state, operands, IfElseBodyName, elseCode);
+}
+
 void ThenCodeInPlace(GameState &state, GameValue &ifValue, const GameValue &code)
 {
   if (ifValue.GetBool()) PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfThenBodyName, CodeArg(code));
@@ -248,9 +256,7 @@ void ThenArrayInPlace(GameState &state, GameValue &ifValue, const GameValue &cod
   const GameArrayType &items = codes.GetArray();
   if (CheckCodes(state, items, 2))
   {
-    if (ifValue.GetBool())
-      PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfThenBodyName, CodeArg(items[0]));
-    else PushFlowFrame<CallStackItemData>(state, OperatorOperands, IfElseBodyName, CodeArg(items[1]));
+    PushChosenBody(state, OperatorOperands, ifValue.GetBool(), CodeArg(items[0]), CodeArg(items[1]));
     CodePair::Take(codes);
   }
   ifValue = GameValue();
@@ -280,8 +286,7 @@ bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool con
       if (budget) budget->Release(CodePair::Cost);
     }
   } charge{budget};
-  if (condition) PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, &thenCode);
-  else PushFlowFrame<CallStackItemData>(state, operands, IfElseBodyName, elseCode);
+  PushChosenBody(state, operands, condition, &thenCode, elseCode);
   ifSlot = GameValue();
   return true;
 }
