@@ -80,14 +80,8 @@ const GameOperator *GameOperatorGroup::Choose(const GameType &left, const GameTy
 
 const GameOperator *GameOperatorGroup::ChooseAndRemember(const GameData &left, const GameData &right) const
 {
-  return ChooseAndRemember(left, typeid(right), right.GetType());
-}
-
-const GameOperator *GameOperatorGroup::ChooseAndRemember(const GameData &left, const std::type_info &rightClass,
-                                                         const GameType &rightType) const
-{
-  const GameOperator *chosen = Choose(left.GetType(), rightType);
-  if (chosen) _choices.Remember(_overloads, &typeid(left), &rightClass, chosen);
+  const GameOperator *chosen = Choose(left.GetType(), right.GetType());
+  if (chosen) _choices.Remember(_overloads, &typeid(left), &typeid(right), chosen);
   return chosen;
 }
 
@@ -113,6 +107,25 @@ void GameFunctionGroup::FindBoolArg() const
   const GameFunction *chosen = Choose(GameBool);
   const BoolKernel *kernel = chosen ? &chosen->_callback->KernelOfBool() : nullptr;
   _boolArg = {_overloads.Data(), _overloads.Size(), kernel && kernel->value ? kernel : nullptr};
+}
+
+int GameOperatorGroup::AddRow(const GameOperator &row)
+{
+  const int index = _overloads.Add(row);
+  // A row behind the others is chosen only where none before it matched,
+  // and only a row that takes a code or an array on the right can be one
+  // of the flow constructs'.
+  const GameType &right = row._callback->GetRightType();
+  if (right.Intersects(GameCode) || right.Intersects(GameArray))
+  {
+    const auto runOf = [&](const GameType &left, const GameType &right) {
+      const GameOperator *chosen = Choose(left, right);
+      return chosen ? chosen->_callback->InPlace().run : nullptr;
+    };
+    _codeRuns = {runOf(GameIf, GameCode), runOf(GameIf, GameArray), runOf(GameCode, GameCode),
+                 runOf(GameScalar, GameCode)};
+  }
+  return index;
 }
 
 void GameOperatorGroup::FindScalarPair() const

@@ -344,6 +344,20 @@ private:
   void FindBoolArg() const;
 };
 
+// The in-place kernels of the rows that a group chooses for the operands of
+// the flow constructs, a code on the right of an if value, a code or a plain
+// number ("then", "else", "call"), and an array on the right of an if value
+// (the pair that "else" makes): null where the row chosen has none or no row
+// takes them.
+struct CodeOperandRuns
+{
+  using Run = decltype(InPlaceKernel::run);
+  Run ifCode = nullptr;
+  Run ifArray = nullptr;
+  Run codeCode = nullptr;
+  Run numberCode = nullptr;
+};
+
 // All overloads of one binary operator name; the priority is that of the
 // first overload registered under the name.
 class GameOperatorGroup : public RefCountPlain
@@ -356,6 +370,11 @@ public:
   mutable OverloadChoices<GameOperator> _choices;
 
   bool IsEmpty() const { return _overloads.IsEmpty(); }
+  // Registers a row behind the others; its index.
+  int AddRow(const GameOperator &row);
+  // What the rows do with the flow constructs' operands, found as rows are
+  // registered, so that the run reads it without a lookup.
+  const CodeOperandRuns &CodeRuns() const { return _codeRuns; }
   // The first overload whose left and right types intersect the types of
   // left and right, else null.
   const GameOperator *Choose(const GameType &left, const GameType &right) const;
@@ -364,14 +383,6 @@ public:
   {
     if (const GameOperator *known = _choices.Find(_overloads, &typeid(left), &typeid(right))) return known;
     return ChooseAndRemember(left, right);
-  }
-  // The same for a right operand that is not made yet: one of the class
-  // rightClass, whose one type is rightType.
-  const GameOperator *ChooseFor(const GameData &left, const std::type_info &rightClass,
-                                const GameType &rightType) const
-  {
-    if (const GameOperator *known = _choices.Find(_overloads, &typeid(left), &rightClass)) return known;
-    return ChooseAndRemember(left, rightClass, rightType);
   }
   // The kernel of the overload that two plain numbers choose, or null when
   // that overload has none or no overload takes them.
@@ -383,9 +394,8 @@ public:
 
 private:
   mutable KernelChoice<ScalarPairKernel> _scalarPair;
+  CodeOperandRuns _codeRuns;
 
   const GameOperator *ChooseAndRemember(const GameData &left, const GameData &right) const;
-  const GameOperator *ChooseAndRemember(const GameData &left, const std::type_info &rightClass,
-                                        const GameType &rightType) const;
   void FindScalarPair() const;
 };

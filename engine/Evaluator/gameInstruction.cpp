@@ -63,21 +63,23 @@ bool ExecuteOperatorRow(GameState &state, VMContext &vm, const CompiledCode &cod
 
 namespace
 {
-// Whether the instruction at index is a "then" that takes the pair of codes
-// that "else" makes (an array) on that if value.
-[[gnu::always_inline]] inline bool TakesPair(const CompiledCode &code, int index, const GameData &ifData)
+// Whether the instruction at index, within the code, is an operator whose
+// row for the operands that runs names (a field of CodeOperandRuns) has
+// that kernel.
+[[gnu::always_inline]] inline bool RunsKernel(const CompiledCode &code, int index,
+                                              CodeOperandRuns::Run CodeOperandRuns::*runs, const InPlaceKernel &kernel)
 {
-  if (index >= code.Size() || code.Kind(index) != InstructionKind::Operator) return false;
-  const GameOperator *row = code.Operator(index)->ChooseFor(ifData, typeid(GameDataArray), GameArray);
-  return row && row->_callback->InPlace().run == FlowThenArrayKernel.run;
+  return code.Kind(index) == InstructionKind::Operator && code.Operator(index)->CodeRuns().*runs == kernel.run;
 }
 
 // Runs the "then" at index then, on the if value in ifSlot and on thenCode
 // or the pair of it and elseCode, as FlowThenInPlace does it, with that
 // "then" as the running instruction (its errors are its own); false, having
-// done nothing, where FlowThenInPlace leaves it to the rows.
-bool RunThen(GameState &state, VMContext &vm, const CompiledCode &code, int then, GameValue &ifSlot, int operands,
-             bool condition, GameDataCode &thenCode, GameDataCode *elseCode)
+// done nothing, where FlowThenInPlace leaves it to the rows. Inline: a call
+// apiece would cost a fused construct more than its checks.
+[[gnu::always_inline]] inline bool RunThen(GameState &state, VMContext &vm, const CompiledCode &code, int then,
+                                           GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                                           GameDataCode *elseCode)
 {
   const InstructionRef running = vm._current;
   vm._current = InstructionRef(&code, then);
@@ -94,12 +96,15 @@ bool RunElseThen(GameState &state, VMContext &vm, const CompiledCode &code, int 
                  GameDataCode &elseCode)
 {
   const int size = vm.StackSize();
-  if (size < vm.StackBase() + 3) return false;
+  const int then = index + 1;
+  if (size < vm.StackBase() + 3 || then >= code.Size()) return false;
   GameValue &ifValue = vm._stack[size - 3];
   const GameData *ifData = ifValue.GetData();
-  if (!ifData || &typeid(*ifData) != &typeid(GameDataIf) || !TakesPair(code, index + 1, *ifData)) return false;
+  if (!ifData || &typeid(*ifData) != &typeid(GameDataIf) ||
+      !RunsKernel(code, then, &CodeOperandRuns::ifArray, FlowThenArrayKernel))
+    return false;
   const bool condition = static_cast<const GameDataIf *>(ifData)->GameDataBool::GetBool();
-  if (!RunThen(state, vm, code, index + 1, ifValue, 3, condition, thenCode, &elseCode)) return false;
+  if (!RunThen(state, vm, code, then, ifValue, 3, condition, thenCode, &elseCode)) return false;
   vm._stack.DeleteLast();
   vm._stack.DeleteLast();
   return true;
@@ -108,34 +113,22 @@ bool RunElseThen(GameState &state, VMContext &vm, const CompiledCode &code, int 
 
 int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base)
 {
-  if (index + 2 >= code.Size() || code.Kind(index + 1) != InstructionKind::Const || vm.StackSize() <= base ||
-      !PlainBool(vm._stack.Last()))
-    return 0;
-  GameDataCode *const code1 = CodeArg(code.Constant(index + 1));
-  if (!code1) return 0;
-  GameDataCode &thenCode = *code1;
+  const int size = code.Size();
+  if (index + 2 >= size || vm.StackSize() <= base || code.Kind(index + 1) != InstructionKind::Const) return 0;
+  GameValue &slot = vm._stack.Last();
+  const GameDataBool *truth = PlainBool(slot);
+  if (!truth) return 0;
   const BoolKernel *kernel = code.Function(index)->BoolArg();
   if (!kernel || kernel->value != FlowIfKernel.value) return 0;
-  GameValue &slot = vm._stack.Last();
-  const bool condition = static_cast<const GameDataBool *>(slot.GetData())->GameDataBool::GetBool();
-  const GameData &ifData = *FlowIfKernel.value(condition).GetData();
+  GameDataCode *const thenCode = CodeArg(code.Constant(index + 1));
+  if (!thenCode) return 0;
+  const bool condition = truth->GameDataBool::GetBool();
   int then = index + 2;
   GameDataCode *elseCode = nullptr;
-  if (code.Kind(then) == InstructionKind::Const)
+  switch (code.Kind(then))
   {
-    // The second code, "else" pairing the two, and "then" taking the pair.
-    elseCode = CodeArg(code.Constant(then));
-    const int pairs = then + 1;
-    if (!elseCode || pairs >= code.Size() || code.Kind(pairs) != InstructionKind::Operator) return 0;
-    const GameOperator *row = code.Operator(pairs)->ChooseFor(thenCode, *elseCode);
-    if (!row || row->_callback->InPlace().run != FlowElseKernel.run || !TakesPair(code, pairs + 1, ifData)) return 0;
-    then = pairs + 1;
-  }
-  else
-  {
-    if (code.Kind(then) != InstructionKind::Operator) return 0;
-    const GameOperator *row = code.Operator(then)->ChooseFor(ifData, thenCode);
-    if (!row || row->_callback->InPlace().run != FlowThenCodeKernel.run) return 0;
+  case InstructionKind::Operator:
+    if (code.Operator(then)->CodeRuns().ifCode != FlowThenCodeKernel.run) return 0;
     if (!condition)
     {
       // No frame: the "then" only empties the place.
@@ -143,30 +136,62 @@ int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int ind
       slot = GameValue();
       return then - index;
     }
+    break;
+  case InstructionKind::Const:
+  {
+    // The second code, "else" pairing the two, and "then" taking the pair.
+    elseCode = CodeArg(code.Constant(then));
+    const int pairs = then + 1;
+    then = pairs + 1;
+    if (!elseCode || then >= size || !RunsKernel(code, pairs, &CodeOperandRuns::codeCode, FlowElseKernel) ||
+        !RunsKernel(code, then, &CodeOperandRuns::ifArray, FlowThenArrayKernel))
+      return 0;
+    break;
   }
-  return RunThen(state, vm, code, then, slot, 1, condition, thenCode, elseCode) ? then - index : 0;
+  default: return 0;
+  }
+  return RunThen(state, vm, code, then, slot, 1, condition, *thenCode, elseCode) ? then - index : 0;
 }
 
 CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base)
 {
   const int size = vm.StackSize();
-  GameDataCode *const code2 = size >= base + 2 ? CodeArg(vm._stack.Last()) : nullptr;
-  if (!code2) return CodeOperatorRun::None;
-  GameDataCode &right = *code2;
+  GameDataCode *const right = size >= base + 2 ? CodeArg(vm._stack.Last()) : nullptr;
+  if (!right) return CodeOperatorRun::None;
   GameValue *operands = &vm._stack[size - 2];
-  const GameData *left = Held(operands[0]);
-  const GameOperator *chosen = left ? code.Operator(index)->ChooseFor(*left, right) : nullptr;
-  const auto run = chosen ? chosen->_callback->InPlace().run : nullptr;
-  if (!run) return CodeOperatorRun::None;
+  GameData *const left = operands[0].GetData();
+  if (!left) return CodeOperatorRun::None;
+  // The left operands of the flow constructs find their row's kernel
+  // without a lookup; other classes choose theirs.
+  const GameOperatorGroup &group = *code.Operator(index);
   const std::type_info &leftClass = typeid(*left);
-  if (run == FlowElseKernel.run && &leftClass == &typeid(GameDataCode) &&
-      RunElseThen(state, vm, code, index, *static_cast<GameDataCode *>(const_cast<GameData *>(left)), right))
-    return CodeOperatorRun::DoneWithNext;
-  // A "then" on a false if value only empties its place.
-  if (run == FlowThenCodeKernel.run && &leftClass == &typeid(GameDataIf) &&
-      !static_cast<const GameDataIf *>(left)->GameDataBool::GetBool())
-    operands[0] = GameValue();
-  else CallBuiltin(state, code, index, operands[0], [&] { run(state, operands[0], operands[1]); });
+  CodeOperandRuns::Run run;
+  if (&leftClass == &typeid(GameDataScalar)) run = group.CodeRuns().numberCode;
+  else if (&leftClass == &typeid(GameDataIf))
+  {
+    run = group.CodeRuns().ifCode;
+    // A "then" on a false if value only empties its place.
+    if (run == FlowThenCodeKernel.run && !static_cast<const GameDataIf *>(left)->GameDataBool::GetBool())
+    {
+      operands[0] = GameValue();
+      vm._stack.DeleteLast();
+      return CodeOperatorRun::Done;
+    }
+  }
+  else if (&leftClass == &typeid(GameDataCode))
+  {
+    run = group.CodeRuns().codeCode;
+    if (run == FlowElseKernel.run &&
+        RunElseThen(state, vm, code, index, *static_cast<GameDataCode *>(left), *right))
+      return CodeOperatorRun::DoneWithNext;
+  }
+  else
+  {
+    const GameOperator *chosen = left->IsNil() ? nullptr : group.ChooseFor(*left, *right);
+    run = chosen ? chosen->_callback->InPlace().run : nullptr;
+  }
+  if (!run) return CodeOperatorRun::None;
+  CallBuiltin(state, code, index, operands[0], [&] { run(state, operands[0], operands[1]); });
   vm._stack.DeleteLast();
   return CodeOperatorRun::Done;
 }

@@ -72,7 +72,7 @@ void GameState::NewOperator(const GameOperator &row)
   RegisterCoreOnFirstUse();
   GameOperatorGroup &group = GroupFor<GameOperatorGroup>(_operators, row);
   if (group._overloads.IsEmpty()) group._priority = row._priority;
-  int i = group._overloads.Add(row);
+  int i = group.AddRow(row);
   group._overloads[i]._lowerName = RStringB(group._lowerName);
 }
 

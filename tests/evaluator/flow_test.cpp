@@ -384,6 +384,42 @@ TEST_F(WatchedOrNot, FlowRowsGiveTheSameRunTogetherOrOneByOne)
   for (const ResultCase &c : results) EXPECT_EQ(Evaluate(c.text, true).result, c.result) << c.text;
 }
 
+namespace
+{
+GameValue &FirstMark(GameValue &result, GameState &, const GameValue &, const GameValue &)
+{
+  return result = GameValue("first");
+}
+void SecondMarkInPlace(GameState &, GameValue &left, const GameValue &) { left = GameValue("second"); }
+GameValue &SecondMark(GameValue &result, GameState &state, const GameValue &left, const GameValue &right)
+{
+  result = left;
+  SecondMarkInPlace(state, result, right);
+  return result;
+}
+} // namespace
+
+// An operator on a code takes the first row registered that takes its
+// operands, with an in-place kernel or without, also where the rows came
+// after the operator first ran: a string and a number take rows of their
+// own without a kernel, an if value and a code the last row, which has one
+// and takes any left operand.
+TEST_F(WatchedOrNot, AnOperatorOnACodeTakesTheFirstRowThatTakesItsOperands)
+{
+  state.NewOperator(GameOperator(GameString, "mark", 4, FirstMark, GameString, GameCode));
+  const char *marks = "[1 mark {0}, (if true) mark {0}, \"s\" mark {0}, {1} mark {0}]";
+  const Outcome before = Evaluate(marks, false);
+  EXPECT_EQ(before, Evaluate(marks, true));
+  EXPECT_NE(before.error, EvalOK);
+  state.NewOperator(GameOperator(GameString, "mark", 4, FirstMark, GameScalar, GameCode));
+  state.NewOperator(
+    GameOperator(GameString, "mark", 4, SecondMark, GameAny, GameCode).WithKernel(InPlaceKernel{SecondMarkInPlace}));
+  const Outcome after = Evaluate(marks, false);
+  EXPECT_EQ(after, Evaluate(marks, true));
+  EXPECT_EQ(after.result, "[\"first\",\"second\",\"first\",\"second\"]");
+  EXPECT_EQ(after.error, EvalOK);
+}
+
 // A script needs the same least memory budget watched or not: a shortcut
 // charges what the road it stands for would charge, while it would hold it.
 TEST_F(WatchedOrNot, TheLeastMemoryBudgetIsTheSame)
