@@ -97,38 +97,38 @@ auto KernelOf(const Row *chosen) -> decltype(&chosen->_callback->Kernel())
 }
 } // namespace
 
-void GameFunctionGroup::FindScalarArg() const
-{
-  _scalarArg = {_overloads.Data(), _overloads.Size(), KernelOf(Choose(GameScalar))};
-}
+// A row behind the others is chosen only where none before it matched, so
+// a group's choices change only for the operand types that the new row
+// takes: those are found again.
 
-void GameFunctionGroup::FindBoolArg() const
+int GameFunctionGroup::AddRow(const GameFunction &row)
 {
-  const GameFunction *chosen = Choose(GameBool);
-  const BoolKernel *kernel = chosen ? &chosen->_callback->KernelOfBool() : nullptr;
-  _boolArg = {_overloads.Data(), _overloads.Size(), kernel && kernel->value ? kernel : nullptr};
+  const int index = _overloads.Add(row);
+  const GameType &arg = row._callback->GetArgType();
+  if (arg.Intersects(GameScalar)) _scalarArg = KernelOf(Choose(GameScalar));
+  if (arg.Intersects(GameBool))
+  {
+    const GameFunction *chosen = Choose(GameBool);
+    const BoolKernel *kernel = chosen ? &chosen->_callback->KernelOfBool() : nullptr;
+    _boolArg = kernel && kernel->value ? kernel : nullptr;
+  }
+  return index;
 }
 
 int GameOperatorGroup::AddRow(const GameOperator &row)
 {
   const int index = _overloads.Add(row);
-  // A row behind the others is chosen only where none before it matched,
-  // and only a row that takes a code or an array on the right can be one
-  // of the flow constructs'.
-  const GameType &right = row._callback->GetRightType();
+  const GameType &left = row._callback->GetLeftType(), &right = row._callback->GetRightType();
+  if (left.Intersects(GameScalar) && right.Intersects(GameScalar))
+    _scalarPair = KernelOf(Choose(GameScalar, GameScalar));
   if (right.Intersects(GameCode) || right.Intersects(GameArray))
   {
-    const auto runOf = [&](const GameType &left, const GameType &right) {
-      const GameOperator *chosen = Choose(left, right);
+    const auto runOf = [&](const GameType &a, const GameType &b) {
+      const GameOperator *chosen = Choose(a, b);
       return chosen ? chosen->_callback->InPlace().run : nullptr;
     };
     _codeRuns = {runOf(GameIf, GameCode), runOf(GameIf, GameArray), runOf(GameCode, GameCode),
                  runOf(GameScalar, GameCode)};
   }
   return index;
-}
-
-void GameOperatorGroup::FindScalarPair() const
-{
-  _scalarPair = {_overloads.Data(), _overloads.Size(), KernelOf(Choose(GameScalar, GameScalar))};
 }

@@ -290,16 +290,6 @@ public:
   }
 };
 
-// The kernel that plain numbers (or a plain bool) choose in a group, valid
-// while the rows are the ones it was found for.
-template <class Kernel>
-struct KernelChoice
-{
-  const void *rows = nullptr;
-  int count = -1;
-  const Kernel *kernel = nullptr;
-};
-
 // All overloads of one function name, in registration order. Groups are
 // held by the engine through pointers, so a compiled instruction's group
 // stays where it is while more rows are registered.
@@ -312,6 +302,9 @@ public:
   mutable OverloadChoices<GameFunction> _choices;
 
   bool IsEmpty() const { return _overloads.IsEmpty(); }
+  // Registers a row behind the others, the only way rows are added, so that
+  // the kernels found for the rows stay the ones they choose; its index.
+  int AddRow(const GameFunction &row);
   // The first overload whose argument type intersects the type of arg,
   // else null.
   const GameFunction *Choose(const GameType &arg) const;
@@ -322,26 +315,17 @@ public:
     return ChooseAndRemember(arg);
   }
   // The kernel of the overload that a plain number chooses, or null when
-  // that overload has none or no overload takes it.
-  const ScalarKernel *ScalarArg() const
-  {
-    if (_scalarArg.rows != _overloads.Data() || _scalarArg.count != _overloads.Size()) FindScalarArg();
-    return _scalarArg.kernel;
-  }
+  // that overload has none or no overload takes it; found as rows are
+  // registered, as are the others below.
+  const ScalarKernel *ScalarArg() const { return _scalarArg; }
   // The same for a plain bool.
-  const BoolKernel *BoolArg() const
-  {
-    if (_boolArg.rows != _overloads.Data() || _boolArg.count != _overloads.Size()) FindBoolArg();
-    return _boolArg.kernel;
-  }
+  const BoolKernel *BoolArg() const { return _boolArg; }
 
 private:
-  mutable KernelChoice<ScalarKernel> _scalarArg;
-  mutable KernelChoice<BoolKernel> _boolArg;
+  const ScalarKernel *_scalarArg = nullptr;
+  const BoolKernel *_boolArg = nullptr;
 
   const GameFunction *ChooseAndRemember(const GameData &arg) const;
-  void FindScalarArg() const;
-  void FindBoolArg() const;
 };
 
 // The in-place kernels of the rows that a group chooses for the operands of
@@ -370,10 +354,12 @@ public:
   mutable OverloadChoices<GameOperator> _choices;
 
   bool IsEmpty() const { return _overloads.IsEmpty(); }
-  // Registers a row behind the others; its index.
+  // Registers a row behind the others, the only way rows are added, so that
+  // the kernels found for the rows stay the ones they choose; its index.
   int AddRow(const GameOperator &row);
   // What the rows do with the flow constructs' operands, found as rows are
-  // registered, so that the run reads it without a lookup.
+  // registered, as is the kernel below, so that the run reads them without
+  // a lookup.
   const CodeOperandRuns &CodeRuns() const { return _codeRuns; }
   // The first overload whose left and right types intersect the types of
   // left and right, else null.
@@ -386,16 +372,11 @@ public:
   }
   // The kernel of the overload that two plain numbers choose, or null when
   // that overload has none or no overload takes them.
-  [[gnu::always_inline]] const ScalarPairKernel *ScalarPair() const
-  {
-    if (_scalarPair.rows != _overloads.Data() || _scalarPair.count != _overloads.Size()) FindScalarPair();
-    return _scalarPair.kernel;
-  }
+  [[gnu::always_inline]] const ScalarPairKernel *ScalarPair() const { return _scalarPair; }
 
 private:
-  mutable KernelChoice<ScalarPairKernel> _scalarPair;
+  const ScalarPairKernel *_scalarPair = nullptr;
   CodeOperandRuns _codeRuns;
 
   const GameOperator *ChooseAndRemember(const GameData &left, const GameData &right) const;
-  void FindScalarPair() const;
 };

@@ -63,7 +63,7 @@ void GameState::NewFunction(const GameFunction &row)
 {
   RegisterCoreOnFirstUse();
   GameFunctionGroup &group = GroupFor<GameFunctionGroup>(_functions, row);
-  int i = group._overloads.Add(row);
+  int i = group.AddRow(row);
   group._overloads[i]._lowerName = RStringB(group._lowerName);
 }
 

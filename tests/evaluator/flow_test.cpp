@@ -420,6 +420,42 @@ TEST_F(WatchedOrNot, AnOperatorOnACodeTakesTheFirstRowThatTakesItsOperands)
   EXPECT_EQ(after.error, EvalOK);
 }
 
+namespace
+{
+GameValue &One(GameValue &result, GameState &, const GameValue &) { return result = 1.0f; }
+GameValue &Two(GameValue &result, GameState &, const GameValue &) { return result = 2.0f; }
+GameValue &Three(GameValue &result, GameState &, const GameValue &) { return result = 3.0f; }
+float ThreeOf(GameState &, float) { return 3.0f; }
+GameValue &TwoOfPair(GameValue &result, GameState &, const GameValue &, const GameValue &) { return result = 2.0f; }
+GameValue &ThreeOfPair(GameValue &result, GameState &, const GameValue &, const GameValue &)
+{
+  return result = 3.0f;
+}
+float ThreeOfNumbers(GameState &, float, float) { return 3.0f; }
+} // namespace
+
+// Plain numbers take the first row registered that takes numbers, also
+// where it came after the rows first ran: not the kernel of a row behind
+// it (here each row gives a number of its own).
+TEST_F(WatchedOrNot, PlainNumbersTakeTheFirstRowThatTakesNumbers)
+{
+  state.NewFunction(GameFunction(GameScalar, "pick", One, GameString));
+  state.NewOperator(GameOperator(GameScalar, "pair", 4, TwoOfPair, GameString, GameString));
+  const char *picks = "[pick \"a\", pick 1, \"a\" pair \"b\", 1 pair 2]";
+  const Outcome before = Evaluate(picks, false);
+  EXPECT_EQ(before, Evaluate(picks, true));
+  EXPECT_NE(before.error, EvalOK);
+  state.NewFunction(GameFunction(GameScalar, "pick", Two, GameScalar));
+  state.NewFunction(GameFunction(GameScalar, "pick", Three, GameAny).WithKernel(ScalarKernel{ThreeOf}));
+  state.NewOperator(GameOperator(GameScalar, "pair", 4, TwoOfPair, GameScalar, GameScalar));
+  state.NewOperator(
+    GameOperator(GameScalar, "pair", 4, ThreeOfPair, GameAny, GameAny).WithKernel(ScalarPairKernel{ThreeOfNumbers}));
+  const Outcome after = Evaluate(picks, false);
+  EXPECT_EQ(after, Evaluate(picks, true));
+  EXPECT_EQ(after.result, "[1,2,2,2]");
+  EXPECT_EQ(after.error, EvalOK);
+}
+
 // A script needs the same least memory budget watched or not: a shortcut
 // charges what the road it stands for would charge, while it would hold it.
 TEST_F(WatchedOrNot, TheLeastMemoryBudgetIsTheSame)
