@@ -198,6 +198,19 @@ private:
   // when the variable is gone or no longer a number (the loop ends quietly).
   bool FollowingValue(const GameVariable *current, float &value) const;
   bool InRange(float value) const { return _step >= 0.0f ? value < _to : value > _to; }
+  // Whether the body begins with a statement boundary, which a pass may
+  // start past: found at the first such pass (the loop's code is set before
+  // it runs and stays).
+  int _bodyStart = -1;
+  [[gnu::always_inline]] bool BodyStart()
+  {
+    if (_bodyStart < 0)
+    {
+      const CompiledCode *code = _code ? _code->GetCode().Code() : nullptr;
+      _bodyStart = code && code->Size() > 0 && code->Kind(0) == InstructionKind::NewExpression;
+    }
+    return _bodyStart;
+  }
 };
 
 // for [init, condition, update] do body: the initialisation runs in this
@@ -260,8 +273,7 @@ inline bool CallStackItemForBASIC::StepInPlace(GameState &state, VMContext &vm, 
     static_cast<GameDataScalar *>(data)->SetScalar(_varValue);
   else own->_value = GameValue(_varValue);
   own->_readOnly = false;
-  const CompiledCode *code = _code ? _code->GetCode().Code() : nullptr;
-  if (pastBoundary && code && code->Size() > 0 && code->Kind(0) == InstructionKind::NewExpression)
+  if (pastBoundary && BodyStart())
   {
     if (vm.StackSize() > _stackBottom) vm._stack.DeleteLast();
     sub.Restart(_code, vm.StackSize(), ForBodyBasicName);

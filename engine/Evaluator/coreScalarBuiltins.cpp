@@ -6,8 +6,12 @@
 #include "engine/Evaluator/gameState.h"
 #include "essentials/Strings/numberScan.h"
 #include "essentials/globalRandom.h"
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -28,11 +32,18 @@ bool DivisorIsZero(GameState &state, float b)
   return true;
 }
 
-// Whether x is a whole number of the 32-bit range (NaN is not).
-bool IsWhole32(float x)
+// x truncated to a 32-bit integer; NaN and values outside the range give
+// INT32_MIN, as the processor's conversion answers them.
+int32_t Truncate32(float x)
 {
-  return fabsf(x) < 2147483648.0f && static_cast<float>(static_cast<int32_t>(x)) == x;
+#if defined(__SSE2__)
+  return _mm_cvttss_si32(_mm_set_ss(x));
+#else
+  return fabsf(x) < 2147483648.0f ? static_cast<int32_t>(x) : INT32_MIN;
+#endif
 }
+
+uint32_t Bits(float x) { return std::bit_cast<uint32_t>(x); }
 
 // The work of the rows on two numbers, which both their callbacks and their
 // kernels run.
@@ -54,12 +65,16 @@ float RemainderOf(GameState &state, float a, float b)
   if (DivisorIsZero(state, b)) return 0.0f;
   // Whole numbers (loop counters, the common case) take the integer
   // remainder, which is exactly what fmod gives them: the sign of a, and a
-  // zero signed as a. Both are below 2^31 in magnitude, so the 32-bit
-  // remainder cannot overflow.
-  if (IsWhole32(a) && IsWhole32(b))
+  // zero signed as a. A number is whole when its truncation converts back to
+  // the same bits (-0 and NaN do not, and go to fmod). An a above -2^31
+  // keeps the remainder from overflowing; a divisor of -2^31 leaves such an
+  // a as it is, as fmod does.
+  const int32_t ia = Truncate32(a), ib = Truncate32(b);
+  if (ia != INT32_MIN && Bits(static_cast<float>(ia)) == Bits(a) && Bits(static_cast<float>(ib)) == Bits(b))
   {
-    const int32_t r = static_cast<int32_t>(a) % static_cast<int32_t>(b);
-    return r != 0 ? static_cast<float>(r) : copysignf(0.0f, a);
+    // r is 0 or has the sign of a, so a's sign bit only signs a zero.
+    const int32_t r = ia % ib;
+    return std::bit_cast<float>(Bits(static_cast<float>(r)) | (Bits(a) & 0x80000000u));
   }
   return DoubleToFloat(fmod(double(a), double(b)));
 }

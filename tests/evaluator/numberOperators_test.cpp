@@ -1,6 +1,7 @@
 // The number operators and functions on the machine's fast path: results
 // that take the place of an operand, the kernels beside the rows' callbacks, the remainder
 // of whole numbers, and the shared truth values.
+#include "engine/Evaluator/coreBuiltins.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameFunctions.h"
 #include "essentials/globalRandom.h"
@@ -62,6 +63,37 @@ TEST_F(NumberOperators, RemainderIsTheRealRemainderWithTheSignOfA)
     EXPECT_TRUE(std::isnan(Eval(script).GetScalar()));
     EXPECT_EQ(Error(), "OK");
   }
+}
+
+// The remainder kernel on its own, for every pair of numbers at the edges of
+// its roads (zeros of both signs, fractions, the ends of float's whole
+// numbers near 2^24, of the 32-bit range near 2^31, infinities, NaN): fmod's
+// result to the bit, which a float remainder always is exactly; a zero
+// divisor records DIV_ZERO and gives 0.
+TEST_F(NumberOperators, RemainderKernelIsFmodToTheBit)
+{
+  const float operands[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.0f, -3.0f, 7.0f, 1000.0f, -1000.0f, 0.75f, -0.75f,
+                            5.5f, -5.5f, 1e-45f, -1e-45f, 16777215.0f, 16777216.0f, 16777218.0f, -16777218.0f,
+                            2147483520.0f, -2147483520.0f, 2147483648.0f, -2147483648.0f, 2147483904.0f,
+                            -2147483904.0f, 4294967296.0f, 3.4e38f, -3.4e38f, INFINITY, -INFINITY, NAN};
+  const ScalarPairKernel &kernel = ScalarRemainderKernel;
+  ASSERT_TRUE(kernel.number);
+  for (float a : operands)
+    for (float b : operands)
+    {
+      SCOPED_TRACE(std::to_string(a) + " % " + std::to_string(b));
+      GlobalGameState.SetError(EvalOK);
+      const float got = kernel.number(GlobalGameState, a, b);
+      if (b == 0.0f)
+      {
+        EXPECT_EQ(GlobalGameState.GetLastError(), EvalDivZero);
+        EXPECT_EQ(Bits(got), Bits(0.0f));
+        continue;
+      }
+      EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK);
+      EXPECT_EQ(Bits(got), Bits(static_cast<float>(std::fmod(double(a), double(b)))));
+    }
+  GlobalGameState.SetError(EvalOK);
 }
 
 // A result is written into an operand's object only where the stack holds
