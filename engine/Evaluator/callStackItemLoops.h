@@ -260,17 +260,15 @@ inline bool CallStackItemForBASIC::StepInPlace(GameState &state, VMContext &vm, 
   GameVariable *own = OwnVariable();
   if (!own) return false;
   // A plain number, the common case, is read without the virtual calls.
-  GameData *data = own->_value.GetData();
-  const bool number = data && typeid(*data) == typeid(GameDataScalar);
+  GameDataScalar *number = PlainScalar(own->_value);
   float value;
-  if (number) value = static_cast<GameDataScalar *>(data)->GameDataScalar::GetScalar() + _step;
+  if (number) value = number->GameDataScalar::GetScalar() + _step;
   else if (!FollowingValue(own, value)) return false;
   if (!InRange(value) || value + _step == value || _passes >= state.GetMaxLoopPasses()) return false;
   _varValue = value;
   ++_passes;
   // A number that only the variable holds takes the new value in place.
-  if (number && data->RefCounter() == 1)
-    static_cast<GameDataScalar *>(data)->SetScalar(_varValue);
+  if (number && number->RefCounter() == 1) number->SetScalar(_varValue);
   else own->_value = GameValue(_varValue);
   own->_readOnly = false;
   if (pastBoundary && BodyStart())

@@ -1,12 +1,14 @@
 // Arithmetic, comparison, logic and maths of script numbers. Numbers are
 // 32-bit floats: operands are read as floats, the work is done in double
-// precision and the result is stored as a float again.
+// precision (or in float where that gives the same bits) and the result is
+// stored as a float again.
 #include "engine/Evaluator/coreBuiltins.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
 #include "essentials/Strings/numberScan.h"
 #include "essentials/globalRandom.h"
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #if defined(__SSE2__)
@@ -46,18 +48,23 @@ int32_t Truncate32(float x)
 uint32_t Bits(float x) { return std::bit_cast<uint32_t>(x); }
 
 // The work of the rows on two numbers, which both their callbacks and their
-// kernels run.
+// kernels run. The four basic operations are done in float: each gives
+// exactly what the operation in double rounded to float gives, since double
+// carries more than twice float's digits plus two, so its rounding never
+// moves a result across a point where float's rounding turns (nor across
+// the overflow to infinity).
+static_assert(FLT_EVAL_METHOD == 0, "float operations must round to float");
 float PowerOf(GameState &, float a, float b) { return DoubleToFloat(pow(double(a), double(b))); }
-float TimesOf(GameState &, float a, float b) { return DoubleToFloat(double(a) * double(b)); }
-float PlusOf(GameState &, float a, float b) { return DoubleToFloat(double(a) + double(b)); }
-float MinusOf(GameState &, float a, float b) { return DoubleToFloat(double(a) - double(b)); }
+float TimesOf(GameState &, float a, float b) { return a * b; }
+float PlusOf(GameState &, float a, float b) { return a + b; }
+float MinusOf(GameState &, float a, float b) { return a - b; }
 float MinOf(GameState &, float a, float b) { return b > a ? a : b; }
 float MaxOf(GameState &, float a, float b) { return b < a ? a : b; }
 
 float DivideOf(GameState &state, float a, float b)
 {
   if (DivisorIsZero(state, b)) return 0.0f;
-  return DoubleToFloat(double(a) / double(b));
+  return a / b;
 }
 
 float RemainderOf(GameState &state, float a, float b)
