@@ -69,20 +69,21 @@ float DivideOf(GameState &state, float a, float b)
 
 float RemainderOf(GameState &state, float a, float b)
 {
-  if (DivisorIsZero(state, b)) return 0.0f;
   // Whole numbers (loop counters, the common case) take the integer
   // remainder, which is exactly what fmod gives them: the sign of a, and a
   // zero signed as a. A number is whole when its truncation converts back to
-  // the same bits (-0 and NaN do not, and go to fmod). An a above -2^31
-  // keeps the remainder from overflowing; a divisor of -2^31 leaves such an
-  // a as it is, as fmod does.
+  // the same bits (-0 and NaN do not, and go to fmod); a zero divisor never
+  // takes this road. An a above -2^31 keeps the remainder from overflowing;
+  // a divisor of -2^31 leaves such an a as it is, as fmod does.
   const int32_t ia = Truncate32(a), ib = Truncate32(b);
-  if (ia != INT32_MIN && Bits(static_cast<float>(ia)) == Bits(a) && Bits(static_cast<float>(ib)) == Bits(b))
+  if (ia != INT32_MIN && ib != 0 && Bits(static_cast<float>(ia)) == Bits(a) &&
+      Bits(static_cast<float>(ib)) == Bits(b))
   {
     // r is 0 or has the sign of a, so a's sign bit only signs a zero.
     const int32_t r = ia % ib;
     return std::bit_cast<float>(Bits(static_cast<float>(r)) | (Bits(a) & 0x80000000u));
   }
+  if (DivisorIsZero(state, b)) return 0.0f;
   return DoubleToFloat(fmod(double(a), double(b)));
 }
 
