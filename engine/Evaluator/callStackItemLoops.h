@@ -2,7 +2,6 @@
 #include "engine/Evaluator/callStackItem.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
-#include <typeinfo>
 
 // The debug name of a counted loop's body frames.
 extern const RString ForBodyBasicName;
