@@ -2,7 +2,6 @@
 #include "engine/Evaluator/callStackItem.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
-#include <typeinfo>
 
 // The debug name of a counted loop's body frames.
 extern const RString ForBodyBasicName;
@@ -198,6 +197,19 @@ private:
   // when the variable is gone or no longer a number (the loop ends quietly).
   bool FollowingValue(const GameVariable *current, float &value) const;
   bool InRange(float value) const { return _step >= 0.0f ? value < _to : value > _to; }
+  // Whether the body begins with a statement boundary, which a pass may
+  // start past: found at the first such pass (the loop's code is set before
+  // it runs and stays).
+  int _bodyStart = -1;
+  [[gnu::always_inline]] bool BodyStart()
+  {
+    if (_bodyStart < 0)
+    {
+      const CompiledCode *code = _code ? _code->GetCode().Code() : nullptr;
+      _bodyStart = code && code->Size() > 0 && code->Kind(0) == InstructionKind::NewExpression;
+    }
+    return _bodyStart;
+  }
 };
 
 // for [init, condition, update] do body: the initialisation runs in this
@@ -247,21 +259,18 @@ inline bool CallStackItemForBASIC::StepInPlace(GameState &state, VMContext &vm, 
   GameVariable *own = OwnVariable();
   if (!own) return false;
   // A plain number, the common case, is read without the virtual calls.
-  GameData *data = own->_value.GetData();
-  const bool number = data && typeid(*data) == typeid(GameDataScalar);
+  GameDataScalar *number = PlainScalar(own->_value);
   float value;
-  if (number) value = static_cast<GameDataScalar *>(data)->GameDataScalar::GetScalar() + _step;
+  if (number) value = number->GameDataScalar::GetScalar() + _step;
   else if (!FollowingValue(own, value)) return false;
   if (!InRange(value) || value + _step == value || _passes >= state.GetMaxLoopPasses()) return false;
   _varValue = value;
   ++_passes;
   // A number that only the variable holds takes the new value in place.
-  if (number && data->RefCounter() == 1)
-    static_cast<GameDataScalar *>(data)->SetScalar(_varValue);
+  if (number && number->RefCounter() == 1) number->SetScalar(_varValue);
   else own->_value = GameValue(_varValue);
   own->_readOnly = false;
-  const CompiledCode *code = _code ? _code->GetCode().Code() : nullptr;
-  if (pastBoundary && code && code->Size() > 0 && code->Kind(0) == InstructionKind::NewExpression)
+  if (pastBoundary && BodyStart())
   {
     if (vm.StackSize() > _stackBottom) vm._stack.DeleteLast();
     sub.Restart(_code, vm.StackSize(), ForBodyBasicName);

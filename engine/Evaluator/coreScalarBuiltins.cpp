@@ -1,13 +1,19 @@
 // Arithmetic, comparison, logic and maths of script numbers. Numbers are
 // 32-bit floats: operands are read as floats, the work is done in double
-// precision and the result is stored as a float again.
+// precision (or in float where that gives the same bits) and the result is
+// stored as a float again.
 #include "engine/Evaluator/coreBuiltins.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
 #include "essentials/Strings/numberScan.h"
 #include "essentials/globalRandom.h"
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -28,39 +34,56 @@ bool DivisorIsZero(GameState &state, float b)
   return true;
 }
 
-// Whether x is a whole number of the 32-bit range (NaN is not).
-bool IsWhole32(float x)
+// x truncated to a 32-bit integer; NaN and values outside the range give
+// INT32_MIN, as the processor's conversion answers them.
+int32_t Truncate32(float x)
 {
-  return fabsf(x) < 2147483648.0f && static_cast<float>(static_cast<int32_t>(x)) == x;
+#if defined(__SSE2__)
+  return _mm_cvttss_si32(_mm_set_ss(x));
+#else
+  return fabsf(x) < 2147483648.0f ? static_cast<int32_t>(x) : INT32_MIN;
+#endif
 }
 
+uint32_t Bits(float x) { return std::bit_cast<uint32_t>(x); }
+
 // The work of the rows on two numbers, which both their callbacks and their
-// kernels run.
+// kernels run. The four basic operations are done in float: each gives
+// exactly what the operation in double rounded to float gives, since double
+// carries more than twice float's digits plus two, so its rounding never
+// moves a result across a point where float's rounding turns (nor across
+// the overflow to infinity).
+static_assert(FLT_EVAL_METHOD == 0, "float operations must round to float");
 float PowerOf(GameState &, float a, float b) { return DoubleToFloat(pow(double(a), double(b))); }
-float TimesOf(GameState &, float a, float b) { return DoubleToFloat(double(a) * double(b)); }
-float PlusOf(GameState &, float a, float b) { return DoubleToFloat(double(a) + double(b)); }
-float MinusOf(GameState &, float a, float b) { return DoubleToFloat(double(a) - double(b)); }
+float TimesOf(GameState &, float a, float b) { return a * b; }
+float PlusOf(GameState &, float a, float b) { return a + b; }
+float MinusOf(GameState &, float a, float b) { return a - b; }
 float MinOf(GameState &, float a, float b) { return b > a ? a : b; }
 float MaxOf(GameState &, float a, float b) { return b < a ? a : b; }
 
 float DivideOf(GameState &state, float a, float b)
 {
   if (DivisorIsZero(state, b)) return 0.0f;
-  return DoubleToFloat(double(a) / double(b));
+  return a / b;
 }
 
 float RemainderOf(GameState &state, float a, float b)
 {
-  if (DivisorIsZero(state, b)) return 0.0f;
   // Whole numbers (loop counters, the common case) take the integer
   // remainder, which is exactly what fmod gives them: the sign of a, and a
-  // zero signed as a. Both are below 2^31 in magnitude, so the 32-bit
-  // remainder cannot overflow.
-  if (IsWhole32(a) && IsWhole32(b))
+  // zero signed as a. A number is whole when its truncation converts back to
+  // the same bits (-0 and NaN do not, and go to fmod); a zero divisor never
+  // takes this road. An a above -2^31 keeps the remainder from overflowing;
+  // a divisor of -2^31 leaves such an a as it is, as fmod does.
+  const int32_t ia = Truncate32(a), ib = Truncate32(b);
+  if (ia != INT32_MIN && ib != 0 && Bits(static_cast<float>(ia)) == Bits(a) &&
+      Bits(static_cast<float>(ib)) == Bits(b))
   {
-    const int32_t r = static_cast<int32_t>(a) % static_cast<int32_t>(b);
-    return r != 0 ? static_cast<float>(r) : copysignf(0.0f, a);
+    // r is 0 or has the sign of a, so a's sign bit only signs a zero.
+    const int32_t r = ia % ib;
+    return std::bit_cast<float>(Bits(static_cast<float>(r)) | (Bits(a) & 0x80000000u));
   }
+  if (DivisorIsZero(state, b)) return 0.0f;
   return DoubleToFloat(fmod(double(a), double(b)));
 }
 

@@ -1,14 +1,21 @@
 // The number operators and functions on the machine's fast path: results
 // that take the place of an operand, the kernels beside the rows' callbacks, the remainder
 // of whole numbers, and the shared truth values.
+#include "engine/Evaluator/coreBuiltins.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameFunctions.h"
+#include "essentials/Strings/numberScan.h"
 #include "essentials/globalRandom.h"
 #include "tests/evaluator/evalTestUtil.h"
+#include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -62,6 +69,101 @@ TEST_F(NumberOperators, RemainderIsTheRealRemainderWithTheSignOfA)
     EXPECT_TRUE(std::isnan(Eval(script).GetScalar()));
     EXPECT_EQ(Error(), "OK");
   }
+}
+
+// The remainder kernel on its own, for every pair of numbers at the edges of
+// its roads (zeros of both signs, fractions, the ends of float's whole
+// numbers near 2^24, of the 32-bit range near 2^31, infinities, NaN): fmod's
+// result to the bit, which a float remainder always is exactly; a zero
+// divisor records DIV_ZERO and gives 0.
+TEST_F(NumberOperators, RemainderKernelIsFmodToTheBit)
+{
+  const float operands[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.0f, -3.0f, 7.0f, 1000.0f, -1000.0f, 0.75f, -0.75f,
+                            5.5f, -5.5f, 1e-45f, -1e-45f, 16777215.0f, 16777216.0f, 16777218.0f, -16777218.0f,
+                            2147483520.0f, -2147483520.0f, 2147483648.0f, -2147483648.0f, 2147483904.0f,
+                            -2147483904.0f, 4294967296.0f, 3.4e38f, -3.4e38f, INFINITY, -INFINITY, NAN};
+  const ScalarPairKernel &kernel = ScalarRemainderKernel;
+  ASSERT_TRUE(kernel.number);
+  for (float a : operands)
+    for (float b : operands)
+    {
+      SCOPED_TRACE(std::to_string(a) + " % " + std::to_string(b));
+      GlobalGameState.SetError(EvalOK);
+      const float got = kernel.number(GlobalGameState, a, b);
+      if (b == 0.0f)
+      {
+        EXPECT_EQ(GlobalGameState.GetLastError(), EvalDivZero);
+        EXPECT_EQ(Bits(got), Bits(0.0f));
+        continue;
+      }
+      EXPECT_EQ(GlobalGameState.GetLastError(), EvalOK);
+      EXPECT_EQ(Bits(got), Bits(static_cast<float>(std::fmod(double(a), double(b)))));
+    }
+  GlobalGameState.SetError(EvalOK);
+}
+
+// The four basic operations give what the operation in double rounded to
+// float gives, to the bit: for pairs of random bit patterns (every kind of
+// float: subnormals, infinities, NaNs), pairs of nearby sizes (where the
+// rounding decides), pairs near the overflow to infinity, and the edges of
+// the range. Where both operands are NaN only NaN is asked for: which of
+// them comes out is the processor's choice either way.
+TEST_F(NumberOperators, BasicOperationsRoundAsInDouble)
+{
+  struct Operation
+  {
+    const char *name;
+    const ScalarPairKernel &kernel;
+    double (*exact)(double, double);
+  };
+  const Operation operations[] = {
+    {"+", ScalarPlusKernel, [](double a, double b) { return a + b; }},
+    {"-", ScalarMinusKernel, [](double a, double b) { return a - b; }},
+    {"*", ScalarTimesKernel, [](double a, double b) { return a * b; }},
+    {"/", ScalarDivideKernel, [](double a, double b) { return a / b; }},
+  };
+  std::mt19937 random(2026);
+  auto randomFloat = [&] { return std::bit_cast<float>(static_cast<uint32_t>(random())); };
+  // A float of the size of x times 2^shift, with random digits.
+  auto near = [&](float x, int shift) {
+    const uint32_t exponent = (Bits(x) >> 23) & 0xff;
+    const int moved = std::clamp(static_cast<int>(exponent) + shift, 0, 254);
+    return std::bit_cast<float>((static_cast<uint32_t>(random()) & 0x807fffffu) | (static_cast<uint32_t>(moved) << 23));
+  };
+  std::vector<std::pair<float, float>> pairs;
+  for (int i = 0; i < 200000; ++i) pairs.emplace_back(randomFloat(), randomFloat());
+  for (int i = 0; i < 200000; ++i)
+  {
+    const float a = randomFloat();
+    pairs.emplace_back(a, near(a, static_cast<int>(random() % 61) - 30));
+  }
+  for (int i = 0; i < 20000; ++i)
+  {
+    const float a = i % 2 ? FLT_MAX : -FLT_MAX;
+    pairs.emplace_back(a, near(FLT_MAX, -static_cast<int>(random() % 40)));
+  }
+  const float edges[] = {0.0f, -0.0f, 1.0f, -1.0f, 3.0f, 0.1f, 1e-45f, -1e-45f, FLT_MIN, -FLT_MIN,
+                         FLT_MAX, -FLT_MAX, 16777216.0f, 16777217.0f, 2147483648.0f, INFINITY, -INFINITY, NAN};
+  for (float a : edges)
+    for (float b : edges) pairs.emplace_back(a, b);
+
+  for (const Operation &op : operations)
+  {
+    int wrong = 0;
+    for (const auto &[a, b] : pairs)
+    {
+      if (op.kernel.number == ScalarDivideKernel.number && b == 0.0f) continue; // DIV_ZERO, tested apart
+      GlobalGameState.SetError(EvalOK);
+      const float got = op.kernel.number(GlobalGameState, a, b);
+      const float expected = DoubleToFloat(op.exact(double(a), double(b)));
+      const bool same = std::isnan(a) && std::isnan(b) ? std::isnan(got) : Bits(got) == Bits(expected);
+      if (same && GlobalGameState.GetLastError() == EvalOK) continue;
+      if (++wrong <= 3)
+        ADD_FAILURE() << std::hexfloat << a << " " << op.name << " " << b << ": " << got << ", not " << expected;
+    }
+    EXPECT_EQ(wrong, 0) << op.name;
+  }
+  GlobalGameState.SetError(EvalOK);
 }
 
 // A result is written into an operand's object only where the stack holds

@@ -22,6 +22,9 @@ import sys
 KINDS = ['recursion', 'private', 'loops', 'forEach', 'calls', 'exceptions', 'breaks', 'compile',
          'mixed', 'errors', 'limits', 'suspend', 'wide']
 
+# Factors that take a number to the edges of the number range.
+EDGES = ['16777217', '2147483520', '-2147483648', '4294967296', '3.4e38', '1e-40', '-0']
+
 
 def quote(text):
     """A string literal of the language: the quote doubled inside."""
@@ -65,7 +68,14 @@ class Script:
             right = self.num(scope, depth + 1)
             if op in ('/', '%', 'mod'):
                 right = self.pick('2', '3', '4', '0.5', '7')
-            return f'({self.num(scope, depth + 1)} {op} {right})'
+            left = self.num(scope, depth + 1)
+            # Now and then the left operand is scaled to an edge of the
+            # number range (whole floats near 2^24 and 2^31, overflow,
+            # subnormals, -0), picked by the name count so that the random
+            # sequence stays as it was.
+            if self.serial % 7 == 3:
+                left = f'({left} * {EDGES[self.serial // 7 % len(EDGES)]})'
+            return f'({left} {op} {right})'
         if r < 0.8:
             return f'({self.pick("abs", "floor", "ceil", "round", "sqrt", "-")} {self.num(scope, depth + 1)})'
         if r < 0.88:
