@@ -22,16 +22,17 @@ summary="$(grep -E 'tests passed, [0-9]+ tests failed' "$root/build/ctest.log" |
 
 # --- ThreadSanitizer over the code that runs on several threads ---
 # The kept threads, the counters, the name tables' layout stamps, the
-# picture writer's encoders and packer, the decoder thread and the
-# conversions built on them, and the viewer's reading of a file and building
-# of its panes off the window's thread: only the test programs that hold
-# those tests are built, and only those tests run.
+# shapes kept beside compiled code, the picture writer's encoders and
+# packer, the decoder thread and the conversions built on them, and the
+# viewer's reading of a file and building of its panes off the window's
+# thread: only the test programs that hold those tests are built, and only
+# those tests run.
 tsan_start=$SECONDS
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only -fsanitize=thread" -DCMAKE_C_FLAGS="-O1 -gline-tables-only -fsanitize=thread" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" -DMORWICK_TESTS=ON > /dev/null
-ninja -C "$root/build-tsan" -j "$jobs" test_essentials test_picture test_viewer
+ninja -C "$root/build-tsan" -j "$jobs" test_essentials test_evaluator test_picture test_viewer
 tsan_failed=0
 run_tsan() {
   local program="$1" filter="$2" log="$root/build-tsan/$1.tsan.log"
@@ -43,6 +44,7 @@ run_tsan() {
   fi
 }
 run_tsan test_essentials 'KeptThreads.*:PerfCounters.*:PerfScope.*:PerfTimer.*:NameHashMapLayout.*'
+run_tsan test_evaluator 'CompiledCodeTest.ShapesAskedByThreadsAtOnceAreOneTable'
 run_tsan test_picture 'ReadyCount.*:ArrivingRows.*:PaaWriteThreads.*:DxtLevelThreads.*:PictureConvert.*:RowsStopComing.*:MipmapHalve.*'
 run_tsan test_viewer 'BackgroundLoadTest.*:PaneBuildTest.*:Modes/PaneBuildModes.*'
 echo "thread sanitizer: $((SECONDS - tsan_start)) s"

@@ -1,9 +1,11 @@
 #include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameFunctions.h"
+#include "engine/Evaluator/operatorInstruction.h"
 #include "essentials/appFrame.h"
 #include "essentials/Strings/charTests.h"
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 InstructionPosition InstructionRef::Position() const { return code->Position(index); }
 
@@ -63,8 +65,42 @@ uint32_t CompiledCode::PoolFunction(const GameFunctionGroup *group, PoolSlot *sl
   return PoolEntry(_functions, group, slot);
 }
 
+template <class Fill>
+const uint8_t *CompiledCode::ShapeTable::Keep(int size, Fill fill) const
+{
+  void *mem = ::operator new(sizeof(Table) + static_cast<size_t>(size) + 1);
+  Table *made = new (mem) Table{size};
+  fill(Bytes(made));
+  Table *seen = _table.load(std::memory_order_acquire);
+  do
+  {
+    // Another run loop of the shared code was first.
+    if (seen && seen->size == size)
+    {
+      ::operator delete(made);
+      return Bytes(seen);
+    }
+  } while (!_table.compare_exchange_weak(seen, made, std::memory_order_acq_rel, std::memory_order_acquire));
+  // Shapes of fewer instructions: code is appended to only while no one
+  // else holds it, so no other run loop reads them.
+  if (seen) ::operator delete(seen);
+  return Bytes(made);
+}
+
+void CompiledCode::ShapeTable::Drop() { ::operator delete(_table.exchange(nullptr, std::memory_order_acq_rel)); }
+
+const uint8_t *CompiledCode::BuildShapes() const
+{
+  const int size = Size();
+  return _shapes.Keep(size, [&](uint8_t *shapes) {
+    for (int i = 0; i < size; ++i) shapes[i] = IsConstNumberOperand(*this, i) ? ShapeConstNumberOperand : 0;
+    shapes[size] = 0;
+  });
+}
+
 void CompiledCode::Truncate(int n)
 {
+  _shapes.Drop();
   _words.Truncate(n);
   while (!_lines.IsEmpty() && _lines.Last().first >= n) _lines.Truncate(_lines.Size() - 1);
   while (!_wide.IsEmpty() && _wide.Last().index >= n) _wide.Truncate(_wide.Size() - 1);

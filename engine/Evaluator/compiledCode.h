@@ -3,6 +3,7 @@
 #include "engine/Evaluator/instructionPosition.h"
 #include "engine/Evaluator/varName.h"
 #include "essentials/Containers/podBlock.h"
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,13 @@ struct InstructionWord
   static constexpr uint32_t OperandLimit = 0xFFFFFF; // marks an operand kept aside
   InstructionKind Kind() const { return static_cast<InstructionKind>(bits & 0xF); }
   unsigned Flags() const { return (bits >> 4) & 0xF; }
+};
+
+// What the unwatched run loop asks of an instruction and the ones after it,
+// in bits of one byte an instruction (CompiledCode::Shapes).
+enum InstructionShape : uint8_t
+{
+  ShapeConstNumberOperand = 1, // a constant number that the operator after it takes (IsConstNumberOperand)
 };
 
 // Where a shared constant or name was last put in a pool, so that a block
@@ -131,6 +139,15 @@ public:
   }
   InstructionPosition Position(int i) const;
   RString DebugName(int i) const;
+  // The InstructionShape bits of each instruction, one past the last
+  // instruction too (0): worked out the first time they are asked for and
+  // kept while the instructions stay as they are (std::bad_alloc when
+  // there is no memory for them).
+  [[gnu::always_inline]] const uint8_t *Shapes() const
+  {
+    const uint8_t *shapes = _shapes.Get(Size());
+    return shapes ? shapes : BuildShapes();
+  }
 
   // Building: each instruction is appended with the position of its text;
   // origin is the compile's shared origin of positions (made or replaced
@@ -175,7 +192,40 @@ private:
     bool enabled;
   };
 
+  // The shapes of the instructions, made by the first run loop that asks
+  // and published to the others; a copy of the code makes its own. Held
+  // outside the memory budget, so that a run that asks for them needs no
+  // more budget than one that does not (one byte an instruction).
+  class ShapeTable
+  {
+    struct Table
+    {
+      int size; // the instruction count they were worked out for; the bytes follow
+    };
+    mutable std::atomic<Table *> _table{nullptr};
+
+    static uint8_t *Bytes(Table *table) { return reinterpret_cast<uint8_t *>(table + 1); }
+
+  public:
+    ShapeTable() = default;
+    ShapeTable(const ShapeTable &) {}
+    ShapeTable &operator=(const ShapeTable &) = delete;
+    ~ShapeTable() { Drop(); }
+    // The shapes when they were worked out for size instructions, else null.
+    [[gnu::always_inline]] const uint8_t *Get(int size) const
+    {
+      Table *table = _table.load(std::memory_order_acquire);
+      return table && table->size == size ? Bytes(table) : nullptr;
+    }
+    // Keeps the shapes of size instructions that fill writes (size + 1
+    // bytes); the table kept, this one or another's.
+    template <class Fill>
+    const uint8_t *Keep(int size, Fill fill) const;
+    void Drop();
+  };
+
   uint32_t WideOperand(int i) const;
+  const uint8_t *BuildShapes() const;
   // The entry the slot remembers when it is item's (same tells), else item
   // added.
   template <class Entries, class Item, class Same = std::equal_to<>>
@@ -191,6 +241,7 @@ private:
   AutoArray<const GameFunctionGroup *> _functions;
   // Breakpoints belong to the instructions, which code values share.
   mutable AutoArray<InstructionBreakpoint> _breakpoints;
+  ShapeTable _shapes;
 };
 
 inline InstructionKind InstructionRef::Kind() const { return code->Kind(index); }

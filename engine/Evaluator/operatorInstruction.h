@@ -136,12 +136,14 @@ template <class Call>
 // and which is never made a value. The result takes the left operand's
 // place as in RunScalarPair (the constants are never written). Not where
 // an assignment follows an operator, which RunUpdateInPlace may take. The
-// count of instructions taken past the constant (the caller skips them),
-// 0 having done nothing.
-[[gnu::always_inline]] inline int RunConstOperand(GameState &state, VMContext &vm, const CompiledCode &code,
-                                                  int index, int base)
+// caller has found instruction index to be such a constant; isOperand(i)
+// tells it of the instructions after. The count of instructions taken past
+// the constant (the caller skips them), 0 having done nothing.
+template <class IsOperand>
+[[gnu::always_inline]] inline int RunConstOperandChain(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                       int index, int base, IsOperand isOperand)
 {
-  if (!IsConstNumberOperand(code, index) || vm.StackSize() <= base) return 0;
+  if (vm.StackSize() <= base) return 0;
   GameValue &left = vm._stack.Last();
   GameDataScalar *a = PlainScalar(left);
   if (!a) return 0;
@@ -161,10 +163,28 @@ template <class Call>
     }
     value = kernel->number(state, value, b);
     at = op + 1;
-  } while (IsConstNumberOperand(code, at));
+  } while (isOperand(at));
   if (at == index) return 0;
   StoreNumber(state, code, at - 1, left, a, value);
   return at - 1 - index;
+}
+
+// RunConstOperandChain of any instruction, told by the instructions.
+[[gnu::always_inline]] inline int RunConstOperand(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                  int index, int base)
+{
+  if (!IsConstNumberOperand(code, index)) return 0;
+  return RunConstOperandChain(state, vm, code, index, base, [&](int i) { return IsConstNumberOperand(code, i); });
+}
+
+// RunConstOperand told by the code's shapes (CompiledCode::Shapes).
+[[gnu::always_inline]] inline int RunShapedConstOperand(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                        int index, int base)
+{
+  const uint8_t *shapes = code.Shapes();
+  if (!(shapes[index] & ShapeConstNumberOperand)) return 0;
+  return RunConstOperandChain(state, vm, code, index, base,
+                              [shapes](int i) { return (shapes[i] & ShapeConstNumberOperand) != 0; });
 }
 
 // The operator instruction for every case but the one RunScalarPair takes:

@@ -208,14 +208,24 @@ namespace
 // run in the loop itself: a variable that is found with a value, and a
 // statement that left at most its one value. Everything else goes to the
 // instruction's own function, which reads again and reports.
-[[gnu::always_inline]] inline bool RunVariable(GameState &state, VMContext &vm, const CompiledCode &code, int index)
+//
+// PushFoundVariable pushes the value of a variable that is found with one
+// (false, having done nothing, otherwise). It only adds a reference: it
+// fails at nothing, leaves no frame event and changes no machine setting.
+[[gnu::always_inline]] inline bool PushFoundVariable(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                     int index)
 {
   const VariableRead read = ReadVariable(state, code.Name(index));
-  if (read.outcome != VariableRead::Found || !read.variable) return ExecuteVariable(state, vm, code, index);
+  if (read.outcome != VariableRead::Found || !read.variable) return false;
   const GameValue &value = read.variable->_value;
-  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) return ExecuteVariable(state, vm, code, index);
+  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) return false;
   vm.Push(value);
-  return false;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool RunVariable(GameState &state, VMContext &vm, const CompiledCode &code, int index)
+{
+  return !PushFoundVariable(state, vm, code, index) && ExecuteVariable(state, vm, code, index);
 }
 
 // An assignment of a value that nothing else holds: no copy is made, so the
@@ -354,19 +364,20 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
   {
     const GameDataCode *data = frame._code;
     const CompiledCode *code = data ? data->GetCode().Code() : nullptr;
-    const int size = code ? code->Size() : 0;
-    const int base = frame._stackBottom;
+    const int &base = frame._stackBottom;
     int &ip = frame._ip;
     if (ip < 0) [[unlikely]]
       return false;
-    while (ip < size)
+    // The size, and below the kind, are read again where they are needed:
+    // the loop keeps fewer values at hand across the instructions it runs.
+    while (code && ip < code->Size())
     {
       const int index = ip++;
       _current = InstructionRef(code, index);
       const InstructionKind kind = code->Kind(index);
       if (kind == InstructionKind::Const)
       {
-        if (const int taken = RunConstOperand(state, *this, *code, index, base)) ip += taken;
+        if (const int taken = RunShapedConstOperand(state, *this, *code, index, base)) ip += taken;
         else _stack.Add(code->Constant(index));
         continue;
       }
@@ -376,11 +387,21 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
       switch (kind)
       {
       case InstructionKind::Const: break;
-      case InstructionKind::Variable: failed = RunVariable(state, *this, *code, index); break;
+      // A found variable and an update in place fail at nothing, leave no
+      // frame event and change no machine setting: the next instruction
+      // follows at once.
+      case InstructionKind::Variable:
+        if (PushFoundVariable(state, *this, *code, index)) continue;
+        failed = ExecuteVariable(state, *this, *code, index);
+        break;
       case InstructionKind::Operator:
-        if (RunUpdateInPlace(state, *this, *code, index, base)) ++ip;
-        else if (const CodeOperatorRun ran = RunCodeOperator(state, *this, *code, index, base);
-                 ran != CodeOperatorRun::None)
+        if (RunUpdateInPlace(state, *this, *code, index, base))
+        {
+          ++ip;
+          continue;
+        }
+        if (const CodeOperatorRun ran = RunCodeOperator(state, *this, *code, index, base);
+            ran != CodeOperatorRun::None)
         {
           if (ran == CodeOperatorRun::DoneWithNext) taken = 1;
         }
@@ -396,7 +417,7 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
         failed = RunNewExpression(state, *this, *code, index, base);
         if (!failed && top.interruptible && top.interrupt.IsInterrupted())
         {
-          frame._stackLast = StackAfter(*code, index, kind, before, base);
+          frame._stackLast = StackAfter(*code, index, code->Kind(index), before, base);
           step = Step::Suspend;
           return true;
         }
@@ -415,7 +436,7 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
       }
       else if (failed || _frameEvent)
       {
-        frame._stackLast = StackAfter(*code, index, kind, before, base);
+        frame._stackLast = StackAfter(*code, index, code->Kind(index), before, base);
         step = failed ? Step::Stop : Step::Again;
         return true;
       }

@@ -4,6 +4,8 @@
 #include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameData.h"
 #include "tests/evaluator/engineTest.h"
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -22,6 +24,16 @@ SourceDocPos At(const SourceDoc &doc, int offset, int line)
   pos._pos = offset;
   pos._sourceLine = line;
   return pos;
+}
+
+// The shapes of code's instructions and the byte past the last, as 0/1
+// bits of ShapeConstNumberOperand.
+std::vector<int> ConstOperandShapes(const CompiledCode &code)
+{
+  const uint8_t *shapes = code.Shapes();
+  std::vector<int> bits;
+  for (int i = 0; i <= code.Size(); ++i) bits.push_back(shapes[i] & ShapeConstNumberOperand ? 1 : 0);
+  return bits;
 }
 } // namespace
 
@@ -149,4 +161,84 @@ TEST_F(CompiledCodeTest, EveryRunChoosesTheOverloadByTheOperandTypes)
   GameValue nil = state.EvaluateCode(*code, &DefaultNamespace);
   EXPECT_TRUE(nil.IsNil());
   EXPECT_TRUE(nil.GetType() == GameString);
+}
+
+// A constant is marked as the right operand of the operator after it when
+// it is a plain number and no assignment follows that operator; the byte
+// past the last instruction is unmarked.
+TEST_F(CompiledCodeTest, ShapesMarkTheConstantNumbersThatTheNextOperatorTakes)
+{
+  struct Case
+  {
+    const char *text;
+    std::vector<std::string> listing;
+    std::vector<int> marked; // one per instruction and one past the last
+  };
+  const Case cases[] = {
+    {"_a * 3 == 0",
+     {"new command", "var _a", "const 3", "operator *", "const 0", "operator =="},
+     {0, 0, 1, 0, 1, 0, 0}},
+    {"1 + 2", {"new command", "const 1", "const 2", "operator +"}, {0, 0, 1, 0, 0}},
+    {"x = y + 1", {"new command", "var y", "const 1", "operator +", "x = ..."}, {0, 0, 0, 0, 0, 0}},
+    {"\"a\" + \"b\"", {"new command", "const \"a\"", "const \"b\"", "operator +"}, {0, 0, 0, 0, 0}},
+    {"y - 2; 3", {"new command", "var y", "const 2", "operator -", "new command", "const 3"}, {0, 0, 1, 0, 0, 0, 0}},
+  };
+  for (const Case &c : cases)
+  {
+    SourceDoc doc("", c.text);
+    SourceDocPos pos(doc);
+    GameInstructionList list;
+    state.CompileMultiple(doc, pos, list, false, nullptr);
+    ASSERT_EQ(Listing(list), c.listing) << c.text;
+    EXPECT_EQ(ConstOperandShapes(*list.Code()), c.marked) << c.text;
+  }
+}
+
+// The shapes follow the instructions as they are appended and dropped, and
+// a copy of the code has shapes of its own.
+TEST_F(CompiledCodeTest, ShapesFollowTheInstructions)
+{
+  const SourceDoc doc(RString("f.sqf"), RString("0123456789"));
+  Ref<SourceOrigin> origin;
+  CompiledCode code;
+  code.Append(InstructionKind::Const, 0, code.PoolConstant(GameValue(2.0f)), At(doc, 0, 1), origin);
+  EXPECT_EQ(ConstOperandShapes(code), (std::vector<int>{0, 0}));
+  code.Append(InstructionKind::Operator, 0, 0, At(doc, 1, 1), origin);
+  EXPECT_EQ(ConstOperandShapes(code), (std::vector<int>{1, 0, 0}));
+  code.Append(InstructionKind::Assignment, 0, 0, At(doc, 2, 1), origin);
+  EXPECT_EQ(ConstOperandShapes(code), (std::vector<int>{0, 0, 0, 0}));
+  const CompiledCode copy(code);
+  code.Truncate(2);
+  EXPECT_EQ(ConstOperandShapes(code), (std::vector<int>{1, 0, 0}));
+  EXPECT_EQ(ConstOperandShapes(copy), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_NE(copy.Shapes(), code.Shapes());
+}
+
+// Threads that run one shared code ask for its shapes at the same moment:
+// all of them get the one table, whole.
+TEST_F(CompiledCodeTest, ShapesAskedByThreadsAtOnceAreOneTable)
+{
+  SourceDoc doc("", "_a * 3 == 0");
+  SourceDocPos pos(doc);
+  GameInstructionList list;
+  state.Compile(doc, pos, list, nullptr);
+  const CompiledCode &code = *list.Code();
+  constexpr int Threads = 4;
+  std::atomic<int> starting{Threads};
+  const uint8_t *seen[Threads] = {};
+  std::vector<int> bits[Threads];
+  auto ask = [&](int i) {
+    --starting;
+    while (starting.load() > 0) {}
+    seen[i] = code.Shapes();
+    for (int k = 0; k <= code.Size(); ++k) bits[i].push_back(seen[i][k]);
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < Threads; ++i) threads.emplace_back(ask, i);
+  for (std::thread &t : threads) t.join();
+  for (int i = 0; i < Threads; ++i)
+  {
+    EXPECT_EQ(seen[i], seen[0]) << i;
+    EXPECT_EQ(bits[i], (std::vector<int>{0, 1, 0, 1, 0, 0})) << i;
+  }
 }
