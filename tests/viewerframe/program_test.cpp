@@ -1,6 +1,7 @@
 // The windowed program from its command line, as main runs it: start-up,
 // the config check's message box, the file opened, File > Exit.
 #include <gtest/gtest.h>
+#include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,19 +57,28 @@ TEST(Program, OpensTheFileAndQuitsThroughFileExit)
 
   std::string shownPath, sizePane;
   bool exited = false;
-  // Once the window shows the file (it is on screen before the file is read).
+  // Once the window shows the file (it is on screen before the file is read)
+  // and the program has next gone idle, which fills the panes: its idle
+  // handler was connected first, so it runs before this one.
   QTimer poll;
+  QMetaObject::Connection afterIdle;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     CMainFrame *frame = ShownFrame();
     if (!frame || frame->Document().GetPathName().empty() || frame->Document().IsLoading()) return;
     poll.stop();
-    shownPath = frame->Document().GetPathName();
-    sizePane = frame->SizePane()->text().toStdString();
-    if (QAction *exit = MenuItem(*frame, "&File", "E&xit"))
-    {
-      exited = true;
-      exit->trigger();
-    }
+    afterIdle = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] {
+      QObject::disconnect(afterIdle);
+      CMainFrame *shown = ShownFrame();
+      shownPath = shown->Document().GetPathName();
+      sizePane = shown->SizePane()->text().toStdString();
+      QTimer::singleShot(0, [&] {
+        if (QAction *exit = MenuItem(*ShownFrame(), "&File", "E&xit"))
+        {
+          exited = true;
+          exit->trigger();
+        }
+      });
+    });
   });
   poll.start(10);
   int argc = 2;
