@@ -182,7 +182,9 @@ CallStackItemData *CallStackItemData::MakeNew(const FrameOrigin &origin, const R
 void CallStackItemData::OnUnused() const
 {
   auto *frame = const_cast<CallStackItemData *>(this);
-  if (!_keepable || _keptCount >= KeptDataFrames || _context.RefCounter() != 1 || !_context.IsClean())
+  // A context that no stack holds is clean (FrameContext), as a kept frame's
+  // must be.
+  if (!_keepable || _keptCount >= KeptDataFrames || _context.RefCounter() != 1)
   {
     delete frame;
     return;

@@ -35,14 +35,6 @@ bool TableSet(GameVariableMap &vars, const NameKey &name, Value &&value, bool re
 
 GameVarSpace *GameVarSpace::ActiveScope = nullptr;
 
-void GameVarSpace::Bind(GameVariable &v)
-{
-  VarName &name = *v._interned;
-  v._shadowed = name._innermost;
-  v._bound = true;
-  name._innermost = &v;
-}
-
 void GameVarSpace::UnbindEach()
 {
   _vars.ForEachUnordered([](GameVariable &v) {

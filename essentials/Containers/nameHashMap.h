@@ -407,6 +407,17 @@ public:
     return EmplaceAbsentEntry(hash, std::forward<A>(args)...).item;
   }
 
+  // EmplaceAbsent for the first item of an empty table (a fresh scope taking
+  // its argument): no lookup and no growth while the item fits in the table
+  // itself.
+  template <class... A>
+  T &EmplaceFirst(unsigned hash, A &&...args)
+  {
+    if (!IsInline() || _count != 0) return EmplaceAbsent(hash, std::forward<A>(args)...);
+    NewLayout();
+    return Ranked(*new (Inline()) Entry(hash, std::forward<A>(args)...)).item;
+  }
+
   // False when the name is not present. Removing the last item resets the table.
   bool Remove(const NameKey &name)
   {
