@@ -37,11 +37,7 @@ GameVarSpace *GameVarSpace::ActiveScope = nullptr;
 
 void GameVarSpace::UnbindEach()
 {
-  _vars.ForEachUnordered([](GameVariable &v) {
-    if (!v._bound) return;
-    v._interned->_innermost = v._shadowed;
-    v._bound = false;
-  });
+  _vars.ForEachUnordered(Unbind);
 }
 
 void GameVarSpace::BecomeInnermost()

@@ -191,6 +191,24 @@ public:
   {
     if (_active) Leave();
   }
+  // Detach, then every variable goes and the table is as a new one's,
+  // holding no storage (a frame kept for reuse). Inline: every frame that
+  // goes; its few variables leave the chain and go in one pass.
+  [[gnu::always_inline]] void Empty()
+  {
+    if (_active)
+    {
+      if (ActiveScope != this) BecomeInnermost();
+      _active = false;
+      ActiveScope = _parent;
+    }
+    if (_vars.HoldsStorage())
+    {
+      UnbindAll();
+      _vars = GameVariableMap();
+    }
+    else if (_vars.Count() > 0) _vars.Reset(Unbind);
+  }
 
 private:
   // The innermost scope of the active chain (null: no chain).
@@ -222,6 +240,13 @@ private:
     v._shadowed = name._innermost;
     v._bound = true;
     name._innermost = &v;
+  }
+  // The variable is no binding any more (when it was one).
+  static void Unbind(GameVariable &v)
+  {
+    if (!v._bound) return;
+    v._interned->_innermost = v._shadowed;
+    v._bound = false;
   }
   // Inline, with the walk over the variables apart: most scopes hold none.
   void UnbindAll()

@@ -497,6 +497,27 @@ public:
     _nextRank = 0;
   }
 
+  // Reset, first telling each item to before, as ForEachUnordered would:
+  // one pass over the items a table holds in itself.
+  template <class F>
+  void Reset(F before)
+  {
+    if (!IsInline())
+    {
+      ForEachUnordered(before);
+      return Reset();
+    }
+    NewLayout();
+    for (int i = 0; i < _count; ++i)
+    {
+      before(Inline()[i].item);
+      Inline()[i].~Entry();
+    }
+    _bucketCount = StartBuckets;
+    _count = 0;
+    _nextRank = 0;
+  }
+
   // Every item in the order stored, which nothing should see. The callback
   // must not add or remove items.
   template <class F>
