@@ -182,7 +182,9 @@ CallStackItemData *CallStackItemData::MakeNew(const FrameOrigin &origin, const R
 void CallStackItemData::OnUnused() const
 {
   auto *frame = const_cast<CallStackItemData *>(this);
-  if (!_keepable || _keptCount >= KeptDataFrames || _context.RefCounter() != 1 || !_context.IsClean())
+  // A context that no stack holds is clean (FrameContext), as a kept frame's
+  // must be.
+  if (!_keepable || _keptCount >= KeptDataFrames || _context.RefCounter() != 1)
   {
     delete frame;
     return;
@@ -191,9 +193,7 @@ void CallStackItemData::OnUnused() const
   // is left as its constructor makes it (but for its debug name, a constant
   // that Make sets again).
   frame->_code.Free();
-  frame->_vars.Detach();
-  if (_vars._vars.HoldsStorage()) frame->_vars._vars = GameVariableMap();
-  else if (_vars._vars.Count() > 0) frame->_vars._vars.Reset();
+  frame->_vars.Empty();
   if (_scopeName.GetBody()) frame->_scopeName.Free();
   if (_debugFile.GetBody()) frame->_debugFile.Free();
   frame->_debugLine = 0;

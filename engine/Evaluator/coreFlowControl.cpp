@@ -359,7 +359,7 @@ void CallWithArgsInPlace(GameState &state, GameValue &args, const GameValue &cod
 {
   if (CallStackItemData *frame =
         PushFlowFrame<CallStackItemData>(state, OperatorOperands, CallBodyName, CodeArg(code)))
-    frame->_vars.VarSetHere(*ArgumentsName, args, true);
+    frame->_vars.VarSetHere(*ArgumentsName, std::move(args), true);
   args = GameValue();
 }
 } // namespace

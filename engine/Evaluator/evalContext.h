@@ -31,7 +31,9 @@ public:
 
 // The context of a frame, part of the frame itself: beginning it allocates
 // nothing. It holds one count of its own, so that the context stack never
-// deletes it; its frame outlives its time on the stack.
+// deletes it; its frame outlives its time on the stack. It is written only
+// while it is the current one, and leaves the stack clean (GameState::
+// EndContext clears it), so that off the stack it is always as a new one.
 class FrameContext : public GameEvaluator
 {
 public:

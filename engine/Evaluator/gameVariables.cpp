@@ -35,21 +35,9 @@ bool TableSet(GameVariableMap &vars, const NameKey &name, Value &&value, bool re
 
 GameVarSpace *GameVarSpace::ActiveScope = nullptr;
 
-void GameVarSpace::Bind(GameVariable &v)
-{
-  VarName &name = *v._interned;
-  v._shadowed = name._innermost;
-  v._bound = true;
-  name._innermost = &v;
-}
-
 void GameVarSpace::UnbindEach()
 {
-  _vars.ForEachUnordered([](GameVariable &v) {
-    if (!v._bound) return;
-    v._interned->_innermost = v._shadowed;
-    v._bound = false;
-  });
+  _vars.ForEachUnordered(Unbind);
 }
 
 void GameVarSpace::BecomeInnermost()

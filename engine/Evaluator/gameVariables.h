@@ -160,8 +160,13 @@ public:
   void VarSetHere(const VarName &name, const GameValue &value, bool readOnly)
   {
     if (_vars.Count() > 0) return SetHere(name, value, readOnly);
-    JoinIfFree();
-    Add(name, value, readOnly);
+    AddFirst(name, value, readOnly);
+  }
+  // The same, taking the value (a call's argument, which the call lets go).
+  void VarSetHere(const VarName &name, GameValue &&value, bool readOnly)
+  {
+    if (_vars.Count() > 0) return SetHere(name, value, readOnly);
+    AddFirst(name, std::move(value), readOnly);
   }
   void VarSetHere(const NameKey &name, const GameValue &value, bool readOnly)
   {
@@ -185,6 +190,24 @@ public:
   void Detach()
   {
     if (_active) Leave();
+  }
+  // Detach, then every variable goes and the table is as a new one's,
+  // holding no storage (a frame kept for reuse). Inline: every frame that
+  // goes; its few variables leave the chain and go in one pass.
+  [[gnu::always_inline]] void Empty()
+  {
+    if (_active)
+    {
+      if (ActiveScope != this) BecomeInnermost();
+      _active = false;
+      ActiveScope = _parent;
+    }
+    if (_vars.HoldsStorage())
+    {
+      UnbindAll();
+      _vars = GameVariableMap();
+    }
+    else if (_vars.Count() > 0) _vars.Reset(Unbind);
   }
 
 private:
@@ -210,7 +233,21 @@ private:
   void Activate() const;
   // For a scope of the active chain: the scopes below it leave the chain.
   void BecomeInnermost();
-  static void Bind(GameVariable &v);
+  // Enters the variable as its name's innermost binding.
+  static void Bind(GameVariable &v)
+  {
+    VarName &name = *v._interned;
+    v._shadowed = name._innermost;
+    v._bound = true;
+    name._innermost = &v;
+  }
+  // The variable is no binding any more (when it was one).
+  static void Unbind(GameVariable &v)
+  {
+    if (!v._bound) return;
+    v._interned->_innermost = v._shadowed;
+    v._bound = false;
+  }
   // Inline, with the walk over the variables apart: most scopes hold none.
   void UnbindAll()
   {
@@ -232,6 +269,16 @@ private:
   void InternEach();
   void BindEach();
   GameVariable &Add(const VarName &name, const GameValue &value, bool readOnly);
+  // Add for the first variable of an empty scope (no lookup), which joins
+  // the chain first when that is free. Inline: a call binds its argument so.
+  template <class Value>
+  void AddFirst(const VarName &name, Value &&value, bool readOnly)
+  {
+    JoinIfFree();
+    if (_active && ActiveScope != this) BecomeInnermost();
+    GameVariable &v = _vars.EmplaceFirst(name.Hash(), name, std::forward<Value>(value), readOnly);
+    if (_active) Bind(v);
+  }
   // VarSetHere in a scope that holds variables.
   void SetHere(const VarName &name, const GameValue &value, bool readOnly);
 };

@@ -407,6 +407,17 @@ public:
     return EmplaceAbsentEntry(hash, std::forward<A>(args)...).item;
   }
 
+  // EmplaceAbsent for the first item of an empty table (a fresh scope taking
+  // its argument): no lookup and no growth while the item fits in the table
+  // itself.
+  template <class... A>
+  T &EmplaceFirst(unsigned hash, A &&...args)
+  {
+    if (!IsInline() || _count != 0) return EmplaceAbsent(hash, std::forward<A>(args)...);
+    NewLayout();
+    return Ranked(*new (Inline()) Entry(hash, std::forward<A>(args)...)).item;
+  }
+
   // False when the name is not present. Removing the last item resets the table.
   bool Remove(const NameKey &name)
   {
@@ -481,6 +492,27 @@ public:
     if (_bucketCount == StartBuckets)
       for (Bucket &bucket : _buckets) bucket.Resize(0);
     else _buckets.Clear();
+    _bucketCount = StartBuckets;
+    _count = 0;
+    _nextRank = 0;
+  }
+
+  // Reset, first telling each item to before, as ForEachUnordered would:
+  // one pass over the items a table holds in itself.
+  template <class F>
+  void Reset(F before)
+  {
+    if (!IsInline())
+    {
+      ForEachUnordered(before);
+      return Reset();
+    }
+    NewLayout();
+    for (int i = 0; i < _count; ++i)
+    {
+      before(Inline()[i].item);
+      Inline()[i].~Entry();
+    }
     _bucketCount = StartBuckets;
     _count = 0;
     _nextRank = 0;

@@ -1,9 +1,11 @@
 #include "tests/evaluator/flowTest.h"
 #include "tests/evaluator/evalTestUtil.h"
+#include "engine/Evaluator/callStackItem.h"
 #include "engine/Evaluator/gameData.h"
 #include "essentials/Memory/memoryBudget.h"
 #include <ostream>
 #include <string>
+#include <vector>
 
 using FlowTest = FlowEngineTest;
 
@@ -138,6 +140,28 @@ TEST_F(FlowTest, EachFrameBeginsWithNothingOfTheFramesBefore)
      "[\"Call body\",\"If-Then body\",\"If-Else body\",\"Call body\"]"},
   };
   ExpectResults(cases);
+}
+
+// A run that fails deep in call and then frames ends their contexts with
+// the error in them; the frames kept for reuse hold nothing of it.
+TEST_F(FlowTest, FramesOfAFailedRunAreMadeAgainClean)
+{
+  state.EvaluateMultiple("g = {if (_this > 0) then {(_this - 1) call g} else {if true then [{1}, 2]}}; 5 call g");
+  EXPECT_EQ(Error(), EvalType);
+  // More frames than are kept, so that every kept one is made again.
+  const Ref<GameDataCode> code = state.CompileCode("1", nullptr);
+  std::vector<Ref<CallStackItemData>> made;
+  for (int i = 0; i < 100; ++i)
+  {
+    made.push_back(CallStackItemData::Make(FrameOrigin::Bottom(state), "", code));
+    EXPECT_TRUE(made.back()->_context.IsClean()) << i;
+    EXPECT_EQ(made.back()->_context._localVariables, &made.back()->_vars) << i;
+  }
+  made.clear();
+  EXPECT_EQ(Run("h = {if (_this < 2) then {_this} else {((_this - 1) call h) + ((_this - 2) call h)}}; 10 call h"),
+            "55");
+  EXPECT_EQ(Error(), EvalOK);
+  EXPECT_TRUE(state.GetLastErrorText().IsEmpty());
 }
 
 // A break ends the construct that was running in the frame that takes it,

@@ -261,3 +261,37 @@ TEST_F(ScopeChains, TheDebuggerLooksIntoAFrameBelowTheTop)
   EXPECT_EQ(evaluate(top, "_v * 10"), "20");
   EXPECT_EQ(state.GetContextDepth(), 1);
 }
+
+// A scope of the active chain emptied for reuse: its variables, however
+// many, leave the chain and the table, and the bindings they hid show
+// through again; a first variable added then is found at once.
+TEST_F(ScopeChains, AnEmptiedScopeShowsTheBindingsItHid)
+{
+  for (int count : {1, 4, 6})
+  {
+    SCOPED_TRACE(count);
+    GameVarSpace outer;
+    GameVarSpace inner(&outer);
+    std::vector<Ref<VarName>> names;
+    for (int i = 0; i < count; ++i)
+    {
+      names.push_back(InternName(("_e" + std::to_string(i)).c_str()));
+      outer.VarSet(*names.back(), GameValue(float(i)), false);
+    }
+    ASSERT_EQ(inner.Find(*names[0])->_value.GetScalar(), 0.0f); // the chain of inner is the active one
+    for (int i = 0; i < count; ++i) inner.VarSetHere(*names[i], GameValue(100.0f + i), false);
+    ASSERT_EQ(inner.Find(*names[count - 1])->_value.GetScalar(), 100.0f + (count - 1));
+    inner.Empty();
+    EXPECT_EQ(inner._vars.Count(), 0);
+    EXPECT_FALSE(inner._vars.HoldsStorage());
+    for (int i = 0; i < count; ++i)
+    {
+      EXPECT_EQ(inner.Find(*names[i])->_value.GetScalar(), float(i)) << i;
+      EXPECT_EQ(outer.Find(*names[i])->_value.GetScalar(), float(i)) << i;
+    }
+    inner.VarSetHere(*names[0], GameValue(50.0f), true);
+    EXPECT_EQ(inner.Find(*names[0])->_value.GetScalar(), 50.0f);
+    EXPECT_EQ(outer.Find(*names[0])->_value.GetScalar(), 0.0f);
+    inner.Empty();
+  }
+}

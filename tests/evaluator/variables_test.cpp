@@ -537,3 +537,50 @@ TEST_F(Variables, VisitOrderIsThatOfThePlainHashBuckets)
     EXPECT_EQ(Visited(moved), present);
   }
 }
+
+// Reset with a callback tells it of every item once, then leaves the table
+// as Reset does; the first item of an empty table is added without a
+// lookup. Either way the table then serves as a fresh one filled alike.
+TEST_F(Variables, ResetTellingEachItemAndTheFirstItemOfAnEmptyTable)
+{
+  auto order = [](const GameVariableMap &map) {
+    std::vector<std::string> names;
+    map.ForEach([&](const GameVariable &v) { names.push_back(v._name.Data()); });
+    return names;
+  };
+  // In the table itself (0-4 items), in buckets (5), in grown buckets (241).
+  for (int items : {0, 1, 4, 5, 241})
+  {
+    SCOPED_TRACE(items);
+    GameVariableMap map;
+    for (int i = 0; i < items; ++i) map.Add(GameVariable(Name(i).c_str(), GameValue(float(i)), false));
+    const uint64_t layout = map.Layout();
+    std::vector<std::string> told;
+    map.Reset([&](GameVariable &v) { told.push_back(v._name.Data()); });
+    std::vector<std::string> added;
+    for (int i = 0; i < items; ++i) added.push_back(Name(i));
+    std::sort(told.begin(), told.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(told, added);
+    EXPECT_EQ(map.Count(), 0);
+    EXPECT_EQ(map.BucketCount(), 15);
+    EXPECT_NE(map.Layout(), layout);
+    EXPECT_EQ(map.Find("v0"), nullptr);
+
+    const Ref<VarName> first = InternName("_first");
+    const uint64_t empty = map.Layout();
+    GameVariable &v = map.EmplaceFirst(first->Hash(), *first, GameValue(7.0f), true);
+    EXPECT_NE(map.Layout(), empty);
+    EXPECT_EQ(map.Find("_first"), &v);
+    EXPECT_EQ(v._value.GetScalar(), 7.0f);
+    EXPECT_TRUE(v._readOnly);
+    GameVariableMap fresh;
+    fresh.Add(GameVariable("_first", GameValue(7.0f), true));
+    for (int i = 0; i < 6; ++i)
+    {
+      map.Add(GameVariable(Name(i).c_str(), GameValue(float(i)), false));
+      fresh.Add(GameVariable(Name(i).c_str(), GameValue(float(i)), false));
+    }
+    EXPECT_EQ(order(map), order(fresh));
+  }
+}
