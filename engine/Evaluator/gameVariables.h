@@ -189,19 +189,16 @@ public:
   // active chain, so that its table may be filled directly (a load).
   void Detach()
   {
-    if (_active) Leave();
+    if (!_active) return;
+    LeaveChain();
+    UnbindAll();
   }
   // Detach, then every variable goes and the table is as a new one's,
   // holding no storage (a frame kept for reuse). Inline: every frame that
   // goes; its few variables leave the chain and go in one pass.
   [[gnu::always_inline]] void Empty()
   {
-    if (_active)
-    {
-      if (ActiveScope != this) BecomeInnermost();
-      _active = false;
-      ActiveScope = _parent;
-    }
+    if (_active) LeaveChain();
     if (_vars.HoldsStorage())
     {
       UnbindAll();
@@ -220,12 +217,12 @@ private:
     value = v ? v->_value : NilValue;
     return v != nullptr;
   }
-  // Detach of a scope in the chain. Inline: every frame's scope leaves
-  // when the frame goes, mostly as the innermost one.
-  void Leave()
+  // A scope of the chain, and the scopes below it, leave the chain; its own
+  // variables stay bindings until the caller unbinds them. Inline: every
+  // frame's scope leaves when the frame goes, mostly as the innermost one.
+  void LeaveChain()
   {
     if (ActiveScope != this) BecomeInnermost();
-    UnbindAll();
     _active = false;
     ActiveScope = _parent;
   }
