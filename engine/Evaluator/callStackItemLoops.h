@@ -23,6 +23,23 @@ inline bool MayRunNextPassInPlace(GameState &state, const VMContext &vm, CallSta
          state.RenewContext(&frame._vars);
 }
 
+// Whether sub, a pass of loop running the loop's body code, has run it to
+// its end and is as Restart would leave it on base but for its variables:
+// on that base, without a scope name, in its own clean context (which
+// RenewContext leaves as it is), no debugger or breakpoint seeing frames,
+// and with the file and line a restart gives it (only a debugger writes
+// them). The debug name and the code need no test: only Make and Restart
+// set them, and a pass gets them from its loop.
+[[gnu::always_inline]] inline bool PassEndsAsRestarted(const GameState &state, const VMContext &vm,
+                                                       const CallStackItem &loop, const CallStackItemData &sub,
+                                                       int base, const GameDataCode &body)
+{
+  const GameEvaluator *context = state.GetContext();
+  return sub._ip == body.GetCode().Size() && sub._stackBottom == base && !sub._scopeName.GetBody() &&
+         sub._debugLine == 0 && sub._debugFile.GetBody() == loop._debugFile.GetBody() && vm.MayReuseFrames() &&
+         context == &sub._context && state.GetContextDepth() > 1 && context->IsClean();
+}
+
 // The loop frames: each runs its condition and body as sub-frames, one at a
 // time, keeps its own counters, and ends when its condition fails, its items
 // are used up or a break reaches it. A loop that could run without end
@@ -43,6 +60,37 @@ public:
 protected:
   // The loop's next Execute finishes it.
   virtual void SetFinished() = 0;
+
+  // Whether the body begins with a statement boundary, which a pass may
+  // start past where nothing can see it go by: found at the first such
+  // pass (the loop's body is set before it runs and stays).
+  [[gnu::always_inline]] bool BodyStart(const GameDataCode *body)
+  {
+    if (_bodyStart < 0)
+    {
+      const CompiledCode *code = body ? body->GetCode().Code() : nullptr;
+      _bodyStart = code && code->Size() > 0 && code->Kind(0) == InstructionKind::NewExpression;
+    }
+    return _bodyStart;
+  }
+  // BodyStart as found, without finding it: false before it was found.
+  bool BodyStartFound() const { return _bodyStart == 1; }
+  // How many values the ended pass left above base: 0 or 1 where
+  // CheckSubFrameStack takes them without an error, else more.
+  static unsigned ValuesAbove(const VMContext &vm, int base) { return static_cast<unsigned>(vm.StackSize() - base); }
+  // Starts the ended pass sub again on base as the next pass of a body
+  // that BodyStart found to begin with a boundary (the run can see none):
+  // past it, the ended pass's value (above: ValuesAbove, 0 or 1) dropped as
+  // the boundary drops it.
+  static void StartPastBoundary(VMContext &vm, CallStackItemData &sub, int base, unsigned above)
+  {
+    if (above) vm._stack.DeleteLast();
+    sub._ip = 1;
+    sub._stackLast = base + 1;
+  }
+
+private:
+  int _bodyStart = -1;
 };
 
 // while condition do body
@@ -166,6 +214,15 @@ public:
   // as the boundary drops it.
   [[gnu::always_inline]] bool StepInPlace(GameState &state, VMContext &vm, CallStackItemData &sub,
                                           bool pastBoundary = false);
+  // The next pass as a jump, for the run loop where StepInPlace would be
+  // told pastBoundary: when the ended pass left its frame as Restart would
+  // leave it (at the end of this loop's code, on the loop's base, with its
+  // names, no local, no scope name, at most its value above the base, a
+  // context that renews) and the variable holds a number that only it
+  // holds, the counter steps, that number takes the new value and the body
+  // goes on past its first statement boundary. False otherwise, having
+  // changed nothing that StepInPlace would not: it then decides.
+  [[gnu::always_inline]] bool JumpToNextPass(GameState &state, VMContext &vm, CallStackItemData &sub);
 
 protected:
   void SetFinished() override { _breaked = true; }
@@ -196,20 +253,7 @@ private:
   // After a pass, from the variable found as current: its next value, false
   // when the variable is gone or no longer a number (the loop ends quietly).
   bool FollowingValue(const GameVariable *current, float &value) const;
-  bool InRange(float value) const { return _step >= 0.0f ? value < _to : value > _to; }
-  // Whether the body begins with a statement boundary, which a pass may
-  // start past: found at the first such pass (the loop's code is set before
-  // it runs and stays).
-  int _bodyStart = -1;
-  [[gnu::always_inline]] bool BodyStart()
-  {
-    if (_bodyStart < 0)
-    {
-      const CompiledCode *code = _code ? _code->GetCode().Code() : nullptr;
-      _bodyStart = code && code->Size() > 0 && code->Kind(0) == InstructionKind::NewExpression;
-    }
-    return _bodyStart;
-  }
+  [[gnu::always_inline]] bool InRange(float value) const { return _step >= 0.0f ? value < _to : value > _to; }
 };
 
 // for [init, condition, update] do body: the initialisation runs in this
@@ -270,7 +314,7 @@ inline bool CallStackItemForBASIC::StepInPlace(GameState &state, VMContext &vm, 
   if (number && number->RefCounter() == 1) number->SetScalar(_varValue);
   else own->_value = GameValue(_varValue);
   own->_readOnly = false;
-  if (pastBoundary && BodyStart())
+  if (pastBoundary && BodyStart(_code))
   {
     if (vm.StackSize() > _stackBottom) vm._stack.DeleteLast();
     sub.Restart(_code, vm.StackSize(), ForBodyBasicName);
@@ -279,5 +323,28 @@ inline bool CallStackItemForBASIC::StepInPlace(GameState &state, VMContext &vm, 
   }
   if (vm.StackSize() == _stackBottom) vm.Push(GameValue()); // as CheckSubFrameStack does
   sub.Restart(_code, vm.StackSize() - 1, ForBodyBasicName);
+  return true;
+}
+
+inline bool CallStackItemForBASIC::JumpToNextPass(GameState &state, VMContext &vm, CallStackItemData &sub)
+{
+  // BodyStart is found (the code is there) once a pass has started past
+  // the boundary through StepInPlace. No break reaches the loop while a
+  // pass runs.
+  const unsigned above = ValuesAbove(vm, _stackBottom);
+  if (!BodyStartFound() || above > 1u || sub._vars._vars.Count() != 0 ||
+      !PassEndsAsRestarted(state, vm, *this, sub, _stackBottom, *_code))
+    return false;
+  GameVariable *own = OwnVariable();
+  GameData *data = own ? own->_value.GetData() : nullptr;
+  if (!data || &typeid(*data) != &typeid(GameDataScalar) || data->RefCounter() != 1) return false;
+  auto *number = static_cast<GameDataScalar *>(data);
+  const float value = number->Value() + _step;
+  if (!InRange(value) || value + _step == value || _passes >= state.GetMaxLoopPasses()) return false;
+  _varValue = value;
+  ++_passes;
+  number->SetScalar(value);
+  own->_readOnly = false;
+  StartPastBoundary(vm, sub, _stackBottom, above);
   return true;
 }

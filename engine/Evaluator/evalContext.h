@@ -20,7 +20,7 @@ public:
 
   explicit GameEvaluator(GameVarSpace *local) : _localVariables(local) {}
   // Whether the context holds nothing of an error, as a new one.
-  bool IsClean() const
+  [[gnu::always_inline]] bool IsClean() const
   {
     return _error == EvalOK && !_errorText.GetBody() && !_errorPosition._content.GetBody() &&
            !_errorPosition._sourceFile.GetBody() && _errorPosition._pos == 0 && _errorPosition._sourceLine == 1;

@@ -306,6 +306,35 @@ TEST_F(LoopsTest, EachPassBeginsAfresh)
   }
 }
 
+// A counted loop's later passes, which run on in the frame of the pass
+// before, see what a fresh pass would see, whatever an earlier pass did:
+// a number a pass kept, a variable the body moved or made no number, a
+// local bound in some passes only, a step that stops moving the variable.
+TEST_F(LoopsTest, LaterPassesOfACountedLoopSeeWhatAFreshPassWould)
+{
+  const ResultCase cases[] = {
+    {"s = 0; for \"_i\" from 1 to 100 do {s = s + _i}; s", "5050"},
+    {"s = 0; for \"_i\" from 0 to 3 step 0.25 do {s = s + _i}; s", "19.5"},
+    {"s = 0; for \"_i\" from 10 to 1 step -3 do {s = s * 10 + _i}; s", "10741"},
+    {"n = 0; for \"_i\" from 1 to 30 do {for \"_j\" from 1 to 10 do {if (_j % 3 == 0) then {n = n + 1}}}; n",
+     "90"},
+    // What a pass kept of the variable keeps its number.
+    {"x = 0; for \"_i\" from 1 to 8 do {if (_i == 3) then {x = _i}}; x", "3"},
+    {"a = []; for \"_i\" from 1 to 8 do {if (_i > 5) then {a set [count a, _i]}}; a", "[6,7,8]"},
+    // The body moves the variable, or makes it no number, in a later pass.
+    {"s = 0; for \"_i\" from 1 to 20 do {s = s + 1; if (_i == 5) then {_i = 10}}; s", "15"},
+    {"n = 0; for \"_i\" from 1 to 10 do {n = n + 1; if (_i == 6) then {_i = \"a\"}}; n", "6"},
+    // A local that the later passes bind is gone when the next one begins.
+    {"r = []; for \"_i\" from 1 to 6 do {r = r + [isNil \"_k\"]; _k = if (_i > 3) then {1}}; r",
+     "[true,true,true,true,true,true]"},
+  };
+  ExpectResults(cases);
+  // Six passes, then 16777216 + 1 is 16777216 again: the loop-limit error.
+  state.EvaluateMultiple("n = 0; for \"_i\" from 16777210 to 16777230 do {n = n + 1}");
+  EXPECT_EQ(Error(), EvalLoopIterations);
+  EXPECT_EQ(Global("n").GetScalar(), 6.0f);
+}
+
 // An error in a later pass ends the run with that error at the place where
 // it happened.
 TEST_F(LoopsTest, AnErrorInALaterPassEndsTheRun)
