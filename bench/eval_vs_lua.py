@@ -96,6 +96,12 @@ ROWS = [
                       'for "_i" from 0 to 99999 do { t = t + (a select _i) }', n) + '; t',
      lambda n: f'for k = 1, {n} do a = {{}} for i = 0, 99999 do a[i + 1] = i end t = 0 '
                'for i = 0, 99999 do t = t + a[i + 1] end end\nprint(t)\n', False),
+    ('forEach', '1,000 x forEach over 1,000 items adding to a global',
+     lambda n: 'a = []; for "_i" from 0 to 999 do { a set [_i, _i % 2] }; ' +
+               repeat('s = 0; for "_k" from 1 to 1000 do { {s = s + _x} forEach a }', n) + '; s',
+     lambda n: 'a = {} for i = 0, 999 do a[i + 1] = i % 2 end\n'
+               f'for k = 1, {n} do s = 0 for kk = 1, 1000 do for _, x in ipairs(a) do s = s + x end end end\n'
+               'print(s)\n', False),
 ]
 
 

@@ -278,6 +278,31 @@ bool CallStackItemArrayForEach::NextPassInPlace(GameState &state, VMContext &vm,
   return true;
 }
 
+bool CallStackItemArrayForEach::JumpToNextPass(GameState &state, VMContext &vm, CallStackItemData &sub)
+{
+  const unsigned above = ValuesAbove(vm, _stackBottom);
+  if (_breaked || !_code || above > 1u || sub._vars._vars.Count() != 1 ||
+      !PassEndsAsRestarted(state, vm, *this, sub, _stackBottom, *_code))
+    return false;
+  const GameArrayType &items = _array.GetArray();
+  if (!ItemFromStart(_i, items.Size(), _itemsAtStart)) return false;
+  if (_itemLayout != sub._vars._vars.Layout())
+  {
+    _item = sub._vars._vars.Find(ItemName->Key());
+    _itemLayout = sub._vars._vars.Layout();
+  }
+  if (!_item || !_item->_readOnly) return false;
+  _item->_value = items[_i++];
+  if (BodyStart(_code)) StartPastBoundary(vm, sub, _stackBottom, above);
+  else
+  {
+    CheckSubFrameStack(state, vm, _stackBottom);
+    sub._ip = 0;
+    sub._stackLast = _stackBottom + 1;
+  }
+  return true;
+}
+
 // ForBASIC
 
 CallStackItemForBASIC::CallStackItemForBASIC(const FrameOrigin &origin, const RString &varName, float from, float to,

@@ -176,9 +176,21 @@ public:
   RString GetTypeName() const override { return "arrayForEach"; }
   int Serialize(ParamArchive &ar) override;
   bool NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub) override;
+  // The next pass as a jump, where nothing can see a statement boundary go
+  // by: when the ended pass left its frame as Restart would, its scope
+  // holding only "_x", that variable takes the next item and the body
+  // starts again. False, having changed nothing, otherwise (NextPassInPlace
+  // then decides).
+  bool JumpToNextPass(GameState &state, VMContext &vm, CallStackItemData &sub);
 
 protected:
   void SetFinished() override { _breaked = true; }
+
+private:
+  // The body's "_x", found once while the table of that scope keeps its
+  // layout.
+  uint64_t _itemLayout = 0;
+  GameVariable *_item = nullptr;
 };
 
 // for "name" from a to b step c do code: the variable lives in the loop

@@ -266,16 +266,18 @@ namespace
          static_cast<CallStackItemForBASIC *>(loop)->StepInPlace(state, vm, frame, pastBoundary) && frame._code;
 }
 
-// The next pass of a loop pass's counted loop as a jump back into its body
-// (CallStackItemForBASIC::JumpToNextPass), where nothing can see a
-// statement boundary go by; false, RunNextPass deciding, where it cannot
-// be. The kind is told by its type object's address, without comparing
-// names.
+// The next pass of a loop pass's loop as a jump back into its body (the
+// kinds' JumpToNextPass), where nothing can see a statement boundary go by;
+// false, RunNextPass deciding, where it cannot be. The kinds are told apart
+// by their type objects' addresses, without comparing names.
 [[gnu::always_inline]] inline bool JumpToNextPass(GameState &state, VMContext &vm, CallStackItemData &frame)
 {
   CallStackItem *loop = frame._parent;
-  return &typeid(*loop) == &typeid(CallStackItemForBASIC) &&
-         static_cast<CallStackItemForBASIC *>(loop)->JumpToNextPass(state, vm, frame);
+  const std::type_info *kind = &typeid(*loop);
+  if (kind == &typeid(CallStackItemForBASIC))
+    return static_cast<CallStackItemForBASIC *>(loop)->JumpToNextPass(state, vm, frame);
+  return kind == &typeid(CallStackItemArrayForEach) &&
+         static_cast<CallStackItemArrayForEach *>(loop)->JumpToNextPass(state, vm, frame);
 }
 } // namespace
 
@@ -455,8 +457,8 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
       if (state.MachineSettings() != top.settings) [[unlikely]]
         return false;
     }
-    // As RunFrame goes on past the end, with nothing watching: a counted
-    // loop's next pass is a jump where it can be.
+    // As RunFrame goes on past the end, with nothing watching: a loop's
+    // next pass is a jump where it can be.
     if (frame._loopPass && !top.interruptible && JumpToNextPass(state, *this, frame)) continue;
     if (!RunNextPass(state, *this, frame, !top.interruptible) || frame._code->GetCode().Size() == 0)
     {

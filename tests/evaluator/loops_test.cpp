@@ -306,11 +306,12 @@ TEST_F(LoopsTest, EachPassBeginsAfresh)
   }
 }
 
-// A counted loop's later passes, which run on in the frame of the pass
-// before, see what a fresh pass would see, whatever an earlier pass did:
-// a number a pass kept, a variable the body moved or made no number, a
-// local bound in some passes only, a step that stops moving the variable.
-TEST_F(LoopsTest, LaterPassesOfACountedLoopSeeWhatAFreshPassWould)
+// The later passes of a counted loop or a forEach, which run on in the
+// frame of the pass before, see what a fresh pass would see, whatever an
+// earlier pass did: a number or item a pass kept, a variable the body moved
+// or made no number, an array the body changed, a local bound in some
+// passes only, a step that stops moving the variable.
+TEST_F(LoopsTest, LaterPassesSeeWhatAFreshPassWould)
 {
   const ResultCase cases[] = {
     {"s = 0; for \"_i\" from 1 to 100 do {s = s + _i}; s", "5050"},
@@ -327,6 +328,16 @@ TEST_F(LoopsTest, LaterPassesOfACountedLoopSeeWhatAFreshPassWould)
     // A local that the later passes bind is gone when the next one begins.
     {"r = []; for \"_i\" from 1 to 6 do {r = r + [isNil \"_k\"]; _k = if (_i > 3) then {1}}; r",
      "[true,true,true,true,true,true]"},
+    {"s = 0; {s = s * 10 + _x} forEach [1, 2, 3, 4, 5, 6]; s", "123456"},
+    {"{_x * 2} forEach [1, 2, 3, 4, 5]", "10"},
+    {"r = []; {o = _x; {r = r + [o * 10 + _x]} forEach [1, 2, 3]} forEach [1, 2]; r", "[11,12,13,21,22,23]"},
+    {"r = []; {r set [count r, _x]} forEach [[1], [2], [3], [4]]; r", "[[1],[2],[3],[4]]"},
+    {"r = []; {r = r + [isNil \"_k\"]; _k = if (_x > 3) then {1}} forEach [1, 2, 3, 4, 5, 6]; r",
+     "[true,true,true,true,true,true]"},
+    // The items are read afresh at each pass.
+    {"a = [1, 2, 3, 4, 5, 6]; s = 0; {if (_x == 3) then {a set [4, 50]}; s = s + _x} forEach a; s", "66"},
+    {"a = [1, 2, 3, 4, 5, 6]; s = 0; {if (_x == 3) then {a resize 4}; s = s + _x} forEach a; s", "10"},
+    {"a = [1, 2]; n = 0; {if (count a < 6) then {a set [count a, 0]}; n = n + 1} forEach a; n", "6"},
   };
   ExpectResults(cases);
   // Six passes, then 16777216 + 1 is 16777216 again: the loop-limit error.
