@@ -98,6 +98,35 @@ bool CallStackItemLoop::OnBreak(GameState &state, VMContext &vm)
   return true;
 }
 
+// Inline in this file's passes.
+[[gnu::always_inline]] inline GameVariable *ReusableItem::Find(const GameState &state, const VMContext &vm,
+                                                               const CallStackItem &loop, CallStackItemData &sub,
+                                                               int base, const GameDataCode *body)
+{
+  GameVariableMap &vars = sub._vars._vars;
+  if (!body || vars.Count() != 1 || !PassEndsAsRestarted(state, vm, loop, sub, base, *body)) return nullptr;
+  if (_layout != vars.Layout())
+  {
+    _item = vars.Find(ItemName->Key());
+    _layout = vars.Layout();
+  }
+  return _item && _item->_readOnly ? _item : nullptr;
+}
+
+void ReusableItem::Restart(const GameState &state, const VMContext &vm, const CallStackItem &loop,
+                           CallStackItemData &sub, int base, GameDataCode *body, const RString &debugName,
+                           const GameValue &item)
+{
+  if (GameVariable *x = Find(state, vm, loop, sub, base, body))
+  {
+    // As the restart would leave the frame, with the item bound afresh.
+    x->_value = item;
+    sub._ip = 0;
+    sub._stackLast = base + 1;
+  }
+  else RestartItemBody(sub, body, base, debugName, item);
+}
+
 // Repeat
 
 CallStackItemRepeat::CallStackItemRepeat(const FrameOrigin &origin, GameDataCode *condition, GameDataCode *statement,
@@ -227,7 +256,7 @@ InstructionRef CallStackItemArrayCount::Execute(int &result, GameState &state, V
   return nullptr;
 }
 
-bool CallStackItemArrayCount::NextPassInPlace(GameState &, VMContext &vm, CallStackItemData &sub)
+bool CallStackItemArrayCount::NextPassInPlace(GameState &state, VMContext &vm, CallStackItemData &sub)
 {
   int n = vm.StackSize();
   bool counted = n == _stackBottom + 1;
@@ -236,8 +265,7 @@ bool CallStackItemArrayCount::NextPassInPlace(GameState &, VMContext &vm, CallSt
   const GameArrayType &items = _array.GetArray();
   if (!ItemFromStart(_i, items.Size(), _itemsAtStart)) return false;
   if (counted && vm.Pop().GetBool()) ++_result;
-  GameValue item = items[_i++];
-  RestartItemBody(sub, _code, vm.StackSize(), CountBodyName, item);
+  _item.Restart(state, vm, *this, sub, vm.StackSize(), _code, CountBodyName, items[_i++]);
   return true;
 }
 
@@ -273,26 +301,19 @@ bool CallStackItemArrayForEach::NextPassInPlace(GameState &state, VMContext &vm,
   const GameArrayType &items = _array.GetArray();
   if (!ItemFromStart(_i, items.Size(), _itemsAtStart)) return false;
   CheckSubFrameStack(state, vm, _stackBottom);
-  GameValue item = items[_i++];
-  RestartItemBody(sub, _code, vm.StackSize() - 1, ForEachBodyName, item);
+  _item.Restart(state, vm, *this, sub, vm.StackSize() - 1, _code, ForEachBodyName, items[_i++]);
   return true;
 }
 
 bool CallStackItemArrayForEach::JumpToNextPass(GameState &state, VMContext &vm, CallStackItemData &sub)
 {
   const unsigned above = ValuesAbove(vm, _stackBottom);
-  if (_breaked || !_code || above > 1u || sub._vars._vars.Count() != 1 ||
-      !PassEndsAsRestarted(state, vm, *this, sub, _stackBottom, *_code))
-    return false;
+  if (_breaked || above > 1u) return false;
   const GameArrayType &items = _array.GetArray();
-  if (!ItemFromStart(_i, items.Size(), _itemsAtStart)) return false;
-  if (_itemLayout != sub._vars._vars.Layout())
-  {
-    _item = sub._vars._vars.Find(ItemName->Key());
-    _itemLayout = sub._vars._vars.Layout();
-  }
-  if (!_item || !_item->_readOnly) return false;
-  _item->_value = items[_i++];
+  GameVariable *x = nullptr;
+  if (ItemFromStart(_i, items.Size(), _itemsAtStart)) x = _item.Find(state, vm, *this, sub, _stackBottom, _code);
+  if (!x) return false;
+  x->_value = items[_i++];
   if (BodyStart(_code)) StartPastBoundary(vm, sub, _stackBottom, above);
   else
   {

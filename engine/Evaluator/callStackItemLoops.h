@@ -13,6 +13,14 @@ inline bool SubFrameStackFits(const VMContext &vm, int base)
   return vm.StackSize() == base || vm.StackSize() == base + 1;
 }
 
+// Whether the current context is frame's own and clean, as a fresh one
+// begins: RenewContext would leave it as it is.
+[[gnu::always_inline]] inline bool OwnContextIsClean(const GameState &state, const CallStackItem &frame)
+{
+  const GameEvaluator *context = state.GetContext();
+  return context == &frame._context && state.GetContextDepth() > 1 && context->IsClean();
+}
+
 // Whether frame, which has run its code to the end, may run the next pass
 // of the loop below it in place (NextPassInPlace) rather than in a fresh
 // frame: it is a pass of that loop, no debugger or breakpoint sees the
@@ -34,10 +42,9 @@ inline bool MayRunNextPassInPlace(GameState &state, const VMContext &vm, CallSta
                                                        const CallStackItem &loop, const CallStackItemData &sub,
                                                        int base, const GameDataCode &body)
 {
-  const GameEvaluator *context = state.GetContext();
   return sub._ip == body.GetCode().Size() && sub._stackBottom == base && !sub._scopeName.GetBody() &&
          sub._debugLine == 0 && sub._debugFile.GetBody() == loop._debugFile.GetBody() && vm.MayReuseFrames() &&
-         context == &sub._context && state.GetContextDepth() > 1 && context->IsClean();
+         OwnContextIsClean(state, sub);
 }
 
 // The loop frames: each runs its condition and body as sub-frames, one at a
@@ -136,6 +143,25 @@ private:
   int PushCondition(GameState &state, VMContext &vm);
 };
 
+// The "_x" of a forEach or count body's scope where a pass may give it the
+// next item in place: the scope's only variable, still read-only, in a
+// pass frame as Restart would leave it on base (PassEndsAsRestarted). The
+// variable is found once while the scope's table keeps its layout.
+class ReusableItem
+{
+public:
+  GameVariable *Find(const GameState &state, const VMContext &vm, const CallStackItem &loop, CallStackItemData &sub,
+                     int base, const GameDataCode *body);
+  // Starts sub again on base as the next pass of body with item as its
+  // "_x": in place where Find finds it, else restarted and bound afresh.
+  void Restart(const GameState &state, const VMContext &vm, const CallStackItem &loop, CallStackItemData &sub,
+               int base, GameDataCode *body, const RString &debugName, const GameValue &item);
+
+private:
+  uint64_t _layout = 0;
+  GameVariable *_item = nullptr;
+};
+
 // code count array: how many items the code answers true for
 class CallStackItemArrayCount : public CallStackItemLoop
 {
@@ -157,6 +183,9 @@ public:
 
 protected:
   void SetFinished() override { _breaked = true; }
+
+private:
+  ReusableItem _item;
 };
 
 // code forEach array
@@ -187,10 +216,7 @@ protected:
   void SetFinished() override { _breaked = true; }
 
 private:
-  // The body's "_x", found once while the table of that scope keeps its
-  // layout.
-  uint64_t _itemLayout = 0;
-  GameVariable *_item = nullptr;
+  ReusableItem _item;
 };
 
 // for "name" from a to b step c do code: the variable lives in the loop

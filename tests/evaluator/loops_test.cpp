@@ -306,11 +306,11 @@ TEST_F(LoopsTest, EachPassBeginsAfresh)
   }
 }
 
-// The later passes of a counted loop or a forEach, which run on in the
-// frame of the pass before, see what a fresh pass would see, whatever an
-// earlier pass did: a number or item a pass kept, a variable the body moved
-// or made no number, an array the body changed, a local bound in some
-// passes only, a step that stops moving the variable.
+// The later passes of a counted loop, a forEach or a count, which run on
+// in the frame of the pass before, see what a fresh pass would see,
+// whatever an earlier pass did: a number or item a pass kept, a variable
+// the body moved or made no number, an array the body changed, a local
+// bound in some passes only, a step that stops moving the variable.
 TEST_F(LoopsTest, LaterPassesSeeWhatAFreshPassWould)
 {
   const ResultCase cases[] = {
@@ -338,6 +338,10 @@ TEST_F(LoopsTest, LaterPassesSeeWhatAFreshPassWould)
     {"a = [1, 2, 3, 4, 5, 6]; s = 0; {if (_x == 3) then {a set [4, 50]}; s = s + _x} forEach a; s", "66"},
     {"a = [1, 2, 3, 4, 5, 6]; s = 0; {if (_x == 3) then {a resize 4}; s = s + _x} forEach a; s", "10"},
     {"a = [1, 2]; n = 0; {if (count a < 6) then {a set [count a, 0]}; n = n + 1} forEach a; n", "6"},
+    {"{_x > 2} count [1, 2, 3, 4, 5, 6]", "4"},
+    {"a = [1, 2, 3, 4, 5, 6]; {if (_x == 2) then {a set [4, 0]}; _x > 0} count a", "5"},
+    {"r = []; {r = r + [isNil \"_k\"]; _k = if (_x > 3) then {1}; true} count [1, 2, 3, 4, 5, 6]; r",
+     "[true,true,true,true,true,true]"},
   };
   ExpectResults(cases);
   // Six passes, then 16777216 + 1 is 16777216 again: the loop-limit error.
