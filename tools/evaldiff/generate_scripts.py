@@ -209,7 +209,18 @@ class Script:
         var, body = self.loop_body(scope, depth, 25, '_i')
         if not var:
             return self.record(self.num(scope))
-        return f'for {quote(var)} from {start} to {end} step {step} do {body}'
+        return f'for {quote(var)} from {start} to {end} step {step} do {self.local_in_some_passes(body)}'
+
+    def local_in_some_passes(self, body):
+        """Now and then (by the name count, so that the random sequence and
+        the names stay) the loop body binds a local in some of its passes
+        only (as the record grows), and each pass first records whether the
+        one before left it."""
+        if self.serial % 3 != 1:
+            return body
+        local = f'_pk{self.serial}'
+        return f'{{ {self.record(f"isNil {quote(local)}")}; {local} = if ((count out) % 3 == 1) then {{1}}; ' \
+               f'{body[2:-2]} }}'
 
     def loop_body(self, scope, depth, passes, prefix):
         """A fresh loop variable and a body to run passes times with it, or
@@ -249,7 +260,7 @@ class Script:
             body = self.inside((items + 1) * 5, lambda: self.block(scope + ['_x', outer], depth))
             return f'{{ {outer} = _x; {{ {self.record(f"[{outer}, _x]")}; {body[2:-2]} }} forEach {inner}; ' \
                    f'{self.record("_x")} }} forEach {array}'
-        body = self.inside(items + 1, lambda: self.block(scope + ['_x'], depth))
+        body = self.local_in_some_passes(self.inside(items + 1, lambda: self.block(scope + ['_x'], depth)))
         return f'{{ {self.record("_x")}; {body[2:-2]} }} forEach {array}'
 
     def select_loop(self, scope, depth):
