@@ -361,6 +361,20 @@ protected:
     state.VarResetGlobals();
     return Outcome{result, Error(), state.GetContext()->_errorPosition._pos};
   }
+  // Each case gives its result without an error where nothing watches, and
+  // each case and text the same outcome watched as not.
+  template <size_t N, size_t M>
+  void ExpectTheSame(const ResultCase (&results)[N], const char *const (&texts)[M])
+  {
+    for (const ResultCase &c : results)
+    {
+      const Outcome unwatched = Evaluate(c.text, false);
+      EXPECT_EQ(unwatched.result, c.result) << c.text;
+      EXPECT_EQ(unwatched.error, EvalOK) << c.text;
+      EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
+    }
+    for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
+  }
   // The least memory budget under which text runs without an error.
   long long LeastBudget(const char *text, bool watched)
   {
@@ -441,13 +455,6 @@ TEST_F(WatchedOrNot, AVariableThatConstantOperandsFollowGivesTheSame)
     {"f = {if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}; [7 call f, 1 call f]",
      "[13,1]"},
   };
-  for (const ResultCase &c : results)
-  {
-    const Outcome unwatched = Evaluate(c.text, false);
-    EXPECT_EQ(unwatched.result, c.result) << c.text;
-    EXPECT_EQ(unwatched.error, EvalOK) << c.text;
-    EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
-  }
   const char *texts[] = {
     "f = {_s = \"ab\"; [_s - 1]}; call f",
     "f = {_b = true; [1, _b + 1 < 2]}; call f",
@@ -458,7 +465,7 @@ TEST_F(WatchedOrNot, AVariableThatConstantOperandsFollowGivesTheSame)
     "f = {_x = [1]; [_x - 1]}; call f",
     "f = {[nil - 1]}; call f",
   };
-  for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
+  ExpectTheSame(results, texts);
   EXPECT_EQ(Evaluate(texts[3], false).error, EvalDivZero);
 }
 
@@ -481,13 +488,6 @@ TEST_F(WatchedOrNot, AVariableUpdatedFromItsOwnNumberGivesTheSame)
     {"f = {_this = _this * 3; _this}; a = 1 + 1; [a call f, (1 + 1) call f, a]", "[6,6,2]"},
     {"f = {_x = 2 + 0; _x = _x < 3; _x}; call f", "true"},
   };
-  for (const ResultCase &c : results)
-  {
-    const Outcome unwatched = Evaluate(c.text, false);
-    EXPECT_EQ(unwatched.result, c.result) << c.text;
-    EXPECT_EQ(unwatched.error, EvalOK) << c.text;
-    EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
-  }
   const char *texts[] = {
     "f = {_x = 1 + 0; _x = _x / 0; _x}; call f",
     "f = {_x = _x + 1; _x}; call f",
@@ -495,7 +495,7 @@ TEST_F(WatchedOrNot, AVariableUpdatedFromItsOwnNumberGivesTheSame)
     "f = {_s = \"a\"; _s = _s + \"b\"; _s}; call f",
     "f = {_x = 1 + 0; _x = _x atan2 1; _x}; call f",
   };
-  for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
+  ExpectTheSame(results, texts);
   EXPECT_EQ(Evaluate(texts[0], false).error, EvalDivZero);
   const char *loop = "r = call {_s = 0; for \"_i\" from 1 to 30 do {_s = _s + _i; _t = [_s]}; _s}";
   EXPECT_EQ(LeastBudget(loop, false), LeastBudget(loop, true));
