@@ -68,7 +68,7 @@ uint32_t CompiledCode::PoolFunction(const GameFunctionGroup *group, PoolSlot *sl
 template <class Fill>
 const uint8_t *CompiledCode::ShapeTable::Keep(int size, Fill fill) const
 {
-  void *mem = ::operator new(sizeof(Table) + static_cast<size_t>(size) + 1);
+  void *mem = ::operator new(sizeof(Table) + 2 * (static_cast<size_t>(size) + 1));
   Table *made = new (mem) Table{size};
   fill(Bytes(made));
   Table *seen = _table.load(std::memory_order_acquire);
@@ -89,13 +89,54 @@ const uint8_t *CompiledCode::ShapeTable::Keep(int size, Fill fill) const
 
 void CompiledCode::ShapeTable::Drop() { ::operator delete(_table.exchange(nullptr, std::memory_order_acq_rel)); }
 
+namespace
+{
+// The step of an instruction that runs as its kind says, by kind.
+constexpr UnwatchedStep StepOfKind[] = {UnwatchedStep::Const,    UnwatchedStep::Variable,   UnwatchedStep::Operator,
+                                        UnwatchedStep::Function, UnwatchedStep::Array,      UnwatchedStep::Assignment,
+                                        UnwatchedStep::NewExpression};
+static_assert(static_cast<int>(InstructionKind::NewExpression) == 6);
+
+// Whether instruction i is a variable that a variable or a constant, an
+// operator and a non-local assignment follow (`s = s + _i`, `n = n + 1`).
+bool IsVariableUpdate(const CompiledCode &code, int i)
+{
+  if (i + 3 >= code.Size() || code.Kind(i) != InstructionKind::Variable) return false;
+  const InstructionKind right = code.Kind(i + 1);
+  return (right == InstructionKind::Variable || right == InstructionKind::Const) &&
+         code.Kind(i + 2) == InstructionKind::Operator && code.Kind(i + 3) == InstructionKind::Assignment &&
+         !(code.Flags(i + 3) & AssignLocal);
+}
+} // namespace
+
 const uint8_t *CompiledCode::BuildShapes() const
 {
   const int size = Size();
   return _shapes.Keep(size, [&](uint8_t *shapes) {
-    for (int i = 0; i < size; ++i) shapes[i] = IsConstNumberOperand(*this, i) ? ShapeConstNumberOperand : 0;
+    UnwatchedStep *steps = reinterpret_cast<UnwatchedStep *>(shapes + size + 1);
+    for (int i = 0; i < size; ++i)
+    {
+      const bool operand = IsConstNumberOperand(*this, i);
+      shapes[i] = operand ? ShapeConstNumberOperand : 0;
+      steps[i] = operand ? UnwatchedStep::ConstOperand : StepOfKind[static_cast<int>(Kind(i))];
+      if (IsVariableUpdate(*this, i)) steps[i] = UnwatchedStep::VariableUpdate;
+      if (operand && i > 0 && Kind(i - 1) == InstructionKind::Variable) steps[i - 1] = UnwatchedStep::VariableOperand;
+    }
     shapes[size] = 0;
+    steps[size] = UnwatchedStep::Const; // never run: past the last instruction
   });
+}
+
+const uint8_t *CompiledCode::TryBuildShapes() const noexcept
+{
+  try
+  {
+    return BuildShapes();
+  }
+  catch (const std::bad_alloc &)
+  {
+    return nullptr;
+  }
 }
 
 void CompiledCode::Truncate(int n)

@@ -69,6 +69,23 @@ enum InstructionShape : uint8_t
   ShapeConstNumberOperand = 1, // a constant number that the operator after it takes (IsConstNumberOperand)
 };
 
+// How the unwatched run loop takes an instruction (CompiledCode::Steps): as
+// its kind says, or in one of the ways that the instructions after it open
+// (each just before its kind, so that one test finds a constant).
+enum class UnwatchedStep : uint8_t
+{
+  ConstOperand, // a constant that ShapeConstNumberOperand marks
+  Const,
+  VariableOperand, // a variable that such a constant follows
+  VariableUpdate,  // a variable, a variable or constant, an operator and a non-local assignment
+  Variable,
+  Operator,
+  Function,
+  Array,
+  Assignment,
+  NewExpression,
+};
+
 // Where a shared constant or name was last put in a pool, so that a block
 // that uses it again refers to the same entry.
 struct PoolSlot
@@ -148,6 +165,15 @@ public:
     const uint8_t *shapes = _shapes.Get(Size());
     return shapes ? shapes : BuildShapes();
   }
+  // The UnwatchedStep of each instruction, kept beside the shapes (made and
+  // dropped with them); null when there is no memory for them.
+  [[gnu::always_inline]] const UnwatchedStep *Steps() const
+  {
+    const uint8_t *shapes = _shapes.Get(Size());
+    if (!shapes) [[unlikely]]
+      shapes = TryBuildShapes();
+    return shapes ? reinterpret_cast<const UnwatchedStep *>(shapes + Size() + 1) : nullptr;
+  }
 
   // Building: each instruction is appended with the position of its text;
   // origin is the compile's shared origin of positions (made or replaced
@@ -192,10 +218,11 @@ private:
     bool enabled;
   };
 
-  // The shapes of the instructions, made by the first run loop that asks
-  // and published to the others; a copy of the code makes its own. Held
-  // outside the memory budget, so that a run that asks for them needs no
-  // more budget than one that does not (one byte an instruction).
+  // The shapes of the instructions and their steps, made by the first run
+  // loop that asks and published to the others; a copy of the code makes
+  // its own. Held outside the memory budget, so that a run that asks for
+  // them needs no more budget than one that does not (two bytes an
+  // instruction).
   class ShapeTable
   {
     struct Table
@@ -217,8 +244,9 @@ private:
       Table *table = _table.load(std::memory_order_acquire);
       return table && table->size == size ? Bytes(table) : nullptr;
     }
-    // Keeps the shapes of size instructions that fill writes (size + 1
-    // bytes); the table kept, this one or another's.
+    // Keeps the shapes and steps of size instructions that fill writes
+    // (size + 1 bytes each, the steps after the shapes); the table kept,
+    // this one or another's.
     template <class Fill>
     const uint8_t *Keep(int size, Fill fill) const;
     void Drop();
@@ -226,6 +254,8 @@ private:
 
   uint32_t WideOperand(int i) const;
   const uint8_t *BuildShapes() const;
+  // BuildShapes, null when there is no memory for them.
+  const uint8_t *TryBuildShapes() const noexcept;
   // The entry the slot remembers when it is item's (same tells), else item
   // added.
   template <class Entries, class Item, class Same = std::equal_to<>>

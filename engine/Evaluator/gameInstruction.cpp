@@ -153,12 +153,14 @@ int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int ind
   return RunThen(state, vm, code, then, slot, 1, condition, *thenCode, elseCode) ? then - index : 0;
 }
 
-CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base)
+namespace
 {
-  const int size = vm.StackSize();
-  GameDataCode *const right = size >= base + 2 ? CodeArg(vm._stack.Last()) : nullptr;
-  if (!right) return CodeOperatorRun::None;
-  GameValue *operands = &vm._stack[size - 2];
+// RunCodeOperator on the two operands above base, whose right one is the
+// code right.
+[[gnu::noinline]] CodeOperatorRun RunOnCode(GameState &state, VMContext &vm, const CompiledCode &code, int index,
+                                            GameDataCode *const right)
+{
+  GameValue *operands = &vm._stack[vm.StackSize() - 2];
   GameData *const left = operands[0].GetData();
   if (!left) return CodeOperatorRun::None;
   // The left operands of the flow constructs find their row's kernel
@@ -194,6 +196,16 @@ CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledC
   CallBuiltin(state, code, index, operands[0], [&] { run(state, operands[0], operands[1]); });
   vm._stack.DeleteLast();
   return CodeOperatorRun::Done;
+}
+} // namespace
+
+// The operators of other operands (plain numbers mostly) leave at once,
+// before the work on a code needs its registers.
+CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base)
+{
+  const int size = vm.StackSize();
+  GameDataCode *const right = size >= base + 2 ? CodeArg(vm._stack.Last()) : nullptr;
+  return right ? RunOnCode(state, vm, code, index, right) : CodeOperatorRun::None;
 }
 
 namespace

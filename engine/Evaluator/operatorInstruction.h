@@ -118,6 +118,45 @@ template <class Call>
   return true;
 }
 
+// The number of the variable that instruction index reads, when it is
+// found with a plain number, else null.
+[[gnu::always_inline]] inline GameDataScalar *FoundNumber(GameState &state, const CompiledCode &code, int index)
+{
+  const VariableRead read = ReadVariable(state, code.Name(index));
+  return read.outcome == VariableRead::Found && read.variable ? PlainScalar(read.variable->_value) : nullptr;
+}
+
+// A variable (instruction index) whose step is VariableUpdate, with the
+// variable or constant, operator and assignment after it, as
+// RunUpdateInPlace takes the operator and assignment once the two operands
+// are pushed (`s = s + _i`): told without pushing them, the number that
+// the assigned variable holds alone takes the result in place, with the
+// operator as the running instruction. Only where the two pushes would have
+// found room on the stack, so that the run holds the same memory. The
+// count of instructions taken past the variable (3), 0 having done nothing.
+[[gnu::always_inline]] inline int RunVariableUpdate(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                     int index, int base)
+{
+  if (vm.StackSize() != base || vm._stack.MaxSize() < base + 2 || vm._localOnly) return 0;
+  GameDataScalar *a = FoundNumber(state, code, index);
+  if (!a) return 0;
+  const int right = index + 1, op = index + 2, next = index + 3;
+  GameDataScalar *b = code.Kind(right) == InstructionKind::Const ? PlainScalar(code.Constant(right))
+                                                                 : FoundNumber(state, code, right);
+  const ScalarPairKernel *kernel = b ? code.Operator(op)->ScalarPair() : nullptr;
+  if (!kernel || kernel->truth) return 0;
+  GameVariable *target = AssignmentTarget(state, code.Name(next));
+  GameData *held = target ? target->_value.GetData() : nullptr;
+  GameDataScalar *updated = held == a ? a : held == b ? b : nullptr;
+  // Pushed, each operand would hold one reference more: the variable's
+  // number must be held by the variable alone, and only once pushed.
+  if (!updated || a == b || updated->RefCounter() != 1) return 0;
+  vm._current = InstructionRef(&code, op);
+  updated->SetScalar(kernel->number(state, a->Value(), b->Value()));
+  target->_readOnly = false;
+  return 3;
+}
+
 // Whether instruction i is a constant number that the next instruction, an
 // operator that no assignment follows, may take as its right operand.
 [[gnu::always_inline]] inline bool IsConstNumberOperand(const CompiledCode &code, int i)
@@ -125,6 +164,38 @@ template <class Call>
   const int size = code.Size();
   return i + 1 < size && code.Kind(i) == InstructionKind::Const && code.Kind(i + 1) == InstructionKind::Operator &&
          (i + 2 == size || code.Kind(i + 2) != InstructionKind::Assignment) && PlainScalar(code.Constant(i));
+}
+
+// The kernels of a chain of constant right operands (see
+// RunConstOperandChain) on value, from the constant at index on, with each
+// operator as the running instruction in turn. The result goes to store: a
+// comparison ends the chain with its bool (store(op, nullptr, truth)), else
+// the last number does (store(op, &number, false)), op being the last
+// operator run. The count of instructions taken past the constant; 0, having
+// run no kernel and stored nothing, when the first operator has none.
+template <class IsOperand, class Store>
+[[gnu::always_inline]] inline int RunConstChainOn(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                  int index, float value, IsOperand isOperand, Store store)
+{
+  int at = index; // the constant whose operator runs next
+  do
+  {
+    const int op = at + 1;
+    const ScalarPairKernel *kernel = code.Operator(op)->ScalarPair();
+    if (!kernel) break;
+    const float b = static_cast<const GameDataScalar *>(code.Constant(at).GetData())->Value();
+    vm._current = InstructionRef(&code, op);
+    if (kernel->truth)
+    {
+      store(op, nullptr, kernel->truth(value, b));
+      return op - index;
+    }
+    value = kernel->number(state, value, b);
+    at = op + 1;
+  } while (isOperand(at));
+  if (at == index) return 0;
+  store(at - 1, &value, false);
+  return at - 1 - index;
 }
 
 // A constant number that the next instruction, an operator with a kernel,
@@ -147,26 +218,10 @@ template <class IsOperand>
   GameValue &left = vm._stack.Last();
   GameDataScalar *a = PlainScalar(left);
   if (!a) return 0;
-  float value = a->Value();
-  int at = index; // the constant whose operator runs next
-  do
-  {
-    const int op = at + 1;
-    const ScalarPairKernel *kernel = code.Operator(op)->ScalarPair();
-    if (!kernel) break;
-    const float b = static_cast<const GameDataScalar *>(code.Constant(at).GetData())->Value();
-    vm._current = InstructionRef(&code, op);
-    if (kernel->truth)
-    {
-      left = GameValue(kernel->truth(value, b));
-      return op - index;
-    }
-    value = kernel->number(state, value, b);
-    at = op + 1;
-  } while (isOperand(at));
-  if (at == index) return 0;
-  StoreNumber(state, code, at - 1, left, a, value);
-  return at - 1 - index;
+  return RunConstChainOn(state, vm, code, index, a->Value(), isOperand, [&](int op, const float *number, bool truth) {
+    if (number) StoreNumber(state, code, op, left, a, *number);
+    else left = GameValue(truth);
+  });
 }
 
 // RunConstOperandChain of any instruction, told by the instructions.
@@ -177,14 +232,42 @@ template <class IsOperand>
   return RunConstOperandChain(state, vm, code, index, base, [&](int i) { return IsConstNumberOperand(code, i); });
 }
 
-// RunConstOperand told by the code's shapes (CompiledCode::Shapes).
-[[gnu::always_inline]] inline int RunShapedConstOperand(GameState &state, VMContext &vm, const CompiledCode &code,
-                                                        int index, int base)
+// Whether the code's steps take instruction i as a constant operand.
+struct IsStepConstOperand
 {
-  const uint8_t *shapes = code.Shapes();
-  if (!(shapes[index] & ShapeConstNumberOperand)) return 0;
-  return RunConstOperandChain(state, vm, code, index, base,
-                              [shapes](int i) { return (shapes[i] & ShapeConstNumberOperand) != 0; });
+  const UnwatchedStep *steps;
+  bool operator()(int i) const { return steps[i] == UnwatchedStep::ConstOperand; }
+};
+
+// RunConstOperandChain of a constant whose step is ConstOperand, told by
+// the code's steps (CompiledCode::Steps).
+[[gnu::always_inline]] inline int RunStepConstOperand(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                      int index, int base, const UnwatchedStep *steps)
+{
+  return RunConstOperandChain(state, vm, code, index, base, IsStepConstOperand{steps});
+}
+
+// A variable (instruction index) whose step is VariableOperand, read at
+// once by the chain of constant operands after it (`_this < 2`, `_j % 3 ==
+// 0`, `_n - 1`): when the variable is found with a plain number, the
+// chain's kernels run on its number and only their result is pushed, in a
+// new number (the variable keeps its own), as PushFoundVariable and
+// RunStepConstOperand would leave it between them: the same value, the
+// running instruction, errors and memory. The count of instructions taken
+// past the variable, 0 having done nothing.
+[[gnu::always_inline]] inline int RunVariableOperand(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                     int index, const UnwatchedStep *steps)
+{
+  const GameDataScalar *a = FoundNumber(state, code, index);
+  if (!a || !code.Operator(index + 2)->ScalarPair()) return 0;
+  // The place is made first, as the variable's push makes it.
+  GameValue &slot = vm._stack[vm._stack.Add(GameValue())];
+  return 1 + RunConstChainOn(state, vm, code, index + 1, a->Value(), IsStepConstOperand{steps},
+                             [&](int op, const float *number, bool truth) {
+                               if (!number) slot = GameValue(truth);
+                               else CallBuiltin(state, code, op, slot,
+                                                [&] { slot = GameValue(new GameDataScalar(*number)); });
+                             });
 }
 
 // The operator instruction for every case but the one RunScalarPair takes:

@@ -223,6 +223,9 @@ namespace
   return true;
 }
 
+// The steps of no code: nothing runs.
+constexpr UnwatchedStep NoSteps[1] = {};
+
 [[gnu::always_inline]] inline bool RunVariable(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
   return !PushFoundVariable(state, vm, code, index) && ExecuteVariable(state, vm, code, index);
@@ -374,98 +377,128 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
 [[gnu::always_inline]] inline bool VMContext::RunUnwatched(GameState &state, const TopFrameRun &top,
                                                            CallStackItemData &frame, Step &step)
 {
+  const int &base = frame._stackBottom;
+  int &ip = frame._ip;
   for (;;)
   {
-    const GameDataCode *data = frame._code;
-    const CompiledCode *code = data ? data->GetCode().Code() : nullptr;
-    const int &base = frame._stackBottom;
-    int &ip = frame._ip;
-    if (ip < 0) [[unlikely]]
+    const GameDataCode *const data = frame._code;
+    const CompiledCode *const code = data ? data->GetCode().Code() : nullptr;
+    // Without memory for the code's steps the frame takes the other road.
+    const UnwatchedStep *const steps = code ? code->Steps() : NoSteps;
+    if (!steps) [[unlikely]]
       return false;
-    // The size, and below the kind, are read again where they are needed:
-    // the loop keeps fewer values at hand across the instructions it runs.
-    while (code && ip < code->Size())
+    // The passes of a loop that keep the code keep its steps too.
+    for (;;)
     {
-      const int index = ip++;
-      _current = InstructionRef(code, index);
-      const InstructionKind kind = code->Kind(index);
-      if (kind == InstructionKind::Const)
+      if (ip < 0) [[unlikely]]
+        return false;
+      // The size, and below the kind, are read again where they are needed:
+      // the loop keeps fewer values at hand across the instructions it runs.
+      // Each instruction goes by its step, which the code's steps tell.
+      while (code && ip < code->Size())
       {
-        if (const int taken = RunShapedConstOperand(state, *this, *code, index, base)) ip += taken;
-        else _stack.Add(code->Constant(index));
-        continue;
-      }
-      const int before = _stack.Size();
-      bool failed = false;
-      int taken = 0; // the instructions up to a "then" that this one took too
-      switch (kind)
-      {
-      case InstructionKind::Const: break;
-      // A found variable and an update in place fail at nothing, leave no
-      // frame event and change no machine setting: the next instruction
-      // follows at once.
-      case InstructionKind::Variable:
-        if (PushFoundVariable(state, *this, *code, index)) continue;
-        failed = ExecuteVariable(state, *this, *code, index);
-        break;
-      case InstructionKind::Operator:
-        if (RunUpdateInPlace(state, *this, *code, index, base))
+        const int index = ip++;
+        _current = InstructionRef(code, index);
+        const UnwatchedStep kind = steps[index];
+        if (kind <= UnwatchedStep::Const)
         {
-          ++ip;
+          if (const int taken = kind == UnwatchedStep::ConstOperand
+                                  ? RunStepConstOperand(state, *this, *code, index, base, steps)
+                                  : 0)
+            ip += taken;
+          else _stack.Add(code->Constant(index));
           continue;
         }
-        if (const CodeOperatorRun ran = RunCodeOperator(state, *this, *code, index, base);
-            ran != CodeOperatorRun::None)
+        const int before = _stack.Size();
+        bool failed = false;
+        int taken = 0; // the instructions up to a "then" that this one took too
+        switch (kind)
         {
-          if (ran == CodeOperatorRun::DoneWithNext) taken = 1;
+        case UnwatchedStep::Const:
+        case UnwatchedStep::ConstOperand: break;
+        // A found variable and an update in place fail at nothing, leave no
+        // frame event and change no machine setting: the next instruction
+        // follows at once; so does a variable that its operators take.
+        case UnwatchedStep::VariableUpdate:
+          if (const int took = RunVariableUpdate(state, *this, *code, index, base))
+          {
+            ip += took;
+            continue;
+          }
+          if (PushFoundVariable(state, *this, *code, index)) continue;
+          failed = ExecuteVariable(state, *this, *code, index);
+          break;
+        case UnwatchedStep::VariableOperand:
+          if (const int took = RunVariableOperand(state, *this, *code, index, steps))
+          {
+            ip += took;
+            continue;
+          }
+          [[fallthrough]];
+        case UnwatchedStep::Variable:
+          if (PushFoundVariable(state, *this, *code, index)) continue;
+          failed = ExecuteVariable(state, *this, *code, index);
+          break;
+        case UnwatchedStep::Operator:
+          if (RunUpdateInPlace(state, *this, *code, index, base))
+          {
+            ++ip;
+            continue;
+          }
+          if (const CodeOperatorRun ran = RunCodeOperator(state, *this, *code, index, base);
+              ran != CodeOperatorRun::None)
+          {
+            if (ran == CodeOperatorRun::DoneWithNext) taken = 1;
+          }
+          else failed = RunOperator(state, *this, *code, index, base);
+          break;
+        case UnwatchedStep::Function:
+          taken = RunIfThen(state, *this, *code, index, base);
+          if (!taken) failed = RunFunction(state, *this, *code, index, base);
+          break;
+        case UnwatchedStep::Array: failed = ExecuteArray(state, *this, *code, index); break;
+        case UnwatchedStep::Assignment: failed = RunAssignment(state, *this, *code, index, base); break;
+        case UnwatchedStep::NewExpression:
+          failed = RunNewExpression(state, *this, *code, index, base);
+          if (!failed && top.interruptible && top.interrupt.IsInterrupted())
+          {
+            frame._stackLast = StackAfter(*code, index, code->Kind(index), before, base);
+            step = Step::Suspend;
+            return true;
+          }
+          break;
         }
-        else failed = RunOperator(state, *this, *code, index, base);
-        break;
-      case InstructionKind::Function:
-        taken = RunIfThen(state, *this, *code, index, base);
-        if (!taken) failed = RunFunction(state, *this, *code, index, base);
-        break;
-      case InstructionKind::Array: failed = ExecuteArray(state, *this, *code, index); break;
-      case InstructionKind::Assignment: failed = RunAssignment(state, *this, *code, index, base); break;
-      case InstructionKind::NewExpression:
-        failed = RunNewExpression(state, *this, *code, index, base);
-        if (!failed && top.interruptible && top.interrupt.IsInterrupted())
+        if (taken)
+        {
+          // The frame goes on, or stops where that "then" leaves its values.
+          ip += taken;
+          if (_frameEvent)
+          {
+            frame._stackLast = _stack.Size();
+            step = Step::Again;
+            return true;
+          }
+        }
+        else if (failed || _frameEvent)
         {
           frame._stackLast = StackAfter(*code, index, code->Kind(index), before, base);
-          step = Step::Suspend;
+          step = failed ? Step::Stop : Step::Again;
           return true;
         }
-        break;
+        if (state.MachineSettings() != top.settings) [[unlikely]]
+          return false;
       }
-      if (taken)
+      // As RunFrame goes on past the end, with nothing watching: a loop's
+      // next pass is a jump where it can be.
+      if (frame._loopPass && !top.interruptible && JumpToNextPass(state, *this, frame)) continue;
+      if (!RunNextPass(state, *this, frame, !top.interruptible) || frame._code->GetCode().Size() == 0)
       {
-        // The frame goes on, or stops where that "then" leaves its values.
-        ip += taken;
-        if (_frameEvent)
-        {
-          frame._stackLast = _stack.Size();
-          step = Step::Again;
-          return true;
-        }
-      }
-      else if (failed || _frameEvent)
-      {
-        frame._stackLast = StackAfter(*code, index, code->Kind(index), before, base);
-        step = failed ? Step::Stop : Step::Again;
+        step = Step::Dropped;
         return true;
       }
-      if (state.MachineSettings() != top.settings) [[unlikely]]
-        return false;
+      if (state.MachineSettings() != top.settings) return false;
+      if (frame._code != data) break;
     }
-    // As RunFrame goes on past the end, with nothing watching: a loop's
-    // next pass is a jump where it can be.
-    if (frame._loopPass && !top.interruptible && JumpToNextPass(state, *this, frame)) continue;
-    if (!RunNextPass(state, *this, frame, !top.interruptible) || frame._code->GetCode().Size() == 0)
-    {
-      step = Step::Dropped;
-      return true;
-    }
-    if (state.MachineSettings() != top.settings) return false;
   }
 }
 

@@ -194,6 +194,44 @@ TEST_F(CompiledCodeTest, ShapesMarkTheConstantNumbersThatTheNextOperatorTakes)
   }
 }
 
+// Beside the shapes, each instruction's step: its kind, a marked constant
+// as a constant operand, a variable that such a constant follows as a
+// variable operand, and a variable that a variable or constant, an operator
+// and a non-local assignment follow as a variable update.
+TEST_F(CompiledCodeTest, StepsTellTheConstantOperandsAndTheVariablesThatStartAnOperation)
+{
+  using S = UnwatchedStep;
+  struct Case
+  {
+    const char *text;
+    std::vector<S> steps; // one per instruction
+  };
+  const Case cases[] = {
+    {"_a * 3 == 0", {S::NewExpression, S::VariableOperand, S::ConstOperand, S::Operator, S::ConstOperand, S::Operator}},
+    {"1 + 2", {S::NewExpression, S::Const, S::ConstOperand, S::Operator}},
+    {"x = y + 1", {S::NewExpression, S::VariableUpdate, S::Const, S::Operator, S::Assignment}},
+    {"x = y + z", {S::NewExpression, S::VariableUpdate, S::Variable, S::Operator, S::Assignment}},
+    {"local _x = _x + 1", {S::NewExpression, S::Variable, S::Const, S::Operator, S::Assignment}},
+    {"x = (y + z) + 1", {S::NewExpression, S::Variable, S::Variable, S::Operator, S::Const, S::Operator, S::Assignment}},
+    {"y - 2; 3", {S::NewExpression, S::VariableOperand, S::ConstOperand, S::Operator, S::NewExpression, S::Const}},
+    {"[y, 2]", {S::NewExpression, S::Variable, S::Const, S::Array}},
+    {"y - 1 - 2; y",
+     {S::NewExpression, S::VariableOperand, S::ConstOperand, S::Operator, S::ConstOperand, S::Operator,
+      S::NewExpression, S::Variable}},
+  };
+  for (const Case &c : cases)
+  {
+    SourceDoc doc("", c.text);
+    SourceDocPos pos(doc);
+    GameInstructionList list;
+    state.CompileMultiple(doc, pos, list, false, nullptr);
+    const CompiledCode &code = *list.Code();
+    const UnwatchedStep *steps = code.Steps();
+    ASSERT_TRUE(steps) << c.text;
+    EXPECT_EQ(std::vector<S>(steps, steps + code.Size()), c.steps) << c.text;
+  }
+}
+
 // The shapes follow the instructions as they are appended and dropped, and
 // a copy of the code has shapes of its own.
 TEST_F(CompiledCodeTest, ShapesFollowTheInstructions)

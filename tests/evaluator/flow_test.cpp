@@ -361,6 +361,36 @@ protected:
     state.VarResetGlobals();
     return Outcome{result, Error(), state.GetContext()->_errorPosition._pos};
   }
+  // Each case gives its result without an error where nothing watches, and
+  // each case and text the same outcome watched as not.
+  template <size_t N, size_t M>
+  void ExpectTheSame(const ResultCase (&results)[N], const char *const (&texts)[M])
+  {
+    for (const ResultCase &c : results)
+    {
+      const Outcome unwatched = Evaluate(c.text, false);
+      EXPECT_EQ(unwatched.result, c.result) << c.text;
+      EXPECT_EQ(unwatched.error, EvalOK) << c.text;
+      EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
+    }
+    for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
+  }
+  // The least memory budget under which text runs without an error.
+  long long LeastBudget(const char *text, bool watched)
+  {
+    long long low = 0, high = 64LL << 20; // fails at low, succeeds at high
+    while (high - low > 1)
+    {
+      const long long mid = low + (high - low) / 2;
+      bool succeeded;
+      {
+        MemoryBudget budget(mid);
+        succeeded = Evaluate(text, watched).error == EvalOK;
+      }
+      (succeeded ? high : low) = mid;
+    }
+    return high;
+  }
 };
 } // namespace
 
@@ -406,6 +436,69 @@ TEST_F(WatchedOrNot, FlowRowsGiveTheSameRunTogetherOrOneByOne)
   };
   for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
   for (const ResultCase &c : results) EXPECT_EQ(Evaluate(c.text, true).result, c.result) << c.text;
+}
+
+// A variable that constant operands follow in a code (`_this < 2`, `_x % 3
+// == 0`) is read by their operators at once where nothing watches: the
+// same values, the variable keeping its number also where nothing else
+// holds it, and, where it holds no plain number or an operator has no
+// kernel, the same error at the same instruction.
+TEST_F(WatchedOrNot, AVariableThatConstantOperandsFollowGivesTheSame)
+{
+  const ResultCase results[] = {
+    {"f = {_x = 2 + 3; [_x - 1, _x, _x * 2 + 1, _x]}; call f", "[4,5,11,5]"},
+    {"f = {_x = 2 + 3; [_x < 6, _x % 3 == 2, _x >= 5 + 1, _x]}; call f", "[true,true,false,5]"},
+    {"f = {[_this - 1, _this, _this - 2]}; a = 5; [a call f, a, a call f]", "[[4,5,3],5,[4,5,3]]"},
+    {"g = 7; f = {[g % 4, g - 1 - 1, g]}; call f", "[3,5,7]"},
+    {"f = {_x = 9; call {_x = 4; [_x / 2, _x]}}; call f", "[2,4]"},
+    {"n = 0; for \"_j\" from 1 to 9 do { if (_j % 3 == 0) then { n = n + _j } }; n", "18"},
+    {"f = {if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}; [7 call f, 1 call f]",
+     "[13,1]"},
+  };
+  const char *texts[] = {
+    "f = {_s = \"ab\"; [_s - 1]}; call f",
+    "f = {_b = true; [1, _b + 1 < 2]}; call f",
+    "f = {[_u - 1, 2]}; call f",
+    "f = {_x = 4; [_x / 0 + 1]}; call f",
+    "f = {_x = 4; [(_x - 4) % 0 * 2]}; call f",
+    "f = {_x = 1; [_x atan2 1 + 5, _x]}; call f",
+    "f = {_x = [1]; [_x - 1]}; call f",
+    "f = {[nil - 1]}; call f",
+  };
+  ExpectTheSame(results, texts);
+  EXPECT_EQ(Evaluate(texts[3], false).error, EvalDivZero);
+}
+
+// An operation whose operands are a variable and a variable or constant,
+// assigned to one of the two variables (`_s = _s + _i`), gives the same
+// watched or not: the number changes in place only where the variable
+// holds it alone, so that variables sharing it, constants and callers'
+// arguments keep theirs; the rest, with the same errors, where it does not
+// apply. The least memory budget is the same too.
+TEST_F(WatchedOrNot, AVariableUpdatedFromItsOwnNumberGivesTheSame)
+{
+  const ResultCase results[] = {
+    {"f = {_s = 0; for \"_i\" from 1 to 4 do {_s = _s + _i}; _s}; [call f, call f]", "[10,10]"},
+    {"f = {_n = 0; for \"_j\" from 1 to 3 do {_n = _n + 1}; _n}; [call f, call f]", "[3,3]"},
+    {"s = 0; for \"_i\" from 1 to 4 do {s = s + _i}; s", "10"},
+    {"f = {_a = 1 + 1; _b = _a; _a = _a + 1; [_a, _b]}; call f", "[3,2]"},
+    {"f = {_s = 1 + 2; _s = _s + _s; _s}; call f", "6"},
+    {"f = {_s = 1 + 0; _t = 5 + 0; _s = _t - _s; [_s, _t]}; call f", "[4,5]"},
+    {"f = {_a = 1 + 0; _b = 2 + 0; _c = 0 + 0; _c = _a + _b; [_a, _b, _c]}; call f", "[1,2,3]"},
+    {"f = {_this = _this * 3; _this}; a = 1 + 1; [a call f, (1 + 1) call f, a]", "[6,6,2]"},
+    {"f = {_x = 2 + 0; _x = _x < 3; _x}; call f", "true"},
+  };
+  const char *texts[] = {
+    "f = {_x = 1 + 0; _x = _x / 0; _x}; call f",
+    "f = {_x = _x + 1; _x}; call f",
+    "f = {_b = true; _b = _b + 1; _b}; call f",
+    "f = {_s = \"a\"; _s = _s + \"b\"; _s}; call f",
+    "f = {_x = 1 + 0; _x = _x atan2 1; _x}; call f",
+  };
+  ExpectTheSame(results, texts);
+  EXPECT_EQ(Evaluate(texts[0], false).error, EvalDivZero);
+  const char *loop = "r = call {_s = 0; for \"_i\" from 1 to 30 do {_s = _s + _i; _t = [_s]}; _s}";
+  EXPECT_EQ(LeastBudget(loop, false), LeastBudget(loop, true));
 }
 
 namespace
@@ -490,24 +583,10 @@ TEST_F(WatchedOrNot, TheLeastMemoryBudgetIsTheSame)
     "a = []; for \"_i\" from 1 to 20 do { a set [_i, if (_i % 2 == 0) then {[_i]} else {[0 - _i]}] }",
     "a = []; for \"_i\" from 1 to 9 do { if (_i > 4) then { a set [count a, [_i]] } }; r = count a",
   };
-  auto least = [&](const char *text, bool watched) {
-    long long low = 0, high = 64LL << 20; // fails at low, succeeds at high
-    while (high - low > 1)
-    {
-      const long long mid = low + (high - low) / 2;
-      bool succeeded;
-      {
-        MemoryBudget budget(mid);
-        succeeded = Evaluate(text, watched).error == EvalOK;
-      }
-      (succeeded ? high : low) = mid;
-    }
-    return high;
-  };
   for (const char *text : texts)
   {
-    const long long unwatched = least(text, false);
+    const long long unwatched = LeastBudget(text, false);
     EXPECT_LT(unwatched, 64LL << 20) << text;
-    EXPECT_EQ(least(text, true), unwatched) << text;
+    EXPECT_EQ(LeastBudget(text, true), unwatched) << text;
   }
 }
