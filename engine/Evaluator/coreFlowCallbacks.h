@@ -2,6 +2,7 @@
 #include "engine/Evaluator/gameFunctions.h"
 
 class GameDataCode;
+struct DeferredBody;
 
 // Callbacks of the control-flow rows (conditions, loops, calls, switches,
 // exceptions, breaks) and of the namespace, variable and script-helper rows
@@ -41,9 +42,10 @@ extern const InPlaceArgKernel FlowCallKernel;
 // with its stack base at the if value's place ifSlot, the operands-th value
 // from the top of the value stack, and empties ifSlot. False, having done
 // nothing, where the budget would refuse the pair or a refusal is pending:
-// the rows run then.
+// the rows run then. With deferred, the chosen body's frame is only
+// charged and the body noted there (DeferredBody), for the caller to run.
 bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
-                     GameDataCode *elseCode);
+                     GameDataCode *elseCode, DeferredBody *deferred = nullptr);
 
 // Functions: result, engine, argument.
 GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code);

@@ -4,6 +4,7 @@
 #include "engine/Evaluator/callStackItemLoops.h"
 #include "engine/Evaluator/coreFlowCallbacks.h"
 #include "engine/Evaluator/coreFlowFrames.h"
+#include "engine/Evaluator/deferredBody.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameDataHelpers.h"
 #include "essentials/Memory/memoryBudget.h"
@@ -263,12 +264,27 @@ void ThenArrayInPlace(GameState &state, GameValue &ifValue, const GameValue &cod
 }
 } // namespace
 
+namespace
+{
+// PushChosenBody, or with deferred the chosen body's frame charged as its
+// push would charge it, and the body noted in deferred.
+void BeginChosenBody(GameState &state, int operands, bool condition, GameDataCode *thenCode, GameDataCode *elseCode,
+                     DeferredBody *deferred)
+{
+  if (!deferred) return PushChosenBody(state, operands, condition, thenCode, elseCode);
+  CallStackItemData::ChargeKept();
+  deferred->code = condition ? thenCode : elseCode;
+  deferred->name = condition ? &IfThenBodyName : &IfElseBodyName;
+  deferred->base = state.GetVMContext()->StackSize() - operands;
+}
+} // namespace
+
 bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
-                     GameDataCode *elseCode)
+                     GameDataCode *elseCode, DeferredBody *deferred)
 {
   if (!elseCode)
   {
-    if (condition) PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, &thenCode);
+    if (condition) BeginChosenBody(state, operands, true, &thenCode, nullptr, deferred);
     ifSlot = GameValue();
     return true;
   }
@@ -286,7 +302,7 @@ bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool con
       if (budget) budget->Release(CodePair::Cost);
     }
   } charge{budget};
-  PushChosenBody(state, operands, condition, &thenCode, elseCode);
+  BeginChosenBody(state, operands, condition, &thenCode, elseCode, deferred);
   ifSlot = GameValue();
   return true;
 }

@@ -205,24 +205,10 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
 namespace
 {
 // The common cases of the variable and statement-boundary instructions,
-// run in the loop itself: a variable that is found with a value, and a
-// statement that left at most its one value. Everything else goes to the
-// instruction's own function, which reads again and reports.
-//
-// PushFoundVariable pushes the value of a variable that is found with one
-// (false, having done nothing, otherwise). It only adds a reference: it
-// fails at nothing, leaves no frame event and changes no machine setting.
-[[gnu::always_inline]] inline bool PushFoundVariable(GameState &state, VMContext &vm, const CompiledCode &code,
-                                                     int index)
-{
-  const VariableRead read = ReadVariable(state, code.Name(index));
-  if (read.outcome != VariableRead::Found || !read.variable) return false;
-  const GameValue &value = read.variable->_value;
-  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) return false;
-  vm.Push(value);
-  return true;
-}
-
+// run in the loop itself: a variable that is found with a value
+// (PushFoundVariable), and a statement that left at most its one value.
+// Everything else goes to the instruction's own function, which reads again
+// and reports.
 [[gnu::always_inline]] inline bool RunVariable(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
   return !PushFoundVariable(state, vm, code, index) && ExecuteVariable(state, vm, code, index);
@@ -408,7 +394,7 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
         else failed = RunOperator(state, *this, *code, index, base);
         break;
       case InstructionKind::Function:
-        taken = RunIfThen(state, *this, *code, index, base);
+        taken = RunIfThen(state, *this, *code, index, base, top.interruptible);
         if (!taken) failed = RunFunction(state, *this, *code, index, base);
         break;
       case InstructionKind::Array: failed = ExecuteArray(state, *this, *code, index); break;
@@ -425,11 +411,14 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
       }
       if (taken)
       {
-        // The frame goes on, or stops where that "then" leaves its values.
+        // The frame goes on, or stops where that "then" left its values: the
+        // if value's place, the base of the body it pushed (later, when a
+        // body that ran at once gets its frame), is the last.
         ip += taken;
         if (_frameEvent)
         {
-          frame._stackLast = _stack.Size();
+          const CallStackItem *pushed = TopFrame();
+          frame._stackLast = pushed != &frame ? pushed->_stackBottom + 1 : _stack.Size();
           step = Step::Again;
           return true;
         }
