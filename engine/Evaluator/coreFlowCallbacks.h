@@ -42,10 +42,13 @@ extern const InPlaceArgKernel FlowCallKernel;
 // with its stack base at the if value's place ifSlot, the operands-th value
 // from the top of the value stack, and empties ifSlot. False, having done
 // nothing, where the budget would refuse the pair or a refusal is pending:
-// the rows run then. With deferred, the chosen body's frame is only
-// charged and the body noted there (DeferredBody), for the caller to run.
+// the rows run then.
 bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
-                     GameDataCode *elseCode, DeferredBody *deferred = nullptr);
+                     GameDataCode *elseCode);
+// The same, the chosen body's frame only charged and the body noted in
+// deferred (DeferredBody), for the caller to run.
+bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                     GameDataCode *elseCode, DeferredBody &deferred);
 
 // Functions: result, engine, argument.
 GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code);

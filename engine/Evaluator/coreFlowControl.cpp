@@ -266,10 +266,11 @@ void ThenArrayInPlace(GameState &state, GameValue &ifValue, const GameValue &cod
 
 namespace
 {
-// PushChosenBody, or with deferred the chosen body's frame charged as its
-// push would charge it, and the body noted in deferred.
-void BeginChosenBody(GameState &state, int operands, bool condition, GameDataCode *thenCode, GameDataCode *elseCode,
-                     DeferredBody *deferred)
+// Begins the body that the condition chooses: pushes its frame, or with
+// deferred notes it there, its frame charged as its push would charge it.
+[[gnu::always_inline]] inline void BeginChosenBody(GameState &state, int operands, bool condition,
+                                                   GameDataCode *thenCode, GameDataCode *elseCode,
+                                                   DeferredBody *deferred)
 {
   if (!deferred) return PushChosenBody(state, operands, condition, thenCode, elseCode);
   CallStackItemData::ChargeKept();
@@ -277,14 +278,17 @@ void BeginChosenBody(GameState &state, int operands, bool condition, GameDataCod
   deferred->name = condition ? &IfThenBodyName : &IfElseBodyName;
   deferred->base = state.GetVMContext()->StackSize() - operands;
 }
-} // namespace
 
-bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
-                     GameDataCode *elseCode, DeferredBody *deferred)
+// FlowThenInPlace, with the chosen body begun by BeginChosenBody (made
+// twice, with and without deferred, so that the push road tests nothing
+// more).
+template <bool Defers>
+bool ThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                 GameDataCode *elseCode, DeferredBody *deferred)
 {
   if (!elseCode)
   {
-    if (condition) BeginChosenBody(state, operands, true, &thenCode, nullptr, deferred);
+    if (condition) BeginChosenBody(state, operands, true, &thenCode, nullptr, Defers ? deferred : nullptr);
     ifSlot = GameValue();
     return true;
   }
@@ -302,9 +306,22 @@ bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool con
       if (budget) budget->Release(CodePair::Cost);
     }
   } charge{budget};
-  BeginChosenBody(state, operands, condition, &thenCode, elseCode, deferred);
+  BeginChosenBody(state, operands, condition, &thenCode, elseCode, Defers ? deferred : nullptr);
   ifSlot = GameValue();
   return true;
+}
+} // namespace
+
+bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                     GameDataCode *elseCode)
+{
+  return ThenInPlace<false>(state, ifSlot, operands, condition, thenCode, elseCode, nullptr);
+}
+
+bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                     GameDataCode *elseCode, DeferredBody &deferred)
+{
+  return ThenInPlace<true>(state, ifSlot, operands, condition, thenCode, elseCode, &deferred);
 }
 
 const InPlaceKernel FlowThenCodeKernel{ThenCodeInPlace};

@@ -2,11 +2,50 @@
 #include "engine/Evaluator/callStackItem.h"
 #include "engine/Evaluator/coreFlowCallbacks.h"
 #include "engine/Evaluator/evalLimits.h"
+#include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/vmContext.h"
 #include "engine/Evaluator/operatorInstruction.h"
 
-bool MayDeferBody(const GameState &state, const VMContext &vm)
+namespace
+{
+// Whether an instruction of the code takes the body's frame whatever its
+// operands are (RunUnseen takes none of these).
+bool TakesItsFrame(const CompiledCode &code)
+{
+  for (int i = 0; i < code.Size(); ++i)
+    switch (code.Kind(i))
+    {
+    case InstructionKind::Operator:
+      if (!code.Operator(i)->ScalarPair()) return true;
+      break;
+    case InstructionKind::Function:
+    {
+      const GameFunctionGroup &group = *code.Function(i);
+      const BoolKernel *kernel = group.BoolArg();
+      if (kernel ? kernel->value == FlowIfKernel.value : !group.ScalarArg()) return true;
+      break;
+    }
+    case InstructionKind::Assignment:
+      if ((code.Flags(i) & AssignLocal) || code.Name(i).IsLocal()) return true;
+      break;
+    case InstructionKind::Array: return true;
+    default: break;
+    }
+  return false;
+}
+
+} // namespace
+
+bool FindBodyRoad(const GameDataCode &body)
+{
+  const CompiledCode *code = body.GetCode().Code();
+  const bool unseen = !code || !TakesItsFrame(*code);
+  body.SetBodyRoad(unseen ? 1 : -1);
+  return unseen;
+}
+
+bool MayDeferFrame(const GameState &state, const VMContext &vm)
 {
   const GameEvaluator *context = state.GetContext();
   const int depth = vm._callStack.Size();

@@ -73,27 +73,43 @@ namespace
   return code.Kind(index) == InstructionKind::Operator && code.Operator(index)->CodeRuns().*runs == kernel.run;
 }
 
+// RunThen for a body that MayDeferBody lets run before its frame is
+// pushed: FlowThenInPlace charges its frame, and the body runs here.
+[[gnu::noinline]] bool RunThenDeferred(GameState &state, VMContext &vm, const CompiledCode &code, int then,
+                                       GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                                       GameDataCode *elseCode)
+{
+  const InstructionRef running = vm._current;
+  vm._current = InstructionRef(&code, then);
+  bool taken = true;
+  DeferredBody body;
+  CallBuiltin(state, code, then, ifSlot,
+              [&] { taken = FlowThenInPlace(state, ifSlot, operands, condition, thenCode, elseCode, body); });
+  if (!taken) vm._current = running;
+  else if (body.code) RunDeferredBody(state, vm, body);
+  return taken;
+}
+
 // Runs the "then" at index then, on the if value in ifSlot and on thenCode
 // or the pair of it and elseCode, as FlowThenInPlace does it, with that
 // "then" as the running instruction (its errors are its own); false, having
 // done nothing, where FlowThenInPlace leaves it to the rows. With mayDefer
 // (the if value is the top value, in a run that no interrupt can suspend),
-// the chosen body runs here where MayDeferBody lets it, its frame pushed
+// the chosen body runs at once where MayDeferBody lets it, its frame pushed
 // only when something needs it. Inline: a call apiece would cost a fused
 // construct more than its checks.
 [[gnu::always_inline]] inline bool RunThen(GameState &state, VMContext &vm, const CompiledCode &code, int then,
                                            GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
                                            GameDataCode *elseCode, bool mayDefer)
 {
+  if (mayDefer && MayDeferBody(state, vm, condition ? &thenCode : elseCode))
+    return RunThenDeferred(state, vm, code, then, ifSlot, operands, condition, thenCode, elseCode);
   const InstructionRef running = vm._current;
   vm._current = InstructionRef(&code, then);
   bool taken = true;
-  DeferredBody body;
-  DeferredBody *const deferred = mayDefer && MayDeferBody(state, vm) ? &body : nullptr;
   CallBuiltin(state, code, then, ifSlot,
-              [&] { taken = FlowThenInPlace(state, ifSlot, operands, condition, thenCode, elseCode, deferred); });
+              [&] { taken = FlowThenInPlace(state, ifSlot, operands, condition, thenCode, elseCode); });
   if (!taken) vm._current = running;
-  else if (body.code) RunDeferredBody(state, vm, body);
   return taken;
 }
 

@@ -412,13 +412,14 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
       if (taken)
       {
         // The frame goes on, or stops where that "then" left its values: the
-        // if value's place, the base of the body it pushed (later, when a
-        // body that ran at once gets its frame), is the last.
+        // if value's place is the last, the top one before an "if" (taken
+        // with its "then"), the third from the top before an "else" (taken
+        // with the "then" after it); a body that ran at once may have left
+        // others above it since.
         ip += taken;
         if (_frameEvent)
         {
-          const CallStackItem *pushed = TopFrame();
-          frame._stackLast = pushed != &frame ? pushed->_stackBottom + 1 : _stack.Size();
+          frame._stackLast = taken == 1 ? before - 2 : before;
           step = Step::Again;
           return true;
         }

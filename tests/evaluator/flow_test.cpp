@@ -533,6 +533,8 @@ TEST_F(WatchedOrNot, ABodyRunsAsItsFrameWouldAlsoBeforeItIsPushed)
     {"try {if true then {n = 2; throw 5}} catch {_exception + n}", "7"},
     {"call {x = if true then {n = 1; if true exitWith {2}; 3}; [x, 4]}", "[2,4]"},
     {"[1, call { scopeName \"a\"; [2, if true then {n = 1; breakTo \"a\"; 4}, 3] }]", "[1,[2,<null>,3]]"},
+    {"[if true then {n = 1; frameName}, if false then {n = 2} else {n = \"b\"; n + frameName}]",
+     "[\"If-Then body\",\"bIf-Else body\"]"},
   };
   ExpectResults(results);
   const char *texts[] = {
@@ -550,6 +552,13 @@ TEST_F(WatchedOrNot, ABodyRunsAsItsFrameWouldAlsoBeforeItIsPushed)
     "f = {if (_this < 1) then {_this} else {(_this - 1) call f}}; 4998 call f",
     "f = {if (_this < 1) then {_this} else {(_this - 1) call f}}; 4999 call f",
     "f = {if (_this < 1) then {n = _this; n} else {(_this - 1) call f}}; 5000 call f",
+    // Bodies whose operands, not their instructions, need the frame: after
+    // an error that the body records before.
+    "[if true then {z = 1 / 0; n = 2; n + \"a\"}, 5]",
+    "[1, call { scopeName \"a\"; [2, if true then {z = 1 / 0; frameName}, 3] }]",
+    "try {if true then {z = 1 / 0; w = 2; undefinedThing}} catch {0}",
+    "f = {if (_this < 1) then {n = _this; frameName} else {(_this - 1) call f}}; 3 call f",
+    "g = {1}; [if true then {n = 1; g}, if false then {0} else {n = 2; n + g}]",
   };
   for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
   for (const ResultCase &c : results) EXPECT_EQ(Evaluate(c.text, true).result, c.result) << c.text;
@@ -564,6 +573,7 @@ TEST_F(WatchedOrNot, ABodyNeedsTheSameLeastBudgetBeforeItsFrameIsPushed)
     "f = {if (_this < 2) then {_this} else {n = _this; ((_this - 1) call f) + ((_this - 2) call f)}}; r = 8 call f",
     "n = 0; for \"_i\" from 1 to 30 do { if (_i % 3 == 0) then { n = n + 1; _t = [n] } }; r = n",
     "r = if true then {a = [1, 2]; b = a + [3]; count b}",
+    "f = {if (_this < 2) then {m = _this * 2.5; m + 1} else {((_this - 1) call f) + ((_this - 2) call f)}}; r = 8 call f",
     "f = {if (_this < 1) then {n = 0; n} else {(_this - 1) call f}}; r = 30 call f",
     "f = {if (_this < 1) then {n = 0; n} else {(_this - 1) call f}}; r = 31 call f",
     "f = {if (_this < 1) then {n = 0; n} else {(_this - 1) call f}}; r = 32 call f",
