@@ -82,8 +82,9 @@ void PushBodyFrame(GameState &state, VMContext &vm, const DeferredBody &body, in
 // takes too, as the body's frame would run it in a run that nothing
 // watches, where the instruction can see nothing of the frame: it reads and
 // changes only values and variables that are there already, fails at
-// nothing, leaves no frame event and changes no machine setting. False,
-// having done nothing, for every other instruction or case.
+// nothing (an error that a kernel records goes to the running context),
+// leaves no frame event and changes no machine setting. False, having done
+// nothing, for every other instruction or case.
 [[gnu::always_inline]] inline bool RunUnseen(GameState &state, VMContext &vm, const CompiledCode &code, int &ip,
                                              int base)
 {
@@ -173,9 +174,11 @@ void RunDeferredBody(GameState &state, VMContext &vm, const DeferredBody &body)
   {
     // Memory ran out in an instruction: the run ends there with the body's
     // frame on the call stack, past the instruction, as its frame's run
-    // would have left it. The run records the error in the running context
-    // (the frame's would have handed it there).
+    // would have left it (with no frame event). The run records the error
+    // in the running context (the frame's would have handed it there).
+    const bool event = vm._frameEvent;
     PushBodyFrame(state, vm, body, ip + 1, false);
+    vm._frameEvent = event;
     throw;
   }
   // As the frame's end: the running instruction's code is kept, the charge

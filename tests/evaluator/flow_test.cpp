@@ -361,6 +361,23 @@ protected:
     state.VarResetGlobals();
     return Outcome{result, Error(), state.GetContext()->_errorPosition._pos};
   }
+  // The least memory budget under which the text evaluates without an error
+  // (found by halving up to 64 MiB).
+  long long LeastBudget(const char *text, bool watched)
+  {
+    long long low = 0, high = 64LL << 20; // fails at low, succeeds at high
+    while (high - low > 1)
+    {
+      const long long mid = low + (high - low) / 2;
+      bool succeeded;
+      {
+        MemoryBudget budget(mid);
+        succeeded = Evaluate(text, watched).error == EvalOK;
+      }
+      (succeeded ? high : low) = mid;
+    }
+    return high;
+  }
 };
 } // namespace
 
@@ -490,25 +507,11 @@ TEST_F(WatchedOrNot, TheLeastMemoryBudgetIsTheSame)
     "a = []; for \"_i\" from 1 to 20 do { a set [_i, if (_i % 2 == 0) then {[_i]} else {[0 - _i]}] }",
     "a = []; for \"_i\" from 1 to 9 do { if (_i > 4) then { a set [count a, [_i]] } }; r = count a",
   };
-  auto least = [&](const char *text, bool watched) {
-    long long low = 0, high = 64LL << 20; // fails at low, succeeds at high
-    while (high - low > 1)
-    {
-      const long long mid = low + (high - low) / 2;
-      bool succeeded;
-      {
-        MemoryBudget budget(mid);
-        succeeded = Evaluate(text, watched).error == EvalOK;
-      }
-      (succeeded ? high : low) = mid;
-    }
-    return high;
-  };
   for (const char *text : texts)
   {
-    const long long unwatched = least(text, false);
+    const long long unwatched = LeastBudget(text, false);
     EXPECT_LT(unwatched, 64LL << 20) << text;
-    EXPECT_EQ(least(text, true), unwatched) << text;
+    EXPECT_EQ(LeastBudget(text, true), unwatched) << text;
   }
 }
 
@@ -571,31 +574,17 @@ TEST_F(WatchedOrNot, ABodyNeedsTheSameLeastBudgetBeforeItsFrameIsPushed)
 {
   const char *texts[] = {
     "f = {if (_this < 2) then {_this} else {n = _this; ((_this - 1) call f) + ((_this - 2) call f)}}; r = 8 call f",
-    "n = 0; for \"_i\" from 1 to 30 do { if (_i % 3 == 0) then { n = n + 1; _t = [n] } }; r = n",
-    "r = if true then {a = [1, 2]; b = a + [3]; count b}",
+    "n = 0.5; for \"_i\" from 1 to 30 do { if (_i % 3 == 0) then { n = n + _i; m = n; k = m * 2 } }; r = n",
+    "r = if true then {b = 1.5 * 3; c = b + b; c}",
     "f = {if (_this < 2) then {m = _this * 2.5; m + 1} else {((_this - 1) call f) + ((_this - 2) call f)}}; r = 8 call f",
     "f = {if (_this < 1) then {n = 0; n} else {(_this - 1) call f}}; r = 30 call f",
     "f = {if (_this < 1) then {n = 0; n} else {(_this - 1) call f}}; r = 31 call f",
     "f = {if (_this < 1) then {n = 0; n} else {(_this - 1) call f}}; r = 32 call f",
   };
-  auto least = [&](const char *text, bool watched) {
-    long long low = 0, high = 64LL << 20; // fails at low, succeeds at high
-    while (high - low > 1)
-    {
-      const long long mid = low + (high - low) / 2;
-      bool succeeded;
-      {
-        MemoryBudget budget(mid);
-        succeeded = Evaluate(text, watched).error == EvalOK;
-      }
-      (succeeded ? high : low) = mid;
-    }
-    return high;
-  };
   for (const char *text : texts)
   {
-    const long long unwatched = least(text, false);
+    const long long unwatched = LeastBudget(text, false);
     EXPECT_LT(unwatched, 64LL << 20) << text;
-    EXPECT_EQ(least(text, true), unwatched) << text;
+    EXPECT_EQ(LeastBudget(text, true), unwatched) << text;
   }
 }
