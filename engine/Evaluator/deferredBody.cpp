@@ -34,7 +34,6 @@ bool TakesItsFrame(const CompiledCode &code)
     }
   return false;
 }
-
 } // namespace
 
 bool FindBodyRoad(const GameDataCode &body)
