@@ -158,21 +158,28 @@ public:
   {
     CallStackItemData *frame = _kept;
     if (!frame) return MakeNew(origin, debugName, code);
-    // A kept frame costs the budget what a new one would.
+    ChargeKept();
+    return Reuse(frame, origin, debugName, code);
+  }
+  // Whether Make would take a kept frame.
+  static bool HasKept() { return _kept != nullptr; }
+  // What Make charges for a kept frame (a kept frame costs the budget what a
+  // new one would); std::bad_alloc past the budget.
+  static void ChargeKept()
+  {
     if (!ChargeBlock(0, sizeof(CallStackItemData))) throw std::bad_alloc();
-    _kept = static_cast<CallStackItemData *>(frame->_parent);
-    --_keptCount;
-    frame->_parent = origin.parent;
-    frame->_vars._parent = origin.parentScope;
-    frame->_stackBottom = origin.stackBottom;
-    frame->_stackLast = origin.stackBottom + 1;
-    // The debug names are the flow built-ins' constants: a kept frame mostly
-    // has its name already. Its file is no text; only a debugger gives one.
-    AssignText(frame->_debugName, debugName);
-    if (origin.parent && origin.parent->_debugFile.GetBody()) frame->_debugFile = origin.parent->_debugFile;
-    frame->_engine = &origin.state;
-    frame->_code = code;
-    return frame;
+  }
+  // Gives back what ChargeKept took, as a kept frame that goes gives it.
+  static void ReleaseKept() { ChargeBlock(sizeof(CallStackItemData), 0); }
+  // Make after ChargeKept, the frame charged already (a body whose frame is
+  // made only once something needs it).
+  static CallStackItemData *MakeCharged(const FrameOrigin &origin, const RString &debugName, GameDataCode *code)
+  {
+    CallStackItemData *frame = _kept;
+    if (frame) return Reuse(frame, origin, debugName, code);
+    // Made new, the frame charges itself.
+    ReleaseKept();
+    return MakeNew(origin, debugName, code);
   }
   // A frame of exactly this kind is kept for Make when nothing holds it any
   // more, as a fresh one; others are deleted.
@@ -223,6 +230,25 @@ private:
 
   // Make when no frame is kept.
   static CallStackItemData *MakeNew(const FrameOrigin &origin, const RString &debugName, GameDataCode *code);
+  // Make with the kept frame, the first of the list, charged: the kept frame
+  // is as its constructor left it but for what is set here.
+  static CallStackItemData *Reuse(CallStackItemData *frame, const FrameOrigin &origin, const RString &debugName,
+                                  GameDataCode *code)
+  {
+    _kept = static_cast<CallStackItemData *>(frame->_parent);
+    --_keptCount;
+    frame->_parent = origin.parent;
+    frame->_vars._parent = origin.parentScope;
+    frame->_stackBottom = origin.stackBottom;
+    frame->_stackLast = origin.stackBottom + 1;
+    // The debug names are the flow built-ins' constants: a kept frame mostly
+    // has its name already. Its file is no text; only a debugger gives one.
+    AssignText(frame->_debugName, debugName);
+    if (origin.parent && origin.parent->_debugFile.GetBody()) frame->_debugFile = origin.parent->_debugFile;
+    frame->_engine = &origin.state;
+    frame->_code = code;
+    return frame;
+  }
 
   // Assigns the text unless the string holds it already (a pass of a loop
   // mostly finds its own).

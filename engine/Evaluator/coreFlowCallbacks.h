@@ -2,6 +2,7 @@
 #include "engine/Evaluator/gameFunctions.h"
 
 class GameDataCode;
+struct DeferredBody;
 
 // Callbacks of the control-flow rows (conditions, loops, calls, switches,
 // exceptions, breaks) and of the namespace, variable and script-helper rows
@@ -44,6 +45,10 @@ extern const InPlaceArgKernel FlowCallKernel;
 // the rows run then.
 bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
                      GameDataCode *elseCode);
+// The same, the chosen body's frame only charged and the body noted in
+// deferred (DeferredBody), for the caller to run.
+bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                     GameDataCode *elseCode, DeferredBody &deferred);
 
 // Functions: result, engine, argument.
 GameValue &FlowCall(GameValue &result, GameState &state, const GameValue &code);

@@ -4,6 +4,7 @@
 #include "engine/Evaluator/callStackItemLoops.h"
 #include "engine/Evaluator/coreFlowCallbacks.h"
 #include "engine/Evaluator/coreFlowFrames.h"
+#include "engine/Evaluator/deferredBody.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameDataHelpers.h"
 #include "essentials/Memory/memoryBudget.h"
@@ -263,12 +264,31 @@ void ThenArrayInPlace(GameState &state, GameValue &ifValue, const GameValue &cod
 }
 } // namespace
 
-bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
-                     GameDataCode *elseCode)
+namespace
+{
+// Begins the body that the condition chooses: pushes its frame, or with
+// deferred notes it there, its frame charged as its push would charge it.
+[[gnu::always_inline]] inline void BeginChosenBody(GameState &state, int operands, bool condition,
+                                                   GameDataCode *thenCode, GameDataCode *elseCode,
+                                                   DeferredBody *deferred)
+{
+  if (!deferred) return PushChosenBody(state, operands, condition, thenCode, elseCode);
+  CallStackItemData::ChargeKept();
+  deferred->code = condition ? thenCode : elseCode;
+  deferred->name = condition ? &IfThenBodyName : &IfElseBodyName;
+  deferred->base = state.GetVMContext()->StackSize() - operands;
+}
+
+// FlowThenInPlace, with the chosen body begun by BeginChosenBody (made
+// twice, with and without deferred, so that the push road tests nothing
+// more).
+template <bool Defers>
+bool ThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                 GameDataCode *elseCode, DeferredBody *deferred)
 {
   if (!elseCode)
   {
-    if (condition) PushFlowFrame<CallStackItemData>(state, operands, IfThenBodyName, &thenCode);
+    if (condition) BeginChosenBody(state, operands, true, &thenCode, nullptr, Defers ? deferred : nullptr);
     ifSlot = GameValue();
     return true;
   }
@@ -286,9 +306,22 @@ bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool con
       if (budget) budget->Release(CodePair::Cost);
     }
   } charge{budget};
-  PushChosenBody(state, operands, condition, &thenCode, elseCode);
+  BeginChosenBody(state, operands, condition, &thenCode, elseCode, Defers ? deferred : nullptr);
   ifSlot = GameValue();
   return true;
+}
+} // namespace
+
+bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                     GameDataCode *elseCode)
+{
+  return ThenInPlace<false>(state, ifSlot, operands, condition, thenCode, elseCode, nullptr);
+}
+
+bool FlowThenInPlace(GameState &state, GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                     GameDataCode *elseCode, DeferredBody &deferred)
+{
+  return ThenInPlace<true>(state, ifSlot, operands, condition, thenCode, elseCode, &deferred);
 }
 
 const InPlaceKernel FlowThenCodeKernel{ThenCodeInPlace};

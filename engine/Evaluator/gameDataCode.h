@@ -2,6 +2,7 @@
 #include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameValue.h"
 #include "engine/Evaluator/sourceText.h"
+#include <atomic>
 #include <typeinfo>
 
 // A piece of compiled code: its source text (without the braces), its
@@ -12,6 +13,8 @@ protected:
   SourceText _source;
   GameInstructionList _code;
   bool _compiled = false;
+  // See BodyRoad (in the padding after _compiled).
+  mutable signed char _bodyRoad = 0;
 
 public:
   GameDataCode() = default;
@@ -24,6 +27,16 @@ public:
   GameInstructionList &GetCode() { return _code; }
   bool IsCompiled() const { return _compiled; }
   void SetCompiled(bool compiled) { _compiled = compiled; }
+  // Whether the code, run as a then/else body, may run before its frame is
+  // pushed (deferredBody.cpp): 0 not found yet, 1 it may, -1 it takes its
+  // frame at once. Found once; a relaxed byte, as the threads of a
+  // per-pixel run share code, and a guess at worst (the body's instructions
+  // are checked as they run).
+  signed char BodyRoad() const { return std::atomic_ref<signed char>(_bodyRoad).load(std::memory_order_relaxed); }
+  void SetBodyRoad(signed char road) const
+  {
+    std::atomic_ref<signed char>(_bodyRoad).store(road, std::memory_order_relaxed);
+  }
 
   const GameType &GetType() const override { return GameCode; }
   RString GetString() const override { return _source.String(); }

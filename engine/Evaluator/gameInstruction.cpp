@@ -1,5 +1,6 @@
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/coreFlowCallbacks.h"
+#include "engine/Evaluator/deferredBody.h"
 #include "engine/Evaluator/operatorInstruction.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
@@ -72,15 +73,37 @@ namespace
   return code.Kind(index) == InstructionKind::Operator && code.Operator(index)->CodeRuns().*runs == kernel.run;
 }
 
+// RunThen for a body that MayDeferBody lets run before its frame is
+// pushed: FlowThenInPlace charges its frame, and the body runs here.
+[[gnu::noinline]] bool RunThenDeferred(GameState &state, VMContext &vm, const CompiledCode &code, int then,
+                                       GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
+                                       GameDataCode *elseCode)
+{
+  const InstructionRef running = vm._current;
+  vm._current = InstructionRef(&code, then);
+  bool taken = true;
+  DeferredBody body;
+  CallBuiltin(state, code, then, ifSlot,
+              [&] { taken = FlowThenInPlace(state, ifSlot, operands, condition, thenCode, elseCode, body); });
+  if (!taken) vm._current = running;
+  else if (body.code) RunDeferredBody(state, vm, body);
+  return taken;
+}
+
 // Runs the "then" at index then, on the if value in ifSlot and on thenCode
 // or the pair of it and elseCode, as FlowThenInPlace does it, with that
 // "then" as the running instruction (its errors are its own); false, having
-// done nothing, where FlowThenInPlace leaves it to the rows. Inline: a call
-// apiece would cost a fused construct more than its checks.
+// done nothing, where FlowThenInPlace leaves it to the rows. With mayDefer
+// (the if value is the top value, in a run that no interrupt can suspend),
+// the chosen body runs at once where MayDeferBody lets it, its frame pushed
+// only when something needs it. Inline: a call apiece would cost a fused
+// construct more than its checks.
 [[gnu::always_inline]] inline bool RunThen(GameState &state, VMContext &vm, const CompiledCode &code, int then,
                                            GameValue &ifSlot, int operands, bool condition, GameDataCode &thenCode,
-                                           GameDataCode *elseCode)
+                                           GameDataCode *elseCode, bool mayDefer)
 {
+  if (mayDefer && MayDeferBody(state, vm, condition ? &thenCode : elseCode))
+    return RunThenDeferred(state, vm, code, then, ifSlot, operands, condition, thenCode, elseCode);
   const InstructionRef running = vm._current;
   vm._current = InstructionRef(&code, then);
   bool taken = true;
@@ -104,14 +127,14 @@ bool RunElseThen(GameState &state, VMContext &vm, const CompiledCode &code, int 
       !RunsKernel(code, then, &CodeOperandRuns::ifArray, FlowThenArrayKernel))
     return false;
   const bool condition = static_cast<const GameDataIf *>(ifData)->GameDataBool::GetBool();
-  if (!RunThen(state, vm, code, then, ifValue, 3, condition, thenCode, &elseCode)) return false;
+  if (!RunThen(state, vm, code, then, ifValue, 3, condition, thenCode, &elseCode, false)) return false;
   vm._stack.DeleteLast();
   vm._stack.DeleteLast();
   return true;
 }
 } // namespace
 
-int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base)
+int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base, bool interruptible)
 {
   const int size = code.Size();
   if (index + 2 >= size || vm.StackSize() <= base || code.Kind(index + 1) != InstructionKind::Const) return 0;
@@ -150,7 +173,7 @@ int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int ind
   }
   default: return 0;
   }
-  return RunThen(state, vm, code, then, slot, 1, condition, *thenCode, elseCode) ? then - index : 0;
+  return RunThen(state, vm, code, then, slot, 1, condition, *thenCode, elseCode, !interruptible) ? then - index : 0;
 }
 
 namespace

@@ -229,6 +229,12 @@ public:
   }
   GameEvaluator *GetContext() const { return _e; }
   int GetContextDepth() const { return _contextStack.Size(); }
+  // Whether a context begun now and ended again leaves the stack's storage
+  // as it is: there is room for it, and ending one never shrinks the stack.
+  bool ContextFitsKept() const
+  {
+    return _contextStack.Size() < _contextStack.MaxSize() && _contextStack.MaxSize() <= KeptContexts;
+  }
 
   // The global namespace that compiled code reads and writes.
   GameDataNamespace *GetGlobalVariables() const { return _globals; }

@@ -300,8 +300,25 @@ CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledC
 // pair never pushed or made, with the "then" as the running instruction.
 // The number of instructions taken after the "if", which the caller skips;
 // 0, having done nothing, for other operands, instructions or rows
-// (gameInstruction.cpp).
-int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base);
+// (gameInstruction.cpp). In a run that no interrupt can suspend, the chosen
+// body may run at once without a frame (RunDeferredBody); the frame event,
+// when there is one, is its frame's push or what it left.
+int RunIfThen(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base, bool interruptible);
+
+// Pushes the value of the variable instruction's variable when it is found
+// with one (false, having done nothing, otherwise). It only adds a
+// reference: it fails at nothing, leaves no frame event and changes no
+// machine setting.
+[[gnu::always_inline]] inline bool PushFoundVariable(GameState &state, VMContext &vm, const CompiledCode &code,
+                                                     int index)
+{
+  const VariableRead read = ReadVariable(state, code.Name(index));
+  if (read.outcome != VariableRead::Found || !read.variable) return false;
+  const GameValue &value = read.variable->_value;
+  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) return false;
+  vm.Push(value);
+  return true;
+}
 
 // The operator instruction of a frame whose values begin at base.
 [[gnu::always_inline]] inline bool RunOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index,

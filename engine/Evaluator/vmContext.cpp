@@ -204,28 +204,14 @@ bool VMContext::Run(GameState &state, int contextBase, IDebugScript *debug, IEva
 
 namespace
 {
-// The common cases of the variable and statement-boundary instructions,
-// run in the loop itself: a variable that is found with a value, and a
-// statement that left at most its one value. Everything else goes to the
-// instruction's own function, which reads again and reports.
-//
-// PushFoundVariable pushes the value of a variable that is found with one
-// (false, having done nothing, otherwise). It only adds a reference: it
-// fails at nothing, leaves no frame event and changes no machine setting.
-[[gnu::always_inline]] inline bool PushFoundVariable(GameState &state, VMContext &vm, const CompiledCode &code,
-                                                     int index)
-{
-  const VariableRead read = ReadVariable(state, code.Name(index));
-  if (read.outcome != VariableRead::Found || !read.variable) return false;
-  const GameValue &value = read.variable->_value;
-  if (!vm._undefinedIsNil && (value.IsEmpty() || value.IsNil())) return false;
-  vm.Push(value);
-  return true;
-}
-
 // The steps of no code: nothing runs.
 constexpr UnwatchedStep NoSteps[1] = {};
 
+// The common cases of the variable and statement-boundary instructions,
+// run in the loop itself: a variable that is found with a value
+// (PushFoundVariable), and a statement that left at most its one value.
+// Everything else goes to the instruction's own function, which reads again
+// and reports.
 [[gnu::always_inline]] inline bool RunVariable(GameState &state, VMContext &vm, const CompiledCode &code, int index)
 {
   return !PushFoundVariable(state, vm, code, index) && ExecuteVariable(state, vm, code, index);
@@ -453,7 +439,7 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
           else failed = RunOperator(state, *this, *code, index, base);
           break;
         case UnwatchedStep::Function:
-          taken = RunIfThen(state, *this, *code, index, base);
+          taken = RunIfThen(state, *this, *code, index, base, top.interruptible);
           if (!taken) failed = RunFunction(state, *this, *code, index, base);
           break;
         case UnwatchedStep::Array: failed = ExecuteArray(state, *this, *code, index); break;
@@ -470,11 +456,15 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
         }
         if (taken)
         {
-          // The frame goes on, or stops where that "then" leaves its values.
+          // The frame goes on, or stops where that "then" left its values: the
+          // if value's place is the last, the top one before an "if" (taken
+          // with its "then"), the third from the top before an "else" (taken
+          // with the "then" after it); a body that ran at once may have left
+          // others above it since.
           ip += taken;
           if (_frameEvent)
           {
-            frame._stackLast = _stack.Size();
+            frame._stackLast = taken == 1 ? before - 2 : before;
             step = Step::Again;
             return true;
           }

@@ -590,3 +590,77 @@ TEST_F(WatchedOrNot, TheLeastMemoryBudgetIsTheSame)
     EXPECT_EQ(LeastBudget(text, true), unwatched) << text;
   }
 }
+
+// A chosen body runs as its frame would, also where part of it runs before
+// anything needs the frame: what it binds is its own and goes with it, it
+// is the scope and frame that the built-ins see, its errors, breaks and
+// exceptions reach what they reach with the frame, and the depth limit
+// counts it (the 10000th frame is the last; each level of f holds two).
+TEST_F(WatchedOrNot, ABodyRunsAsItsFrameWouldAlsoBeforeItIsPushed)
+{
+  const ResultCase results[] = {
+    {"call {_y = 2; x = if true then {z = 1; _x = 3; _x + _y}; [x, isNil \"_x\", z]}", "[5,true,1]"},
+    {"call {_x = 1; r = if (_x > 0) then {n = 0; private \"_x\"; _x = 2; _x + n}; [r, _x]}", "[2,1]"},
+    {"n = 0; for \"_i\" from 1 to 10 do {if (_i % 2 == 0) then {n = n + _i}}; n", "30"},
+    {"call {_c = 0; for \"_i\" from 1 to 9 do {if (_i > 4) then {_c = _c + 1} else {_c = _c - 0}}; "
+     "for \"_i\" from 1 to 3 do {if true then {_t = _i}}; [_c, isNil \"_t\"]}",
+     "[5,true]"},
+    {"[3 call {if true then {_this + 1}}, 4 call {if (_this > 3) then {n = _this; n} else {0}}]", "[4,4]"},
+    {"[if true then {n = 1; frameName}, if false then {0} else {n = 2; frameName}]",
+     "[\"If-Then body\",\"If-Else body\"]"},
+    {"if true then {n = 1; if (n > 0) then {n + 1} else {0}}", "2"},
+    {"try {if true then {n = 2; throw 5}} catch {_exception + n}", "7"},
+    {"call {x = if true then {n = 1; if true exitWith {2}; 3}; [x, 4]}", "[2,4]"},
+    {"[1, call { scopeName \"a\"; [2, if true then {n = 1; breakTo \"a\"; 4}, 3] }]", "[1,[2,<null>,3]]"},
+    {"[if true then {n = 1; frameName}, if false then {n = 2} else {n = \"b\"; n + frameName}]",
+     "[\"If-Then body\",\"bIf-Else body\"]"},
+  };
+  ExpectResults(results);
+  const char *texts[] = {
+    "if true then {x = 1 / 0; y = 2}",
+    "[1, call { scopeName \"a\"; [2, if true then {z = 1 / 0; breakTo \"a\"; 4}, 3] }]",
+    "if true then {z = 1 / 0; call {1 + \"a\"}}",
+    "if true then {z = 1 / 0; call {1}}; w = 0 / 0",
+    "try {if true then {z = 1 / 0; throw 1}} catch {_exception}",
+    "if true then {n = 1; n + \"a\"}",
+    "if false then {0} else {n = 1; [1] select \"a\"}",
+    "[1, call {[2, if true then {n = 1; breakOut \"q\"; 4}, 3]}]",
+    "[1, call {[2, if true then {n = 1; scopeName \"b\"; breakTo \"b\"; 4}, 3]}]",
+    "[if true then {n = 1; undefinedThing}, if true then {}, if true then {n = 1;}]",
+    "f = {if (_this < 2) then {_this} else {_n = _this; ((_n - 1) call f) + ((_n - 2) call f)}}; 10 call f",
+    "f = {if (_this < 1) then {_this} else {(_this - 1) call f}}; 4998 call f",
+    "f = {if (_this < 1) then {_this} else {(_this - 1) call f}}; 4999 call f",
+    "f = {if (_this < 1) then {n = _this; n} else {(_this - 1) call f}}; 5000 call f",
+    // Bodies whose operands, not their instructions, need the frame: after
+    // an error that the body records before.
+    "[if true then {z = 1 / 0; n = 2; n + \"a\"}, 5]",
+    "[1, call { scopeName \"a\"; [2, if true then {z = 1 / 0; frameName}, 3] }]",
+    "try {if true then {z = 1 / 0; w = 2; undefinedThing}} catch {0}",
+    "f = {if (_this < 1) then {n = _this; frameName} else {(_this - 1) call f}}; 3 call f",
+    "g = {1}; [if true then {n = 1; g}, if false then {0} else {n = 2; n + g}]",
+  };
+  for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
+  for (const ResultCase &c : results) EXPECT_EQ(Evaluate(c.text, true).result, c.result) << c.text;
+}
+
+// A body run before its frame is pushed holds the budget as its frame does,
+// also where the call stack and the contexts would grow for it (the deepest
+// body of f lies near the 64th frame).
+TEST_F(WatchedOrNot, ABodyNeedsTheSameLeastBudgetBeforeItsFrameIsPushed)
+{
+  const char *texts[] = {
+    "f = {if (_this < 2) then {_this} else {n = _this; ((_this - 1) call f) + ((_this - 2) call f)}}; r = 8 call f",
+    "n = 0.5; for \"_i\" from 1 to 30 do { if (_i % 3 == 0) then { n = n + _i; m = n; k = m * 2 } }; r = n",
+    "r = if true then {b = 1.5 * 3; c = b + b; c}",
+    "f = {if (_this < 2) then {m = _this * 2.5; m + 1} else {((_this - 1) call f) + ((_this - 2) call f)}}; r = 8 call f",
+    "f = {if (_this < 1) then {n = 0; n} else {(_this - 1) call f}}; r = 30 call f",
+    "f = {if (_this < 1) then {n = 0; n} else {(_this - 1) call f}}; r = 31 call f",
+    "f = {if (_this < 1) then {n = 0; n} else {(_this - 1) call f}}; r = 32 call f",
+  };
+  for (const char *text : texts)
+  {
+    const long long unwatched = LeastBudget(text, false);
+    EXPECT_LT(unwatched, 64LL << 20) << text;
+    EXPECT_EQ(LeastBudget(text, true), unwatched) << text;
+  }
+}

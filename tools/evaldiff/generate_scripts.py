@@ -186,17 +186,29 @@ class Script:
         finally:
             self.cost //= passes
 
+    def plain_start(self, code):
+        """Now and then a block begins with a global's arithmetic, which a
+        body may run before anything needs its frame, rarely a division by
+        zero; the form follows the name count, leaving the random sequence
+        as it is."""
+        k = self.serial
+        if k % 4 != 0:
+            return code
+        divisor = 0 if k % 36 == 0 else k % 5 + 1
+        return '{ ' + f'pg{k} = {k % 7} * 2 - 1; pg{k} = pg{k} / {divisor}; ' + code[2:]
+
     def if_statement(self, scope, depth):
         # Some take their codes from a variable or a kept pair, so that "then"
         # and "else" also run on codes that are no constants; the form follows
         # the name count, leaving the random sequence as it is.
         form, held = self.serial % 5, f'kc{self.serial}'
         if self.rng.random() < 0.5:
-            condition, code = self.boolean(scope), self.block(scope, depth)
+            condition, code = self.boolean(scope), self.plain_start(self.block(scope, depth))
             if form == 1:
                 return f'{held} = {code}; if ({condition}) then {held}'
             return f'if ({condition}) then {code}'
-        condition, code, other = self.boolean(scope), self.block(scope, depth), self.block(scope, depth)
+        condition, code = self.boolean(scope), self.plain_start(self.block(scope, depth))
+        other = self.plain_start(self.block(scope, depth))
         if form == 2:
             return f'{held} = {code}; if ({condition}) then {held} else {other}'
         if form == 3:
