@@ -161,6 +161,10 @@ private:
   };
 
   void DropTopFrame(GameState &state);
+  // DropTopFrame for a code frame on top that has ended: a frame of exactly
+  // the kept kind (OnPopped does nothing) goes with its slot. False when no
+  // frame is left.
+  bool DropCodeFrame(GameState &state, CallStackItemData &frame);
   // The value-stack size after instruction index of code has run, from the
   // size before it and the stack base of its frame.
   static int StackAfter(const CompiledCode &code, int index, InstructionKind kind, int before, int base)
