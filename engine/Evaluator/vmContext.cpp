@@ -61,18 +61,6 @@ void VMContext::DropTopFrame(GameState &state)
   frame->OnPopped(state);
 }
 
-bool VMContext::DropCodeFrame(GameState &state, CallStackItemData &frame)
-{
-  if (!frame.IsKeptKind()) DropTopFrame(state);
-  else
-  {
-    HoldCurrent();
-    Ref<CallStackItem> gone = std::move(_callStack.Last());
-    _callStack.DeleteLast();
-  }
-  return !_callStack.IsEmpty();
-}
-
 void VMContext::ClearFrames(GameState &state)
 {
   while (!_callStack.IsEmpty()) DropTopFrame(state);
@@ -187,8 +175,9 @@ public:
     _vm.DropTopFrame(_state);
   }
   // DropTop for frame, the code frame on top, which has ended; false when
-  // the call stack is empty after it.
-  bool DropCodeFrame(CallStackItemData &frame)
+  // the call stack is empty after it. Apart from the run loop, which stays
+  // smaller.
+  [[gnu::noinline]] bool DropCodeFrame(CallStackItemData &frame)
   {
     EndTopContexts();
     return _vm.DropCodeFrame(_state, frame);
