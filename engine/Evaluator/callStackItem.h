@@ -184,6 +184,9 @@ public:
   // A frame of exactly this kind is kept for Make when nothing holds it any
   // more, as a fresh one; others are deleted.
   void OnUnused() const override;
+  // Whether Make gave the frame: of exactly this kind, whose OnPopped does
+  // nothing.
+  bool IsKeptKind() const { return _keepable; }
 
   InstructionRef Execute(int &result, GameState &state, VMContext &vm) override { return Next(result, state, vm); }
   CallStackItemData *AsCodeFrame() override { return this; }

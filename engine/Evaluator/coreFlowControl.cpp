@@ -17,15 +17,14 @@
 EVAL_INIT_VALUES static const GameValue SharedIf[2] = {GameValue(new GameDataIf(false)),
                                                       GameValue(new GameDataIf(true))};
 
+const RString CallBodyName("Call body");
+const Ref<VarName> ArgumentsName = InternName("_this");
+
 namespace
 {
 // The debug names of the frames, made once.
 const RString IfThenBodyName("If-Then body");
 const RString IfElseBodyName("If-Else body");
-const RString CallBodyName("Call body");
-
-// The name of a call's arguments.
-const Ref<VarName> ArgumentsName = InternName("_this");
 
 // The items of an array of codes, checked: exactly count items (else DIM),
 // each of exactly the type CODE (else TYPE for the first that is not).
@@ -390,9 +389,7 @@ void CallInPlace(GameState &state, GameValue &code)
 
 void CallWithArgsInPlace(GameState &state, GameValue &args, const GameValue &code)
 {
-  if (CallStackItemData *frame =
-        PushFlowFrame<CallStackItemData>(state, OperatorOperands, CallBodyName, CodeArg(code)))
-    frame->_vars.VarSetHere(*ArgumentsName, std::move(args), true);
+  if (VMContext *vm = state.GetVMContext()) FlowCallOn(state, *vm, args, CodeArg(code));
   args = GameValue();
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/Evaluator/gameInstruction.h"
 #include "engine/Evaluator/coreFlowCallbacks.h"
+#include "engine/Evaluator/coreFlowFrames.h"
 #include "engine/Evaluator/deferredBody.h"
 #include "engine/Evaluator/operatorInstruction.h"
 #include "engine/Evaluator/gameData.h"
@@ -216,7 +217,14 @@ namespace
     run = chosen ? chosen->_callback->InPlace().run : nullptr;
   }
   if (!run) return CodeOperatorRun::None;
-  CallBuiltin(state, code, index, operands[0], [&] { run(state, operands[0], operands[1]); });
+  // A call pushes its frame on this machine, the running one (the run is
+  // unwatched), without the kernel's look for it.
+  if (run == FlowCallWithArgsKernel.run)
+    CallBuiltin(state, code, index, operands[0], [&] {
+      FlowCallOn(state, vm, operands[0], right);
+      operands[0] = GameValue();
+    });
+  else CallBuiltin(state, code, index, operands[0], [&] { run(state, operands[0], operands[1]); });
   vm._stack.DeleteLast();
   return CodeOperatorRun::Done;
 }

@@ -99,6 +99,12 @@ void GameVarSpace::Activate() const
   ActiveScope = self;
 }
 
+void GameVarSpace::DropStorage()
+{
+  UnbindAll();
+  _vars = GameVariableMap();
+}
+
 void GameVarSpace::Reset()
 {
   if (_active)

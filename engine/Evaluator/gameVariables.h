@@ -199,11 +199,7 @@ public:
   [[gnu::always_inline]] void Empty()
   {
     if (_active) LeaveChain();
-    if (_vars.HoldsStorage())
-    {
-      UnbindAll();
-      _vars = GameVariableMap();
-    }
+    if (_vars.HoldsStorage()) DropStorage();
     else if (_vars.Count() > 0) _vars.Reset(Unbind);
   }
 
@@ -264,6 +260,9 @@ private:
   }
   void UnbindEach();
   void InternEach();
+  // Empty for a table that holds storage of its own (more variables than
+  // fit in the table itself): apart, so that Empty's common road stays small.
+  [[gnu::noinline]] void DropStorage();
   void BindEach();
   GameVariable &Add(const VarName &name, const GameValue &value, bool readOnly);
   // Add for the first variable of an empty scope (no lookup), which joins

@@ -139,6 +139,12 @@ class VMContext::ActiveRun
     _state.EndContext();
     --_k;
   }
+  // Ends the contexts of the top frame and above.
+  void EndTopContexts()
+  {
+    const int top = _vm._callStack.Size() - 1;
+    while (_k > top - 1 && _k > _contextBase) EndContext();
+  }
 
 public:
   ActiveRun(VMContext &vm, GameState &state, int contextBase)
@@ -165,9 +171,16 @@ public:
   // Drops the top frame, first ending the contexts of frames at or above it.
   void DropTop()
   {
-    int top = _vm._callStack.Size() - 1;
-    while (_k > top - 1 && _k > _contextBase) EndContext();
+    EndTopContexts();
     _vm.DropTopFrame(_state);
+  }
+  // DropTop for frame, the code frame on top, which has ended; false when
+  // the call stack is empty after it. Apart from the run loop, which stays
+  // smaller.
+  [[gnu::noinline]] bool DropCodeFrame(CallStackItemData &frame)
+  {
+    EndTopContexts();
+    return _vm.DropCodeFrame(_state, frame);
   }
   void Record(InstructionRef instruction) { _timing.Record(instruction); }
   bool IsTiming() const { return _timing.IsActive(); }
@@ -536,8 +549,7 @@ VMContext::Step VMContext::RunFrame(GameState &state, ActiveRun &run, TopFrameRu
       if (!top.plain) return Step::Dropped;
       // In a plain run the frame below goes on here once the ended one is
       // dropped.
-      run.DropTop();
-      if (_callStack.IsEmpty()) return Step::Again;
+      if (!run.DropCodeFrame(*codeFrame)) return Step::Again;
     }
     if (!FollowTop(run, top)) return Step::Again;
     _frameEvent = false;

@@ -161,6 +161,20 @@ private:
   };
 
   void DropTopFrame(GameState &state);
+  // DropTopFrame for a code frame on top that has ended: a frame of exactly
+  // the kept kind (OnPopped does nothing) goes with its slot. False when no
+  // frame is left.
+  bool DropCodeFrame(GameState &state, CallStackItemData &frame)
+  {
+    if (!frame.IsKeptKind()) DropTopFrame(state);
+    else
+    {
+      HoldCurrent();
+      Ref<CallStackItem> gone = std::move(_callStack.Last());
+      _callStack.DeleteLast();
+    }
+    return !_callStack.IsEmpty();
+  }
   // The value-stack size after instruction index of code has run, from the
   // size before it and the stack base of its frame.
   static int StackAfter(const CompiledCode &code, int index, InstructionKind kind, int before, int base)

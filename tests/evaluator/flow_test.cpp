@@ -501,6 +501,29 @@ TEST_F(WatchedOrNot, AVariableUpdatedFromItsOwnNumberGivesTheSame)
   EXPECT_EQ(LeastBudget(loop, false), LeastBudget(loop, true));
 }
 
+// A call's argument is its frame's own "_this", watched or not: it hides an
+// outer "_this" while the frame runs and is gone after it, the caller's
+// variable keeps its value (an array stays shared), and a call without
+// an argument sees the "_this" of the frame that calls.
+TEST_F(WatchedOrNot, ACallBindsItsArgumentForItsFrameOnly)
+{
+  const ResultCase results[] = {
+    {"x = 5; y = x call {_this + 1}; [x, y]", "[5,6]"},
+    {"x = [1]; x call {_this set [0, 2]}; x", "[2]"},
+    {"7 call {[3 call {_this}, _this]}", "[3,7]"},
+    {"f = {_this call {_this * 2}}; [4 call f, 5 call {[_this, 6 call {_this}, _this]}]", "[8,[5,6,5]]"},
+    {"[1 call {call {_this}}, 2 call {call {call {_this + 1}}}]", "[1,3]"},
+    {"f = {if (_this > 0) then {(_this - 1) call f} else {_this}}; [3 call f, 0 call f]", "[0,0]"},
+  };
+  for (const ResultCase &c : results)
+  {
+    const Outcome unwatched = Evaluate(c.text, false);
+    EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
+    EXPECT_EQ(unwatched.result, c.result) << c.text;
+    EXPECT_EQ(unwatched.error, EvalOK) << c.text;
+  }
+}
+
 namespace
 {
 GameValue &FirstMark(GameValue &result, GameState &, const GameValue &, const GameValue &)
