@@ -363,8 +363,8 @@ protected:
   }
   // Each case gives its result without an error where nothing watches, and
   // each case and text the same outcome watched as not.
-  template <size_t N, size_t M>
-  void ExpectTheSame(const ResultCase (&results)[N], const char *const (&texts)[M])
+  template <size_t N>
+  void ExpectTheSame(const ResultCase (&results)[N])
   {
     for (const ResultCase &c : results)
     {
@@ -373,6 +373,11 @@ protected:
       EXPECT_EQ(unwatched.error, EvalOK) << c.text;
       EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
     }
+  }
+  template <size_t N, size_t M>
+  void ExpectTheSame(const ResultCase (&results)[N], const char *const (&texts)[M])
+  {
+    ExpectTheSame(results);
     for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
   }
   // The least memory budget under which text runs without an error.
@@ -515,13 +520,7 @@ TEST_F(WatchedOrNot, ACallBindsItsArgumentForItsFrameOnly)
     {"[1 call {call {_this}}, 2 call {call {call {_this + 1}}}]", "[1,3]"},
     {"f = {if (_this > 0) then {(_this - 1) call f} else {_this}}; [3 call f, 0 call f]", "[0,0]"},
   };
-  for (const ResultCase &c : results)
-  {
-    const Outcome unwatched = Evaluate(c.text, false);
-    EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
-    EXPECT_EQ(unwatched.result, c.result) << c.text;
-    EXPECT_EQ(unwatched.error, EvalOK) << c.text;
-  }
+  ExpectTheSame(results);
 }
 
 namespace
