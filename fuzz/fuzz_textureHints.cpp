@@ -39,6 +39,7 @@ const char *const Keys[] = {"name", "limitSize", "enableDXT", "dynRange", "mipma
                             "channelSwizzleB", "virtualSwizzle", "autoreduce", "items", "version"};
 const char *const Names[] = {"Default", "dxt5", "DXT1", "ARGB4444", "FadeOut", "NormalizeNormalMapNoise",
                              "Distance", "1-A", "1", "R", "ERROR", "", "*", "*_nohq.*"};
+ParamClass *ClassOr(ParamClass *added, ParamClass *current) { return added ? added : current; }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -52,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *key = Keys[in.Byte() % (sizeof(Keys) / sizeof(Keys[0]))];
     switch (in.Byte() % 7)
     {
-    case 0: target = hints->AddClass(RStringB(("Item" + std::to_string(in.Byte() % 6)).c_str())); break;
-    case 1: target = hints->AddClass(RStringB(in.Text().c_str())); break;
+    // A name that a value holds already gives no class: the target stays.
+    case 0: target = ClassOr(hints->AddClass(RStringB(("Item" + std::to_string(in.Byte() % 6)).c_str())), target); break;
+    case 1: target = ClassOr(hints->AddClass(RStringB(in.Text().c_str())), target); break;
     case 2: target->Add(key, in.Int()); break;
     case 3: target->Add(key, Names[in.Byte() % (sizeof(Names) / sizeof(Names[0]))]); break;
     case 4: target->Add(key, RStringB(in.Text().c_str())); break;
