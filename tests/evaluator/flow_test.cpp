@@ -417,7 +417,6 @@ TEST_F(WatchedOrNot, FlowRowsGiveTheSameRunTogetherOrOneByOne)
     {"[1, call { scopeName \"a\"; [2, if true then {breakTo \"a\"; 4}, 3] }]", "[1,[2,<null>,3]]"},
     {"if true then {if false then {1} else {if true then {2}}} else {3}", "2"},
   };
-  ExpectResults(results);
   const char *texts[] = {
     "if true then {1} else 2",
     "if false then 1 else {2}",
@@ -439,8 +438,7 @@ TEST_F(WatchedOrNot, FlowRowsGiveTheSameRunTogetherOrOneByOne)
     "f = {if true then {call f}}; call f",
     "f = {if (count [1] > 0) then {call f} else {0}}; call f",
   };
-  for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
-  for (const ResultCase &c : results) EXPECT_EQ(Evaluate(c.text, true).result, c.result) << c.text;
+  ExpectTheSame(results, texts);
 }
 
 // A variable that constant operands follow in a code (`_this < 2`, `_x % 3
@@ -637,7 +635,6 @@ TEST_F(WatchedOrNot, ABodyRunsAsItsFrameWouldAlsoBeforeItIsPushed)
     {"[if true then {n = 1; frameName}, if false then {n = 2} else {n = \"b\"; n + frameName}]",
      "[\"If-Then body\",\"bIf-Else body\"]"},
   };
-  ExpectResults(results);
   const char *texts[] = {
     "if true then {x = 1 / 0; y = 2}",
     "[1, call { scopeName \"a\"; [2, if true then {z = 1 / 0; breakTo \"a\"; 4}, 3] }]",
@@ -661,8 +658,7 @@ TEST_F(WatchedOrNot, ABodyRunsAsItsFrameWouldAlsoBeforeItIsPushed)
     "f = {if (_this < 1) then {n = _this; frameName} else {(_this - 1) call f}}; 3 call f",
     "g = {1}; [if true then {n = 1; g}, if false then {0} else {n = 2; n + g}]",
   };
-  for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
-  for (const ResultCase &c : results) EXPECT_EQ(Evaluate(c.text, true).result, c.result) << c.text;
+  ExpectTheSame(results, texts);
 }
 
 // A body run before its frame is pushed holds the budget as its frame does,
