@@ -113,6 +113,8 @@ template <class Call>
   if (!updated || updated->RefCounter() != 2) return false;
   updated->SetScalar(kernel->number(state, a->Value(), b->Value()));
   target->_readOnly = false;
+  // The assignment ran last, as an error reported at the pass's end says.
+  vm._current = InstructionRef(&code, next);
   vm._stack.DeleteLast();
   vm._stack.DeleteLast();
   return true;
@@ -131,7 +133,8 @@ template <class Call>
 // RunUpdateInPlace takes the operator and assignment once the two operands
 // are pushed (`s = s + _i`): told without pushing them, the number that
 // the assigned variable holds alone takes the result in place, with the
-// operator as the running instruction. Only where the two pushes would have
+// operator as the running instruction for the kernel and the assignment
+// after it. Only where the two pushes would have
 // found room on the stack, so that the run holds the same memory. The
 // count of instructions taken past the variable (3), 0 having done nothing.
 [[gnu::always_inline]] inline int RunVariableUpdate(GameState &state, VMContext &vm, const CompiledCode &code,
@@ -154,6 +157,7 @@ template <class Call>
   vm._current = InstructionRef(&code, op);
   updated->SetScalar(kernel->number(state, a->Value(), b->Value()));
   target->_readOnly = false;
+  vm._current = InstructionRef(&code, next);
   return 3;
 }
 
