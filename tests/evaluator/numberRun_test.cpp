@@ -31,17 +31,29 @@ protected:
   // Evaluate, also giving the text of the global name as the run left it.
   std::pair<Outcome, std::string> EvaluateAndRead(const char *text, const char *name, bool watched)
   {
-    state.SetInstructionBudget(watched ? 1LL << 40 : -1);
+    Watch(watched);
     std::string result = Run(text);
     std::string global = Global(name).GetText().Data();
     state.VarResetGlobals();
-    return {Outcome{result, Error(), state.GetContext()->_errorPosition._pos}, global};
+    return {Ended(result), global};
+  }
+  // What the budget holds after text's evaluation (its result and globals
+  // still held).
+  long long HeldAfter(const char *text, bool watched)
+  {
+    Watch(watched);
+    MemoryBudget budget(DefaultMemoryBudget);
+    GameValue value = state.EvaluateMultiple(text);
+    const long long held = budget.Held();
+    value = GameValue();
+    state.VarResetGlobals();
+    return held;
   }
   // Evaluate under a budget that refuses its n-th charge; pending tells
   // whether the run made fewer charges than n.
   Outcome EvaluateRefusing(const char *text, long long n, bool watched, bool &pending)
   {
-    state.SetInstructionBudget(watched ? 1LL << 40 : -1);
+    Watch(watched);
     GameValue value;
     {
       MemoryBudget refusing(DefaultMemoryBudget);
@@ -50,7 +62,7 @@ protected:
       pending = refusing.RefusalPending();
       state.VarResetGlobals();
     }
-    return Outcome{value.GetText().Data(), Error(), state.GetContext()->_errorPosition._pos};
+    return Ended(value.GetText().Data());
   }
 };
 } // namespace
@@ -87,6 +99,16 @@ TEST_F(NumberRun, RecursionIfsAndLoopsOnNumbersGiveTheSame)
     {"e = {if (_this < 1) then {true} else {(_this - 1) call o}}; o = {if (_this < 1) then {false} else "
      "{(_this - 1) call e}}; [7 call e, 8 call e]",
      "[false,true]"},
+    // Locals of the callers, read from inside (the innermost binding), and a
+    // call without an argument that sees its caller's "_this".
+    {"g = {_k + _this}; f = {_k = 10; 5 call g}; call f", "15"},
+    {"f = {if (_this < 1) then {_top} else {(_this - 1) call f}}; call {_top = 7; 30 call f}", "7"},
+    // An assignment changes the nearest frame's variable of the name: every
+    // level sets the outermost "_d", last to 0; a private one is the level's.
+    {"f = {_d = _this; if (_this < 1) then {0} else {((_this - 1) call f) + _d}}; 4 call f", "0"},
+    {"f = {private \"_d\"; _d = _this; if (_this < 1) then {0} else {((_this - 1) call f) + _d}}; 4 call f", "10"},
+    {"g = {_this * 2}; f = {if (_this < 1) then {0} else {(call g) + ((_this - 1) call f)}}; 3 call f", "12"},
+    {"g = 1; f = {if (_this < 1) then {g} else {g = g + 1; (_this - 1) call f}}; [5 call f, g]", "[6,6]"},
     // A value that is no number, met deep inside and passed up.
     {"s = \"end\"; f = {if (_this < 1) then {s} else {(_this - 1) call f}}; r = 20 call f; [r, r + \"!\"]",
      "[\"end\",\"end!\"]"},
@@ -134,7 +156,8 @@ TEST_F(NumberRun, RecursionIfsAndLoopsOnNumbersGiveTheSame)
     "f = {if (_this < 1) then {0} else {((_this - 1) call f) + (_this mod (_this - 4))}}; 5 call f",
     "f = {if (_this < 1) then {\"x\"} else {((_this - 1) call f) + 1}}; 5 call f",
     "f = {if (_this < 1) then {0} else {((if (_this == 3) then {[7]} else {_this - 1}) call f) + 1}}; 5 call f",
-    "g = \"s\"; f = {if (_this < 1) then {0} else {((if (_this == 3) then {g} else {_this - 1}) call f) + 1}}; 5 call f",
+    "g = \"s\"; f = {if (_this < 1) then {0} else {((if (_this == 3) then {g} else {_this - 1}) call f) + 1}}; "
+    "5 call f",
     "f = {if (_this < 1) then {0} else {((if (_this == 3) then {nil} else {_this - 1}) call f) + 1}}; [5 call f]",
     "f = {if (_this < 1) then {undefinedName} else {((_this - 1) call f) + 1}}; [5 call f]",
     "f = {if (_this < 1) then {true} else {((_this - 1) call f) + 1}}; 5 call f",
@@ -144,6 +167,10 @@ TEST_F(NumberRun, RecursionIfsAndLoopsOnNumbersGiveTheSame)
     "f = {if (_this < 1) then {0} else {((_this - 1) call f) + (_this atan2 2)}}; [3 call f]",
     "h = {_this + 1}; f = {if (_this < 1) then {0} else {if (_this == 2) then {h = 5}; "
     "((_this - 1) call f) + (_this call h)}}; 4 call f",
+    // Nils of a type: what an operator or an if gives for a nil operand.
+    "f = {if (_this < 1) then {if false then {1}} else {((_this - 1) call f) + 1}}; [3 call f, (3 call f) + 1]",
+    "f = {if (_this < 1) then {nil < 1} else {(_this - 1) call f}}; r = 4 call f; [r, if r then {1} else {2}]",
+    "g = 1; f = {if (_this == 2) then {g = nil}; if (_this < 1) then {g} else {((_this - 1) call f) + g}}; [4 call f]",
   };
   ExpectTheSame(results, texts);
   EXPECT_EQ(Evaluate(texts[0], true).error, EvalDivZero);
@@ -257,8 +284,15 @@ TEST_F(NumberRun, WhatARunLeavesHeldIsTheSame)
     "[heldBytes, 20 call f, heldBytes, made]",
     "n = 0; f = {if (_this < 1) then {0} else {for \"_i\" from 1 to 3 do {if (_i > 1) then {n = n + 1}}; "
     "((_this - 1) call f) + n}}; [heldBytes, 50 call f, heldBytes]",
+    // Depths that go up and down across the 64 contexts kept.
+    "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = []; "
+    "for \"_k\" from 1 to 6 do {r set [count r, (29 + _k % 4) call f]; r set [count r, heldBytes]}; r",
   };
-  for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
+  for (const char *text : texts)
+  {
+    EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
+    EXPECT_EQ(HeldAfter(text, false), HeldAfter(text, true)) << text;
+  }
   // The call stack alone of 2003 frames holds 2458 entries of 8 bytes
   // (grown by half from 64): the deep run leaves more than 19000 bytes.
   const ResultCase grown[] = {
@@ -282,6 +316,8 @@ TEST_F(NumberRun, TheLeastBudgetIsTheSameForRecursionOfSeveralDepths)
     "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = 47 call f",
     "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = 300 call f",
     "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = 3 call f; r = 40 call f; r = 3 call f",
+    "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = 0; "
+    "for \"_k\" from 1 to 6 do {r = r + ((29 + _k % 4) call f)}",
     "f = {if (_this == 20) then {made = [1, 2, 3]}; if (_this < 1) then {0} else {(_this - 1) call f}}; "
     "r = 40 call f",
     "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = 200 call f; a = []; a resize 20000",

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 
 // What an evaluation gives: its result's text, its error and the error's
 // position.
@@ -32,12 +33,19 @@ protected:
     state.SetInstructionBudget(-1);
     FlowEngineTest::TearDown();
   }
+  // The evaluations from now on run watched or not.
+  void Watch(bool watched) { state.SetInstructionBudget(watched ? 1LL << 40 : -1); }
+  // The last evaluation's outcome, given its result's text.
+  Outcome Ended(std::string result)
+  {
+    return Outcome{std::move(result), Error(), state.GetContext()->_errorPosition._pos};
+  }
   Outcome Evaluate(const char *text, bool watched)
   {
-    state.SetInstructionBudget(watched ? 1LL << 40 : -1);
+    Watch(watched);
     std::string result = Run(text);
     state.VarResetGlobals();
-    return Outcome{result, Error(), state.GetContext()->_errorPosition._pos};
+    return Ended(result);
   }
   // Each case gives its result without an error where nothing watches, and
   // each case and text the same outcome watched as not.
