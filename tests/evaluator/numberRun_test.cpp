@@ -284,6 +284,8 @@ TEST_F(NumberRun, WhatARunLeavesHeldIsTheSame)
     "[heldBytes, 20 call f, heldBytes, made]",
     "n = 0; f = {if (_this < 1) then {0} else {for \"_i\" from 1 to 3 do {if (_i > 1) then {n = n + 1}}; "
     "((_this - 1) call f) + n}}; [heldBytes, 50 call f, heldBytes]",
+    // A string met at the deepest level.
+    "s = \"x\"; f = {if (_this < 1) then {s} else {(_this - 1) call f}}; [heldBytes, 100 call f, heldBytes]",
     // Depths that go up and down across the 64 contexts kept.
     "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = []; "
     "for \"_k\" from 1 to 6 do {r set [count r, (29 + _k % 4) call f]; r set [count r, heldBytes]}; r",
@@ -318,6 +320,7 @@ TEST_F(NumberRun, TheLeastBudgetIsTheSameForRecursionOfSeveralDepths)
     "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = 3 call f; r = 40 call f; r = 3 call f",
     "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = 0; "
     "for \"_k\" from 1 to 6 do {r = r + ((29 + _k % 4) call f)}",
+    "s = \"x\"; f = {if (_this < 1) then {s} else {(_this - 1) call f}}; r = 100 call f",
     "f = {if (_this == 20) then {made = [1, 2, 3]}; if (_this < 1) then {0} else {(_this - 1) call f}}; "
     "r = 40 call f",
     "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = 200 call f; a = []; a resize 20000",
