@@ -37,6 +37,31 @@ protected:
     state.VarResetGlobals();
     return {Ended(result), global};
   }
+  // A text that ends with error (or none), leaving count in the global name
+  // watched and not; the error's position the same too unless told apart.
+  struct CountedCase
+  {
+    const char *text;
+    EvalError error;
+    const char *count;
+    bool samePosition = true;
+  };
+  template <size_t N>
+  void ExpectCounts(const CountedCase (&cases)[N], const char *name)
+  {
+    for (const CountedCase &c : cases)
+    {
+      const auto watched = EvaluateAndRead(c.text, name, true);
+      const auto unwatched = EvaluateAndRead(c.text, name, false);
+      for (const auto &run : {watched, unwatched})
+      {
+        EXPECT_EQ(run.first.error, c.error) << c.text;
+        EXPECT_EQ(run.first.result, watched.first.result) << c.text;
+        EXPECT_EQ(run.second, c.count) << c.text;
+      }
+      if (c.samePosition) EXPECT_EQ(unwatched.first.position, watched.first.position) << c.text;
+    }
+  }
   // What the budget holds after text's evaluation (its result and globals
   // still held).
   long long HeldAfter(const char *text, bool watched)
@@ -185,13 +210,7 @@ TEST_F(NumberRun, RecursionIfsAndLoopsOnNumbersGiveTheSame)
 TEST_F(NumberRun, TheFrameDepthLimitStopsAtTheSameFrame)
 {
   static_assert(MaxCallStackDepth == 10000);
-  struct DepthCase
-  {
-    const char *text;
-    EvalError error;
-    const char *calls;
-  };
-  const DepthCase cases[] = {
+  const CountedCase cases[] = {
     // Levels 4998 .. 0: 4999 calls of two frames each, 9999 frames.
     {"c = 0; f = {c = c + 1; if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; 4998 call f", EvalOK, "4999"},
     // The 5000th call is the 10000th frame; its then body is one too many.
@@ -207,13 +226,7 @@ TEST_F(NumberRun, TheFrameDepthLimitStopsAtTheSameFrame)
     {"c = 0; f = {c = c + 1; for \"_i\" from 1 to 1 do {if (_this > 0) then {(_this - 1) call f}}}; 3000 call f",
      EvalFrameDepth, "2500"},
   };
-  for (const DepthCase &c : cases)
-  {
-    const auto watched = EvaluateAndRead(c.text, "c", true);
-    EXPECT_EQ(watched.first.error, c.error) << c.text;
-    EXPECT_EQ(watched.second, c.calls) << c.text;
-    EXPECT_EQ(EvaluateAndRead(c.text, "c", false), watched) << c.text;
-  }
+  ExpectCounts(cases, "c");
 }
 
 // A counted loop stops after the host's pass limit at the same pass watched
@@ -227,42 +240,25 @@ TEST_F(NumberRun, TheFrameDepthLimitStopsAtTheSameFrame)
 // with it, so the positions are compared for the other bodies only.
 TEST_F(NumberRun, TheLoopPassLimitStopsAtTheSamePass)
 {
-  struct PassCase
-  {
-    const char *text;
-    EvalError error;
-    const char *passes;
-    bool endsInUpdate;
-  };
-  const PassCase cases[] = {
-    {"n = 0; for \"_i\" from 1 to 40 do { if (_i > 0) then { n = n + 1 } }", EvalOK, "40", true},
-    {"n = 0; for \"_i\" from 1 to 41 do { if (_i > 0) then { n = n + 1 } }", EvalLoopIterations, "40", true},
-    {"n = 0; for \"_i\" from 1 to 41 do { n = n + 1; _l = _i }", EvalLoopIterations, "40", false},
+  const CountedCase cases[] = {
+    {"n = 0; for \"_i\" from 1 to 40 do { if (_i > 0) then { n = n + 1 } }", EvalOK, "40", false},
+    {"n = 0; for \"_i\" from 1 to 41 do { if (_i > 0) then { n = n + 1 } }", EvalLoopIterations, "40", false},
+    {"n = 0; for \"_i\" from 1 to 41 do { n = n + 1; _l = _i }", EvalLoopIterations, "40"},
     {"n = 0; for \"_i\" from 1 to 41 do { if (_i > 0) then { n = n + 1 }; m = n * 2 }; m = m + 1", EvalLoopIterations,
-     "40", false},
-    {"n = 0; for \"_i\" from 1 to 8 do { for \"_j\" from 1 to 40 do { n = n + 1 } }", EvalOK, "320", true},
-    {"n = 0; for \"_i\" from 1 to 41 do { for \"_j\" from 1 to 2 do { n = n + 1 } }", EvalLoopIterations, "80", true},
+     "40"},
+    {"n = 0; for \"_i\" from 1 to 8 do { for \"_j\" from 1 to 40 do { n = n + 1 } }", EvalOK, "320", false},
+    {"n = 0; for \"_i\" from 1 to 41 do { for \"_j\" from 1 to 2 do { n = n + 1 } }", EvalLoopIterations, "80", false},
     {"n = 0; for \"_i\" from 1 to 41 do { for \"_j\" from 1 to 2 do { n = n + 1; _l = _j } }", EvalLoopIterations,
-     "80", false},
+     "80"},
     {"n = 0; f = {if (_this < 1) then {0} else {for \"_i\" from 1 to (_this * 10) do { n = n + 1; _l = n }; "
      "(_this - 1) call f}}; 5 call f",
-     EvalLoopIterations, "140", false},
+     EvalLoopIterations, "140"},
     {"n = 0; f = {if (_this < 1) then {0} else {for \"_i\" from 1 to (_this * 10) do { n = n + 1 }; "
      "(_this - 1) call f}}; 4 call f",
-     EvalOK, "100", true},
+     EvalOK, "100", false},
   };
   state.SetMaxLoopPasses(40);
-  for (const PassCase &c : cases)
-  {
-    const auto watched = EvaluateAndRead(c.text, "n", true);
-    const auto unwatched = EvaluateAndRead(c.text, "n", false);
-    EXPECT_EQ(watched.first.error, c.error) << c.text;
-    EXPECT_EQ(watched.second, c.passes) << c.text;
-    EXPECT_EQ(unwatched.first.result, watched.first.result) << c.text;
-    EXPECT_EQ(unwatched.first.error, c.error) << c.text;
-    EXPECT_EQ(unwatched.second, c.passes) << c.text;
-    if (!c.endsInUpdate) EXPECT_EQ(unwatched.first.position, watched.first.position) << c.text;
-  }
+  ExpectCounts(cases, "n");
   EXPECT_EQ(EvaluateAndRead(cases[3].text, "m", false).second, "81");
   EXPECT_EQ(EvaluateAndRead(cases[3].text, "m", true).second, "81");
 }
