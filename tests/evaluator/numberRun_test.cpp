@@ -229,6 +229,36 @@ TEST_F(NumberRun, TheFrameDepthLimitStopsAtTheSameFrame)
   ExpectCounts(cases, "c");
 }
 
+// Globals that every call writes count each call once, watched or not,
+// also where something no number, an error or the depth limit comes only
+// at the deepest level (a road that stopped there and ran the calls again
+// would count some twice), and a global made there is made once.
+TEST_F(NumberRun, GlobalsCountEachCallOnceAlsoWhereTheRunEndsDeepInside)
+{
+  const CountedCase cases[] = {
+    {"s = \"x\"; c = 0; f = {c = c + 1; if (_this < 1) then {s} else {(_this - 1) call f}}; r = 10 call f", EvalOK,
+     "11"},
+    {"s = \"x\"; c = 0; f = {c = c + 1; if (_this < 1) then {s} else {((_this - 1) call f) + 1}}; r = 10 call f",
+     EvalGen, "11"},
+    {"c = 0; f = {c = c + 1; if (_this < 1) then {1 / 0} else {((_this - 1) call f) + 1}}; r = 10 call f", EvalDivZero,
+     "11"},
+    {"c = 0; f = {c = c + _this; if (_this < 1) then {[c]} else {((_this - 1) call f) + [_this]}}; r = 10 call f",
+     EvalOK, "55"},
+    {"c = 0; f = {c = c + 2; if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; r = 5000 call f",
+     EvalFrameDepth, "10000"},
+  };
+  ExpectCounts(cases, "c");
+  const CountedCase made[] = {
+    {"s = nil; f = {if (_this == 3) then {made = _this * 2}; if (_this < 1) then {s} else {(_this - 1) call f}}; "
+     "r = [10 call f]",
+     EvalOK, "6"},
+    {"f = {if (_this == 3) then {made = _this * 2}; if (_this < 1) then {[]} else {((_this - 1) call f) + 1}}; "
+     "r = 10 call f",
+     EvalGen, "6"},
+  };
+  ExpectCounts(made, "made");
+}
+
 // A counted loop stops after the host's pass limit at the same pass watched
 // or not, also inside a recursion and inside an outer loop (the limit holds
 // for each loop on its own). The loop ends with the limit's error and the
