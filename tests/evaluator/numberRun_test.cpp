@@ -310,6 +310,8 @@ TEST_F(NumberRun, WhatARunLeavesHeldIsTheSame)
     "[heldBytes, 20 call f, heldBytes, made]",
     "n = 0; f = {if (_this < 1) then {0} else {for \"_i\" from 1 to 3 do {if (_i > 1) then {n = n + 1}}; "
     "((_this - 1) call f) + n}}; [heldBytes, 50 call f, heldBytes]",
+    // The first run of a fresh machine is deep.
+    "f = {if (_this < 1) then {0} else {((_this - 1) call f) + 1}}; [70 call f, heldBytes]",
     // A string met at the deepest level.
     "s = \"x\"; f = {if (_this < 1) then {s} else {(_this - 1) call f}}; [heldBytes, 100 call f, heldBytes]",
     // Depths that go up and down across the 64 contexts kept.
