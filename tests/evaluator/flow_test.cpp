@@ -327,7 +327,6 @@ TEST_F(FlowTest, RecursionEndsAtTheDepthLimits)
   }
 }
 
-
 // "if", "then", "else" and "call" run together or one by one give the same:
 // the same value, error and error position, a break's value in the place of
 // the "then", the depth limit at the same instruction.
