@@ -4,7 +4,9 @@
 #include "engine/Evaluator/gameState.h"
 #include "img/Picture/picture.h"
 #include "img/Procedural/pictureScript.h"
+#include "img/Procedural/pictureProcedural.h"
 #include "img/Procedural/pictureScriptTypes.h"
+#include "tests/support/testSupport.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -45,4 +47,22 @@ inline std::vector<uint32_t> PixelsOf(const Picture &p)
   for (int y = 0; y < p.Height(); ++y)
     for (int x = 0; x < p.Width(); ++x) out.push_back(p.GetPixel(x, y).value);
   return out;
+}
+
+// A generator run of w x h: its result, picture and what it wrote on
+// standard error.
+struct Generated
+{
+  int result;
+  Picture picture;
+  std::string errors;
+};
+
+inline Generated Generate(int w, int h, const char *script, const ProceduralOptions &options = ProceduralOptions())
+{
+  Generated g;
+  StderrCapture err;
+  g.result = g.picture.CreateProcedural(w, h, script, nullptr, nullptr, options);
+  g.errors = err.Finish();
+  return g;
 }

@@ -8,22 +8,6 @@ using Procedural = PictureScriptTest;
 
 namespace
 {
-struct Generated
-{
-  int result;
-  Picture picture;
-  std::string errors;
-};
-
-Generated Generate(int w, int h, const char *script, const ProceduralOptions &options = ProceduralOptions())
-{
-  Generated g;
-  StderrCapture err;
-  g.result = g.picture.CreateProcedural(w, h, script, nullptr, nullptr, options);
-  g.errors = err.Finish();
-  return g;
-}
-
 struct Filtered
 {
   int result;

@@ -4,10 +4,12 @@ differential check (tools/evaldiff/compare_builds.py), which runs each one
 through two builds of morwick-eval and compares what they print.
 
 Usage: tools/evaldiff/generate_scripts.py OUT_DIR [COUNT] [SEED]
-  Writes OUT_DIR/NNNNN.txt (COUNT scripts, default 3000; seed default 1) and
-  OUT_DIR/index.tsv: one line per script with its file name, its kind and
-  the number of statements between suspensions for morwick-eval's
-  --resume-every mode. The same seed and count give the same files.
+  Writes OUT_DIR/NNNNN.txt (COUNT scripts, default 3000; seed default 1),
+  then COUNT / 10 scripts more of the kind "numbers" (code on plain
+  numbers), and OUT_DIR/index.tsv: one line per script with its file name,
+  its kind and the number of statements between suspensions for
+  morwick-eval's --resume-every mode. The same seed and count give the same
+  files, and the first COUNT do not depend on the number scripts.
 
 Every script records what it computes in the global array "out" and ends
 with "out", so the printed result shows every step; some end in an error on
@@ -444,6 +446,209 @@ def limit_statement(s):
     )
 
 
+# The appended kind: code on plain numbers (recursion, ifs, counted loops,
+# globals), where a run may take a road of plain numbers only, with values
+# that turn into something else late, reassigned codes, globals made deep
+# inside, and the depth limit, a zero divisor or a type error deep inside.
+NUMBER_KIND = 'numbers'
+COMPARISONS = ['<', '<=', '>', '>=', '==', '!=']
+
+
+def plain(s, names, depth=0):
+    """A number expression over names (numbers all): mostly operators that
+    take two numbers, now and then one outside them or an edge factor."""
+    rng = s.rng
+    r = rng.random()
+    if depth > 1 or r < 0.3:
+        return rng.choice(names) if names and rng.random() < 0.6 else s.pick('0', '1', '2', '3', '0.5', '-1.25', '7')
+    if r < 0.85:
+        op = s.pick('+', '-', '*', '+', '-', 'max', 'min', '%', '/', 'mod')
+        right = s.pick('2', '3', '0.5', '7') if op in ('%', '/', 'mod') else plain(s, names, depth + 1)
+        left = plain(s, names, depth + 1)
+        if rng.random() < 0.1:
+            left = f'({left} * {rng.choice(EDGES)})'
+        return f'({left} {op} {right})'
+    if r < 0.93:
+        return f'({plain(s, names, depth + 1)} {s.pick("atan2", "^")} 2)'
+    return f'({s.pick("abs", "floor", "-")} {plain(s, names, depth + 1)})'
+
+
+def condition(s, names, depth=0):
+    """A bool expression over number names."""
+    r = s.rng.random()
+    if depth < 1 and r < 0.2:
+        return f'({condition(s, names, 1)} {s.pick("&&", "||")} {condition(s, names, 1)})'
+    if depth < 1 and r < 0.25:
+        return f'(!{condition(s, names, 1)})'
+    return f'({s.rng.choice(names)} {s.rng.choice(COMPARISONS)} {s.rng.randint(-1, 4)})'
+
+
+def fib_like(s):
+    """Recursion of one or two calls a level, combined by an operator."""
+    rng, f, r = s.rng, s.name('nf'), s.name('nr')
+    step = rng.choice([1, 2])
+    base = s.pick(f'_this < {rng.randint(1, 3)}', f'_this <= {rng.randint(0, 2)}', f'{rng.randint(1, 3)} > _this',
+                  f'!(_this >= {rng.randint(1, 3)})')
+    leaf = s.pick('_this', '1', plain(s, ['_this']))
+    op = s.pick('+', '+', '-', '*', 'max', 'min')
+    if rng.random() < 0.5:
+        rest = f'((_this - 1) call {f}) {op} ((_this - {step}) call {f})'
+        depth = rng.randint(0, 10 if step == 1 else 15)
+    else:
+        rest = f'((_this - 1) call {f}) {op} {plain(s, ["_this"])}'
+        depth = rng.randint(0, 60)
+    return [f'{f} = {{ if ({base}) then {{ {leaf} }} else {{ {rest} }} }}', f'{r} = {depth} call {f}',
+            s.record(r), s.record(f'{r} {s.pick("+", "*", "-")} {s.number()}')]
+
+
+def nested_ifs(s):
+    """Ifs inside ifs, some without else: a false condition gives a nil."""
+    f = s.name('ni')
+    inner = f'if {condition(s, ["_this"])} then {{ {plain(s, ["_this"])} }}'
+    if s.rng.random() < 0.6:
+        inner += f' else {{ {plain(s, ["_this"])} }}'
+    other = f'if {condition(s, ["_this"])} then {{ {plain(s, ["_this"])} }}'
+    body = f'if {condition(s, ["_this"])} then {{ {inner} }} else {{ {other} }}'
+    if s.rng.random() < 0.4:
+        body = f'if {condition(s, ["_this"])} then {{ {body} }}'
+    args = ', '.join(f'{v} call {f}' for v in s.rng.sample(range(-3, 7), 4))
+    r = s.name('nr')
+    return [f'{f} = {{ {body} }}', f'{r} = [{args}]', s.record(r),
+            s.record(f'{{ isNil "_x" }} count {r}'), s.record(f'{{ if (isNil "_x") then {{ -1 }} else {{ _x + 1 }} }} forEach {r}')]
+
+
+def bool_results(s):
+    """Recursion whose results are bools."""
+    f, r = s.name('nb'), s.name('nr')
+    leaf = s.pick('true', 'false', f'_this {s.rng.choice(COMPARISONS)} 0')
+    rest = f'((_this - 1) call {f}) {s.pick("&&", "||")} {condition(s, ["_this"])}'
+    return [f'{f} = {{ if (_this < 1) then {{ {leaf} }} else {{ {rest} }} }}', f'{r} = {s.rng.randint(0, 30)} call {f}',
+            s.record(r), s.record(f'if ({r}) then {{ 1 }} else {{ 0 }}')]
+
+
+def calls_between(s):
+    """Functions calling one another, also back and forth."""
+    a, b, r = s.name('na'), s.name('nc'), s.name('nr')
+    if s.rng.random() < 0.5:
+        lines = [f'{b} = {{ if (_this < 1) then {{ {plain(s, ["_this"])} }} else {{ ((_this - 1) call {a}) + 1 }} }}',
+                 f'{a} = {{ if (_this < 1) then {{ 0 }} else {{ ((_this - 1) call {b}) * 2 }} }}']
+    else:
+        lines = [f'{b} = {{ {plain(s, ["_this"])} }}', f'{a} = {{ ((_this {s.pick("+", "-", "*")} 2) call {b}) + _this }}']
+    return lines + [f'{r} = {s.rng.randint(0, 25)} call {a}', s.record(r), s.record(f'({r} - 1) call {b}')]
+
+
+def late_turn(s):
+    """A global that is no number (a string, an array, a nil, a bool) read
+    at some depth: passed up, taken as the next argument, or calculated
+    with (some of these end in an error there)."""
+    rng, f, r, g = s.rng, s.name('nt'), s.name('nr'), s.name('ng')
+    value = s.pick('"s"', '[1, 2]', 'true', '4', None)
+    lines = [f'{g} = {value}'] if value else []
+    depth = rng.randint(1, 40)
+    turn = rng.randint(0, depth)
+    form = rng.randint(0, 2)
+    if form == 0:
+        body = f'if (_this < 1) then {{ {g} }} else {{ (_this - 1) call {f} }}'
+    elif form == 1:
+        body = f'if (_this < 1) then {{ 0 }} else {{ ((if (_this == {turn}) then {{ {g} }} else {{ _this - 1 }}) ' \
+               f'call {f}) + 1 }}'
+    else:
+        body = f'if (_this < 1) then {{ 0 }} else {{ if (_this == {turn}) then {{ {g} }} else ' \
+               f'{{ ((_this - 1) call {f}) + _this }} }}'
+    return lines + [f'{f} = {{ {body} }}', f'{r} = {depth} call {f}', s.record(r), s.record(f'[{r}]')]
+
+
+def reassigned_code(s):
+    """A global code changed while the recursion runs: the running frames
+    keep theirs, later calls take the new one."""
+    f, h, r = s.name('nf'), s.name('nh'), s.name('nr')
+    k = s.rng.randint(0, 12)
+    target = s.pick(h, h, f)
+    body = f'if (_this < 1) then {{ 0 }} else {{ if (_this == {k}) then {{ {target} = {{ _this * 100 }} }}; ' \
+           f'((_this - 1) call {f}) + (_this call {h}) }}'
+    return [f'{h} = {{ _this + 1 }}', f'{f} = {{ {body} }}', f'{r} = {s.rng.randint(0, 15)} call {f}', s.record(r),
+            s.record(f'[3 call {h}, 2 call {f}]')]
+
+
+def deep_globals(s):
+    """Globals read and written by every level, and one made deep inside."""
+    f, r, c, m, n = s.name('nf'), s.name('nr'), s.name('gc'), s.name('gm'), s.name('gn')
+    k = s.rng.randint(0, 20)
+    body = f'{c} = {c} + _this; if (_this < 1) then {{ {m} }} else {{ if (_this == {k}) then {{ {n} = {c} * 2 }}; ' \
+           f'((_this - 1) call {f}) {s.pick("+", "-", "max")} {m} }}'
+    return [f'{c} = 0', f'{m} = {s.number()}', f'{f} = {{ {body} }}', f'{r} = {s.rng.randint(0, 30)} call {f}',
+            s.record(f'[{r}, {c}, {n}]'), s.record(f'{c} + {r}')]
+
+
+def counted_loops(s):
+    """Counted loops nested, with an if inside and global counters."""
+    rng, n, m = s.rng, s.name('gl'), s.name('gl')
+    outer, inner = rng.randint(0, 40), rng.randint(0, 40)
+    step = s.pick('1', '1', '2', '0.5', '-1')
+    start = outer if step == '-1' else 1
+    end = 1 if step == '-1' else outer
+    test = f'(_j % {rng.randint(1, 5)} == {rng.randint(0, 2)})'
+    then = f'{n} = {n} + 1'
+    other = s.pick('', f' else {{ {m} = {m} + _i }}', f' else {{ {m} = {m} - {plain(s, ["_i", "_j"])} }}')
+    loop = f'for "_i" from {start} to {end} step {step} do {{ for "_j" from 1 to {inner} do ' \
+           f'{{ if {test} then {{ {then} }}{other} }} }}'
+    if rng.random() < 0.4:
+        f = s.name('nf')
+        return [f'{n} = 0', f'{m} = 0', f'{f} = {{ {loop}; {n} + _this }}', s.record(f'{rng.randint(0, 5)} call {f}'),
+                s.record(f'[{n}, {m}]')]
+    return [f'{n} = 0', f'{m} = 0', loop, s.record(f'[{n}, {m}]'), s.record(f'{n} * 2 + {m}')]
+
+
+def failing_deep(s):
+    """A zero divisor, an edge, or a type error at some depth of a recursion
+    (the zero divisor only where the argument makes it zero)."""
+    f, r = s.name('nf'), s.name('nr')
+    depth = s.rng.randint(0, 30)
+    k = s.rng.randint(0, depth + 3)
+    bad = s.pick(f'1 / (_this - {k})', f'_this % (_this - {k})', f'_this mod (_this - {k})',
+                 f'_this * {s.rng.choice(EDGES)}', f'(_this - {k}) / 0', f'if (_this == {k}) then {{ "x" }} else {{ 0 }}')
+    body = f'if (_this < 1) then {{ 0 }} else {{ ((_this - 1) call {f}) + ({bad}) }}'
+    return [f'{f} = {{ {body} }}', f'{r} = {depth} call {f}', s.record(r), s.record(f'{r} + 1')]
+
+
+def depth_limit(s):
+    """Recursion to the frame depth limit or just short of it."""
+    f, c = s.name('nf'), s.name('gd')
+    depth = s.rng.choice([100, 2000, 4990, 4997, 4998, 4999, 5000, 5001, 9998, 9999, 10000, 20000])
+    body = s.pick(f'if (_this < 1) then {{ 0 }} else {{ ((_this - 1) call {f}) + 1 }}',
+                  f'if (_this > 0) then {{ (_this - 1) call {f} }} else {{ {c} }}',
+                  f'{c} = {c} + 1; if (_this < 1) then {{ {c} }} else {{ ((_this - 1) call {f}) max {c} }}',
+                  f'((_this - 1) call {f}) + 1')
+    return [f'{c} = 0', f'{f} = {{ {body} }}', s.record(f'{depth} call {f}'), s.record(c)]
+
+
+def caller_locals(s):
+    """Code that reads its callers' locals: the innermost binding of the
+    name, which an assignment changes where it is (unless private)."""
+    f, g, r = s.name('nf'), s.name('nk'), s.name('nr')
+    own = s.pick('', 'private "_v"; ')
+    body = f'{own}_v = _this; if (_this < 1) then {{ _base }} else {{ ((_this - 1) call {f}) {s.pick("+", "-", "max")} _v }}'
+    return [f'{g} = {{ _base {s.pick("+", "*", "-")} _this }}', f'{f} = {{ {body} }}',
+            f'{r} = call {{ _base = {s.number()}; [{s.rng.randint(0, 30)} call {f}, 3 call {g}] }}', s.record(r),
+            s.record(f'{r} select 0')]
+
+
+def number_script(seed):
+    rng = random.Random(seed)
+    s = Script(rng)
+    parts = [fib_like, nested_ifs, bool_results, calls_between, late_turn, reassigned_code, deep_globals,
+             counted_loops, caller_locals]
+    lines = ['out = []']
+    for _ in range(rng.randint(2, 5)):
+        lines += rng.choice(parts)(s)
+    if rng.random() < 0.3:
+        at = rng.randint(1, len(lines))
+        lines[at:at] = failing_deep(s)
+    if rng.random() < 0.25:
+        lines += depth_limit(s)
+    return '; '.join(lines + ['out'])
+
+
 def script_text(seed, kind):
     rng = random.Random(seed)
     s = Script(rng)
@@ -474,6 +679,8 @@ def resume_every(rng, kind):
         return rng.choice([1, 2, 3])
     if kind == 'suspend':
         return rng.choice([2, 3, 5])
+    if kind == NUMBER_KIND:
+        return rng.choice([20000, 50000])
     return rng.choice([3, 7, 13, 50, 200])
 
 
@@ -493,6 +700,15 @@ def main(argv):
             with open(os.path.join(out_dir, name), 'w') as f:
                 f.write(script_text(script_seed, kind))
             index.write(f'{name}\t{kind}\t{resume_every(random.Random(script_seed), kind)}\n')
+        # The number scripts come after the others, from a stream of their
+        # own, so that the scripts above stay what they were for each seed.
+        numbers = random.Random(f'{NUMBER_KIND} {seed}')
+        for i in range(count, count + count // 10):
+            script_seed = numbers.getrandbits(64)
+            name = f'{i:05d}.txt'
+            with open(os.path.join(out_dir, name), 'w') as f:
+                f.write(number_script(script_seed))
+            index.write(f'{name}\t{NUMBER_KIND}\t{resume_every(random.Random(script_seed), NUMBER_KIND)}\n')
 
 
 if __name__ == '__main__':
