@@ -44,7 +44,6 @@ protected:
     const char *text;
     EvalError error;
     const char *count;
-    bool samePosition = true;
   };
   template <size_t N>
   void ExpectCounts(const CountedCase (&cases)[N], const char *name)
@@ -59,7 +58,7 @@ protected:
         EXPECT_EQ(run.first.result, watched.first.result) << c.text;
         EXPECT_EQ(run.second, c.count) << c.text;
       }
-      if (c.samePosition) EXPECT_EQ(unwatched.first.position, watched.first.position) << c.text;
+      EXPECT_EQ(unwatched.first.position, watched.first.position) << c.text;
     }
   }
   // What the budget holds after text's evaluation (its result and globals
@@ -264,20 +263,19 @@ TEST_F(NumberRun, GlobalsCountEachCallOnceAlsoWhereTheRunEndsDeepInside)
 // for each loop on its own). The loop ends with the limit's error and the
 // code around it runs on to its frame's end (m is set, and the levels
 // below the first loop's run theirs: 40 + 40 + 30 + 20 + 10 passes); the
-// evaluation then ends with the error. The error names the last instruction
-// that ran; where the pass ends in an update of a global from itself, the
-// unwatched road names the update's operator, which runs its assignment
-// with it, so the positions are compared for the other bodies only.
+// evaluation then ends with the error, which names the last instruction
+// that ran: also where the pass ends in an update of a global from itself,
+// whose operator takes its assignment with it on the unwatched road.
 TEST_F(NumberRun, TheLoopPassLimitStopsAtTheSamePass)
 {
   const CountedCase cases[] = {
-    {"n = 0; for \"_i\" from 1 to 40 do { if (_i > 0) then { n = n + 1 } }", EvalOK, "40", false},
-    {"n = 0; for \"_i\" from 1 to 41 do { if (_i > 0) then { n = n + 1 } }", EvalLoopIterations, "40", false},
+    {"n = 0; for \"_i\" from 1 to 40 do { if (_i > 0) then { n = n + 1 } }", EvalOK, "40"},
+    {"n = 0; for \"_i\" from 1 to 41 do { if (_i > 0) then { n = n + 1 } }", EvalLoopIterations, "40"},
     {"n = 0; for \"_i\" from 1 to 41 do { n = n + 1; _l = _i }", EvalLoopIterations, "40"},
     {"n = 0; for \"_i\" from 1 to 41 do { if (_i > 0) then { n = n + 1 }; m = n * 2 }; m = m + 1", EvalLoopIterations,
      "40"},
-    {"n = 0; for \"_i\" from 1 to 8 do { for \"_j\" from 1 to 40 do { n = n + 1 } }", EvalOK, "320", false},
-    {"n = 0; for \"_i\" from 1 to 41 do { for \"_j\" from 1 to 2 do { n = n + 1 } }", EvalLoopIterations, "80", false},
+    {"n = 0; for \"_i\" from 1 to 8 do { for \"_j\" from 1 to 40 do { n = n + 1 } }", EvalOK, "320"},
+    {"n = 0; for \"_i\" from 1 to 41 do { for \"_j\" from 1 to 2 do { n = n + 1 } }", EvalLoopIterations, "80"},
     {"n = 0; for \"_i\" from 1 to 41 do { for \"_j\" from 1 to 2 do { n = n + 1; _l = _j } }", EvalLoopIterations,
      "80"},
     {"n = 0; f = {if (_this < 1) then {0} else {for \"_i\" from 1 to (_this * 10) do { n = n + 1; _l = n }; "
@@ -285,7 +283,7 @@ TEST_F(NumberRun, TheLoopPassLimitStopsAtTheSamePass)
      EvalLoopIterations, "140"},
     {"n = 0; f = {if (_this < 1) then {0} else {for \"_i\" from 1 to (_this * 10) do { n = n + 1 }; "
      "(_this - 1) call f}}; 4 call f",
-     EvalOK, "100", false},
+     EvalOK, "100"},
   };
   state.SetMaxLoopPasses(40);
   ExpectCounts(cases, "n");
