@@ -50,14 +50,16 @@ inline std::atomic<uint64_t> NameHashMapLayouts{0};
 
 inline uint64_t NewNameHashMapLayout()
 {
+  // Blocks start at multiples of Block; a block's own start is never handed
+  // out, so a stamp that reaches the next start means the block is used up.
+  // One thread-local value: a thread begins as if its block were used up.
   constexpr uint64_t Block = 1 << 16;
-  thread_local uint64_t last = 0, end = 0;
-  if (last == end)
-  {
-    last = NameHashMapLayouts.fetch_add(Block, std::memory_order_relaxed);
-    end = last + Block;
-  }
-  return ++last;
+  thread_local uint64_t last = Block - 1;
+  uint64_t next = last + 1;
+  if ((next & (Block - 1)) == 0) [[unlikely]]
+    next = NameHashMapLayouts.fetch_add(Block, std::memory_order_relaxed) + 1;
+  last = next;
+  return next;
 }
 
 // Hash table of items stored by value, keyed by a name compared byte for
