@@ -200,7 +200,8 @@ public:
   {
     if (_active) LeaveChain();
     if (_vars.HoldsStorage()) DropStorage();
-    else if (_vars.Count() > 0) _vars.Reset(Unbind);
+    else if (_vars.Count() == 1) _vars.ResetOne(Unbind);
+    else if (_vars.Count() > 1) DropInline();
   }
 
 private:
@@ -263,6 +264,10 @@ private:
   // Empty for a table that holds storage of its own (more variables than
   // fit in the table itself): apart, so that Empty's common road stays small.
   [[gnu::noinline]] void DropStorage();
+  // Empty for more than one variable held in the table itself: apart too,
+  // so that the common road (none, or a call's one argument) keeps few
+  // registers.
+  [[gnu::noinline]] void DropInline();
   void BindEach();
   GameVariable &Add(const VarName &name, const GameValue &value, bool readOnly);
   // Add for the first variable of an empty scope (no lookup), which joins

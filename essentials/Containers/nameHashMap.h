@@ -520,6 +520,20 @@ public:
     _nextRank = 0;
   }
 
+  // Reset(before) for a table holding exactly one item, in itself (a call's
+  // scope holding its argument): no loop over the items.
+  template <class F>
+  void ResetOne(F before)
+  {
+    NewLayout();
+    Entry &entry = Inline()[0];
+    before(entry.item);
+    entry.~Entry();
+    _bucketCount = StartBuckets;
+    _count = 0;
+    _nextRank = 0;
+  }
+
   // Every item in the order stored, which nothing should see. The callback
   // must not add or remove items.
   template <class F>
