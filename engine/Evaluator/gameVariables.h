@@ -172,6 +172,14 @@ public:
   {
     VarSetHere(*InternName(name.Text()), value, readOnly);
   }
+  // VarSetHere for a scope that holds nothing and is in no chain: a frame
+  // just made (Make), taking its argument. Inline: every call.
+  void BindFirst(const VarName &name, GameValue &&value, bool readOnly)
+  {
+    JoinIfFree();
+    GameVariable &v = _vars.EmplaceIntoEmpty(name.Hash(), name, std::move(value), readOnly);
+    if (_active) Bind(v);
+  }
   void Reset();
   // Makes the chain of this scope the active one when that costs nothing:
   // the scope holds no variable and hangs under the chain's innermost scope

@@ -420,6 +420,15 @@ public:
     return Ranked(*new (Inline()) Entry(hash, std::forward<A>(args)...)).item;
   }
 
+  // EmplaceFirst for a table known to hold nothing and no storage of its
+  // own (new, or reset without buckets): no test of either.
+  template <class... A>
+  T &EmplaceIntoEmpty(unsigned hash, A &&...args)
+  {
+    NewLayout();
+    return Ranked(*new (Inline()) Entry(hash, std::forward<A>(args)...)).item;
+  }
+
   // False when the name is not present. Removing the last item resets the table.
   bool Remove(const NameKey &name)
   {
