@@ -416,8 +416,7 @@ public:
   T &EmplaceFirst(unsigned hash, A &&...args)
   {
     if (!IsInline() || _count != 0) return EmplaceAbsent(hash, std::forward<A>(args)...);
-    NewLayout();
-    return Ranked(*new (Inline()) Entry(hash, std::forward<A>(args)...)).item;
+    return EmplaceIntoEmpty(hash, std::forward<A>(args)...);
   }
 
   // EmplaceFirst for a table known to hold nothing and no storage of its
