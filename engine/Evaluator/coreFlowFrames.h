@@ -49,5 +49,5 @@ extern const Ref<VarName> ArgumentsName;
 [[gnu::always_inline]] inline void FlowCallOn(GameState &state, VMContext &vm, GameValue &args, GameDataCode *code)
 {
   if (CallStackItemData *frame = PushDataFrame(state, vm, OperatorOperands, CallBodyName, code))
-    frame->_vars.VarSetHere(*ArgumentsName, std::move(args), true);
+    frame->_vars.BindFirst(*ArgumentsName, std::move(args), true);
 }

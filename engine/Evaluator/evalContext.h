@@ -3,6 +3,7 @@
 #include "engine/Evaluator/sourceDoc.h"
 #include "essentials/Containers/recycledBlocks.h"
 #include "essentials/Containers/refCount.h"
+#include <cstdint>
 
 class GameVarSpace;
 
@@ -20,10 +21,15 @@ public:
 
   explicit GameEvaluator(GameVarSpace *local) : _localVariables(local) {}
   // Whether the context holds nothing of an error, as a new one.
+  // One test of the fields joined (most contexts end clean): no branch a field.
   [[gnu::always_inline]] bool IsClean() const
   {
-    return _error == EvalOK && !_errorText.GetBody() && !_errorPosition._content.GetBody() &&
-           !_errorPosition._sourceFile.GetBody() && _errorPosition._pos == 0 && _errorPosition._sourceLine == 1;
+    const uintptr_t texts = reinterpret_cast<uintptr_t>(_errorText.GetBody()) |
+                            reinterpret_cast<uintptr_t>(_errorPosition._content.GetBody()) |
+                            reinterpret_cast<uintptr_t>(_errorPosition._sourceFile.GetBody());
+    const unsigned numbers = static_cast<unsigned>(_error) | static_cast<unsigned>(_errorPosition._pos) |
+                             static_cast<unsigned>(_errorPosition._sourceLine ^ 1);
+    return (texts | numbers) == 0;
   }
   // Makes the context as a new one over the same scope.
   void Clear();

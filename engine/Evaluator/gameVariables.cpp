@@ -105,6 +105,8 @@ void GameVarSpace::DropStorage()
   _vars = GameVariableMap();
 }
 
+void GameVarSpace::DropInline() { _vars.Reset(Unbind); }
+
 void GameVarSpace::Reset()
 {
   if (_active)

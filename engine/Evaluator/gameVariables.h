@@ -172,6 +172,14 @@ public:
   {
     VarSetHere(*InternName(name.Text()), value, readOnly);
   }
+  // VarSetHere for a scope that holds nothing and is in no chain: a frame
+  // just made (Make), taking its argument. Inline: every call.
+  void BindFirst(const VarName &name, GameValue &&value, bool readOnly)
+  {
+    JoinIfFree();
+    GameVariable &v = _vars.EmplaceIntoEmpty(name.Hash(), name, std::move(value), readOnly);
+    if (_active) Bind(v);
+  }
   void Reset();
   // Makes the chain of this scope the active one when that costs nothing:
   // the scope holds no variable and hangs under the chain's innermost scope
@@ -200,7 +208,8 @@ public:
   {
     if (_active) LeaveChain();
     if (_vars.HoldsStorage()) DropStorage();
-    else if (_vars.Count() > 0) _vars.Reset(Unbind);
+    else if (_vars.Count() == 1) _vars.ResetOne(Unbind);
+    else if (_vars.Count() > 1) DropInline();
   }
 
 private:
@@ -263,6 +272,10 @@ private:
   // Empty for a table that holds storage of its own (more variables than
   // fit in the table itself): apart, so that Empty's common road stays small.
   [[gnu::noinline]] void DropStorage();
+  // Empty for more than one variable held in the table itself: apart too,
+  // so that the common road (none, or a call's one argument) keeps few
+  // registers.
+  [[gnu::noinline]] void DropInline();
   void BindEach();
   GameVariable &Add(const VarName &name, const GameValue &value, bool readOnly);
   // Add for the first variable of an empty scope (no lookup), which joins

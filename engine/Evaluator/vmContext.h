@@ -229,5 +229,6 @@ private:
 // Inline: every frame pushed on a machine begins here.
 inline FrameOrigin FrameOrigin::OnTopOf(const VMContext &vm, int stackBottom, GameState &state)
 {
-  return FrameOrigin{vm.TopFrame(), vm.TopScope(), stackBottom, state};
+  CallStackItem *top = vm.TopFrame();
+  return FrameOrigin{top, top ? &top->_vars : nullptr, stackBottom, state};
 }

@@ -50,14 +50,16 @@ inline std::atomic<uint64_t> NameHashMapLayouts{0};
 
 inline uint64_t NewNameHashMapLayout()
 {
+  // Blocks start at multiples of Block; a block's own start is never handed
+  // out, so a stamp that reaches the next start means the block is used up.
+  // One thread-local value: a thread begins as if its block were used up.
   constexpr uint64_t Block = 1 << 16;
-  thread_local uint64_t last = 0, end = 0;
-  if (last == end)
-  {
-    last = NameHashMapLayouts.fetch_add(Block, std::memory_order_relaxed);
-    end = last + Block;
-  }
-  return ++last;
+  thread_local uint64_t last = Block - 1;
+  uint64_t next = last + 1;
+  if ((next & (Block - 1)) == 0) [[unlikely]]
+    next = NameHashMapLayouts.fetch_add(Block, std::memory_order_relaxed) + 1;
+  last = next;
+  return next;
 }
 
 // Hash table of items stored by value, keyed by a name compared byte for
@@ -414,6 +416,14 @@ public:
   T &EmplaceFirst(unsigned hash, A &&...args)
   {
     if (!IsInline() || _count != 0) return EmplaceAbsent(hash, std::forward<A>(args)...);
+    return EmplaceIntoEmpty(hash, std::forward<A>(args)...);
+  }
+
+  // EmplaceFirst for a table known to hold nothing and no storage of its
+  // own (new, or reset without buckets): no test of either.
+  template <class... A>
+  T &EmplaceIntoEmpty(unsigned hash, A &&...args)
+  {
     NewLayout();
     return Ranked(*new (Inline()) Entry(hash, std::forward<A>(args)...)).item;
   }
@@ -513,6 +523,20 @@ public:
       before(Inline()[i].item);
       Inline()[i].~Entry();
     }
+    _bucketCount = StartBuckets;
+    _count = 0;
+    _nextRank = 0;
+  }
+
+  // Reset(before) for a table holding exactly one item, in itself (a call's
+  // scope holding its argument): no loop over the items.
+  template <class F>
+  void ResetOne(F before)
+  {
+    NewLayout();
+    Entry &entry = Inline()[0];
+    before(entry.item);
+    entry.~Entry();
     _bucketCount = StartBuckets;
     _count = 0;
     _nextRank = 0;

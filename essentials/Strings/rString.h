@@ -31,8 +31,11 @@ public:
   RString(const char *text, int length);
   RString(const RString &src) : _body(src._body) { AddRefBody(); }
   RString(RString &&src) noexcept : _body(src._body) { src._body = nullptr; }
-  // Most strings dropped are empty: those skip the call.
-  ~RString() { if (_body) ReleaseBody(); }
+  // Most strings dropped are empty or still shared: neither makes a call.
+  ~RString()
+  {
+    if (_body && --_body->refCount == 0) FreeBody(_body);
+  }
   RString &operator=(const RString &src);
   RString &operator=(RString &&src) noexcept;
   RString &operator=(const char *text) { return *this = RString(text); }

@@ -136,6 +136,39 @@ TEST_F(Errors, AFrameContextIsAsNewEachTimeItIsBegun)
   EXPECT_EQ(context.RefCounter(), 1);
 }
 
+// A context is clean only while every field of its error is as a new
+// context's: each field changed alone makes it unclean, and Clear makes it
+// clean again.
+TEST_F(Errors, AContextIsCleanOnlyWithNothingOfAnError)
+{
+  struct Case
+  {
+    const char *what;
+    void (*change)(GameEvaluator &);
+  };
+  const Case cases[] = {
+    {"code", [](GameEvaluator &e) { e._error = EvalGen; }},
+    {"handled code", [](GameEvaluator &e) { e._error = EvalHandled; }},
+    {"text", [](GameEvaluator &e) { e._errorText = "x"; }},
+    {"position text", [](GameEvaluator &e) { e._errorPosition._content = "x"; }},
+    {"position file", [](GameEvaluator &e) { e._errorPosition._sourceFile = "f"; }},
+    {"position", [](GameEvaluator &e) { e._errorPosition._pos = 1; }},
+    {"negative position", [](GameEvaluator &e) { e._errorPosition._pos = -1; }},
+    {"line 0", [](GameEvaluator &e) { e._errorPosition._sourceLine = 0; }},
+    {"line 2", [](GameEvaluator &e) { e._errorPosition._sourceLine = 2; }},
+    {"line 3", [](GameEvaluator &e) { e._errorPosition._sourceLine = 3; }},
+  };
+  for (const Case &c : cases)
+  {
+    GameEvaluator context(nullptr);
+    EXPECT_TRUE(context.IsClean()) << c.what;
+    c.change(context);
+    EXPECT_FALSE(context.IsClean()) << c.what;
+    context.Clear();
+    EXPECT_TRUE(context.IsClean()) << c.what;
+  }
+}
+
 TEST_F(Errors, ContextStackEnds)
 {
   GameState engine;

@@ -222,3 +222,46 @@ TEST_F(FramesTest, AFrameMadeAgainIsAsANewOne)
   EXPECT_EQ(value.GetScalar(), 2.0f);
   EXPECT_EQ(filed._vars.Find(*x), nullptr);
 }
+
+// A kept frame's scope lets go of every variable it held, however many (none,
+// a call's one argument, several in the table itself, more than fit there):
+// the frame made again holds none, and the names its variables hid in the
+// parent's scope are found there again.
+TEST_F(FramesTest, AFrameMadeAgainAfterAnyNumberOfVariablesHoldsNone)
+{
+  Ref<GameDataCode> code = state.CompileCode("1", nullptr);
+  const char *names[] = {"_v0", "_v1", "_v2", "_v3", "_v4", "_v5"};
+  CallStackItemData parent(FrameOrigin{nullptr, nullptr, 0, state}, "parent", code);
+  // The parent holds the even names, so that the frame's own hide them.
+  for (int i = 0; i < 6; i += 2) parent._vars.VarSet(*InternName(names[i]), GameValue(100.0f + i), false);
+  std::vector<Ref<CallStackItemData>> held;
+  for (int i = 0; i < 100; ++i)
+    held.push_back(CallStackItemData::Make(FrameOrigin{nullptr, nullptr, 0, state}, "", code));
+  for (int count : {0, 1, 2, 4, 5, 6})
+  {
+    CallStackItemData *used = CallStackItemData::Make(FrameOrigin{&parent, &parent._vars, 0, state}, "used", code);
+    Ref<CallStackItemData> usedRef(used);
+    for (int i = 0; i < count; ++i) used->_vars.VarSetHere(*InternName(names[i]), GameValue(float(i)), false);
+    for (int i = 0; i < count; ++i)
+    {
+      const GameVariable *v = used->_vars.Find(*InternName(names[i]));
+      ASSERT_NE(v, nullptr) << count << " " << i;
+      EXPECT_EQ(v->_value.GetScalar(), float(i)) << count << " " << i;
+    }
+    usedRef.Free();
+
+    Ref<CallStackItemData> again(CallStackItemData::Make(FrameOrigin{&parent, &parent._vars, 0, state}, "again", code));
+    EXPECT_EQ(again.GetRef(), used) << count;
+    EXPECT_EQ(again->_vars._vars.Count(), 0) << count;
+    for (int i = 0; i < 6; ++i)
+    {
+      const GameVariable *v = again->_vars.Find(*InternName(names[i]));
+      if (i % 2 == 0)
+      {
+        ASSERT_NE(v, nullptr) << count << " " << i;
+        EXPECT_EQ(v->_value.GetScalar(), 100.0f + i) << count << " " << i;
+      }
+      else EXPECT_EQ(v, nullptr) << count << " " << i;
+    }
+  }
+}
