@@ -34,6 +34,21 @@ bool TakesArith(const ScalarPairKernel &kernel, bool &zeroFails)
          kernel.number == ScalarMinKernel.number || kernel.number == ScalarMaxKernel.number;
 }
 
+// The function kernels the engine runs: all that work on a number alone
+// (not the random numbers, which move the engine's random sequence).
+bool TakesUnary(const ScalarKernel &kernel)
+{
+  const ScalarKernel *const taken[] = {
+    &ScalarSinKernel,  &ScalarCosKernel,   &ScalarTanKernel,  &ScalarAsinKernel,  &ScalarAcosKernel,
+    &ScalarAtanKernel, &ScalarDegKernel,   &ScalarRadKernel,  &ScalarLogKernel,   &ScalarLnKernel,
+    &ScalarExpKernel,  &ScalarSqrtKernel,  &ScalarAbsKernel,  &ScalarFloorKernel, &ScalarCeilKernel,
+    &ScalarRoundKernel, &ScalarFiniteKernel, &ScalarNegateKernel,
+  };
+  for (const ScalarKernel *k : taken)
+    if (kernel.number == k->number && kernel.truth == k->truth) return true;
+  return false;
+}
+
 bool IsOperatorRun(const CompiledCode &code, int i, CodeOperandRuns::Run CodeOperandRuns::*runs,
                    const InPlaceKernel &kernel)
 {
@@ -41,12 +56,17 @@ bool IsOperatorRun(const CompiledCode &code, int i, CodeOperandRuns::Run CodeOpe
          code.Operator(i)->CodeRuns().*runs == kernel.run;
 }
 
+bool IsIf(const GameFunctionGroup &group)
+{
+  const BoolKernel *kernel = group.BoolArg();
+  return kernel && kernel->value == FlowIfKernel.value;
+}
+
 // The fused if at instruction i, as RunIfThen takes it: its bodies and the
 // index of its "then"; false when the instructions are no such if.
 bool FusedIf(const CompiledCode &code, int i, GameDataCode *&thenCode, GameDataCode *&elseCode, int &then)
 {
-  const BoolKernel *kernel = code.Function(i)->BoolArg();
-  if (!kernel || kernel->value != FlowIfKernel.value || i + 2 >= code.Size() ||
+  if (!IsIf(*code.Function(i)) || i + 2 >= code.Size() ||
       code.Kind(i + 1) != InstructionKind::Const || !(thenCode = CodeArg(code.Constant(i + 1))))
     return false;
   then = i + 2;
@@ -117,6 +137,15 @@ class FormBuilder
         op.object = body;
       }
       else return false;
+      return true;
+    }
+    case InstructionKind::Function:
+    {
+      const ScalarKernel *kernel = code.Function(i)->ScalarArg();
+      if (h < 1 || !kernel || !TakesUnary(*kernel)) return false;
+      op.kind = kernel->truth ? NumberOpKind::UnaryCompare : NumberOpKind::Unary;
+      if (kernel->truth) op.unaryCompare = kernel->truth;
+      else op.unary = kernel->number;
       return true;
     }
     case InstructionKind::Variable:
@@ -232,7 +261,7 @@ public:
     const int size = code ? code->Size() : 0;
     for (int i = 0; i < size; ++i)
     {
-      if (code->Kind(i) == InstructionKind::Function)
+      if (code->Kind(i) == InstructionKind::Function && IsIf(*code->Function(i)))
       {
         last = _form.ops.size();
         if (!If(*code, i, nesting, base, h)) return false;

@@ -26,6 +26,8 @@ enum class NumberOpKind : uint8_t
   // never pushes (a constant operand: UnwatchedStep::ConstOperand).
   ArithConst,
   CompareConst,
+  Unary,        // a function's kernel on a number
+  UnaryCompare, // a function's test of a number
   Call,    // "x call f": the callee runs in a frame of its own
   If,      // "if c then {…} [else {…}]": the then body follows, then the else body
   EndBody, // the end of a body, whose frame goes
@@ -60,6 +62,8 @@ struct NumberOp
     const VarName *name;
     float (*arith)(GameState &, float, float);
     bool (*compare)(float, float);
+    float (*unary)(GameState &, float);
+    bool (*unaryCompare)(float);
   };
   GameData *object = nullptr; // Number, Bool, Code: the constant's data
 

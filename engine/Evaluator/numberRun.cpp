@@ -319,6 +319,15 @@ bool NumberRun::Run(const NumberForm &form, const NumberValue &arg, int base, In
         if (!constant) --h;
         break;
       }
+      case NumberOpKind::Unary:
+      case NumberOpKind::UnaryCompare:
+      {
+        NumberValue &x = values[h - 1];
+        if (x.kind != NumberValue::Number) return false;
+        if (op.kind == NumberOpKind::Unary) x = {NumberValue::Number, false, op.unary(_state, x.number), nullptr};
+        else x = {NumberValue::Bool, op.unaryCompare(x.number), 0.0f, nullptr};
+        break;
+      }
       case NumberOpKind::Call:
       {
         // The callee's values begin at the argument's place (copied: the

@@ -96,7 +96,10 @@ TEST_F(NumberEngine, OnlyCodeOfPlainNumbersHasAForm)
     {"{x = _this}", false},
     {"{[_this]}", false},
     {"{\"a\"}", false},
-    {"{sin _this}", false},
+    {"{floor (sqrt _this) + (abs -_this) - (round 2.5)}", true},
+    {"{if (finite _this) then {ln _this}}", true},
+    {"{random _this}", false},
+    {"{str _this}", false},
     {"{_this select 0}", false},
     {"{if (_this > 0) then {[1]} else {2}}", false},
     {"{if (_this > 0) then {1} else {x = 2}}", false},
@@ -142,6 +145,8 @@ TEST_F(NumberEngine, ACallGivesWhatItsFramesGive)
     {"f = {if true then {}}; [1 call f]", "[<null>]"},
     {"f = {}; [1 call f]", "[<null>]"},
     {"x = 4; f = {_this - x}; [x call f, x]", "[0,4]"},
+    {"f = {(floor (_this / 3)) + (abs -_this) + (sqrt (_this * _this))}; [7 call f, -3 call f]", "[16,5]"},
+    {"f = {if (finite (1 / _this)) then {1} else {2}}; [7 call f]", "[1]"},
     // Given up deep inside.
     {"g = \"a\"; f = {if (_this < 1) then {g} else {(_this - 1) call f}}; 30 call f", "\"a\""},
     {"g = \"a\"; f = {if (_this < 1) then {g + 1} else {(_this - 1) call f}}; 30 call f", nullptr},
@@ -156,6 +161,8 @@ TEST_F(NumberEngine, ACallGivesWhatItsFramesGive)
     {"f = {if (_this < 1) then {g} else {(_this - 1) call f}}; g = {1}; 9 call f", "{1}"},
     {"f = {if (_this < 1) then {_this call g} else {(_this - 1) call f}}; g = 2; 9 call f", nullptr},
     {"f = {if _this then {1} else {2}}; 3 call f", nullptr},
+    {"f = {if (_this < 1) then {sqrt -1} else {(_this - 1) call f}}; [9 call f, 0 call {ln _this}]", nullptr},
+    {"f = {if (_this < 1) then {abs \"a\"} else {(_this - 1) call f}}; 9 call f", nullptr},
     {"f = {if (_this < 1) then {_this} else {(_this - 1) call f}}; true call f", nullptr},
   };
   for (const auto &c : cases)
