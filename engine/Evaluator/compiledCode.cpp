@@ -1,5 +1,6 @@
 #include "engine/Evaluator/compiledCode.h"
 #include "engine/Evaluator/gameFunctions.h"
+#include "engine/Evaluator/numberForm.h"
 #include "engine/Evaluator/operatorInstruction.h"
 #include "essentials/appFrame.h"
 #include "essentials/Strings/charTests.h"
@@ -77,17 +78,41 @@ const uint8_t *CompiledCode::ShapeTable::Keep(int size, Fill fill) const
     // Another run loop of the shared code was first.
     if (seen && seen->size == size)
     {
-      ::operator delete(made);
+      Free(made);
       return Bytes(seen);
     }
   } while (!_table.compare_exchange_weak(seen, made, std::memory_order_acq_rel, std::memory_order_acquire));
   // Shapes of fewer instructions: code is appended to only while no one
   // else holds it, so no other run loop reads them.
-  if (seen) ::operator delete(seen);
+  if (seen) Free(seen);
   return Bytes(made);
 }
 
-void CompiledCode::ShapeTable::Drop() { ::operator delete(_table.exchange(nullptr, std::memory_order_acq_rel)); }
+void CompiledCode::ShapeTable::Free(Table *table)
+{
+  if (!table) return;
+  DropNumberForm(table->form.load(std::memory_order_acquire));
+  table->~Table();
+  ::operator delete(table);
+}
+
+void CompiledCode::ShapeTable::Drop() { Free(_table.exchange(nullptr, std::memory_order_acq_rel)); }
+
+const NumberForm *CompiledCode::KeepNumberForm(const NumberForm *form) const
+{
+  const ShapeTable::Table *table = _shapes.TableOf(Size());
+  if (!table)
+  {
+    // Without its steps the code keeps no form: it runs on the machine.
+    DropNumberForm(form);
+    return nullptr;
+  }
+  const NumberForm *seen = nullptr;
+  if (table->form.compare_exchange_strong(seen, form, std::memory_order_acq_rel, std::memory_order_acquire))
+    return form;
+  DropNumberForm(form);
+  return seen;
+}
 
 namespace
 {

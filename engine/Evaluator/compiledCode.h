@@ -11,6 +11,7 @@
 class GameFunctionGroup;
 class GameOperatorGroup;
 class CompiledCode;
+struct NumberForm;
 
 // A breakpoint offered to compiled code: a file, a 0-based line, an id.
 struct Breakpoint
@@ -174,6 +175,16 @@ public:
       shapes = TryBuildShapes();
     return shapes ? reinterpret_cast<const UnwatchedStep *>(shapes + Size() + 1) : nullptr;
   }
+  // The number engine's form of the code (numberForm.h), kept beside the
+  // steps once they are made and dropped with them: null until one is kept.
+  // Keeping publishes the form to the other threads; the one kept first
+  // stays (a later one is dropped) and is returned.
+  [[gnu::always_inline]] const NumberForm *KeptNumberForm() const
+  {
+    const auto *table = _shapes.TableOf(Size());
+    return table ? table->form.load(std::memory_order_acquire) : nullptr;
+  }
+  const NumberForm *KeepNumberForm(const NumberForm *form) const;
 
   // Building: each instruction is appended with the position of its text;
   // origin is the compile's shared origin of positions (made or replaced
@@ -225,13 +236,18 @@ private:
   // instruction).
   class ShapeTable
   {
+  public:
     struct Table
     {
       int size; // the instruction count they were worked out for; the bytes follow
+      mutable std::atomic<const NumberForm *> form{nullptr};
     };
+
+  private:
     mutable std::atomic<Table *> _table{nullptr};
 
     static uint8_t *Bytes(Table *table) { return reinterpret_cast<uint8_t *>(table + 1); }
+    static void Free(Table *table);
 
   public:
     ShapeTable() = default;
@@ -243,6 +259,12 @@ private:
     {
       Table *table = _table.load(std::memory_order_acquire);
       return table && table->size == size ? Bytes(table) : nullptr;
+    }
+    // The table itself, on the same terms.
+    [[gnu::always_inline]] const Table *TableOf(int size) const
+    {
+      Table *table = _table.load(std::memory_order_acquire);
+      return table && table->size == size ? table : nullptr;
     }
     // Keeps the shapes and steps of size instructions that fill writes
     // (size + 1 bytes each, the steps after the shapes); the table kept,

@@ -5,6 +5,7 @@
 #include "engine/Evaluator/operatorInstruction.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameState.h"
+#include "engine/Evaluator/numberRun.h"
 #include "engine/Evaluator/varAccess.h"
 #include "engine/Evaluator/vmContext.h"
 #include "essentials/appFrame.h"
@@ -182,7 +183,7 @@ namespace
 // RunCodeOperator on the two operands above base, whose right one is the
 // code right.
 [[gnu::noinline]] CodeOperatorRun RunOnCode(GameState &state, VMContext &vm, const CompiledCode &code, int index,
-                                            GameDataCode *const right)
+                                            GameDataCode *const right, bool interruptible)
 {
   GameValue *operands = &vm._stack[vm.StackSize() - 2];
   GameData *const left = operands[0].GetData();
@@ -218,12 +219,20 @@ namespace
   }
   if (!run) return CodeOperatorRun::None;
   // A call pushes its frame on this machine, the running one (the run is
-  // unwatched), without the kernel's look for it.
+  // unwatched), without the kernel's look for it; where no interrupt can
+  // suspend the run, the number engine runs it first when it can.
   if (run == FlowCallWithArgsKernel.run)
+  {
+    if (!interruptible && RunNumberCall(state, vm, operands[0], *right))
+    {
+      vm._stack.DeleteLast();
+      return CodeOperatorRun::Done;
+    }
     CallBuiltin(state, code, index, operands[0], [&] {
       FlowCallOn(state, vm, operands[0], right);
       operands[0] = GameValue();
     });
+  }
   else CallBuiltin(state, code, index, operands[0], [&] { run(state, operands[0], operands[1]); });
   vm._stack.DeleteLast();
   return CodeOperatorRun::Done;
@@ -232,11 +241,12 @@ namespace
 
 // The operators of other operands (plain numbers mostly) leave at once,
 // before the work on a code needs its registers.
-CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base)
+CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base,
+                                bool interruptible)
 {
   const int size = vm.StackSize();
   GameDataCode *const right = size >= base + 2 ? CodeArg(vm._stack.Last()) : nullptr;
-  return right ? RunOnCode(state, vm, code, index, right) : CodeOperatorRun::None;
+  return right ? RunOnCode(state, vm, code, index, right, interruptible) : CodeOperatorRun::None;
 }
 
 namespace

@@ -102,8 +102,7 @@ void GameState::EndContextAndReport()
   }
   Ref<GameEvaluator> ended = std::move(_contextStack.Last());
   _contextStack.DeleteLast();
-  if (_contextStack.MaxSize() > KeptContexts && _contextStack.MaxSize() > 2 * _contextStack.Size())
-    _contextStack.Realloc(_contextStack.Size() > KeptContexts ? _contextStack.Size() : KeptContexts);
+  _contextStack.Realloc(ContextCapacityAfterEnd(_contextStack.MaxSize(), _contextStack.Size()));
   _e = _contextStack.Last().GetRef();
   // An error of the ended context reaches the enclosing one, unless that
   // holds one of its own already: a failure inside a code block is the

@@ -229,6 +229,18 @@ public:
   }
   GameEvaluator *GetContext() const { return _e; }
   int GetContextDepth() const { return _contextStack.Size(); }
+  // The contexts the context stack holds without growing; what that
+  // capacity becomes once a context ends and size are left (the first
+  // contexts are kept, a stack grown past them shrinks when half empty);
+  // and a capacity given to it, as the contexts of frames that came and
+  // went would have left it (no context is held above size then).
+  int GetContextCapacity() const { return _contextStack.MaxSize(); }
+  static int ContextCapacityAfterEnd(int capacity, int size)
+  {
+    if (capacity <= KeptContexts || capacity <= 2 * size) return capacity;
+    return size > KeptContexts ? size : KeptContexts;
+  }
+  void SetContextCapacity(int capacity) { _contextStack.Realloc(capacity); }
   // Whether a context begun now and ended again leaves the stack's storage
   // as it is: there is room for it, and ending one never shrinks the stack.
   bool ContextFitsKept() const

@@ -293,9 +293,11 @@ enum class CodeOperatorRun
 // with that "then": the code that the if value chooses gets its frame at
 // once, as "then" would push it, and no pair is made; the stack is left as
 // "then" leaves it, with "then" as the running instruction, and the caller
-// skips it. None, having done nothing, for other operands or rows
-// (gameInstruction.cpp).
-CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base);
+// skips it. A call in a run that no interrupt can suspend (interruptible
+// false) goes to the number engine first (numberRun.h). None, having done
+// nothing, for other operands or rows (gameInstruction.cpp).
+CodeOperatorRun RunCodeOperator(GameState &state, VMContext &vm, const CompiledCode &code, int index, int base,
+                                bool interruptible);
 
 // An "if" on a plain bool whose next instructions are a constant code and
 // "then" (`if c then {a}`), or two constant codes, "else" and "then" (`if c

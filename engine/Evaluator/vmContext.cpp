@@ -444,7 +444,7 @@ inline bool VMContext::FollowTop(ActiveRun &run, TopFrameRun &top)
             ++ip;
             continue;
           }
-          if (const CodeOperatorRun ran = RunCodeOperator(state, *this, *code, index, base);
+          if (const CodeOperatorRun ran = RunCodeOperator(state, *this, *code, index, base, top.interruptible);
               ran != CodeOperatorRun::None)
           {
             if (ran == CodeOperatorRun::DoneWithNext) taken = 1;

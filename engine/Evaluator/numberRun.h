@@ -1,0 +1,20 @@
+#pragma once
+// The number engine: a call of code that has a number form (numberForm.h)
+// run to its end apart from the machine, on values that are plain numbers
+// and bools, with a frame a record on the processor's stack. The machine is
+// untouched unless the run succeeds; then the call's result takes the place
+// that the call's frame would have left it in, and the machine is as the
+// call's frames would have left it. Anything unusual (another value, a
+// name not found, an error a kernel would record, a limit or the memory
+// budget that the machine's frames might meet, a container of the machine
+// that they would grow) gives up, and the machine runs the call itself
+// from its start.
+class GameDataCode;
+class GameState;
+class GameValue;
+class VMContext;
+
+// Runs "args call code" in a run that nothing watches and no interrupt can
+// suspend, args and the code the two operands on top of vm's value stack:
+// true when it ran, the result in args; false, having changed nothing.
+bool RunNumberCall(GameState &state, VMContext &vm, GameValue &args, const GameDataCode &code);

@@ -1,0 +1,289 @@
+#include "tests/evaluator/flowTest.h"
+#include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameDataCode.h"
+#include "engine/Evaluator/numberForm.h"
+#include "essentials/Memory/memoryBudget.h"
+#include <new>
+#include <ostream>
+#include <string>
+
+// Calls of code that works on plain numbers run apart from the machine where
+// nothing watches the run; they must give what the machine's own frames
+// give, watched or not: results, errors and their positions, the limits,
+// and the memory the machine holds after them (its stacks keep the
+// capacities they grew to).
+
+namespace
+{
+// The bytes that the budget in force holds (-1 without one): read in a
+// statement after a run, it shows what the run left held.
+GameValue &HeldBytes(GameValue &result, GameState &)
+{
+  const MemoryBudget *budget = MemoryBudget::Current();
+  return result = GameValue(new GameDataScalar(budget ? static_cast<float>(budget->Held()) : -1.0f));
+}
+
+struct Outcome
+{
+  std::string result;
+  EvalError error;
+  int position;
+  bool operator==(const Outcome &) const = default;
+};
+void PrintTo(const Outcome &outcome, std::ostream *out)
+{
+  *out << outcome.result << " (error " << outcome.error << " at " << outcome.position << ")";
+}
+
+// The watched road is the one an instruction budget forces: every
+// instruction then runs on its own.
+class NumberEngine : public FlowEngineTest
+{
+protected:
+  NumberEngine() { state.NewNularOperator(GameNular(GameScalar, "heldBytes", HeldBytes)); }
+  void TearDown() override
+  {
+    state.SetInstructionBudget(-1);
+    FlowEngineTest::TearDown();
+  }
+  Outcome Evaluate(const std::string &text, bool watched)
+  {
+    state.SetInstructionBudget(watched ? 1LL << 40 : -1);
+    std::string result = Run(text.c_str());
+    state.VarResetGlobals();
+    return Outcome{result, Error(), state.GetContext()->_errorPosition._pos};
+  }
+  // The least memory budget under which text runs without an error.
+  long long LeastBudget(const std::string &text, bool watched)
+  {
+    long long low = 0, high = 64LL << 20; // fails at low, succeeds at high
+    while (high - low > 1)
+    {
+      const long long mid = low + (high - low) / 2;
+      bool succeeded;
+      {
+        MemoryBudget budget(mid);
+        succeeded = Evaluate(text, watched).error == EvalOK;
+      }
+      (succeeded ? high : low) = mid;
+    }
+    return high;
+  }
+};
+
+const char Fib[] = "f = {if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}; ";
+// f counts down to 0 by one call a level (each level holds a call frame and
+// a body frame).
+const char Down[] = "f = {if (_this < 1) then {_this} else {(_this - 1) call f}}; ";
+
+std::string With(const char *functions, const std::string &statements) { return functions + statements; }
+} // namespace
+
+// Which code has a form: constants, names, the number kernels, fused ifs
+// whose bodies have one, calls and statement boundaries; nothing else.
+TEST_F(NumberEngine, OnlyCodeOfPlainNumbersHasAForm)
+{
+  const struct
+  {
+    const char *code;
+    bool form;
+  } cases[] = {
+    {"{if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}", true},
+    {"{_this % 3 == 0}", true},
+    {"{if (_this > 0) then {if (_this > 5) then {2} else {1}}}", true},
+    {"{1; 2 * _this / 3 - g}", true},
+    {"{(_this max 2) ^ 2 < 9}", true},
+    {"{x = _this}", false},
+    {"{[_this]}", false},
+    {"{\"a\"}", false},
+    {"{floor (sqrt _this) + (abs -_this) - (round 2.5)}", true},
+    {"{if (finite _this) then {ln _this}}", true},
+    {"{random _this}", false},
+    {"{str _this}", false},
+    {"{_this select 0}", false},
+    {"{if (_this > 0) then {[1]} else {2}}", false},
+    {"{if (_this > 0) then {1} else {x = 2}}", false},
+    {"{true && false}", false},
+    {"{if (_this > 0) then [{1}, {2}]}", false},
+  };
+  for (const auto &c : cases)
+  {
+    Run((std::string("c = ") + c.code).c_str());
+    ASSERT_EQ(Error(), EvalOK) << c.code;
+    const GameDataCode *value = CodeArg(Global("c"));
+    ASSERT_TRUE(value) << c.code;
+    const CompiledCode *code = value->GetCode().Code();
+    EXPECT_EQ(code && NumberFormOf(*code), c.form) << c.code;
+    state.VarResetGlobals();
+  }
+}
+
+// Results, errors and their positions are the machine's: where the engine
+// runs to the end and where it gives up, early or late (a value of another
+// type deep inside, a name not found, a kernel's error, the depth limit).
+TEST_F(NumberEngine, ACallGivesWhatItsFramesGive)
+{
+  const struct
+  {
+    std::string text;
+    const char *result; // null: compared with the watched road only
+  } cases[] = {
+    {With(Fib, "15 call f"), "610"},
+    {With(Fib, "[0 call f, 1 call f, 2 call f, 12 call f]"), "[0,1,1,144]"},
+    {With(Down, "300 call f"), "0"},
+    {"f = {_this > 2}; [1 call f, 5 call f]", "[false,true]"},
+    {"f = {if (_this > 2) then {1}}; [1 call f, 5 call f]", "[<null>,1]"},
+    {"f = {if (_this > 0) then {if (_this > 5) then {2} else {1}} else {0}}; [0 call f, 3 call f, 7 call f]",
+     "[0,1,2]"},
+    {"g = {_this * 2}; f = {(_this + 1) call g}; 3 call f", "8"},
+    {"f = {1; _this + 1}; 2 call f", "3"},
+    {"f = {true}; g = {_this > 1}; [1 call f, 1 call g]", "[true,false]"},
+    {"g = {7}; f = {g}; [1 call f, 1 call g]", "[{7},7]"},
+    {"call {_k = 5; f = {_this + _k}; 1 call f}", "6"},
+    {"3 call {(_this + 1) call {_this * 2}}", "8"},
+    {"f = {_this % 4 == 1}; [5 call f, -3 call f, 5.5 call f]", "[true,false,false]"},
+    {"f = {if true then {}}; [1 call f]", "[<null>]"},
+    {"f = {}; [1 call f]", "[<null>]"},
+    {"x = 4; f = {_this - x}; [x call f, x]", "[0,4]"},
+    {"f = {(floor (_this / 3)) + (abs -_this) + (sqrt (_this * _this))}; [7 call f, -3 call f]", "[16,5]"},
+    {"f = {if (finite (1 / _this)) then {1} else {2}}; [7 call f]", "[1]"},
+    // Given up deep inside.
+    {"g = \"a\"; f = {if (_this < 1) then {g} else {(_this - 1) call f}}; 30 call f", "\"a\""},
+    {"g = \"a\"; f = {if (_this < 1) then {g + 1} else {(_this - 1) call f}}; 30 call f", nullptr},
+    {"f = {if (_this < 1) then {h} else {(_this - 1) call f}}; 30 call f", nullptr},
+    {"f = {if (_this < 1) then {1 / _this} else {(_this - 1) call f}}; 30 call f", nullptr},
+    {"f = {if (_this < 1) then {_this % 0} else {(_this - 1) call f}}; 30 call f", nullptr},
+    {"f = {if (_this < 1) then {_this * 3.4e38 * 10} else {(_this - 1) call f}}; [30 call f, 2 call f]", nullptr},
+    {"g = {if (_this < 1) then {\"b\"} else {1}}; f = {if (_this < 1) then {0 call g} else {(_this - 1) call f}}; "
+     "[30 call f, 3 call f]",
+     "[\"b\",\"b\"]"},
+    {"f = {if (_this < 1) then {true + 1} else {(_this - 1) call f}}; 9 call f", nullptr},
+    {"f = {if (_this < 1) then {g} else {(_this - 1) call f}}; g = {1}; 9 call f", "{1}"},
+    {"f = {if (_this < 1) then {_this call g} else {(_this - 1) call f}}; g = 2; 9 call f", nullptr},
+    {"f = {if _this then {1} else {2}}; 3 call f", nullptr},
+    {"f = {if (_this < 1) then {sqrt -1} else {(_this - 1) call f}}; [9 call f, 0 call {ln _this}]", nullptr},
+    {"f = {if (_this < 1) then {abs \"a\"} else {(_this - 1) call f}}; 9 call f", nullptr},
+    {"f = {if (_this < 1) then {_this} else {(_this - 1) call f}}; true call f", nullptr},
+  };
+  for (const auto &c : cases)
+  {
+    const Outcome unwatched = Evaluate(c.text, false);
+    if (c.result)
+    {
+      EXPECT_EQ(unwatched.result, c.result) << c.text;
+      EXPECT_EQ(unwatched.error, EvalOK) << c.text;
+    }
+    EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
+  }
+}
+
+// The depth limit counts a call frame and a body frame a level, also where
+// the machine is deep already when a plain call begins (g holds a local,
+// so its frames are the machine's): the 10000th frame is the last.
+TEST_F(NumberEngine, TheDepthLimitIsTheMachines)
+{
+  for (int depth = 4960; depth <= 4995; ++depth)
+  {
+    const std::string text = With(Down, "g = {if (_this < 1) then {40 call f} else {_n = 1; (_this - 1) call g}}; " +
+                                           std::to_string(depth) + " call g");
+    const Outcome unwatched = Evaluate(text, false);
+    // Each level of g and f holds two frames; the text's frame is one more.
+    const bool fits = 1 + 2 * (depth + 1) + 2 * 41 <= 10000;
+    EXPECT_EQ(unwatched.error, fits ? EvalOK : EvalFrameDepth) << depth;
+    EXPECT_EQ(unwatched, Evaluate(text, true)) << depth;
+  }
+}
+
+// After a run the machine holds what its frames would have left: the value
+// stack, the call stack and the context stack keep the capacities they
+// grew to (the budget's hold, read in the next statements, shows them),
+// also for a first deep run after shallow ones; the context stack, which
+// outlives the evaluation, keeps its capacity after it too.
+TEST_F(NumberEngine, TheMachineHoldsTheSameAfterARun)
+{
+  const std::string texts[] = {
+    With(Fib, "a = heldBytes; r = 12 call f; [a, heldBytes, r]"),
+    With(Down, "[3 call f, heldBytes, 20 call f, heldBytes, 40 call f, heldBytes, 2 call f, heldBytes]"),
+    With(Down, "[100 call f, heldBytes, 31 call f, heldBytes, 33 call f, heldBytes]"),
+    With(Down, "[300 call f, heldBytes, 500 call f, heldBytes, 70 call f, heldBytes]"),
+    // The value stack grows too: each level leaves a value below the next.
+    "f = {if (_this < 1) then {0} else {1 + ((_this - 1) call f)}}; "
+    "[10 call f, heldBytes, 40 call f, heldBytes, 200 call f, heldBytes, 5 call f, heldBytes]",
+    // The context stack shrinks as frames go: a call that begins deep in
+    // the machine leaves it with another capacity than the one it found.
+    With(Down, "g = {if (_this < 1) then {[60 call f, heldBytes, 9 call f, heldBytes]} else {_n = 1; (_this - 1) "
+               "call g}}; [40 call g, heldBytes, 25 call g, heldBytes]"),
+    With(Fib, "g = {((_this call f) + 1) call h}; h = {if (_this < 1) then {0} else {(_this - 1) call h}}; "
+              "[4 call g, heldBytes, 9 call g, heldBytes]"),
+  };
+  for (const std::string &text : texts)
+  {
+    Outcome outcomes[2];
+    int contexts[2];
+    // Blocks that earlier runs left in the engine's caches of recycled
+    // objects (taken before the budget came into force) go their way in a
+    // first run of each road.
+    for (bool watched : {false, true}) Evaluate(text, watched);
+    for (bool watched : {false, true})
+    {
+      MemoryBudget budget(1LL << 30);
+      outcomes[watched] = Evaluate(text, watched);
+      contexts[watched] = state.GetContextCapacity();
+    }
+    EXPECT_EQ(outcomes[0].error, EvalOK) << text;
+    EXPECT_EQ(outcomes[0], outcomes[1]) << text;
+    EXPECT_EQ(contexts[0], contexts[1]) << text;
+  }
+}
+
+// A run needs the same least memory budget watched or not, for recursion of
+// several depths and for a deep run followed by a statement that needs most
+// of the budget.
+TEST_F(NumberEngine, TheLeastBudgetIsTheSame)
+{
+  const std::string texts[] = {
+    With(Fib, "r = 3 call f"),
+    With(Fib, "r = 9 call f"),
+    With(Down, "r = 40 call f"),
+    With(Down, "r = 120 call f; a = []; a resize 2000; r"),
+    With(Down, "r = [5 call f, 70 call f, 20 call f]"),
+  };
+  for (const std::string &text : texts)
+  {
+    const long long unwatched = LeastBudget(text, false);
+    EXPECT_LT(unwatched, 64LL << 20) << text;
+    EXPECT_EQ(LeastBudget(text, true), unwatched) << text;
+  }
+}
+
+// An allocation refused at any point ends the run as the machine's own
+// allocations would end it.
+TEST_F(NumberEngine, ARefusedChargeEndsTheRunAsTheMachines)
+{
+  const std::string text = With(Fib, "r = [6 call f, 3 call f]");
+  for (int n = 1;; ++n)
+  {
+    Outcome outcomes[2];
+    bool pending[2];
+    for (bool watched : {false, true})
+    {
+      MemoryBudget budget(1LL << 30);
+      budget.RefuseCharge(n);
+      // A refusal while the text is compiled escapes the evaluation (as
+      // it does without the engine): the same both ways.
+      try
+      {
+        outcomes[watched] = Evaluate(text, watched);
+      }
+      catch (const std::bad_alloc &)
+      {
+        state.VarResetGlobals();
+        outcomes[watched] = Outcome{"bad_alloc", EvalOK, 0};
+      }
+      pending[watched] = budget.RefusalPending();
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << n;
+    EXPECT_EQ(pending[0], pending[1]) << n;
+    if (pending[1]) break;
+  }
+}
