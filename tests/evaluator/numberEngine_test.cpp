@@ -1,10 +1,9 @@
-#include "tests/evaluator/flowTest.h"
+#include "tests/evaluator/watchedOrNot.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/numberForm.h"
 #include "essentials/Memory/memoryBudget.h"
 #include <new>
-#include <ostream>
 #include <string>
 
 // Calls of code that works on plain numbers run apart from the machine where
@@ -15,60 +14,10 @@
 
 namespace
 {
-// The bytes that the budget in force holds (-1 without one): read in a
-// statement after a run, it shows what the run left held.
-GameValue &HeldBytes(GameValue &result, GameState &)
-{
-  const MemoryBudget *budget = MemoryBudget::Current();
-  return result = GameValue(new GameDataScalar(budget ? static_cast<float>(budget->Held()) : -1.0f));
-}
-
-struct Outcome
-{
-  std::string result;
-  EvalError error;
-  int position;
-  bool operator==(const Outcome &) const = default;
-};
-void PrintTo(const Outcome &outcome, std::ostream *out)
-{
-  *out << outcome.result << " (error " << outcome.error << " at " << outcome.position << ")";
-}
-
-// The watched road is the one an instruction budget forces: every
-// instruction then runs on its own.
-class NumberEngine : public FlowEngineTest
+class NumberEngine : public WatchedOrNot
 {
 protected:
-  NumberEngine() { state.NewNularOperator(GameNular(GameScalar, "heldBytes", HeldBytes)); }
-  void TearDown() override
-  {
-    state.SetInstructionBudget(-1);
-    FlowEngineTest::TearDown();
-  }
-  Outcome Evaluate(const std::string &text, bool watched)
-  {
-    state.SetInstructionBudget(watched ? 1LL << 40 : -1);
-    std::string result = Run(text.c_str());
-    state.VarResetGlobals();
-    return Outcome{result, Error(), state.GetContext()->_errorPosition._pos};
-  }
-  // The least memory budget under which text runs without an error.
-  long long LeastBudget(const std::string &text, bool watched)
-  {
-    long long low = 0, high = 64LL << 20; // fails at low, succeeds at high
-    while (high - low > 1)
-    {
-      const long long mid = low + (high - low) / 2;
-      bool succeeded;
-      {
-        MemoryBudget budget(mid);
-        succeeded = Evaluate(text, watched).error == EvalOK;
-      }
-      (succeeded ? high : low) = mid;
-    }
-    return high;
-  }
+  NumberEngine() { AddHeldBytes(); }
 };
 
 const char Fib[] = "f = {if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}; ";

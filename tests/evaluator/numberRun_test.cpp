@@ -12,17 +12,10 @@
 
 namespace
 {
-// The bytes the budget in force holds, as a number (-1 without a budget).
-GameValue &HeldBytes(GameValue &r, GameState &)
-{
-  const MemoryBudget *budget = MemoryBudget::Current();
-  return r = GameValue(static_cast<float>(budget ? budget->Held() : -1));
-}
-
 class NumberRun : public WatchedOrNot
 {
 protected:
-  NumberRun() { state.NewNularOperator(GameNular(GameScalar, "heldBytes", HeldBytes)); }
+  NumberRun() { AddHeldBytes(); }
   void TearDown() override
   {
     state.SetMaxLoopPasses(DefaultMaxLoopPasses);

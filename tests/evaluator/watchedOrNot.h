@@ -28,6 +28,16 @@ inline void PrintTo(const Outcome &outcome, std::ostream *out)
 class WatchedOrNot : public FlowEngineTest
 {
 protected:
+  // Adds the test nular "heldBytes": the bytes that the budget in force
+  // holds (-1 without one). Read in a statement after a run, it shows what
+  // the run left held.
+  void AddHeldBytes()
+  {
+    state.NewNularOperator(GameNular(GameScalar, "heldBytes", [](GameValue &r, GameState &) -> GameValue & {
+      const MemoryBudget *budget = MemoryBudget::Current();
+      return r = GameValue(static_cast<float>(budget ? budget->Held() : -1));
+    }));
+  }
   void TearDown() override
   {
     state.SetInstructionBudget(-1);
@@ -40,10 +50,10 @@ protected:
   {
     return Outcome{std::move(result), Error(), state.GetContext()->_errorPosition._pos};
   }
-  Outcome Evaluate(const char *text, bool watched)
+  Outcome Evaluate(const std::string &text, bool watched)
   {
     Watch(watched);
-    std::string result = Run(text);
+    std::string result = Run(text.c_str());
     state.VarResetGlobals();
     return Ended(result);
   }
@@ -67,7 +77,7 @@ protected:
     for (const char *text : texts) EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << text;
   }
   // The least memory budget under which text runs without an error.
-  long long LeastBudget(const char *text, bool watched)
+  long long LeastBudget(const std::string &text, bool watched)
   {
     long long low = 0, high = 64LL << 20; // fails at low, succeeds at high
     while (high - low > 1)
