@@ -223,7 +223,7 @@ namespace
   // suspend the run, the number engine runs it first when it can.
   if (run == FlowCallWithArgsKernel.run)
   {
-    if (!interruptible && RunNumberCall(state, vm, operands[0], *right))
+    if (!interruptible && MayRunNumberCall(*right) && RunNumberCall(state, vm, operands[0], *right))
     {
       vm._stack.DeleteLast();
       return CodeOperatorRun::Done;

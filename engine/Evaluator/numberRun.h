@@ -9,10 +9,21 @@
 // budget that the machine's frames might meet, a container of the machine
 // that they would grow) gives up, and the machine runs the call itself
 // from its start.
-class GameDataCode;
+#include "engine/Evaluator/gameDataCode.h"
+#include "engine/Evaluator/numberForm.h"
+
 class GameState;
 class GameValue;
 class VMContext;
+
+// False at once for a code found to have no number form (most calls of
+// code that is not on plain numbers), true where RunNumberCall may run it.
+inline bool MayRunNumberCall(const GameDataCode &code)
+{
+  const CompiledCode *compiled = code.GetCode().Code();
+  const NumberForm *kept = compiled ? compiled->KeptNumberForm() : nullptr;
+  return !kept || kept->plain;
+}
 
 // Runs "args call code" in a run that nothing watches and no interrupt can
 // suspend, args and the code the two operands on top of vm's value stack:
