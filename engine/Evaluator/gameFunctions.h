@@ -132,6 +132,8 @@ public:
   void SetKernel(const BoolKernel &kernel) { _boolKernel = kernel; }
   const InPlaceArgKernel &InPlace() const { return _inPlace; }
   void SetKernel(const InPlaceArgKernel &kernel) { _inPlace = kernel; }
+  // The row's function, which tells the row apart.
+  GameFunctionCallback Function() const { return _function; }
 };
 
 class BinaryOperatorOld final : public RefCountPlain, public BinaryOperatorBase
@@ -166,6 +168,8 @@ public:
   void SetKernel(const ScalarPairKernel &kernel) { _kernel = kernel; }
   const InPlaceKernel &InPlace() const { return _inPlace; }
   void SetKernel(const InPlaceKernel &kernel) { _inPlace = kernel; }
+  // The row's function, which tells the row apart.
+  GameOperatorCallback Function() const { return _function; }
 };
 
 // Help texts shared by the three row kinds.

@@ -216,6 +216,14 @@ namespace
   {
     const GameOperator *chosen = left->IsNil() ? nullptr : group.ChooseFor(*left, *right);
     run = chosen ? chosen->_callback->InPlace().run : nullptr;
+    // A counted loop, where no interrupt can suspend the run: the number
+    // engine runs it first when it can.
+    if (chosen && !interruptible && chosen->_callback->Function() == FlowForDo &&
+        RunNumberLoop(state, vm, operands[0], *right))
+    {
+      vm._stack.DeleteLast();
+      return CodeOperatorRun::Done;
+    }
   }
   if (!run) return CodeOperatorRun::None;
   // A call pushes its frame on this machine, the running one (the run is

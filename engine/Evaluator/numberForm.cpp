@@ -1,9 +1,11 @@
 #include "engine/Evaluator/numberForm.h"
 #include "engine/Evaluator/callStackItem.h"
+#include "engine/Evaluator/callStackItemLoops.h"
 #include "engine/Evaluator/coreBuiltins.h"
 #include "engine/Evaluator/coreFlowCallbacks.h"
 #include "engine/Evaluator/coreFlowFrames.h"
 #include "engine/Evaluator/gameData.h"
+#include "engine/Evaluator/gameDataHelpers.h"
 #include "engine/Evaluator/gameDataCode.h"
 #include "engine/Evaluator/gameFunctions.h"
 #include <algorithm>
@@ -49,6 +51,38 @@ bool TakesUnary(const ScalarKernel &kernel)
   return false;
 }
 
+// Whether instruction i is "for" on a string.
+bool IsForName(const CompiledCode &code, int i)
+{
+  if (i >= code.Size() || code.Kind(i) != InstructionKind::Function) return false;
+  const GameFunction *row = code.Function(i)->Choose(GameString);
+  return row && row->_callback->Function() == FlowForString;
+}
+
+// 0, 1, 2 where instruction i is "from", "to", "step" on a loop's spec and
+// a number; -1 otherwise.
+int ForField(const CompiledCode &code, int i)
+{
+  if (i >= code.Size() || code.Kind(i) != InstructionKind::Operator) return -1;
+  const GameOperator *row = code.Operator(i)->Choose(GameFor, GameScalar);
+  const GameOperatorCallback f = row ? row->_callback->Function() : nullptr;
+  return f == FlowFrom ? 0 : f == FlowTo ? 1 : f == FlowStep ? 2 : -1;
+}
+
+// Whether instruction i is "do" on a loop's spec and a code.
+bool IsForDo(const CompiledCode &code, int i)
+{
+  if (code.Kind(i) != InstructionKind::Operator) return false;
+  const GameOperator *row = code.Operator(i)->Choose(GameFor, GameCode);
+  return row && row->_callback->Function() == FlowForDo;
+}
+
+// What the machine charges for a counted loop, as an upper bound: its spec
+// (made by "for", its name copied in lower case), and its frame with the
+// variable's number (a second one where a pass's value holds the first).
+constexpr long long LoopCharge =
+  BlockCost(sizeof(CallStackItemForBASIC)) + 2 * BlockCost(sizeof(GameDataScalar)) + 512;
+
 bool IsOperatorRun(const CompiledCode &code, int i, CodeOperandRuns::Run CodeOperandRuns::*runs,
                    const InPlaceKernel &kernel)
 {
@@ -83,6 +117,7 @@ class FormBuilder
 {
   NumberForm &_form;
   int _peak = 1; // the most values of the call
+  bool _openFor = false; // a loop's spec is being made: no other may begin
 
   // The op of an operator on two numbers; false for other operators.
   static bool NumberOperator(const GameOperatorGroup &group, NumberOp &op, bool constOperand)
@@ -117,7 +152,7 @@ class FormBuilder
       {
         op.number = number->Value();
         // A constant operand goes with its operator, the next instruction.
-        if (steps[i] == UnwatchedStep::ConstOperand)
+        if (steps[i] == UnwatchedStep::ConstOperand && ForField(code, i + 1) < 0)
         {
           op.index = ++i;
           return h >= 1 && NumberOperator(*code.Operator(i), op, true);
@@ -160,6 +195,12 @@ class FormBuilder
       op.kind = NumberOpKind::Call;
       return true;
     }
+    case InstructionKind::Assignment:
+      // A global name, assigned as the statement's one value.
+      op.name = &code.Name(i);
+      op.kind = NumberOpKind::Assign;
+      op.ofConstant = code.Flags(i) & AssignOfConstant;
+      return h == 1 && !(code.Flags(i) & AssignLocal) && !op.name->IsLocal();
     default: return false;
     }
   }
@@ -174,9 +215,13 @@ class FormBuilder
     case NumberOpKind::Code:
     case NumberOpKind::This:
     case NumberOpKind::Name: return 1;
+    case NumberOpKind::ForName: return 1;
     case NumberOpKind::Arith:
     case NumberOpKind::Compare:
-    case NumberOpKind::Call: return -1;
+    case NumberOpKind::Call:
+    case NumberOpKind::Assign:
+    case NumberOpKind::ForField:
+    case NumberOpKind::Loop: return -1;
     default: return 0;
     }
   }
@@ -197,10 +242,10 @@ class FormBuilder
     // The bodies' values begin at the condition's place.
     const InstructionRef opener(&code, then);
     int thenFrame, elseFrame = -1;
-    if (!Body(thenCode, nesting, base + h - 1, opener, thenFrame)) return false;
+    if (!Body(thenCode->GetCode().Code(), nesting, base + h - 1, opener, thenFrame)) return false;
     const size_t thenEnd = _form.ops.size() - 1;
     const int elseAt = static_cast<int>(_form.ops.size());
-    if (elseCode && !Body(elseCode, nesting, base + h - 1, opener, elseFrame)) return false;
+    if (elseCode && !Body(elseCode->GetCode().Code(), nesting, base + h - 1, opener, elseFrame)) return false;
     const int after = static_cast<int>(_form.ops.size());
     NumberOp &made = _form.ops[at];
     made.frame = thenFrame;
@@ -214,16 +259,19 @@ class FormBuilder
   }
 
   // Appends a body whose values begin at base, begun by the instruction
-  // opener, and its end.
-  bool Body(const GameDataCode *body, int nesting, int base, InstructionRef opener, int &frame)
+  // opener, and its end (of kind endKind).
+  bool Body(const CompiledCode *body, int nesting, int base, InstructionRef opener, int &frame,
+            NumberOpKind endKind = NumberOpKind::EndBody)
   {
     NumberOp end;
-    end.kind = NumberOpKind::EndBody;
+    end.kind = endKind;
     size_t last;
-    if (!Frame(body->GetCode().Code(), nesting + 1, base, frame, last)) return false;
+    if (!Frame(body, nesting + 1, base, frame, last)) return false;
     end.frame = frame;
     end.code = opener.code;
     end.index = opener.index;
+    // An empty pass leaves the running instruction as "do" left it.
+    end.keepLast = endKind == NumberOpKind::EndPass;
     if (last != NoOp)
     {
       const NumberOp &op = _form.ops[last];
@@ -235,16 +283,78 @@ class FormBuilder
     return true;
   }
 
+  // Appends the op 'for "name"' of instructions i (the name) and i + 1.
+  bool ForName(const CompiledCode &code, int i)
+  {
+    const GameData *text = code.Constant(i).GetData();
+    if (_openFor || !text || &typeid(*text) != &typeid(GameDataString)) return false;
+    std::string name;
+    if (!LoopVariableName(static_cast<const GameDataString *>(text)->GetString().Data(), name)) return false;
+    NumberOp op;
+    op.kind = NumberOpKind::ForName;
+    op.code = &code;
+    op.index = i + 1;
+    op.field = static_cast<int>(_form.loopNames.size());
+    _form.loopNames.push_back(std::move(name));
+    _form.ops.push_back(op);
+    _openFor = true;
+    return true;
+  }
+
+  // Appends the loop that "do" at instruction i of code (null: the code
+  // run as a loop's body, whose "do" the machine ran) begins, with body,
+  // on the spec and the body's code, the top two of a frame's h values
+  // that begin at base; and its body.
+  bool Loop(const CompiledCode *code, int i, const CompiledCode *body, int nesting, int base, int h)
+  {
+    if (h < 2 || nesting >= MaxBodyNesting) return false;
+    _openFor = false;
+    const size_t at = _form.ops.size();
+    NumberOp op;
+    op.kind = NumberOpKind::Loop;
+    op.code = code;
+    op.index = i;
+    _form.ops.push_back(op);
+    // The loop's frame and its passes' begin at the spec's place.
+    const int slot = base + h - 2;
+    const int loopFrame = static_cast<int>(_form.frames.size());
+    _form.frames.push_back(NumberFrame{1, LoopCharge});
+    int bodyFrame;
+    if (!Body(body, nesting, slot, InstructionRef(code, i), bodyFrame, NumberOpKind::EndPass)) return false;
+    const int after = static_cast<int>(_form.ops.size());
+    NumberOp &made = _form.ops[at];
+    made.frame = bodyFrame;
+    made.loopFrame = loopFrame;
+    made.after = after;
+    NumberOp &end = _form.ops.back();
+    end.loopFrame = loopFrame;
+    end.elseAt = static_cast<int>(at) + 1;
+    end.after = after;
+    return true;
+  }
+
 public:
   static constexpr size_t NoOp = SIZE_MAX;
   // Whether the running instruction after an op is what the op ran last
   // (a callee's, a body's).
   static bool LeavesTheRunningInstruction(NumberOpKind kind)
   {
-    return kind == NumberOpKind::Call || kind == NumberOpKind::If;
+    return kind == NumberOpKind::Call || kind == NumberOpKind::If || kind == NumberOpKind::Loop;
   }
 
   explicit FormBuilder(NumberForm &form) : _form(form) {}
+
+  // Appends the ops of code run as the body of a loop that the machine
+  // began: the loop on the spec and the body's code, the first two values.
+  bool LoopEntry(const CompiledCode &code)
+  {
+    _peak = 2;
+    if (!Loop(nullptr, 0, &code, 0, 0, 2)) return false;
+    NumberOp end;
+    end.kind = NumberOpKind::End;
+    _form.ops.push_back(end);
+    return true;
+  }
 
   // Appends the ops of a frame of code (null: empty) whose values begin at
   // base in its call's: its index in frame, and its own last op in last
@@ -267,8 +377,37 @@ public:
         if (!If(*code, i, nesting, base, h)) return false;
         continue;
       }
+      if (code->Kind(i) == InstructionKind::Const && IsForName(*code, i + 1))
+      {
+        last = _form.ops.size();
+        if (!ForName(*code, i)) return false;
+        ++i;
+        height = std::max(height, ++h);
+        if ((_peak = std::max(_peak, base + h)) > NumberFrameValues) return false;
+        continue;
+      }
+      if (code->Kind(i) == InstructionKind::Operator && IsForDo(*code, i))
+      {
+        // The body is the code constant just before.
+        const GameDataCode *body = code->Kind(i - 1) == InstructionKind::Const ? CodeArg(code->Constant(i - 1)) : nullptr;
+        last = _form.ops.size();
+        if (!body || _form.ops.empty() || _form.ops.back().kind != NumberOpKind::Code ||
+            !Loop(code, i, body->GetCode().Code(), nesting, base, h))
+          return false;
+        --h;
+        continue;
+      }
       NumberOp op;
-      if (code->Kind(i) == InstructionKind::NewExpression)
+      if (const int field = ForField(*code, i); field >= 0)
+      {
+        if (h < 2) return false;
+        op.kind = NumberOpKind::ForField;
+        op.field = field;
+        op.index = i;
+        op.code = code;
+        h += Change(op.kind);
+      }
+      else if (code->Kind(i) == InstructionKind::NewExpression)
       {
         if (h > 1) return false;
         op.kind = NumberOpKind::Boundary;
@@ -288,6 +427,15 @@ public:
       last = _form.ops.size();
       _form.ops.push_back(op);
     }
+    // A frame whose last statement left no value gives nothing, as the
+    // machine pushes nothing for it.
+    if (h == 0)
+    {
+      NumberOp nothing;
+      nothing.kind = NumberOpKind::Nothing;
+      _form.ops.push_back(nothing);
+      h = 1;
+    }
     // The frame leaves exactly its result in its place.
     if (h != 1) return false;
     frame = static_cast<int>(_form.frames.size());
@@ -305,6 +453,19 @@ NumberForm *MakeNotPlain()
 }
 const NumberForm *const NotPlain = MakeNotPlain();
 } // namespace
+
+const long long ForSpecCharge = BlockCost(sizeof(GameDataForClass)) + 256;
+
+bool LoopVariableName(const char *text, std::string &name)
+{
+  name = text;
+  for (char &c : name)
+  {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name.size() >= 2 && name[0] == '_' && name != ArgumentsName->Text().Data();
+}
 
 const NumberForm *NumberFormOf(const CompiledCode &code)
 {
@@ -327,6 +488,14 @@ const NumberForm *NumberFormOf(const CompiledCode &code)
         const NumberOp &op = made->ops[last];
         made->keepLast = FormBuilder::LeavesTheRunningInstruction(op.kind);
         made->last = InstructionRef(op.code, op.index);
+      }
+      // The same code run as a loop's body, where a loop begins it.
+      const size_t loopAt = made->ops.size(), frames = made->frames.size();
+      if (FormBuilder(*made).LoopEntry(code)) made->loopAt = static_cast<int>(loopAt);
+      else
+      {
+        made->ops.resize(loopAt);
+        made->frames.resize(frames);
       }
     }
     else

@@ -6,6 +6,7 @@
 // fused ifs are part of it. Code with any other instruction has no form.
 #include "engine/Evaluator/compiledCode.h"
 #include <atomic>
+#include <string>
 #include <vector>
 
 class GameData;
@@ -30,6 +31,17 @@ enum class NumberOpKind : uint8_t
   UnaryCompare, // a function's test of a number
   Call,    // "x call f": the callee runs in a frame of its own
   If,      // "if c then {…} [else {…}]": the then body follows, then the else body
+  Assign,  // "name = value" of a global name: held by the engine until the run ends
+  Nothing, // the value of a frame whose last statement left none
+  // A counted loop: 'for "_name"' makes its spec (the name in loopName),
+  // "from", "to" and "step" set its fields (field 0, 1, 2) from a number,
+  // "do" on the spec and the body's code runs it: its own frame, then the
+  // body's passes in a frame of their own (the ops after it up to its
+  // EndPass).
+  ForName,
+  ForField,
+  Loop,
+  EndPass,
   EndBody, // the end of a body, whose frame goes
   End,     // the end of the code's ops: the call ends
 };
@@ -45,6 +57,9 @@ struct NumberOp
   // EndBody: the running instruction stays as the body's last op left it
   // (a call's or an if's).
   bool keepLast = false;
+  // Assign: the value is the constant just before, which the variable
+  // then shares.
+  bool ofConstant = false;
   // The instruction that the machine leaves as the running one once the op
   // has run (its own, the operator of a fused chain, the "then" of an if),
   // in code.
@@ -56,6 +71,8 @@ struct NumberOp
   int elseAt = 0;    // If: the else body's first op
   int after = 0;     // If, EndBody: the op after the if
   float number = 0.0f; // Number, ArithConst, CompareConst: the constant
+  int field = 0;       // ForField: from, to or step; ForName: the name's index in loopNames
+  int loopFrame = -1;  // Loop: the loop's own frame
   union
   {
     bool truth;
@@ -89,6 +106,9 @@ struct NumberForm
   // The running instruction once the code has run: its last op's, else
   // (keepLast) as that op left it; empty: the call's.
   bool keepLast = false;
+  // Assign: the value is the constant just before, which the variable
+  // then shares.
+  bool ofConstant = false;
   bool empty = false;
   InstructionRef last;
   // Runs that gave up: past a few, the engine leaves the code to the
@@ -96,7 +116,22 @@ struct NumberForm
   mutable std::atomic<int> giveUps{0};
   // The form of code outside the subset.
   bool plain = true;
+  // The names of the counted loops, in lower case.
+  std::vector<std::string> loopNames;
+  // The code run as the body of a counted loop that the machine began
+  // (RunNumberLoop): the loop's ops begin here (-1: the code has no
+  // such form), the spec and the body's code the first two values.
+  int loopAt = -1;
 };
+
+// What the machine charges for a counted loop's spec, as an upper bound:
+// the spec that "for" makes, its name copied in lower case.
+extern const long long ForSpecCharge;
+
+// The name of a counted loop's variable as the loop binds it (lowered) in
+// name: false for a name that the engine leaves to the machine (not local,
+// "_this", or other than ASCII).
+bool LoopVariableName(const char *text, std::string &name);
 
 // The form of code, worked out and kept the first time it is asked for;
 // null when the code has none (outside the subset, or no memory for it).

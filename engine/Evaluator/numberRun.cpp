@@ -2,6 +2,8 @@
 #include "engine/Evaluator/callStackItem.h"
 #include "engine/Evaluator/gameData.h"
 #include "engine/Evaluator/gameDataCode.h"
+#include "engine/Evaluator/gameDataHelpers.h"
+#include "engine/Evaluator/coreFlowFrames.h"
 #include "engine/Evaluator/gameState.h"
 #include "engine/Evaluator/numberForm.h"
 #include "engine/Evaluator/varAccess.h"
@@ -38,11 +40,16 @@ struct NumberValue
     Number,
     Bool,
     Code,
+    For, // a counted loop's spec, its fields in its call's
   };
   Kind kind = Nothing;
   bool truth = false;
   float number = 0.0f;
   GameData *object = nullptr;
+  // The held write (NumberRun::Write) whose variable the value was read
+  // from, -1 for none: the machine would hold the variable's object, which
+  // is made only when the run ends.
+  int8_t write = -1;
 };
 
 // A call of the engine: where it runs in its form, its values (its bodies'
@@ -55,7 +62,32 @@ struct EngineCall
   int base;
   InstructionRef opener;
   NumberValue arg;
+  // The spec of the counted loop being made: its name (lower case) and
+  // from, to and step.
+  const std::string *forName;
+  float forSpec[3];
   NumberValue values[NumberFrameValues];
+};
+
+// The spec of a counted loop that the machine made, for a run that begins
+// with the loop (RunNumberLoop).
+struct LoopSpec
+{
+  std::string name;
+  float from, to, step;
+};
+
+// A counted loop that runs: its variable's name, the
+// variable's value, the bound and step as the machine keeps them, its
+// passes, and what it charged for its spec.
+struct EngineLoop
+{
+  const VarName *var;
+  float value;
+  float limit;
+  float step;
+  long long passes;
+  long long specCharge;
 };
 
 // The calls of the runs of this thread, kept (outside the budget, as the
@@ -81,7 +113,8 @@ public:
   NumberRun(GameState &state, const VMContext &vm)
     : height(vm._callStack.Size()), callCapacity(vm._callStack.MaxSize()), contexts(state.GetContextDepth()),
       contextCapacity(state.GetContextCapacity()), valueCapacity(vm._stack.MaxSize()), _state(state),
-      _budget(MemoryBudget::Current()), _spare(_budget ? 0 : LLONG_MAX / 4)
+      _budget(MemoryBudget::Current()), _spare(_budget ? 0 : LLONG_MAX / 4),
+      _globals(vm._localOnly ? nullptr : state.GetGlobalVariables()), _maxPasses(state.GetMaxLoopPasses())
   {
     FindRoom();
   }
@@ -99,7 +132,13 @@ public:
   // Runs the code of form, whose "_this" is arg and whose values begin at
   // base, called by the instruction opener: its result in result. False
   // when the run gives up.
-  bool Run(const NumberForm &form, const NumberValue &arg, int base, InstructionRef opener, NumberValue &result);
+  // With loop, the code runs as the body of the loop that the machine
+  // began on it: no frame of the code's own.
+  bool Run(const NumberForm &form, const NumberValue &arg, int base, InstructionRef opener, NumberValue &result,
+           const LoopSpec *loop = nullptr);
+  // Makes the held writes as the assignments would have made them, in the
+  // order of their first writes.
+  void MakeWrites();
 
 private:
   GameState &_state;
@@ -124,6 +163,25 @@ private:
   const VarName *_names[KeptNames] = {};
   NumberValue _named[KeptNames];
   int _nextName = 0;
+  // The global assignments of the run, held until it ends (reads see
+  // them): the variable that each changes (one there already) and its
+  // last value. Null globals: assignments give up (none bound, or the
+  // machine assigns locally only).
+  struct HeldWrite
+  {
+    const VarName *name;
+    GameVariable *variable;
+    NumberValue value;
+  };
+  static constexpr int MaxWrites = 8;
+  GameDataNamespace *const _globals;
+  HeldWrite _writes[MaxWrites];
+  int _written = 0;
+  // The counted loops that run, the innermost last.
+  static constexpr int MaxLoops = 32;
+  EngineLoop _loops[MaxLoops];
+  int _loopCount = 0;
+  const long long _maxPasses;
   // The form of the code value called last.
   const GameData *_formCode = nullptr;
   const NumberForm *_form = nullptr;
@@ -205,6 +263,21 @@ private:
   // holds; false for anything else.
   bool Read(const VarName &name, NumberValue &value)
   {
+    // A loop's variable, the innermost binding of its name.
+    if (name.IsLocal())
+      for (int k = _loopCount; k-- > 0;)
+        if (_loops[k].var == &name)
+        {
+          value = {NumberValue::Number, false, _loops[k].value, nullptr};
+          return true;
+        }
+    for (int k = 0; k < _written; ++k)
+      if (_writes[k].name == &name)
+      {
+        value = _writes[k].value;
+        value.write = static_cast<int8_t>(k);
+        return true;
+      }
     for (int k = 0; k < KeptNames; ++k)
       if (_names[k] == &name)
       {
@@ -224,6 +297,30 @@ private:
     _nextName = (_nextName + 1) % KeptNames;
     return true;
   }
+  // Holds "name = value" of a global name, as the machine would assign it:
+  // a number shared where it is the constant just before (ofConstant),
+  // else a copy (made at the end); a bool shared. False (give up) for
+  // other values, a variable that is not there yet or that a local
+  // binding hides, or past MaxWrites.
+  bool Write(const VarName &name, const NumberValue &value, bool ofConstant)
+  {
+    if (value.kind != NumberValue::Number && value.kind != NumberValue::Bool) return false;
+    NumberValue held = value;
+    held.write = -1;
+    if (held.kind == NumberValue::Number && !ofConstant) held.object = nullptr;
+    for (int k = 0; k < _written; ++k)
+      if (_writes[k].name == &name)
+      {
+        _writes[k].value = held;
+        return true;
+      }
+    if (!_globals || _written == MaxWrites) return false;
+    GameVariable *variable = _globals->Find(name);
+    const GameVarSpace *local = _state.GetLocalVariables();
+    if (!variable || (local && local->Find(name)) || !Charge(BlockCost(sizeof(GameDataScalar)))) return false;
+    _writes[_written++] = HeldWrite{&name, variable, held};
+    return true;
+  }
   const NumberForm *FormOf(const GameData *code)
   {
     if (code != _formCode)
@@ -235,10 +332,51 @@ private:
     return _form;
   }
 
-  // Begins a call of form's code on top of the calls (its frame pushed).
-  bool Begin(const NumberForm &form, const NumberValue &arg, int base, InstructionRef opener)
+  // Begins a counted loop of the spec that call made (the name and from, to,
+  // step) as "do" begins it: false where the machine would do otherwise
+  // than run it (or end it at once) in a frame of its own.
+  bool BeginLoop(const EngineCall &call, const NumberFrame &frame, int base, long long specCharge)
   {
-    if (!Push(form.frames[form.top], base) || (++_top == _room && !MoreCalls())) return false;
+    if (_loopCount == MaxLoops) return false;
+    EngineLoop &loop = _loops[_loopCount];
+    // A name that no one holds the machine would intern: left to it.
+    if (!(loop.var = FindVarName(NameKey(call.forName->c_str()))) || !Push(frame, base)) return false;
+    ++_loopCount;
+    loop.value = call.forSpec[0];
+    // The bound lies half a step beyond the end, as the machine puts it.
+    loop.limit = static_cast<float>(static_cast<double>(call.forSpec[1]) + static_cast<double>(call.forSpec[2]) * 0.5);
+    loop.step = call.forSpec[2];
+    loop.passes = 0;
+    loop.specCharge = specCharge;
+    return true;
+  }
+  // The innermost loop's next pass (its first where first): 1 where it
+  // runs (the variable set), 0 where the loop ends, -1 where the machine
+  // would stop with an error (a step that no longer moves the variable,
+  // the pass limit).
+  int NextPass(bool first)
+  {
+    EngineLoop &loop = _loops[_loopCount - 1];
+    const float value = first ? loop.value : loop.value + loop.step;
+    if (!(loop.step >= 0.0f ? value < loop.limit : value > loop.limit)) return 0;
+    if (value + loop.step == value || loop.passes >= _maxPasses) return -1;
+    ++loop.passes;
+    loop.value = value;
+    return 1;
+  }
+  // The innermost loop ends: its frame goes (its pass's before it, where
+  // one ran).
+  bool EndLoop(const NumberFrame *pass, const NumberFrame &frame)
+  {
+    if (pass && !Pop(*pass)) return false;
+    _spare += _loops[--_loopCount].specCharge;
+    return Pop(frame);
+  }
+
+  // Begins a call of form's code on top of the calls (its frame pushed).
+  bool Begin(const NumberForm &form, const NumberValue &arg, int base, InstructionRef opener, bool framed = true)
+  {
+    if ((framed && !Push(form.frames[form.top], base)) || (++_top == _room && !MoreCalls())) return false;
     EngineCall &call = _calls[_top];
     call.form = &form;
     call.ip = 0;
@@ -269,11 +407,24 @@ private:
 };
 
 bool NumberRun::Run(const NumberForm &form, const NumberValue &arg, int base, InstructionRef opener,
-                    NumberValue &result)
+                    NumberValue &result, const LoopSpec *loop)
 {
   _calls = Calls.data();
   _room = static_cast<int>(Calls.size());
-  if (!Begin(form, arg, base, opener)) return false;
+  if (!Begin(form, arg, base, opener, !loop)) return false;
+  if (loop)
+  {
+    // The loop's spec and its body's code are the first two values.
+    EngineCall &call = _calls[0];
+    call.ip = form.loopAt;
+    call.h = 2;
+    call.values[0] = {NumberValue::For, false, 0.0f, nullptr};
+    call.values[1] = {NumberValue::Code, false, 0.0f, nullptr};
+    call.forName = &loop->name;
+    call.forSpec[0] = loop->from;
+    call.forSpec[1] = loop->to;
+    call.forSpec[2] = loop->step;
+  }
   for (;;)
   {
     EngineCall &call = _calls[_top];
@@ -291,7 +442,11 @@ bool NumberRun::Run(const NumberForm &form, const NumberValue &arg, int base, In
       case NumberOpKind::Number: values[h++] = {NumberValue::Number, false, op.number, op.object}; break;
       case NumberOpKind::Bool: values[h++] = {NumberValue::Bool, op.truth, 0.0f, op.object}; break;
       case NumberOpKind::Code: values[h++] = {NumberValue::Code, false, 0.0f, op.object}; break;
-      case NumberOpKind::This: values[h++] = call.arg; break;
+      case NumberOpKind::This:
+        // A loop's body that the machine began reads "_this" as it found it.
+        if (call.arg.kind == NumberValue::Nothing) return false;
+        values[h++] = call.arg;
+        break;
       case NumberOpKind::Name:
         if (!Read(*op.name, values[h++])) return false;
         break;
@@ -366,6 +521,55 @@ bool NumberRun::Run(const NumberForm &form, const NumberValue &arg, int base, In
         if (!Pop(frames[op.frame])) return false;
         i = op.after;
         break;
+      case NumberOpKind::Assign:
+        if (!Write(*op.name, values[--h], op.ofConstant)) return false;
+        break;
+      case NumberOpKind::Nothing: values[h++] = NumberValue(); break;
+      case NumberOpKind::ForName:
+        if (!Charge(ForSpecCharge)) return false;
+        call.forName = &call.form->loopNames[op.field];
+        call.forSpec[0] = 0.0f;
+        call.forSpec[1] = 0.0f;
+        call.forSpec[2] = 1.0f;
+        values[h++] = {NumberValue::For, false, 0.0f, nullptr};
+        break;
+      case NumberOpKind::ForField:
+        if (values[h - 2].kind != NumberValue::For || values[h - 1].kind != NumberValue::Number) return false;
+        call.forSpec[op.field] = values[--h].number;
+        break;
+      case NumberOpKind::Loop:
+      {
+        // The loop's frame, then its passes' frame, begin at the spec's
+        // place, which holds the loop's value: nothing at first, then
+        // each pass's.
+        if (values[h - 2].kind != NumberValue::For || values[h - 1].kind != NumberValue::Code ||
+            !BeginLoop(call, frames[op.loopFrame], call.base + h - 2, op.code ? ForSpecCharge : 0))
+          return false;
+        values[--h - 1] = NumberValue();
+        last = op.code ? InstructionRef(op.code, op.index) : call.opener;
+        const int pass = NextPass(true);
+        if (pass < 0) return false;
+        if (pass == 0)
+        {
+          if (!EndLoop(nullptr, frames[op.loopFrame])) return false;
+          i = op.after;
+        }
+        else if (!Push(frames[op.frame], call.base + h - 1)) return false;
+        break;
+      }
+      case NumberOpKind::EndPass:
+      {
+        if (!op.keepLast) last = InstructionRef(op.code, op.index);
+        const int pass = NextPass(false);
+        if (pass < 0) return false;
+        if (pass > 0) i = op.elseAt;
+        else
+        {
+          if (!EndLoop(&frames[op.frame], frames[op.loopFrame])) return false;
+          i = op.after;
+        }
+        break;
+      }
       case NumberOpKind::End: goto ended;
       }
     }
@@ -373,10 +577,15 @@ bool NumberRun::Run(const NumberForm &form, const NumberValue &arg, int base, In
     {
       // The call has ended: the running instruction as it leaves it.
       const NumberForm &ended = *call.form;
-      if (ended.empty) last = call.opener;
-      else if (!ended.keepLast) last = ended.last;
       const NumberValue value = values[0];
-      if (!Pop(ended.frames[ended.top])) return false;
+      // A loop's body that the machine began has no frame of its own; the
+      // loop leaves the running instruction.
+      if (!loop || _top > 0)
+      {
+        if (ended.empty) last = call.opener;
+        else if (!ended.keepLast) last = ended.last;
+        if (!Pop(ended.frames[ended.top])) return false;
+      }
       if (--_top < 0)
       {
         result = value;
@@ -387,6 +596,23 @@ bool NumberRun::Run(const NumberForm &form, const NumberValue &arg, int base, In
       caller.values[--caller.h - 1] = value;
     }
   called:;
+  }
+}
+
+void NumberRun::MakeWrites()
+{
+  for (int k = 0; k < _written; ++k)
+  {
+    GameVariable &variable = *_writes[k].variable;
+    const NumberValue &value = _writes[k].value;
+    GameDataScalar *held = PlainScalar(variable._value);
+    if (value.object) variable._value = GameValue(value.object);
+    else if (value.kind == NumberValue::Bool) variable._value = GameValue(value.truth);
+    // A number that only the variable holds takes the new value in place,
+    // as the machine's update does.
+    else if (held && held->RefCounter() == 1) held->SetScalar(value.number);
+    else variable._value = GameValue(new GameDataScalar(value.number));
+    variable._readOnly = false;
   }
 }
 
@@ -402,23 +628,35 @@ void GrowTo(Array &array, int capacity)
     array.Reserve(was + 1, was + Allocator::Grow(was));
   }
 }
-} // namespace
 
-bool RunNumberCall(GameState &state, VMContext &vm, GameValue &args, const GameDataCode &code)
+// Whether a run may begin on form: the form gives up rarely enough, no
+// debugger or breakpoint sees the frames, and no refusal is to come (it
+// must meet the charges the machine makes).
+bool MayRun(const VMContext &vm, const NumberForm &form)
 {
-  const CompiledCode *compiled = code.GetCode().Code();
-  const NumberForm *form = compiled ? NumberFormOf(*compiled) : nullptr;
-  GameDataScalar *number = form ? PlainScalar(args) : nullptr;
-  if (!number || form->giveUps.load(std::memory_order_relaxed) >= GiveUpsKept || !vm.MayReuseFrames()) return false;
-  // A refusal to come must meet the charges the machine makes.
-  if (const MemoryBudget *budget = MemoryBudget::Current(); budget && budget->RefusalPending()) return false;
+  const MemoryBudget *budget = MemoryBudget::Current();
+  return form.giveUps.load(std::memory_order_relaxed) < GiveUpsKept && vm.MayReuseFrames() &&
+         !(budget && budget->RefusalPending());
+}
+
+// Runs form (with loop: as the body of that loop) with "_this" arg, its
+// values beginning at the top two operands of vm's value stack, called by
+// the running instruction. Where it runs to its end, the machine is as
+// the frames would have left it and slot (the lower operand) holds the
+// result (reusable, a number, takes it where only slot holds it); true.
+// Else nothing has changed; false.
+bool RunForm(GameState &state, VMContext &vm, const NumberForm &form, const NumberValue &arg, GameValue &slot,
+             GameDataScalar *reusable, const LoopSpec *loop)
+{
   NumberValue result;
   NumberRun run(state, vm);
-  // The call's values begin at the argument's place.
-  const NumberValue arg{NumberValue::Number, false, number->Value(), number};
-  if (!run.Run(*form, arg, vm.StackSize() - 2, vm._current, result))
+  // A result read from a variable written in the run would be the
+  // variable's object, made only at the end: such runs are left to the
+  // machine, as are results that are no plain value.
+  if (!run.Run(form, arg, vm.StackSize() - 2, vm._current, result, loop) || result.write >= 0 ||
+      result.kind == NumberValue::For || (result.kind == NumberValue::Code && !result.object))
   {
-    form->giveUps.fetch_add(1, std::memory_order_relaxed);
+    form.giveUps.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
   run.GiveBack();
@@ -433,26 +671,66 @@ bool RunNumberCall(GameState &state, VMContext &vm, GameValue &args, const GameD
   catch (const std::bad_alloc &)
   {
     // Only where the heap itself runs out (the budget has room): the
-    // machine runs the call, which grows them further or runs out itself.
+    // machine runs the entry, which grows them further or runs out itself.
     return false;
   }
   // The running instruction is the one that ran last, its code held as the
-  // call's frame went.
+  // frames went.
   vm._current = run.last;
   vm.HoldCurrent();
   // The result as the frames would leave it: the object that holds it
-  // already, else a new number (the argument's, which the call lets go,
-  // when nothing else holds it).
+  // already, else a new number (the reusable one when nothing else holds
+  // it).
   switch (result.kind)
   {
-  case NumberValue::Nothing: args = GameValue(); break;
-  case NumberValue::Bool: args = result.object ? GameValue(result.object) : GameValue(result.truth); break;
-  case NumberValue::Code: args = GameValue(result.object); break;
+  case NumberValue::Nothing:
+  case NumberValue::For: slot = GameValue(); break;
+  case NumberValue::Bool: slot = result.object ? GameValue(result.object) : GameValue(result.truth); break;
+  case NumberValue::Code: slot = GameValue(result.object); break;
   case NumberValue::Number:
-    if (result.object) args = GameValue(result.object);
-    else if (number->RefCounter() == 1) number->SetScalar(result.number);
-    else args = GameValue(new GameDataScalar(result.number));
+    if (result.object) slot = GameValue(result.object);
+    else if (reusable && reusable->RefCounter() == 1) reusable->SetScalar(result.number);
+    else slot = GameValue(new GameDataScalar(result.number));
     break;
   }
+  // After the result, which may hold an object that a write lets go.
+  run.MakeWrites();
   return true;
+}
+} // namespace
+
+bool RunNumberCall(GameState &state, VMContext &vm, GameValue &args, const GameDataCode &code)
+{
+  const CompiledCode *compiled = code.GetCode().Code();
+  const NumberForm *form = compiled ? NumberFormOf(*compiled) : nullptr;
+  GameDataScalar *number = form ? PlainScalar(args) : nullptr;
+  if (!number || !MayRun(vm, *form)) return false;
+  // The call's "_this" is its argument.
+  const NumberValue arg{NumberValue::Number, false, number->Value(), number};
+  return RunForm(state, vm, *form, arg, args, number, nullptr);
+}
+
+bool RunNumberLoop(GameState &state, VMContext &vm, GameValue &spec, const GameDataCode &body)
+{
+  const GameData *data = spec.GetData();
+  if (!data || &typeid(*data) != &typeid(GameDataForClass)) return false;
+  const auto &f = *static_cast<const GameDataForClass *>(data);
+  // An update makes the other loop ("for [init, condition, update]").
+  if (f._updateCode.GetType() == GameCode) return false;
+  const CompiledCode *compiled = body.GetCode().Code();
+  const NumberForm *form = compiled ? NumberFormOf(*compiled) : nullptr;
+  if (!form || form->loopAt < 0 || !MayRun(vm, *form)) return false;
+  LoopSpec loop{{}, f._from, f._to, f._step};
+  if (!LoopVariableName(f._varName.Data(), loop.name)) return false;
+  // The body reads "_this" as the machine holds it (a value of another
+  // kind gives up where it is read).
+  NumberValue arg;
+  const VariableRead read = ReadVariable(state, *ArgumentsName);
+  if (read.outcome == VariableRead::Found && read.variable)
+  {
+    const GameValue &held = read.variable->_value;
+    if (GameDataScalar *number = PlainScalar(held)) arg = {NumberValue::Number, false, number->Value(), number};
+    else if (GameDataBool *truth = PlainBool(held)) arg = {NumberValue::Bool, truth->GameDataBool::GetBool(), 0.0f, truth};
+  }
+  return RunForm(state, vm, *form, arg, spec, nullptr, &loop);
 }

@@ -42,7 +42,10 @@ TEST_F(NumberEngine, OnlyCodeOfPlainNumbersHasAForm)
     {"{if (_this > 0) then {if (_this > 5) then {2} else {1}}}", true},
     {"{1; 2 * _this / 3 - g}", true},
     {"{(_this max 2) ^ 2 < 9}", true},
-    {"{x = _this}", false},
+    {"{x = _this}", true},
+    {"{x = _this; x + 1}", true},
+    {"{_x = _this}", false},
+    {"{x = [_this]}", false},
     {"{[_this]}", false},
     {"{\"a\"}", false},
     {"{floor (sqrt _this) + (abs -_this) - (round 2.5)}", true},
@@ -51,7 +54,8 @@ TEST_F(NumberEngine, OnlyCodeOfPlainNumbersHasAForm)
     {"{str _this}", false},
     {"{_this select 0}", false},
     {"{if (_this > 0) then {[1]} else {2}}", false},
-    {"{if (_this > 0) then {1} else {x = 2}}", false},
+    {"{if (_this > 0) then {1} else {x = 2}}", true},
+    {"{if (_this > 0) then {1} else {x = \"a\"}}", false},
     {"{true && false}", false},
     {"{if (_this > 0) then [{1}, {2}]}", false},
   };
@@ -234,5 +238,188 @@ TEST_F(NumberEngine, ARefusedChargeEndsTheRunAsTheMachines)
     EXPECT_EQ(outcomes[0], outcomes[1]) << n;
     EXPECT_EQ(pending[0], pending[1]) << n;
     if (pending[1]) break;
+  }
+}
+
+// Assignments of global names: held while the run goes on (later reads see
+// them), made when it ends as the machine's assignments would have made
+// them; a run that gives up leaves the globals to the machine, which then
+// assigns them itself from the start.
+TEST_F(NumberEngine, GlobalsAssignedInARunAreTheMachines)
+{
+  const struct
+  {
+    std::string text;
+    const char *result; // null: compared with the watched road only
+  } cases[] = {
+    // Each call of fib n counts itself: 177 calls for fib 10.
+    {"c = 0; f = {c = c + 1; if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}; "
+     "[10 call f, c]",
+     "[55,177]"},
+    {"n = 5; f = {n = _this; n * 2}; [3 call f, n]", "[6,3]"},
+    // The result is the variable's own value.
+    {"n = 5; f = {n = _this; n}; [3 call f, n]", "[3,3]"},
+    {"b = false; f = {b = _this > 2; 1}; [5 call f, b]", "[1,true]"},
+    {"t = true; u = false; f = {u = t; 1}; [1 call f, u, t]", "[1,true,true]"},
+    // A code whose last statement is an assignment gives nothing.
+    {"n = 0; f = {n = 7}; 1 call f; n", "7"},
+    {"n = 0; f = {if (_this > 0) then {n = _this}}; 2 call f; a = n; 0 call f; [a, n]", "[2,2]"},
+    // The constant assigned first, then a number of its own.
+    {"n = 1; f = {n = 2; n = n + 1; 0}; [1 call f, n, 1 call f, n]", "[0,3,0,3]"},
+    {"a = 0; b = 0; f = {b = 1; a = b + 1; a * 10 + b}; [1 call f, a, b]", "[21,2,1]"},
+    {"n = 0; f = {n = n + 1; 0}; [1 call f, 1 call f, n]", "[0,0,2]"},
+    // A number that something else holds is not changed in place.
+    {"n = 1; a = [n]; m = n; f = {n = n + 1; 0}; [1 call f, n, a, m]", "[0,2,[1],1]"},
+    {"n = 3; f = {n = n - 1; if (n > 0) then {0 call f} else {n + 0}}; [0 call f, n]", "[0,0]"},
+    // Given up: a variable made by the run, a value of another type, an
+    // error late in the run after many writes.
+    {"f = {m = _this}; 2 call f; m", "2"},
+    {"f = {g = {1}; 1}; [1 call f, g]", "[1,{1}]"},
+    {"n = 0; f = {n = n + 1; if (_this < 1) then {_this + \"a\"} else {(_this - 1) call f}}; [5 call f, n]",
+     nullptr},
+    {"n = 0; f = {n = n + _this; if (_this < 1) then {_this} else {(_this - 1) call f}}; [f call f, n]", nullptr},
+  };
+  for (const auto &c : cases)
+  {
+    const Outcome unwatched = Evaluate(c.text, false);
+    if (c.result)
+    {
+      EXPECT_EQ(unwatched.result, c.result) << c.text;
+      EXPECT_EQ(unwatched.error, EvalOK) << c.text;
+    }
+    EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
+  }
+}
+
+// A run that assigns globals holds the same memory after it and needs the
+// same least budget, watched or not.
+TEST_F(NumberEngine, GlobalsAssignedInARunHoldTheSame)
+{
+  const char Counted[] = "c = 0; f = {c = c + _this; if (_this < 1) then {0} else {(_this - 1) call f}}; ";
+  const std::string texts[] = {
+    With(Counted, "[3 call f, heldBytes, 40 call f, heldBytes, c, 200 call f, heldBytes, c]"),
+    With(Counted, "d = 1; g = {d = _this; _this call f}; [30 call g, heldBytes, c, d]"),
+  };
+  for (const std::string &text : texts)
+  {
+    Outcome outcomes[2];
+    for (bool watched : {false, true}) Evaluate(text, watched);
+    for (bool watched : {false, true})
+    {
+      MemoryBudget budget(1LL << 30);
+      outcomes[watched] = Evaluate(text, watched);
+    }
+    EXPECT_EQ(outcomes[0].error, EvalOK) << text;
+    EXPECT_EQ(outcomes[0], outcomes[1]) << text;
+  }
+  for (const std::string &text : {With(Counted, "r = 60 call f; c"), With(Counted, "r = [5 call f, 3 call f]")})
+  {
+    const long long unwatched = LeastBudget(text, false);
+    EXPECT_LT(unwatched, 64LL << 20) << text;
+    EXPECT_EQ(LeastBudget(text, true), unwatched) << text;
+  }
+}
+
+// Counted loops run in the engine, begun by the machine or inside a call:
+// the bound and step as the machine keeps them, the variable read
+// innermost-first (also by the code a pass calls), the loop's value, the
+// errors and limits of the machine's loop frames.
+TEST_F(NumberEngine, ACountedLoopGivesWhatItsFramesGive)
+{
+  const struct
+  {
+    std::string text;
+    const char *result; // null: compared with the watched road only
+  } cases[] = {
+    {"n = 0; for \"_i\" from 1 to 30 do {for \"_j\" from 1 to 10 do {if (_j % 3 == 0) then {n = n + 1}}}; n", "90"},
+    {"n = 5; for \"_i\" from 3 to 1 do {n = 0}; n", "5"},
+    {"s = 0; for \"_i\" from 10 to 1 step -3 do {s = s + _i}; s", "22"},
+    {"s = 0; for \"_i\" from 0 to 1 step 0.25 do {s = s + _i}; s", "2.5"},
+    {"s = 0; for \"_i\" do {s = s + _i + 1}; s", "1"},
+    {"s = 0; for \"_I\" from 1 to 3 do {s = s + _i}; s", "6"},
+    {"s = 0; for \"i\" from 1 to 3 do {s = s + 1}; s", "3"},
+    {"n = 0; for \"_unread\" from 1 to 3 do {n = n + 1}; n", "3"},
+    {"s = 0; for \"_i\" from 1 to 2 do {for \"_i\" from 10 to 11 do {s = s + _i}; s = s + _i}; s", "45"},
+    {"g = {_i * 2}; s = 0; for \"_i\" from 1 to 3 do {s = s + (0 call g)}; s", "12"},
+    {"f = {s = 0; for \"_k\" from 1 to _this do {s = s + _k}; s + 0}; [4 call f, 10 call f]", "[10,55]"},
+    {"f = {s = 0; for \"_k\" from 1 to 3 do {s = s + _this}; s + 0}; 5 call f", "15"},
+    {"7 call {_a = \"x\"; s = 0; for \"_k\" from 1 to 3 do {s = s + _this}; s}", "21"},
+    {"s = 0; for \"_k\" from 1 to 3 do {s = s + _this}; s", nullptr},
+    {"s = 0; for \"_i\" from (1 + 1) to (2 * 3) step (0 + 2) do {s = s + _i}; s", "12"},
+    // The loop's value.
+    {"f = {for \"_i\" from 1 to 3 do {_i * 2}}; [1 call f]", nullptr},
+    {"f = {for \"_i\" from 1 to 0 do {_i * 2}}; 1 call f", nullptr},
+    {"f = {for \"_i\" from 1 to 3 do {_i > 2}}; [1 call f]", nullptr},
+    {"f = {for \"_i\" from 1 to 3 do {}}; 1 call f", nullptr},
+    {"x = for \"_i\" from 1 to 3 do {_i}; x", nullptr},
+    // Given up: a variable made by a pass, a step that no longer moves the
+    // variable, a kernel's error late, a value of another type.
+    {"for \"_i\" from 1 to 3 do {m = _i}; m", "3"},
+    {"for \"_i\" from 1 to 2 step 0 do {n = 1}", nullptr},
+    {"for \"_i\" from 16777216 to 16777220 do {n = 1}", nullptr},
+    {"n = 0; for \"_i\" from 1 to 5 do {n = 1 / (_i - 4)}; n", nullptr},
+    {"n = 0; for \"_i\" from 1 to 5 do {n = n + (if (_i > 3) then {\"a\"} else {1})}; n", nullptr},
+    {"n = 0; for \"_i\" from 1 to \"a\" do {n = 1}; n", nullptr},
+  };
+  for (const auto &c : cases)
+  {
+    const Outcome unwatched = Evaluate(c.text, false);
+    if (c.result)
+    {
+      EXPECT_EQ(unwatched.result, c.result) << c.text;
+      EXPECT_EQ(unwatched.error, EvalOK) << c.text;
+    }
+    EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
+  }
+}
+
+// The pass limit stops the loop at the same pass, the depth limit at the
+// same frame (a level of f holds a call, a body, a loop and a pass).
+TEST_F(NumberEngine, ACountedLoopMeetsTheMachinesLimits)
+{
+  state.SetMaxLoopPasses(40);
+  for (const int to : {39, 40, 41})
+    for (const std::string body : {"{n = _i}", "{if (_i > 0) then {n = _i * 2}}"})
+    {
+      const std::string text = "n = 0; for \"_i\" from 1 to " + std::to_string(to) + " do " + body + "; n";
+      const Outcome unwatched = Evaluate(text, false);
+      EXPECT_EQ(unwatched.error, to <= 40 ? EvalOK : EvalLoopIterations) << text;
+      EXPECT_EQ(unwatched, Evaluate(text, true)) << text;
+    }
+  state.SetMaxLoopPasses(DefaultMaxLoopPasses);
+  for (int depth = 2490; depth <= 2502; depth += 3)
+  {
+    const std::string text = "f = {if (_this < 1) then {0} else {for \"_k\" from 1 to 1 do {(_this - 1) call f}}}; " +
+                             std::to_string(depth) + " call f";
+    EXPECT_EQ(Evaluate(text, false), Evaluate(text, true)) << depth;
+  }
+}
+
+// Loops hold the same memory after them and need the same least budget.
+TEST_F(NumberEngine, ACountedLoopHoldsTheSame)
+{
+  const char Nested[] = "n = 0; for \"_i\" from 1 to 20 do {for \"_j\" from 1 to 9 do {if (_j % 3 == 0) then {n = n + 1}}}; ";
+  const char Deep[] = "f = {if (_this < 1) then {0} else {for \"_k\" from 1 to 2 do {(_this - 1) call f}}}; ";
+  const std::string texts[] = {
+    std::string(Nested) + "[n, heldBytes]",
+    std::string(Deep) + "[3 call f, heldBytes, 9 call f, heldBytes, 2 call f, heldBytes]",
+  };
+  for (const std::string &text : texts)
+  {
+    Outcome outcomes[2];
+    for (bool watched : {false, true}) Evaluate(text, watched);
+    for (bool watched : {false, true})
+    {
+      MemoryBudget budget(1LL << 30);
+      outcomes[watched] = Evaluate(text, watched);
+    }
+    EXPECT_EQ(outcomes[0].error, EvalOK) << text;
+    EXPECT_EQ(outcomes[0], outcomes[1]) << text;
+  }
+  for (const std::string &text : {std::string(Nested) + "n", std::string(Deep) + "r = 8 call f"})
+  {
+    const long long unwatched = LeastBudget(text, false);
+    EXPECT_LT(unwatched, 64LL << 20) << text;
+    EXPECT_EQ(LeastBudget(text, true), unwatched) << text;
   }
 }
