@@ -18,6 +18,18 @@ class NumberEngine : public WatchedOrNot
 {
 protected:
   NumberEngine() { AddHeldBytes(); }
+  // text gives unwatched what it gives watched, and result (where one is
+  // given) without an error.
+  void ExpectAsWatched(const std::string &text, const char *result)
+  {
+    const Outcome unwatched = Evaluate(text, false);
+    if (result)
+    {
+      EXPECT_EQ(unwatched.result, result) << text;
+      EXPECT_EQ(unwatched.error, EvalOK) << text;
+    }
+    EXPECT_EQ(unwatched, Evaluate(text, true)) << text;
+  }
 };
 
 const char Fib[] = "f = {if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}; ";
@@ -118,16 +130,7 @@ TEST_F(NumberEngine, ACallGivesWhatItsFramesGive)
     {"f = {if (_this < 1) then {abs \"a\"} else {(_this - 1) call f}}; 9 call f", nullptr},
     {"f = {if (_this < 1) then {_this} else {(_this - 1) call f}}; true call f", nullptr},
   };
-  for (const auto &c : cases)
-  {
-    const Outcome unwatched = Evaluate(c.text, false);
-    if (c.result)
-    {
-      EXPECT_EQ(unwatched.result, c.result) << c.text;
-      EXPECT_EQ(unwatched.error, EvalOK) << c.text;
-    }
-    EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
-  }
+  for (const auto &c : cases) ExpectAsWatched(c.text, c.result);
 }
 
 // The depth limit counts a call frame and a body frame a level, also where
@@ -279,16 +282,7 @@ TEST_F(NumberEngine, GlobalsAssignedInARunAreTheMachines)
      nullptr},
     {"n = 0; f = {n = n + _this; if (_this < 1) then {_this} else {(_this - 1) call f}}; [f call f, n]", nullptr},
   };
-  for (const auto &c : cases)
-  {
-    const Outcome unwatched = Evaluate(c.text, false);
-    if (c.result)
-    {
-      EXPECT_EQ(unwatched.result, c.result) << c.text;
-      EXPECT_EQ(unwatched.error, EvalOK) << c.text;
-    }
-    EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
-  }
+  for (const auto &c : cases) ExpectAsWatched(c.text, c.result);
 }
 
 // A run that assigns globals holds the same memory after it and needs the
@@ -361,16 +355,7 @@ TEST_F(NumberEngine, ACountedLoopGivesWhatItsFramesGive)
     {"n = 0; for \"_i\" from 1 to 5 do {n = n + (if (_i > 3) then {\"a\"} else {1})}; n", nullptr},
     {"n = 0; for \"_i\" from 1 to \"a\" do {n = 1}; n", nullptr},
   };
-  for (const auto &c : cases)
-  {
-    const Outcome unwatched = Evaluate(c.text, false);
-    if (c.result)
-    {
-      EXPECT_EQ(unwatched.result, c.result) << c.text;
-      EXPECT_EQ(unwatched.error, EvalOK) << c.text;
-    }
-    EXPECT_EQ(unwatched, Evaluate(c.text, true)) << c.text;
-  }
+  for (const auto &c : cases) ExpectAsWatched(c.text, c.result);
 }
 
 // The pass limit stops the loop at the same pass, the depth limit at the
