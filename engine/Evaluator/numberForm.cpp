@@ -59,7 +59,7 @@ bool IsForName(const CompiledCode &code, int i)
   return row && row->_callback->Function() == FlowForString;
 }
 
-// 0, 1, 2 where instruction i is "from", "to", "step" on a loop's spec and
+// 0, 1, 2 where instruction i is "from", "to", "step" on a loop's header and
 // a number; -1 otherwise.
 int ForField(const CompiledCode &code, int i)
 {
@@ -69,7 +69,7 @@ int ForField(const CompiledCode &code, int i)
   return f == FlowFrom ? 0 : f == FlowTo ? 1 : f == FlowStep ? 2 : -1;
 }
 
-// Whether instruction i is "do" on a loop's spec and a code.
+// Whether instruction i is "do" on a loop's header and a code.
 bool IsForDo(const CompiledCode &code, int i)
 {
   if (code.Kind(i) != InstructionKind::Operator) return false;
@@ -77,7 +77,7 @@ bool IsForDo(const CompiledCode &code, int i)
   return row && row->_callback->Function() == FlowForDo;
 }
 
-// What the machine charges for a counted loop, as an upper bound: its spec
+// What the machine charges for a counted loop, as an upper bound: its header
 // (made by "for", its name copied in lower case), and its frame with the
 // variable's number (a second one where a pass's value holds the first).
 constexpr long long LoopCharge =
@@ -117,7 +117,7 @@ class FormBuilder
 {
   NumberForm &_form;
   int _peak = 1; // the most values of the call
-  bool _openFor = false; // a loop's spec is being made: no other may begin
+  bool _openFor = false; // a loop's header is being made: no other may begin
 
   // The op of an operator on two numbers; false for other operators.
   static bool NumberOperator(const GameOperatorGroup &group, NumberOp &op, bool constOperand)
@@ -303,7 +303,7 @@ class FormBuilder
 
   // Appends the loop that "do" at instruction i of code (null: the code
   // run as a loop's body, whose "do" the machine ran) begins, with body,
-  // on the spec and the body's code, the top two of a frame's h values
+  // on the header and the body's code, the top two of a frame's h values
   // that begin at base; and its body.
   bool Loop(const CompiledCode *code, int i, const CompiledCode *body, int nesting, int base, int h)
   {
@@ -315,7 +315,7 @@ class FormBuilder
     op.code = code;
     op.index = i;
     _form.ops.push_back(op);
-    // The loop's frame and its passes' begin at the spec's place.
+    // The loop's frame and its passes' begin at the header's place.
     const int slot = base + h - 2;
     const int loopFrame = static_cast<int>(_form.frames.size());
     _form.frames.push_back(NumberFrame{1, LoopCharge});
@@ -345,7 +345,7 @@ public:
   explicit FormBuilder(NumberForm &form) : _form(form) {}
 
   // Appends the ops of code run as the body of a loop that the machine
-  // began: the loop on the spec and the body's code, the first two values.
+  // began: the loop on the header and the body's code, the first two values.
   bool LoopEntry(const CompiledCode &code)
   {
     _peak = 2;

@@ -33,9 +33,9 @@ enum class NumberOpKind : uint8_t
   If,      // "if c then {…} [else {…}]": the then body follows, then the else body
   Assign,  // "name = value" of a global name: held by the engine until the run ends
   Nothing, // the value of a frame whose last statement left none
-  // A counted loop: 'for "_name"' makes its spec (the name in loopName),
+  // A counted loop: 'for "_name"' makes its header (the name in loopName),
   // "from", "to" and "step" set its fields (field 0, 1, 2) from a number,
-  // "do" on the spec and the body's code runs it: its own frame, then the
+  // "do" on the header and the body's code runs it: its own frame, then the
   // body's passes in a frame of their own (the ops after it up to its
   // EndPass).
   ForName,
@@ -120,12 +120,12 @@ struct NumberForm
   std::vector<std::string> loopNames;
   // The code run as the body of a counted loop that the machine began
   // (RunNumberLoop): the loop's ops begin here (-1: the code has no
-  // such form), the spec and the body's code the first two values.
+  // such form), the header and the body's code the first two values.
   int loopAt = -1;
 };
 
-// What the machine charges for a counted loop's spec, as an upper bound:
-// the spec that "for" makes, its name copied in lower case.
+// What the machine charges for a counted loop's header, as an upper bound:
+// the header that "for" makes, its name copied in lower case.
 extern const long long ForSpecCharge;
 
 // The name of a counted loop's variable as the loop binds it (lowered) in

@@ -40,7 +40,7 @@ struct NumberValue
     Number,
     Bool,
     Code,
-    For, // a counted loop's spec, its fields in its call's
+    For, // a counted loop's header, its fields in its call's
   };
   Kind kind = Nothing;
   bool truth = false;
@@ -62,16 +62,16 @@ struct EngineCall
   int base;
   InstructionRef opener;
   NumberValue arg;
-  // The spec of the counted loop being made: its name (lower case) and
+  // The header of the counted loop being made: its name (lower case) and
   // from, to and step.
   const std::string *forName;
   float forSpec[3];
   NumberValue values[NumberFrameValues];
 };
 
-// The spec of a counted loop that the machine made, for a run that begins
+// The header of a counted loop that the machine made, for a run that begins
 // with the loop (RunNumberLoop).
-struct LoopSpec
+struct LoopHeader
 {
   std::string name;
   float from, to, step;
@@ -79,7 +79,7 @@ struct LoopSpec
 
 // A counted loop that runs: its variable's name, the
 // variable's value, the bound and step as the machine keeps them, its
-// passes, and what it charged for its spec.
+// passes, and what it charged for its header.
 struct EngineLoop
 {
   const VarName *var;
@@ -135,7 +135,7 @@ public:
   // With loop, the code runs as the body of the loop that the machine
   // began on it: no frame of the code's own.
   bool Run(const NumberForm &form, const NumberValue &arg, int base, InstructionRef opener, NumberValue &result,
-           const LoopSpec *loop = nullptr);
+           const LoopHeader *loop = nullptr);
   // Makes the held writes as the assignments would have made them, in the
   // order of their first writes.
   void MakeWrites();
@@ -332,7 +332,7 @@ private:
     return _form;
   }
 
-  // Begins a counted loop of the spec that call made (the name and from, to,
+  // Begins a counted loop of the header that call made (the name and from, to,
   // step) as "do" begins it: false where the machine would do otherwise
   // than run it (or end it at once) in a frame of its own.
   bool BeginLoop(const EngineCall &call, const NumberFrame &frame, int base, long long specCharge)
@@ -407,14 +407,14 @@ private:
 };
 
 bool NumberRun::Run(const NumberForm &form, const NumberValue &arg, int base, InstructionRef opener,
-                    NumberValue &result, const LoopSpec *loop)
+                    NumberValue &result, const LoopHeader *loop)
 {
   _calls = Calls.data();
   _room = static_cast<int>(Calls.size());
   if (!Begin(form, arg, base, opener, !loop)) return false;
   if (loop)
   {
-    // The loop's spec and its body's code are the first two values.
+    // The loop's header and its body's code are the first two values.
     EngineCall &call = _calls[0];
     call.ip = form.loopAt;
     call.h = 2;
@@ -539,7 +539,7 @@ bool NumberRun::Run(const NumberForm &form, const NumberValue &arg, int base, In
         break;
       case NumberOpKind::Loop:
       {
-        // The loop's frame, then its passes' frame, begin at the spec's
+        // The loop's frame, then its passes' frame, begin at the header's
         // place, which holds the loop's value: nothing at first, then
         // each pass's.
         if (values[h - 2].kind != NumberValue::For || values[h - 1].kind != NumberValue::Code ||
@@ -646,7 +646,7 @@ bool MayRun(const VMContext &vm, const NumberForm &form)
 // result (reusable, a number, takes it where only slot holds it); true.
 // Else nothing has changed; false.
 bool RunForm(GameState &state, VMContext &vm, const NumberForm &form, const NumberValue &arg, GameValue &slot,
-             GameDataScalar *reusable, const LoopSpec *loop)
+             GameDataScalar *reusable, const LoopHeader *loop)
 {
   NumberValue result;
   NumberRun run(state, vm);
@@ -710,9 +710,9 @@ bool RunNumberCall(GameState &state, VMContext &vm, GameValue &args, const GameD
   return RunForm(state, vm, *form, arg, args, number, nullptr);
 }
 
-bool RunNumberLoop(GameState &state, VMContext &vm, GameValue &spec, const GameDataCode &body)
+bool RunNumberLoop(GameState &state, VMContext &vm, GameValue &header, const GameDataCode &body)
 {
-  const GameData *data = spec.GetData();
+  const GameData *data = header.GetData();
   if (!data || &typeid(*data) != &typeid(GameDataForClass)) return false;
   const auto &f = *static_cast<const GameDataForClass *>(data);
   // An update makes the other loop ("for [init, condition, update]").
@@ -720,7 +720,7 @@ bool RunNumberLoop(GameState &state, VMContext &vm, GameValue &spec, const GameD
   const CompiledCode *compiled = body.GetCode().Code();
   const NumberForm *form = compiled ? NumberFormOf(*compiled) : nullptr;
   if (!form || form->loopAt < 0 || !MayRun(vm, *form)) return false;
-  LoopSpec loop{{}, f._from, f._to, f._step};
+  LoopHeader loop{{}, f._from, f._to, f._step};
   if (!LoopVariableName(f._varName.Data(), loop.name)) return false;
   // The body reads "_this" as the machine holds it (a value of another
   // kind gives up where it is read).
@@ -732,5 +732,5 @@ bool RunNumberLoop(GameState &state, VMContext &vm, GameValue &spec, const GameD
     if (GameDataScalar *number = PlainScalar(held)) arg = {NumberValue::Number, false, number->Value(), number};
     else if (GameDataBool *truth = PlainBool(held)) arg = {NumberValue::Bool, truth->GameDataBool::GetBool(), 0.0f, truth};
   }
-  return RunForm(state, vm, *form, arg, spec, nullptr, &loop);
+  return RunForm(state, vm, *form, arg, header, nullptr, &loop);
 }

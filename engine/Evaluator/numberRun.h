@@ -30,8 +30,8 @@ inline bool MayRunNumberCall(const GameDataCode &code)
 // true when it ran, the result in args; false, having changed nothing.
 bool RunNumberCall(GameState &state, VMContext &vm, GameValue &args, const GameDataCode &code);
 
-// Runs the counted loop "spec do body" in such a run, spec and the body the
+// Runs the counted loop "header do body" in such a run, header and the body the
 // two operands on top of vm's value stack, where the body's code has a
-// form: true when it ran, the loop's value in spec; false, having changed
+// form: true when it ran, the loop's value in header; false, having changed
 // nothing.
-bool RunNumberLoop(GameState &state, VMContext &vm, GameValue &spec, const GameDataCode &body);
+bool RunNumberLoop(GameState &state, VMContext &vm, GameValue &header, const GameDataCode &body);
