@@ -30,6 +30,22 @@ protected:
     }
     EXPECT_EQ(unwatched, Evaluate(text, true)) << text;
   }
+  // text, whose statements read heldBytes, gives the same without an error
+  // under a budget watched and unwatched, after a first run of each road
+  // (blocks that earlier runs left in the caches of recycled objects, taken
+  // before the budget came into force, go their way there).
+  void ExpectTheSameUnderABudget(const std::string &text)
+  {
+    Outcome outcomes[2];
+    for (bool watched : {false, true}) Evaluate(text, watched);
+    for (bool watched : {false, true})
+    {
+      MemoryBudget budget(1LL << 30);
+      outcomes[watched] = Evaluate(text, watched);
+    }
+    EXPECT_EQ(outcomes[0].error, EvalOK) << text;
+    EXPECT_EQ(outcomes[0], outcomes[1]) << text;
+  }
 };
 
 const char Fib[] = "f = {if (_this < 2) then {_this} else {((_this - 1) call f) + ((_this - 2) call f)}}; ";
@@ -294,18 +310,7 @@ TEST_F(NumberEngine, GlobalsAssignedInARunHoldTheSame)
     With(Counted, "[3 call f, heldBytes, 40 call f, heldBytes, c, 200 call f, heldBytes, c]"),
     With(Counted, "d = 1; g = {d = _this; _this call f}; [30 call g, heldBytes, c, d]"),
   };
-  for (const std::string &text : texts)
-  {
-    Outcome outcomes[2];
-    for (bool watched : {false, true}) Evaluate(text, watched);
-    for (bool watched : {false, true})
-    {
-      MemoryBudget budget(1LL << 30);
-      outcomes[watched] = Evaluate(text, watched);
-    }
-    EXPECT_EQ(outcomes[0].error, EvalOK) << text;
-    EXPECT_EQ(outcomes[0], outcomes[1]) << text;
-  }
+  for (const std::string &text : texts) ExpectTheSameUnderABudget(text);
   for (const std::string &text : {With(Counted, "r = 60 call f; c"), With(Counted, "r = [5 call f, 3 call f]")})
   {
     const long long unwatched = LeastBudget(text, false);
@@ -389,18 +394,7 @@ TEST_F(NumberEngine, ACountedLoopHoldsTheSame)
     std::string(Nested) + "[n, heldBytes]",
     std::string(Deep) + "[3 call f, heldBytes, 9 call f, heldBytes, 2 call f, heldBytes]",
   };
-  for (const std::string &text : texts)
-  {
-    Outcome outcomes[2];
-    for (bool watched : {false, true}) Evaluate(text, watched);
-    for (bool watched : {false, true})
-    {
-      MemoryBudget budget(1LL << 30);
-      outcomes[watched] = Evaluate(text, watched);
-    }
-    EXPECT_EQ(outcomes[0].error, EvalOK) << text;
-    EXPECT_EQ(outcomes[0], outcomes[1]) << text;
-  }
+  for (const std::string &text : texts) ExpectTheSameUnderABudget(text);
   for (const std::string &text : {std::string(Nested) + "n", std::string(Deep) + "r = 8 call f"})
   {
     const long long unwatched = LeastBudget(text, false);
